@@ -61,7 +61,7 @@ std::array<void*, kSampleHeaderPointerSlots> SampleHeaderPointers{};
 OffsetArray<TInstrument*, 1, 255> InstrumentPointers{};
 std::array<std::uint32_t, kOrderSlots> OrderDurations{};
 
-std::uint16_t Language = kLanguageEnglish;
+std::uint16_t Language = 1;
 std::uint16_t CurPosition = 0;
 std::uint16_t CurPattern = 0;
 std::uint16_t CurDrumPattern = 0;

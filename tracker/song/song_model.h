@@ -342,9 +342,7 @@ extern std::array<std::uint32_t, kOrderSlots> OrderDurations;
 
 // ---- Editing state ------------------------------------------------------------------------------------
 
-extern std::uint16_t Language;  // 1 English, 0 French
-inline constexpr std::uint16_t kLanguageFrench = 0;
-inline constexpr std::uint16_t kLanguageEnglish = 1;
+extern std::uint16_t Language;  // 1 English, 0 French (kLanguageEnglish, kLanguageFrench: language_texts.h)
 extern std::uint16_t CurPosition;
 extern std::uint16_t CurPattern;
 extern std::uint16_t CurDrumPattern;
