@@ -1,5 +1,7 @@
 #include "tracker/song/language_texts.h"
 
+#include "tracker/song/song_model.h"
+
 namespace sorv {
 namespace {
 
@@ -205,6 +207,10 @@ void ApplyLanguageTexts(std::uint16_t language) {
     LanguageTexts[static_cast<std::size_t>(entry.key)] = TextFor(entry.key, language);
   ButtonTips[0].Text = language != kLanguageFrench ? kTip0English : kTip0French;
   ButtonTips[0].Remaining = 1;
+}
+
+void ApplyLanguageTexts() {
+  ApplyLanguageTexts(Language);
 }
 
 std::string FormatText(std::string_view format, std::string_view value) {

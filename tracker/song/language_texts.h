@@ -121,6 +121,8 @@ std::optional<std::string_view> TakeButtonTip(std::size_t index);
 
 // Fills LanguageTexts and tip 0 for `language` (0 French, anything else English).
 void ApplyLanguageTexts(std::uint16_t language);
+// The start-up form: the language of the settings, `Language`.
+void ApplyLanguageTexts();
 
 // Puts the single placeholder ("%s" or "%d") of a format text in place; a text without one is kept whole.
 std::string FormatText(std::string_view format, std::string_view value);

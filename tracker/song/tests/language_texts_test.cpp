@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tracker/song/song_model.h"
+
 #include <string>
 
 namespace sorv {
@@ -10,6 +12,7 @@ namespace {
 class LanguageTextsTest : public ::testing::Test {
  protected:
   void TearDown() override {
+    Language = kLanguageEnglish;
     ApplyLanguageTexts(kLanguageEnglish);
     ButtonTips[0].Remaining = 0;
   }
@@ -106,6 +109,19 @@ TEST_F(LanguageTextsTest, XmConversionQuestionNamesEveryLossAndAsks) {
     EXPECT_NE(text.find("8363 Hz"), std::string_view::npos);
     EXPECT_TRUE(text.ends_with("?"));
   }
+}
+
+TEST_F(LanguageTextsTest, StartUpFollowsTheLanguageSettingAndKeepsItUntilTheNextStart) {
+  Language = kLanguageFrench;
+  ApplyLanguageTexts();
+  EXPECT_EQ(Text(TextKey::ReadyText), "Prêt");
+  EXPECT_EQ(Text(TextKey::SaveChangesQuestion),
+            "Voulez-vous enregistrer les derniers changements avant de quitter ?");
+  // Changing the setting in the options leaves the texts of this run alone.
+  Language = kLanguageEnglish;
+  EXPECT_EQ(Text(TextKey::ReadyText), "Prêt");
+  ApplyLanguageTexts();
+  EXPECT_EQ(Text(TextKey::ReadyText), "Ready");
 }
 
 TEST_F(LanguageTextsTest, TipZeroIsShownOncePerRun) {
