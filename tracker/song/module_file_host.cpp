@@ -7,8 +7,12 @@ ModuleFileHost default_host;
 ModuleFileHost* installed_host = nullptr;
 }  // namespace
 
-ModuleFileHost& GetModuleFileHost() { return installed_host != nullptr ? *installed_host : default_host; }
+ModuleFileHost& GetModuleFileHost() {
+  return installed_host != nullptr ? *installed_host : default_host;
+}
 
-void SetModuleFileHost(ModuleFileHost* host) { installed_host = host; }
+void SetModuleFileHost(ModuleFileHost* host) {
+  installed_host = host;
+}
 
 }  // namespace sorv

@@ -1,8 +1,9 @@
 #pragma once
-// What the module readers, the module writers and the load dispatcher ask of the program around them: the
-// prompt service, the main window and its companions, the transport, the options and the sample loader.
-// The song library knows none of these; the shell installs its own host at start-up, tests install a
-// recording fake, and without either every call does nothing (questions are answered No).
+// What the module readers, the module writers and the load dispatcher ask of the program around them, beyond
+// the services of song_services.h (transport, options, Yes/No questions and the caption stay there): message
+// boxes, the status and progress bars, the open dialog, the module's presentation after a user load, the
+// plug-in slots and the linked-sample loader. The song library knows none of these; the shell installs its
+// own host at start-up, tests install a recording fake, and without either every call does nothing.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -23,7 +24,6 @@ class ModuleFileHost {
 
   // Prompt service. `owned` is true when the box belongs to the main window.
   virtual void ShowMessage(std::string_view /*text*/, MessageIcon /*icon*/, bool /*owned*/) {}
-  virtual bool AskYesNo(std::string_view /*text*/) { return false; }
 
   // Main window: status bar, cursor, progress bar, title, layout for the module's mode.
   virtual void SetStatusText(std::string_view /*text*/) {}
@@ -35,10 +35,8 @@ class ModuleFileHost {
   virtual void StepProgress() {}
   virtual void AdvanceProgress(int /*amount*/) {}
   virtual void ResetProgress() {}
-  virtual void SetWindowTitle(std::string_view /*title*/) {}
   virtual void ApplyModuleMode() {}
-  virtual void RefreshModuleDisplay() {}
-  // The drum editor's sample list, the sequence view and the browser's module node.
+  // The sequence view and the browser's module node.
   virtual void RefreshAfterLoad() {}
   virtual void MeasureOrderRange(int /*first*/, int /*last*/) {}
   // The module open dialog's file name and initial folder.
@@ -47,7 +45,7 @@ class ModuleFileHost {
   virtual void SetOpenDialogFolder(const std::filesystem::path& /*folder*/) {}
   // Asks the user for a moved linked sample, starting at `suggested`; nothing when cancelled.
   virtual std::optional<std::filesystem::path> SearchLinkedSample(const std::filesystem::path& /*suggested*/,
-                                                                   std::string_view /*title*/) {
+                                                                  std::string_view /*title*/) {
     return std::nullopt;
   }
 
@@ -58,13 +56,7 @@ class ModuleFileHost {
   virtual void ShowModulePictures() {}
   virtual void ShowModuleProperties(bool /*general_page*/) {}
 
-  // Transport.
-  virtual std::uint8_t PlayState() { return 0; }
-  virtual void StopPlayback() {}
-  virtual void StartPlayback(std::uint8_t /*mode*/) {}
   virtual void UpdateHostTempo() {}
-
-  virtual bool OptionSwitch(int /*number*/) { return false; }
 
   // Loads a linked sample's file whole into pool sample `sample`, silently; false when it cannot.
   virtual bool LoadLinkedSampleFile(const std::filesystem::path& /*file*/, int /*sample*/) { return false; }

@@ -10,6 +10,7 @@
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/song_model.h"
+#include "tracker/song/song_services.h"
 
 namespace sorv {
 
@@ -18,14 +19,10 @@ namespace {
 // One line per module format. A format without a reader yet keeps its line with Load = nullptr, so that
 // its title probe works and its reader only has to be filled in.
 constexpr ModuleFormat kModuleFormats[] = {
-    {".VQ2", "vq2", nullptr, nullptr, ProbeVQ2Title},
-    {".XM", "xm", nullptr, nullptr, ProbeXMTitle},
-    {".IT", "it", nullptr, nullptr, ProbeITTitle},
-    {".S3M", "s3m", nullptr, nullptr, ProbeS3MTitle},
-    {".MOD", "mod", nullptr, nullptr, ProbeMODTitle},
-    {".UMX", "umx", nullptr, nullptr, nullptr},
-    {".SKM", "skm", nullptr, nullptr, nullptr},
-    {".MID", "mid", nullptr, nullptr, nullptr},
+    {".VQ2", "vq2", nullptr, nullptr, ProbeVQ2Title}, {".XM", "xm", nullptr, nullptr, ProbeXMTitle},
+    {".IT", "it", nullptr, nullptr, ProbeITTitle},    {".S3M", "s3m", nullptr, nullptr, ProbeS3MTitle},
+    {".MOD", "mod", nullptr, nullptr, ProbeMODTitle}, {".UMX", "umx", nullptr, nullptr, nullptr},
+    {".SKM", "skm", nullptr, nullptr, nullptr},       {".MID", "mid", nullptr, nullptr, nullptr},
 };
 
 std::string UpperExtension(const std::filesystem::path& file) {
@@ -68,7 +65,7 @@ class LoadEpilogue {
     ModuleFileHost& host = GetModuleFileHost();
     host.SetRestingStatusText(Text(TextKey::ReadyText));
     host.SetBusyCursor(false);
-    if (resume_mode_ != 0) host.StartPlayback(resume_mode_);
+    if (resume_mode_ != 0) Engine().StartPlayback(resume_mode_);
     host.UpdateHostTempo();
   }
   LoadEpilogue(const LoadEpilogue&) = delete;
@@ -86,7 +83,9 @@ bool QuietFileWork = false;
 std::filesystem::path ModuleFolder;
 std::uint64_t ModuleStartOffset = 0;
 
-std::span<const ModuleFormat> ModuleFormats() { return kModuleFormats; }
+std::span<const ModuleFormat> ModuleFormats() {
+  return kModuleFormats;
+}
 
 const ModuleFormat* FindModuleFormat(const std::filesystem::path& file) {
   const std::string ext = UpperExtension(file);
@@ -97,12 +96,12 @@ const ModuleFormat* FindModuleFormat(const std::filesystem::path& file) {
 
 bool LoadModuleFile(const std::filesystem::path& file, bool user_load) {
   ModuleFileHost& host = GetModuleFileHost();
-  std::uint8_t resume_mode = host.PlayState();
+  std::uint8_t resume_mode = Engine().PlayState();
   if (user_load) {
     ModuleFolder = file.parent_path();
-    if (host.OptionSwitch(kOptionPlayAfterLoading)) resume_mode = 1;
+    if (Shell().OptionSwitch(kOptionPlayAfterLoading)) resume_mode = 1;
   }
-  host.StopPlayback();
+  Engine().StopPlayback(false);
   host.SetBusyCursor(true);
   ShowMessage = false;
   ModuleLoading = true;
@@ -126,7 +125,7 @@ bool LoadModuleFile(const std::filesystem::path& file, bool user_load) {
   if (!known) return false;
 
   if (ok && user_load) {
-    host.SetWindowTitle("Sorvinaxel 2 - [" + file.filename().string() + "]");
+    Shell().SetCaption("Sorvinaxel 2 - [" + file.filename().string() + "]");
     ModuleFileName = file.string();
     host.IndexModuleNow(file);
     if (ShowMessage && !host.ReWirePanelVisible() && !host.BatchExportRunning()) {
@@ -136,6 +135,7 @@ bool LoadModuleFile(const std::filesystem::path& file, bool user_load) {
         host.ShowModuleProperties(FT2Mode);
     }
   }
+  Editors().UpdateSampleList();
   host.RefreshAfterLoad();
   host.MeasureOrderRange(0, SongLength > 0 ? SongLength - 1 : 0);
   return ok;

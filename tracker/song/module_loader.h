@@ -47,10 +47,10 @@ std::span<const ModuleFormat> ModuleFormats();
 // The format of a file name's extension (compared in upper case), or nullptr.
 const ModuleFormat* FindModuleFormat(const std::filesystem::path& file);
 
-// What the last successful reader found the file to declare, for tools and tests: a reader sets the fields
-// it knows; LoadModuleFile clears them before the reader runs. -1 means the reader did not say.
+// The counts that the last file read declared, where they differ from what the song model keeps (an XM's
+// samples are spread over its instruments, a MOD declares 31 samples): a reader sets the ones it knows;
+// LoadModuleFile clears them before the reader runs. -1 means the song model's count holds.
 struct ModuleFacts {
-  std::string Format;  // the format's own description, e.g. "VQ2 version 593"
   int Patterns = -1;
   int Instruments = -1;
   int Samples = -1;
