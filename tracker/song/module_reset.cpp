@@ -178,7 +178,9 @@ std::string HexByte(unsigned value) {
   return text;
 }
 
-std::string DefaultPatternName(int pattern) { return "Pattern " + HexByte(static_cast<unsigned>(pattern)); }
+std::string DefaultPatternName(int pattern) {
+  return "Pattern " + HexByte(static_cast<unsigned>(pattern));
+}
 
 void InitModuleData() {
   TrackClipboard.fill(0);
@@ -458,7 +460,8 @@ ModuleDisplay BuildModuleDisplay(bool ft2) {
   if (!ft2) {
     const double player_spt = Engine().SamplesPerTick();
     double actual = 0.0;
-    if (beat > 0 && player_spt > 0) actual = static_cast<double>(Engine().MixRate()) * 60.0 / beat / player_spt;
+    if (beat > 0 && player_spt > 0)
+      actual = static_cast<double>(Engine().MixRate()) * 60.0 / beat / player_spt;
     d.TempoHint = FormatFixed(actual, 4) + " BPM";
   }
   return d;
@@ -483,8 +486,12 @@ void RefreshDisplay(bool ft2) {
 
 }  // namespace
 
-void RefreshModuleDisplay() { RefreshDisplay(false); }
-void RefreshModuleDisplayFT2() { RefreshDisplay(true); }
+void RefreshModuleDisplay() {
+  RefreshDisplay(false);
+}
+void RefreshModuleDisplayFT2() {
+  RefreshDisplay(true);
+}
 
 int InstrumentIcon(std::uint8_t instrument) {
   if (!Instruments.Contains(instrument)) return kSampleInstrumentIcon;

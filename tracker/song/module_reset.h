@@ -15,7 +15,8 @@ namespace sorv {
 inline constexpr std::uint32_t kResetPatterns = 1;  // patterns, orders, tracks and automation
 inline constexpr std::uint32_t kResetInstruments = 2;
 inline constexpr std::uint32_t kResetSamples = 4;
-inline constexpr std::uint32_t kResetAll = 255;  // with all three bits: also header, message, pictures, plug-ins
+inline constexpr std::uint32_t kResetAll =
+    255;  // with all three bits: also header, message, pictures, plug-ins
 
 // Flags of DeleteInstrument and DeleteSample.
 inline constexpr std::uint32_t kDeleteAskAboutSamples = 0;

@@ -21,7 +21,7 @@ struct ShortString {
 
   void Assign(std::string_view text) {
     const std::size_t n = std::min(text.size(), N);
-    std::memcpy(Chars, text.data(), n);
+    if (n != 0) std::memcpy(Chars, text.data(), n);
     std::memset(Chars + n, 0, N - n);
     Length = static_cast<std::uint8_t>(n);
   }

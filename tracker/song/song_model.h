@@ -40,7 +40,7 @@ inline constexpr std::size_t kModuleMessageBytes = 65536;
 inline constexpr int kCellBytes = 7;  // module mode
 inline constexpr int kRowBytes = kMaxTracks * kCellBytes;
 inline constexpr std::size_t kPatternBytes = std::size_t{kMaxRows} * kRowBytes;  // 0x1C000
-inline constexpr int kXMCellBytes = 5;  // FT2 mode
+inline constexpr int kXMCellBytes = 5;                                           // FT2 mode
 inline constexpr int kXMRowBytes = kMaxTracks * kXMCellBytes;
 inline constexpr std::size_t kXMPatternBytes = std::size_t{kMaxRows} * kXMRowBytes;  // 0x14000
 inline constexpr int kDrumRowBytes = 32;
@@ -82,7 +82,7 @@ static_assert(sizeof(TXMPatternCell) == kXMCellBytes);
 struct TDrumCell {
   std::uint8_t Hit;  // bit 7 a hit, bits 0-4 the tick of the row at which it sounds
   std::uint8_t Volume;
-  std::int8_t Pitch;  // an index into FineTable
+  std::int8_t Pitch;   // an index into FineTable
   std::uint8_t Extra;  // kept with the cell
 };
 static_assert(sizeof(TDrumCell) == 4);
@@ -180,15 +180,15 @@ struct TSampleHeader {
   std::uint32_t Rate;    // Hz
   std::uint8_t BytesPerSample;
   std::uint8_t Channels;
-  std::uint8_t Flags;  // bit 1 tempo-synchronised, bit 2 kept on disk, bit 3 no interpolation
-  std::uint8_t LoopType;  // 0 none, 1 forward, 2 ping-pong
+  std::uint8_t Flags;       // bit 1 tempo-synchronised, bit 2 kept on disk, bit 3 no interpolation
+  std::uint8_t LoopType;    // 0 none, 1 forward, 2 ping-pong
   std::uint32_t LoopStart;  // frames
   std::uint32_t LoopEnd;    // frames
   std::uint16_t Volume;     // 256 x 0-128
   std::int8_t Panning;      // 0 middle, negative left, positive right, -128 shown as "P"
   std::uint8_t BaseNote;
   std::uint16_t SamplesPerBeat;
-  std::uint32_t Frames;          // memory only
+  std::uint32_t Frames;         // memory only
   std::uint16_t BytesPerFrame;  // memory only
 };
 static_assert(sizeof(TSampleHeader) == 32);
@@ -211,7 +211,7 @@ inline constexpr std::uint8_t kSampleNoInterpolation = 1u << 3;
 
 // A sample header of FT2 mode.
 struct TXMSampleHeader {
-  std::uint32_t Length;  // bytes
+  std::uint32_t Length;     // bytes
   std::uint32_t LoopStart;  // frames
   std::uint32_t LoopEnd;    // frames
   std::uint8_t Volume;      // 0-64
@@ -264,7 +264,7 @@ extern std::uint16_t TrackCount;  // 1 to 64; 16 at program start, kept by a res
 extern bool PackedPatterns;
 extern bool DrumsOn;
 extern std::uint16_t TicksPerLine;
-extern float Tempo;                   // beats per minute as shown and edited
+extern float Tempo;                  // beats per minute as shown and edited
 extern double ModuleSamplesPerTick;  // one tick at 44 100 Hz, the player's time base
 extern std::uint16_t LinesPerBeat;
 extern float MeasuredTempo;

@@ -19,7 +19,9 @@ std::uint8_t* EngineServices::DetachSample(std::uint8_t instrument, std::uint16_
   return data;
 }
 
-double EngineServices::SamplesPerTick() { return ModuleSamplesPerTick; }
+double EngineServices::SamplesPerTick() {
+  return ModuleSamplesPerTick;
+}
 
 namespace {
 
@@ -35,14 +37,30 @@ LibraryServices* library = &default_library;
 
 }  // namespace
 
-EngineServices& Engine() { return *engine; }
-ShellServices& Shell() { return *shell; }
-EditorServices& Editors() { return *editors; }
-LibraryServices& Library() { return *library; }
+EngineServices& Engine() {
+  return *engine;
+}
+ShellServices& Shell() {
+  return *shell;
+}
+EditorServices& Editors() {
+  return *editors;
+}
+LibraryServices& Library() {
+  return *library;
+}
 
-void InstallEngineServices(EngineServices* services) { engine = services ? services : &default_engine; }
-void InstallShellServices(ShellServices* services) { shell = services ? services : &default_shell; }
-void InstallEditorServices(EditorServices* services) { editors = services ? services : &default_editors; }
-void InstallLibraryServices(LibraryServices* services) { library = services ? services : &default_library; }
+void InstallEngineServices(EngineServices* services) {
+  engine = services ? services : &default_engine;
+}
+void InstallShellServices(ShellServices* services) {
+  shell = services ? services : &default_shell;
+}
+void InstallEditorServices(EditorServices* services) {
+  editors = services ? services : &default_editors;
+}
+void InstallLibraryServices(LibraryServices* services) {
+  library = services ? services : &default_library;
+}
 
 }  // namespace sorv

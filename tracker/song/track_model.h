@@ -11,7 +11,7 @@
 
 namespace sorv {
 
-inline constexpr int kTrackSlots = 73;      // tracks 0-63, drum tracks 64-71, master 72
+inline constexpr int kTrackSlots = 73;  // tracks 0-63, drum tracks 64-71, master 72
 inline constexpr int kMasterTrack = 72;
 inline constexpr int kFirstDrumTrack = 64;
 inline constexpr int kTrackEffectSlots = 64;
@@ -46,7 +46,7 @@ static_assert(offsetof(TTrackSettings, Params) == 12);
 #pragma pack(push, 1)
 // One bus's equaliser, stored byte for byte in the "TREQ" chunk.
 struct TTrackEQ {
-  float LowGain;   // dB, -18 to 18; 0 = band off
+  float LowGain;  // dB, -18 to 18; 0 = band off
   float MidGain;
   float HighGain;
   float MidCentre;  // 0 to 1
