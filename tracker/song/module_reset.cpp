@@ -9,6 +9,7 @@
 #include "tracker/song/envelope_tables.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/song_model.h"
+#include "tracker/song/timing.h"
 
 namespace sorv {
 
@@ -158,12 +159,6 @@ void ResetSamples() {
   for (int i = 1; i <= kXMInstrumentSlots; ++i)
     for (int j = 0; j < kXMSamplesPerInstrument; ++j)
       ResetSample(static_cast<std::uint8_t>(i), static_cast<std::uint16_t>(j), true);
-}
-
-std::string FormatFixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
 }
 
 std::string InstrumentCaption(std::uint8_t instrument) {
@@ -446,34 +441,37 @@ ModuleDisplay BuildModuleDisplay(bool ft2) {
   }
   d.SongLengthText = HexByte(SongLength);
   d.RestartText = HexByte(RestartPosition);
-  // A header read from a damaged file may hold zeros here; the fields then show 0 rather than dividing by it.
-  const double beat = static_cast<double>(TicksPerLine) * LinesPerBeat;
-  double tempo = 0.0;
-  if (ft2) {
-    if (ModuleSamplesPerTick > 0) tempo = 110250.0 / ModuleSamplesPerTick;
-  } else if (beat > 0 && ModuleSamplesPerTick > 0) {
-    tempo = 2646000.0 / TicksPerLine / LinesPerBeat / ModuleSamplesPerTick;
-  }
-  d.TempoText = FormatFixed(tempo, 3);
+  d.TempoText = HeaderTempoText(ModuleSamplesPerTick, TicksPerLine, LinesPerBeat, ft2);
   d.Speed = TicksPerLine;
   d.LinesPerBeat = LinesPerBeat;
-  if (!ft2) {
-    const double player_spt = Engine().SamplesPerTick();
-    double actual = 0.0;
-    if (beat > 0 && player_spt > 0)
-      actual = static_cast<double>(Engine().MixRate()) * 60.0 / beat / player_spt;
-    d.TempoHint = FormatFixed(actual, 4) + " BPM";
-  }
+  if (!ft2)
+    d.TempoHint = TempoHint(Engine().MixRate(), TicksPerLine, LinesPerBeat, Engine().SamplesPerTick());
   return d;
 }
 
 namespace {
 
+// Every position of the song at 44 100 Hz, from the header's timing and the player's samples per tick; the
+// measurement stores each result in OrderDurations.
+void MeasureSongDurations() {
+  MeasureState state;
+  state.TicksPerLine = static_cast<std::uint8_t>(std::min<int>(TicksPerLine, 255));
+  state.LinesPerBeat = static_cast<std::uint8_t>(std::min<int>(LinesPerBeat, 255));
+  state.SamplesPerTick = static_cast<float>(Engine().SamplesPerTick());
+  state.OrderPosition = 0;
+  const int last = std::min<int>(SongLength, kOrderSlots);
+  while (state.OrderPosition < last) {
+    const std::uint16_t before = state.OrderPosition;
+    MeasureOrderPosition(state, 44100, 0, 0, false);
+    if (state.OrderPosition <= before) break;
+  }
+}
+
 void RefreshDisplay(bool ft2) {
   CellBytes = ft2 ? kXMCellBytes : kCellBytes;
   RowBytes = ft2 ? kXMRowBytes : kRowBytes;
   BuildEnvelopeTables(0, kBuildBothEnvelopes);
-  Engine().MeasureOrderDurations();
+  MeasureSongDurations();
   CurPosition = 0;
   CurPattern = OrderList[0];
   CurDrumPattern = DrumOrderList[0];

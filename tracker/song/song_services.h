@@ -46,8 +46,6 @@ class EngineServices {
   // The player's samples per tick at the mixing rate; without a player, the header's value at 44 100 Hz.
   virtual double SamplesPerTick();
   virtual std::uint32_t MixRate() { return 44100; }
-  // Measures every order position from 0 to the song length at 44 100 Hz into OrderDurations.
-  virtual void MeasureOrderDurations() {}
 };
 
 // The values that RefreshModuleDisplay brings into the main window's controls.

@@ -184,11 +184,10 @@ TEST_F(SongFixture, FullResetCallsTheHooksInOrder) {
       "Editors.ResetAllParameters()",    "Shell.ResetPatternCursor()",
       "Engine.ResetPlayPosition(0,0,0)", "Engine.UpdateTrackMask()",
       "Engine.UpdateInstrumentMask()",   "Engine.UpdateSampleMask()",
-      "Engine.MeasureOrderDurations()",  "Engine.ResetPlayPosition(0,0,0)",
-      "Shell.ShowModuleDisplay()",       "Editors.cdpatttChange()",
-      "Shell.ResizePatternView()",       "Shell.ShowInstrumentList(0,1,)",
-      "Shell.ResizePatternView()",       "Engine.AllocMixBuffers()",
-      "Engine.StartPlayback(0)",
+      "Engine.ResetPlayPosition(0,0,0)", "Shell.ShowModuleDisplay()",
+      "Editors.cdpatttChange()",         "Shell.ResizePatternView()",
+      "Shell.ShowInstrumentList(0,1,)",  "Shell.ResizePatternView()",
+      "Engine.AllocMixBuffers()",        "Engine.StartPlayback(0)",
   };
   EXPECT_EQ(calls, want);
   EXPECT_EQ(SuspendCount, 0);
@@ -474,6 +473,19 @@ TEST_F(SongFixture, ModuleDisplayShowsTheHeaderValues) {
   EXPECT_EQ(BuildModuleDisplay(false).TempoText, "0.000");
 }
 
+TEST_F(SongFixture, RefreshMeasuresEveryPositionOfTheSong) {
+  PatternData[1] = PatternBuffer::Allocate(kPatternBytes).Release();
+  PatternRows[1] = 32;
+  OrderList[1] = 1;
+  SongLength = 2;
+  OrderDurations.fill(7);
+  RefreshModuleDisplay();
+  // 64 rows of 6 ticks of 882 samples, then 32 rows.
+  EXPECT_EQ(OrderDurations[0], 64u * 6 * 882);
+  EXPECT_EQ(OrderDurations[1], 32u * 6 * 882);
+  EXPECT_EQ(OrderDurations[2], 7u);
+}
+
 TEST_F(SongFixture, RefreshTakesThePatternsOfTheFirstPosition) {
   OrderList[0] = 5;
   DrumOrderList[0] = 2;
@@ -484,9 +496,8 @@ TEST_F(SongFixture, RefreshTakesThePatternsOfTheFirstPosition) {
   EXPECT_EQ(CurPosition, 0);
   EXPECT_EQ(CellBytes, 5);
   EXPECT_EQ(RowBytes, 320);
-  EXPECT_EQ(fake.Calls, (Calls{"Engine.MeasureOrderDurations()", "Engine.ResetPlayPosition(0,5,2)",
-                               "Shell.ShowModuleDisplay()", "Shell.ResizePatternView()",
-                               "Shell.ShowInstrumentList(0,1,)"}));
+  EXPECT_EQ(fake.Calls, (Calls{"Engine.ResetPlayPosition(0,5,2)", "Shell.ShowModuleDisplay()",
+                               "Shell.ResizePatternView()", "Shell.ShowInstrumentList(0,1,)"}));
   RefreshModuleDisplay();
   EXPECT_EQ(CellBytes, 7);
   EXPECT_EQ(RowBytes, 448);

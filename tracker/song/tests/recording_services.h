@@ -56,7 +56,6 @@ class RecordingServices : public EngineServices,
   void ClearMixerMeters() override;
   double SamplesPerTick() override;
   std::uint32_t MixRate() override;
-  void MeasureOrderDurations() override;
 
   // Shell
   bool PatternWindowExists() override;

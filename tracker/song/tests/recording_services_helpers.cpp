@@ -103,9 +103,6 @@ double RecordingServices::SamplesPerTick() {
 std::uint32_t RecordingServices::MixRate() {
   return Rate;
 }
-void RecordingServices::MeasureOrderDurations() {
-  Record("Engine.MeasureOrderDurations()");
-}
 
 bool RecordingServices::PatternWindowExists() {
   return PatternWindow;
