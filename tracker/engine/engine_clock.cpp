@@ -23,19 +23,25 @@ std::atomic<EngineClock*> installed{nullptr};
 
 }  // namespace
 
-EngineClock& SystemEngineClock() { return system_clock; }
+EngineClock& SystemEngineClock() {
+  return system_clock;
+}
 
 EngineClock& CurrentEngineClock() {
   EngineClock* clock = installed.load(std::memory_order_acquire);
   return clock ? *clock : system_clock;
 }
 
-void InstallEngineClock(EngineClock* clock) { installed.store(clock, std::memory_order_release); }
+void InstallEngineClock(EngineClock* clock) {
+  installed.store(clock, std::memory_order_release);
+}
 
 ScopedEngineClock::ScopedEngineClock(EngineClock& clock) : previous_(installed.load()) {
   InstallEngineClock(&clock);
 }
 
-ScopedEngineClock::~ScopedEngineClock() { InstallEngineClock(previous_); }
+ScopedEngineClock::~ScopedEngineClock() {
+  InstallEngineClock(previous_);
+}
 
 }  // namespace sorv

@@ -9,7 +9,7 @@
 
 namespace sorv {
 
-inline constexpr int kMixTracks = 72;     // tracks 0-63 and drum tracks 64-71 have buses
+inline constexpr int kMixTracks = 72;  // tracks 0-63 and drum tracks 64-71 have buses
 inline constexpr int kOutputBufferSlots = 16;
 inline constexpr int kWorkBuffers = 4;
 

@@ -56,11 +56,17 @@ void StoreBus(Bus target, std::span<const std::int32_t> source) {
   std::copy_n(source.begin(), std::min(target.size(), source.size()), target.begin());
 }
 
-void ClearBus(Bus bus) { std::fill(bus.begin(), bus.end(), 0); }
+void ClearBus(Bus bus) {
+  std::fill(bus.begin(), bus.end(), 0);
+}
 
-bool DrumTracksMixed() { return !FT2Mode && DrumsOn; }
+bool DrumTracksMixed() {
+  return !FT2Mode && DrumsOn;
+}
 
-int MixedTrackCount() { return std::min<int>(TrackCount, kMaxTracks); }
+int MixedTrackCount() {
+  return std::min<int>(TrackCount, kMaxTracks);
+}
 
 // `frames` frames of track t's ring at its current position; empty when the track has no bus or the span
 // would leave the ring.
@@ -73,7 +79,8 @@ Bus TrackBus(int t, std::int32_t frames) {
 
 Bus MasterBus(std::int32_t frames) {
   if (MasterMixBuffer == nullptr || frames <= 0 || MasterWritePos + frames > HistoryFrames) return {};
-  return Bus(MasterMixBuffer + 2 * static_cast<std::ptrdiff_t>(MasterWritePos), 2 * static_cast<std::size_t>(frames));
+  return Bus(MasterMixBuffer + 2 * static_cast<std::ptrdiff_t>(MasterWritePos),
+             2 * static_cast<std::size_t>(frames));
 }
 
 // Where a track routed to the master goes: its send buffer while that is on, else the master itself.
@@ -85,7 +92,9 @@ Bus MasterSideBus(int t, std::int32_t frames) {
   return MasterBus(frames);
 }
 
-std::uint8_t OutputTarget(int t) { return FT2Mode ? 0 : Tracks[t].Output; }
+std::uint8_t OutputTarget(int t) {
+  return FT2Mode ? 0 : Tracks[t].Output;
+}
 
 Bus TargetBus(int t, std::uint8_t target, std::int32_t frames) {
   return target == 0 ? MasterSideBus(t, frames) : TrackBus(target, frames);
@@ -94,7 +103,8 @@ Bus TargetBus(int t, std::uint8_t target, std::int32_t frames) {
 // A track effect that routes the track itself: on, and without the flag that leaves the dry signal to the
 // mixer.
 bool EffectRoutesTrack(int t) {
-  return TrackEffectsOn && TrackEffectOn[t] && Tracks[t].EffectIndex != 0 && (Tracks[t].EffectFlags & 1u) == 0;
+  return TrackEffectsOn && TrackEffectOn[t] && Tracks[t].EffectIndex != 0 &&
+         (Tracks[t].EffectFlags & 1u) == 0;
 }
 
 std::int32_t Peak(std::span<const std::int32_t> values, std::size_t start, std::size_t stride) {
@@ -417,8 +427,8 @@ void MixBlock() {
   });
   RepairRingPositions();
   TrackBufferPrevPos = TrackBufferPos;
-  const OutputConversion conversion =
-      SelectOutputConversion(BytesPerSample, OutputChannels, PlayState == kPlayOffline, SoftClippingOn, OutputGain);
+  const OutputConversion conversion = SelectOutputConversion(
+      BytesPerSample, OutputChannels, PlayState == kPlayOffline, SoftClippingOn, OutputGain);
 
   RenderSpans();
 

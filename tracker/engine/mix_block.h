@@ -15,7 +15,7 @@
 namespace sorv {
 
 inline constexpr int kMasterBus = 72;
-inline constexpr int kPeakSlots = 74;  // 72 track buses, then the master's left and right
+inline constexpr int kPeakSlots = 74;                   // 72 track buses, then the master's left and right
 inline constexpr float kTrackFloatScale = 4194304.0f;   // 2^22
 inline constexpr float kMasterFloatScale = 8388608.0f;  // 2^23
 inline constexpr std::int32_t kMaxOverloadCredit = 3;

@@ -41,6 +41,8 @@ constexpr MixHooks Defaults() {
 
 constinit MixHooks MixCallbacks = Defaults();
 
-void ResetMixHooks() { MixCallbacks = Defaults(); }
+void ResetMixHooks() {
+  MixCallbacks = Defaults();
+}
 
 }  // namespace sorv

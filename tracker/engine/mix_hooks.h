@@ -32,7 +32,7 @@ struct TrackEffectSpan {
 };
 
 struct BeatMeasurement {
-  double Samples = 0.0;       // length of one beat at MixRate; 0 = unknown
+  double Samples = 0.0;        // length of one beat at MixRate; 0 = unknown
   bool InsidePattern = false;  // the beat does not run past the end of the current pattern
 };
 

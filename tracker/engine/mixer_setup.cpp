@@ -29,7 +29,9 @@ struct LoadCounts {
 
 std::array<LoadCounts, kMixThreads> load_counts{};
 
-bool ValidThread(int thread) { return thread >= 0 && thread < kMixThreads; }
+bool ValidThread(int thread) {
+  return thread >= 0 && thread < kMixThreads;
+}
 
 }  // namespace
 
@@ -65,7 +67,9 @@ void CpuMeterStart(int thread) {
   const std::uint16_t index = static_cast<std::uint16_t>((CpuLoadIndex[thread].load() + 1) % kCpuLoadEntries);
   // A counter that did not move gives no share to record; the slot keeps 0.
   const float load =
-      period == 0 ? 0.0f : static_cast<float>(static_cast<double>(c.End - c.PrevStart) / static_cast<double>(period));
+      period == 0
+          ? 0.0f
+          : static_cast<float>(static_cast<double>(c.End - c.PrevStart) / static_cast<double>(period));
   CpuLoadHistory[thread][index].store(load, std::memory_order_relaxed);
   CpuLoadIndex[thread].store(index, std::memory_order_relaxed);
 }

@@ -97,7 +97,8 @@ std::uint32_t ConvertRun(const std::int32_t* bus, std::size_t frames, int s, std
       Put(out + 4 * i, static_cast<std::int32_t>((std::int64_t{left} + right) >> 1));
     } else if constexpr (F == OutputFormat::Soft16Live || F == OutputFormat::Soft16Offline) {
       const bool offline = F == OutputFormat::Soft16Offline;
-      const std::int32_t l = Limit<kSoftClipLow, kSoftClipHigh>(offline ? ShiftRounded(left, s) : left >> s, clips);
+      const std::int32_t l =
+          Limit<kSoftClipLow, kSoftClipHigh>(offline ? ShiftRounded(left, s) : left >> s, clips);
       const std::int32_t r =
           Limit<kSoftClipLow, kSoftClipHigh>(offline ? ShiftRounded(right, s) : right >> s, clips);
       Put(out + 4 * i, SoftClip(l));
@@ -129,7 +130,8 @@ std::uint32_t ConvertRun(const std::int32_t* bus, std::size_t frames, int s, std
 
 std::uint32_t ConvertOutput(const OutputConversion& conversion, std::span<const std::int32_t> bus,
                             std::size_t frames, std::span<std::uint8_t> out) {
-  const std::size_t n = std::min({frames, bus.size() / 2, out.size() / OutputBytesPerFrame(conversion.format)});
+  const std::size_t n =
+      std::min({frames, bus.size() / 2, out.size() / OutputBytesPerFrame(conversion.format)});
   if (n == 0) return 0;
   const int s = std::clamp(conversion.shift, 0, kMaxOutputGainShift + 8);
   switch (conversion.format) {

@@ -17,7 +17,9 @@ inline constexpr std::int32_t kSoftClipLow = -65536;
 inline constexpr std::int32_t kSoftClipHigh = 65535;
 extern std::array<std::int16_t, kSoftClipHigh - kSoftClipLow + 1> SoftClipTable;
 void BuildSoftClipTable();
-inline std::int16_t SoftClip(std::int32_t v) { return SoftClipTable[static_cast<std::size_t>(v - kSoftClipLow)]; }
+inline std::int16_t SoftClip(std::int32_t v) {
+  return SoftClipTable[static_cast<std::size_t>(v - kSoftClipLow)];
+}
 
 enum class OutputFormat : std::uint8_t {
   Int32Stereo,    // bus values unchanged

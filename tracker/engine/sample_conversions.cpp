@@ -15,7 +15,9 @@ namespace {
 
 constexpr float kTwoPow31 = 2147483648.0f;
 
-std::size_t Fit(std::size_t frames, std::size_t available) { return std::min(frames, available); }
+std::size_t Fit(std::size_t frames, std::size_t available) {
+  return std::min(frames, available);
+}
 
 // Bus sums are not checked for overflow: they wrap, as the 32-bit adds of the mixer always did.
 std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
@@ -106,8 +108,8 @@ void IntToFloatStereo(std::span<float> left, std::span<float> right, std::span<c
   }
 }
 
-void FloatToIntStereo(std::span<std::int32_t> target, std::span<const float> left, std::span<const float> right,
-                      float scale, std::size_t frames) {
+void FloatToIntStereo(std::span<std::int32_t> target, std::span<const float> left,
+                      std::span<const float> right, float scale, std::size_t frames) {
   const std::size_t n = Fit(Fit(Fit(frames, left.size()), right.size()), target.size() / 2);
   if (n == 0) return;
   if (UseSSE) {

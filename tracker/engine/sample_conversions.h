@@ -18,8 +18,8 @@ void IntToFloatStereo(std::span<float> left, std::span<float> right, std::span<c
                       float scale, std::size_t frames);
 // target[2i] := left[i] x scale, target[2i + 1] := right[i] x scale, stored. The SSE path truncates toward
 // zero, the other rounds to nearest.
-void FloatToIntStereo(std::span<std::int32_t> target, std::span<const float> left, std::span<const float> right,
-                      float scale, std::size_t frames);
+void FloatToIntStereo(std::span<std::int32_t> target, std::span<const float> left,
+                      std::span<const float> right, float scale, std::size_t frames);
 // target[2i] += round(left[i] x scale), likewise right; the sums wrap like the buses.
 void AddFloatToIntStereo(std::span<std::int32_t> target, std::span<const float> left,
                          std::span<const float> right, float scale, std::size_t frames);
