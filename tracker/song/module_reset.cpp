@@ -193,6 +193,22 @@ void InitModuleData() {
   ResetDrumSampleMap();
 }
 
+void FreeSongBuffers() {
+  AudioLockGuard lock;
+  for (int p = 0; p < kPatternSlots; ++p) {
+    PatternBuffer::Free(PatternData[p]);
+    PatternBuffer::Free(DrumPatternData[p]);
+  }
+  for (std::uint8_t*& data : SampleData) SampleBlock::Free(data);
+  for (auto& instrument : XMSampleData)
+    for (std::uint8_t*& data : instrument) SampleBlock::Free(data);
+  for (auto& pattern : AutomationTable)
+    for (TAutomationTarget& target : pattern) {
+      target.Mask = 0;
+      AutomationBlock::Free(target.Envelopes);
+    }
+}
+
 void ResetModule(std::uint32_t flags) {
   // The output stays stopped for the whole reset, so the mixer never sees a half-reset song.
   PlaybackSuspension suspension;
@@ -224,12 +240,12 @@ void ResetInstrument(std::uint8_t instrument, bool skip_filter) {
     InstrumentSamples[i][0].Sample = static_cast<std::uint8_t>(i - 1);
     record.OutputVolume = 128;
     record.OutputFineTune = 0;
+    // Channel 10 is the drum channel of MIDI files; no instrument gets it.
+    int channel = (i - 1) % 15 + 1;
+    if (channel > 9) ++channel;
+    record.ExportChannel = static_cast<std::uint8_t>(channel);
   }
   if (!skip_filter) Engine().UpdateInstrumentFilter(instrument);
-  // Channel 10 is the drum channel of MIDI files; no instrument gets it.
-  int channel = (i - 1) % 15 + 1;
-  if (channel > 9) ++channel;
-  Instruments[i].ExportChannel = static_cast<std::uint8_t>(channel);
 }
 
 void ResetSample(std::uint8_t instrument, std::uint16_t sample, bool ft2) {

@@ -31,6 +31,8 @@ inline constexpr std::uint8_t kOptionConfirmLinkedSampleDelete = 12;
 inline constexpr int kDisplayHexadecimal = 3;
 
 void InitModuleData();
+// Shutdown: frees every pattern, drum pattern, sample and automation block of the song.
+void FreeSongBuffers();
 void ResetModule(std::uint32_t flags);
 void ResetInstrument(std::uint8_t instrument, bool skip_filter);
 void ResetSample(std::uint8_t instrument, std::uint16_t sample, bool ft2);

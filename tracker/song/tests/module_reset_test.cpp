@@ -531,3 +531,23 @@ TEST_F(SongFixture, InstrumentListShowsUsedInstrumentsWithTheirIcons) {
 
 }  // namespace
 }  // namespace sorv
+
+namespace sorv {
+namespace {
+
+TEST_F(SongFixture, ShutdownFreesEveryBlockOfTheSong) {
+  PatternData[7] = PatternBuffer::Allocate(kPatternBytes).Release();
+  DrumPatternData[7] = PatternBuffer::Allocate(kDrumPatternBytes).Release();
+  SampleData[kPreviewSample] = SampleBlock::Allocate(16).Release();
+  XMSampleData[128][15] = SampleBlock::Allocate(16).Release();
+  AutomationTable[255][328].Envelopes = AutomationBlock::Allocate().Release();
+  FreeSongBuffers();
+  EXPECT_TRUE(std::all_of(PatternData.begin(), PatternData.end(), [](auto* p) { return !p; }));
+  EXPECT_EQ(DrumPatternData[7], nullptr);
+  EXPECT_EQ(SampleData[kPreviewSample], nullptr);
+  EXPECT_EQ(XMSampleData[128][15], nullptr);
+  EXPECT_EQ(AutomationTable[255][328].Envelopes, nullptr);
+}
+
+}  // namespace
+}  // namespace sorv
