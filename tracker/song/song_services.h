@@ -45,6 +45,8 @@ class EngineServices {
   virtual void ClearMixerMeters() {}
   // The player's samples per tick at the mixing rate; without a player, the header's value at 44 100 Hz.
   virtual double SamplesPerTick();
+  // Sets the player's samples per tick at the mixing rate (the module readers do, from the header's value).
+  virtual void SetSamplesPerTick(double /*samples*/) {}
   virtual std::uint32_t MixRate() { return 44100; }
 };
 
