@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "tracker/song/formats/midi_import.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/song_model.h"
@@ -22,7 +23,7 @@ constexpr ModuleFormat kModuleFormats[] = {
     {".VQ2", "vq2", nullptr, nullptr, ProbeVQ2Title}, {".XM", "xm", nullptr, nullptr, ProbeXMTitle},
     {".IT", "it", nullptr, nullptr, ProbeITTitle},    {".S3M", "s3m", nullptr, nullptr, ProbeS3MTitle},
     {".MOD", "mod", nullptr, nullptr, ProbeMODTitle}, {".UMX", "umx", nullptr, nullptr, nullptr},
-    {".SKM", "skm", nullptr, nullptr, nullptr},       {".MID", "mid", nullptr, nullptr, nullptr},
+    {".SKM", "skm", nullptr, nullptr, nullptr},       {".MID", "mid", ImportMIDIFile, nullptr, nullptr},
 };
 
 std::string UpperExtension(const std::filesystem::path& file) {

@@ -6,7 +6,15 @@
 #include <new>
 #include <type_traits>
 
+#include "tracker/song/audio_lock.h"
+#include "tracker/song/byte_stream.h"
+#include "tracker/song/language_texts.h"
+#include "tracker/song/module_file_host.h"
+#include "tracker/song/module_loader.h"
+#include "tracker/song/module_reset.h"
 #include "tracker/song/song_model.h"
+#include "tracker/song/song_services.h"
+#include "tracker/song/timing.h"
 
 namespace sorv {
 namespace {
@@ -241,6 +249,19 @@ class TrackWriter {
   int sounding_ = 0;
 };
 
+// Puts the status bar back however the import ends.
+class StatusTextScope {
+ public:
+  explicit StatusTextScope(std::string_view text) { GetModuleFileHost().SetStatusText(text); }
+  ~StatusTextScope() {
+    ModuleFileHost& host = GetModuleFileHost();
+    host.ResetProgress();
+    host.RestoreStatusText();
+  }
+  StatusTextScope(const StatusTextScope&) = delete;
+  StatusTextScope& operator=(const StatusTextScope&) = delete;
+};
+
 }  // namespace
 
 MidiImportError BuildMidiImport(std::span<const std::uint8_t> file, MidiImport& result) {
@@ -304,6 +325,86 @@ MidiImportError BuildMidiImport(std::span<const std::uint8_t> file, MidiImport& 
     first_column += columns;
   }
   return MidiImportError::None;
+}
+
+void ApplyMidiImport(MidiImport& import) {
+  // Module mode first, so that the reset gives pattern 0 a module-mode buffer.
+  FT2Mode = false;
+  ResetModule(kResetAll);
+  AuthorId = 0;
+  LinesPerBeat = kMidiImportLinesPerBeat;
+  TicksPerLine = kMidiImportTicksPerLine;
+  Tempo = 120.0f;
+  MeasuredTempo = 120.0f;
+  ModuleSamplesPerTick = kMidiImportSamplesPerTick;
+  Engine().SetSamplesPerTick(MixRateSamplesPerTick(kMidiImportSamplesPerTick, Engine().MixRate()));
+
+  InstrumentCount = 0;
+  for (int i = 1; i <= kInstrumentSlots; ++i) {
+    const MidiImportInstrument& from = import.Instruments[i];
+    TInstrument& instrument = Instruments[i];
+    instrument.MidiChannel = from.MidiChannel;
+    instrument.MidiProgram = from.MidiProgram;
+    InstrumentNames[i] = from.Name;
+    if (!from.Used) continue;
+    InstrumentUsed[i] = true;
+    InstrumentCount = static_cast<std::uint16_t>(i);
+    if (from.PlaysOutput) {
+      instrument.KindFlags |= kInstrumentPlaysOutput;
+      instrument.Output = -1;
+    }
+  }
+  const std::size_t message = std::min(import.Message.size(), kMaxMessageBytes);
+  std::memcpy(ModuleMessage.data(), import.Message.data(), message);
+  ModuleMessage[message] = 0;
+
+  SetTrackCount(import.TrackCount);
+  SongLength = import.SongLength;
+  PatternCount = std::max<std::uint16_t>(import.SongLength, 1);
+  {
+    AudioLockGuard lock;
+    for (int p = 0; p < import.SongLength; ++p) {
+      OrderList[p] = static_cast<std::uint8_t>(p);
+      PatternBuffer::Free(PatternData[p]);
+      PatternData[p] = import.Patterns[p].Release();
+      PatternRows[p] = kRowsPerPattern;
+    }
+  }
+  import.Patterns.clear();
+}
+
+bool ImportMIDIFile(const std::filesystem::path& file) {
+  ModuleFileHost& host = GetModuleFileHost();
+  PlaybackSuspension suspension;
+  StatusTextScope status(FormatText(TextKey::ReadingFormat, file.filename().string()));
+
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  if (!ReadWholeFile(file, bytes, error)) {
+    host.ShowMessage(error, MessageIcon::Error, false);
+    return false;
+  }
+  std::span<const std::uint8_t> data(bytes);
+  data = ModuleStartOffset <= data.size() ? data.subspan(static_cast<std::size_t>(ModuleStartOffset))
+                                          : std::span<const std::uint8_t>{};
+
+  MidiImport import;
+  switch (BuildMidiImport(data, import)) {
+    case MidiImportError::None:
+      break;
+    case MidiImportError::NotMidi:
+      host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
+      return false;
+    case MidiImportError::ReadError:
+      host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, false);
+      return false;
+    case MidiImportError::OutOfMemory:
+      host.ShowMessage(Text(TextKey::OutOfMemoryText), MessageIcon::Error, false);
+      return false;
+  }
+  ApplyMidiImport(import);
+  RefreshModuleDisplay();
+  return true;
 }
 
 }  // namespace sorv

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,5 +50,13 @@ enum class MidiImportError {
 
 // Builds the module of a MIDI file image without touching the song.
 MidiImportError BuildMidiImport(std::span<const std::uint8_t> file, MidiImport& result);
+
+// Replaces the song with a built import: a full reset, module mode, the import's grid and tempo, its
+// instruments, orders and patterns (the buffers move into the song). The caller has suspended playback.
+void ApplyMidiImport(MidiImport& import);
+
+// Loads a MIDI file (from ModuleStartOffset on) as a new module. False, with the reason shown, when the
+// file cannot be read or is no valid MIDI file; the song is then left as it was.
+bool ImportMIDIFile(const std::filesystem::path& file);
 
 }  // namespace sorv
