@@ -6,9 +6,14 @@
 #include <filesystem>
 #include <map>
 
+#include "tracker/song/audio_lock.h"
 #include "tracker/song/byte_stream.h"
+#include "tracker/song/language_texts.h"
+#include "tracker/song/module_file_host.h"
+#include "tracker/song/module_loader.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/tests/midi_test_support.h"
+#include "tracker/song/tests/song_fixture.h"
 
 namespace sorv {
 namespace {
@@ -243,6 +248,156 @@ TEST(MidiImportTest, DamagedEventsEndTheirTrackOnly) {
   EXPECT_EQ(import.TrackCount, 2);
   EXPECT_EQ(CellOf(import, 0, 0, 0).Note, 49);
   EXPECT_EQ(CellOf(import, 0, 0, 1).Note, 51);
+}
+
+// ---- Into the song -----------------------------------------------------------------------------------
+
+class MessageLog : public ModuleFileHost {
+ public:
+  MessageLog() { SetModuleFileHost(this); }
+  ~MessageLog() override { SetModuleFileHost(nullptr); }
+  void ShowMessage(std::string_view text, MessageIcon icon, bool) override {
+    Messages.emplace_back(text);
+    Icons.push_back(icon);
+  }
+  void SetStatusText(std::string_view text) override { Status.emplace_back(text); }
+  void RestoreStatusText() override { Status.emplace_back("(restored)"); }
+  std::vector<std::string> Messages;
+  std::vector<MessageIcon> Icons;
+  std::vector<std::string> Status;
+};
+
+class PlayerRate : public EngineServices {
+ public:
+  PlayerRate() { InstallEngineServices(this); }
+  ~PlayerRate() override { InstallEngineServices(nullptr); }
+  std::uint32_t MixRate() override { return 48000; }
+  void SetSamplesPerTick(double samples) override { SamplesPerTickSet = samples; }
+  double SamplesPerTickSet = 0;
+};
+
+class MidiImportSongTest : public testing::SongFixture {
+ protected:
+  std::filesystem::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::filesystem::path path = folder_.Path() / name;
+    test::WriteFile(path, bytes);
+    return path;
+  }
+  test::TempFolder folder_;
+};
+
+TEST_F(MidiImportSongTest, LoadingAMidFileBuildsTheModule) {
+  ModuleTitle = "Old song";
+  FT2Mode = true;  // the import switches to module mode
+  ResetModule(kResetAll);
+  SmfTrack first;
+  first.Meta(0, 0x01, "Made by hand").End();
+  SmfTrack second;
+  second.Meta(0, 0x03, "Organ").Event(0, {0xC4, 19}).On(0, 4, 60).On(0, 4, 64).Off(12, 4, 60).Off(0, 4, 64);
+  second.On(64 * 12 - 12, 4, 67).Off(12, 4, 67).End();
+  const std::filesystem::path path = Write("song.mid", BuildSmf(kPpq96, {first, second}));
+
+  MessageLog log;
+  PlayerRate rate;
+  ASSERT_TRUE(LoadModuleFile(path, false));
+  EXPECT_TRUE(log.Messages.empty());
+  ASSERT_GE(log.Status.size(), 2u);
+  EXPECT_EQ(log.Status.front(), "Reading song.mid...");
+  EXPECT_EQ(SuspendCount, 0);
+
+  EXPECT_FALSE(FT2Mode);
+  EXPECT_EQ(ModuleTitle.View(), "");
+  EXPECT_EQ(AuthorId, 0u);
+  EXPECT_EQ(TicksPerLine, 6);
+  EXPECT_EQ(LinesPerBeat, 8);
+  EXPECT_DOUBLE_EQ(ModuleSamplesPerTick, 459.375);
+  EXPECT_FLOAT_EQ(MeasuredTempo, 120.0f);
+  EXPECT_DOUBLE_EQ(rate.SamplesPerTickSet, 459.375 * 48000 / 44100);
+  EXPECT_STREQ(ModuleMessage.data(), "Made by hand");
+
+  EXPECT_EQ(TrackCount, 2);
+  EXPECT_EQ(SongLength, 2);
+  EXPECT_EQ(OrderList[0], 0);
+  EXPECT_EQ(OrderList[1], 1);
+  EXPECT_EQ(PatternRows[1], 64);
+  ASSERT_NE(PatternData[1], nullptr);
+  EXPECT_EQ(PatternCellAt(PatternData[0], 0, 0)->Note, 49);
+  EXPECT_EQ(PatternCellAt(PatternData[0], 0, 1)->Note, 53);
+  EXPECT_EQ(PatternCellAt(PatternData[0], 1, 0)->Note, kNoteOff);
+  EXPECT_EQ(PatternCellAt(PatternData[1], 0, 0)->Note, 56);
+
+  EXPECT_FALSE(InstrumentUsed[1]);
+  ASSERT_TRUE(InstrumentUsed[2]);
+  EXPECT_EQ(InstrumentNames[2].View(), "Organ");
+  EXPECT_EQ(Instruments[2].MidiChannel, 4);
+  EXPECT_EQ(Instruments[2].MidiProgram, 19);
+  EXPECT_EQ(Instruments[2].KindFlags & kInstrumentPlaysOutput, kInstrumentPlaysOutput);
+  EXPECT_EQ(Instruments[2].Output, -1);
+  EXPECT_EQ(InstrumentCount, 2);
+}
+
+TEST_F(MidiImportSongTest, RefusedFilesLeaveTheSongAlone) {
+  ModuleTitle = "Keep me";
+  PatternCellAt(PatternData[0], 3, 3)->Note = 30;
+  SmfTrack track;
+  track.On(0, 0, 60).Off(12, 0, 60).End();
+  std::vector<std::uint8_t> truncated = BuildSmf(kPpq96, {track});
+  truncated.resize(truncated.size() - 2);
+  struct Case {
+    const char* name;
+    std::filesystem::path file;
+    std::string message;
+    MessageIcon icon;
+  };
+  const Case cases[] = {
+      {"no MIDI file", Write("text.mid", {'h', 'e', 'l', 'l', 'o'}), "The file format is not valid!",
+       MessageIcon::Warning},
+      {"division 0", Write("zero.mid", BuildSmf(0, {track})), "The file format is not valid!",
+       MessageIcon::Warning},
+      {"cut short", Write("cut.mid", truncated), "Read error on this file!", MessageIcon::Error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageLog log;
+    EXPECT_FALSE(ImportMIDIFile(c.file));
+    ASSERT_EQ(log.Messages.size(), 1u);
+    EXPECT_EQ(log.Messages[0], c.message);
+    EXPECT_EQ(log.Icons[0], c.icon);
+    EXPECT_EQ(log.Status.back(), "(restored)");
+    EXPECT_EQ(ModuleTitle.View(), "Keep me");
+    EXPECT_EQ(PatternCellAt(PatternData[0], 3, 3)->Note, 30);
+    EXPECT_EQ(SuspendCount, 0);
+  }
+
+  MessageLog log;
+  EXPECT_FALSE(ImportMIDIFile(folder_.Path() / "missing.mid"));
+  ASSERT_EQ(log.Messages.size(), 1u);
+  EXPECT_FALSE(log.Messages[0].empty());
+  EXPECT_EQ(log.Icons[0], MessageIcon::Error);
+}
+
+TEST_F(MidiImportSongTest, FrenchStatusText) {
+  ApplyLanguageTexts(kLanguageFrench);
+  SmfTrack track;
+  track.On(0, 0, 60).Off(12, 0, 60).End();
+  MessageLog log;
+  EXPECT_TRUE(ImportMIDIFile(Write("chanson.mid", BuildSmf(kPpq96, {track}))));
+  ApplyLanguageTexts(kLanguageEnglish);
+  ASSERT_FALSE(log.Status.empty());
+  EXPECT_EQ(log.Status.front(), "Lecture de chanson.mid...");
+}
+
+TEST_F(MidiImportSongTest, EmptySongKeepsAModuleModePatternZero) {
+  FT2Mode = true;
+  ResetModule(kResetAll);
+  SmfTrack track;
+  track.On(0, 0, 60).Off(0, 0, 60).End();
+  MessageLog log;
+  ASSERT_TRUE(ImportMIDIFile(Write("empty.mid", BuildSmf(kPpq96, {track}))));
+  EXPECT_EQ(SongLength, 0);
+  ASSERT_NE(PatternData[0], nullptr);
+  // The last cell of a module-mode buffer must be there to write.
+  PatternCellAt(PatternData[0], kMaxRows - 1, kMaxTracks - 1)->Param2 = 1;
 }
 
 // ---- Real files, checked against the reference dump ----------------------------------------------------
