@@ -1,0 +1,195 @@
+// vst2host: a command-line test host for VST 2 libraries. It is a tool for tests, not part of the program.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/vst2host/plugin_host.h"
+#include "tools/vst2host/wav.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vst2host PLUGIN.so [options]\n"
+    "  --info                 print the metadata as JSON (the default when nothing else is asked)\n"
+    "  --rate HZ              sample rate (44100)\n"
+    "  --block N              block size (512)\n"
+    "  --host-version N       answer to audioMasterVersion (2400)\n"
+    "  --tempo BPM            tempo in the time information (120)\n"
+    "  --program N            program to select\n"
+    "  --param INDEX=VALUE    set a parameter (0..1); repeatable\n"
+    "  --chunk-in FILE        give the file's bytes to the plug-in as its chunk\n"
+    "  --chunk-out FILE       write the plug-in's chunk to the file\n"
+    "  --preset               chunks are program chunks (default: bank chunks)\n"
+    "  --input WAV            signal to render through the plug-in\n"
+    "  --output WAV           write the rendered result (32-bit float)\n"
+    "  --frames N             frames to render (default: the input's length, else one second)\n"
+    "  --note KEY:VEL:START:LENGTH  MIDI note on channel 1, times in frames; repeatable\n"
+    "  --accumulate           use the accumulating process call\n"
+    "  --can-do TEXT          also ask canDo TEXT; repeatable\n"
+    "  --log FILE             write every host-callback call as a JSON line ('-': standard error)\n";
+
+bool parseLong(const char* text, long long& value) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(text, &end, 10);
+  return errno == 0 && end && *end == '\0';
+}
+
+bool parseDouble(const char* text, double& value) {
+  if (!text || !*text) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text, &end);
+  return errno == 0 && end && *end == '\0';
+}
+
+int fail(const std::string& message, int code = 1) {
+  std::fprintf(stderr, "vst2host: %s\n", message.c_str());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, argc < 2 ? stderr : stdout);
+    return argc < 2 ? 1 : 0;
+  }
+  const std::string pluginPath = argv[1];
+  sorv::vst2host::HostOptions options;
+  sorv::vst2host::RenderSettings render;
+  bool info = false, preset = false;
+  double rate = 44100.0;
+  long long program = -1;
+  std::vector<std::pair<int, float>> params;
+  std::vector<std::string> canDo;
+  std::string chunkIn, chunkOut, inputPath, outputPath, logPath;
+  bool framesGiven = false;
+
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    long long n = 0;
+    double d = 0;
+    if (arg == "--info") {
+      info = true;
+    } else if (arg == "--preset") {
+      preset = true;
+    } else if (arg == "--accumulate") {
+      render.accumulate = true;
+    } else if (arg == "--rate") {
+      if (!parseDouble(value(), rate) || rate < 1000 || rate > 768000)
+        return fail("--rate needs 1000..768000");
+    } else if (arg == "--block") {
+      if (!parseLong(value(), n) || n < 1 || n > 65536) return fail("--block needs 1..65536");
+      render.blockSize = static_cast<std::int32_t>(n);
+    } else if (arg == "--host-version") {
+      if (!parseLong(value(), n)) return fail("--host-version needs a number");
+      options.hostVersion = static_cast<std::int32_t>(n);
+    } else if (arg == "--tempo") {
+      if (!parseDouble(value(), d) || d <= 0) return fail("--tempo needs a positive number");
+      options.tempo = d;
+    } else if (arg == "--program") {
+      if (!parseLong(value(), program) || program < 0) return fail("--program needs a number >= 0");
+    } else if (arg == "--param") {
+      const char* v = value();
+      const char* eq = v ? std::strchr(v, '=') : nullptr;
+      if (!eq || !parseLong(std::string(v, eq).c_str(), n) || n < 0 || !parseDouble(eq + 1, d))
+        return fail("--param needs INDEX=VALUE");
+      params.emplace_back(static_cast<int>(n), static_cast<float>(d));
+    } else if (arg == "--chunk-in" || arg == "--chunk-out" || arg == "--input" || arg == "--output" ||
+               arg == "--log" || arg == "--can-do") {
+      const char* v = value();
+      if (!v) return fail(arg + " needs an argument");
+      if (arg == "--chunk-in") chunkIn = v;
+      if (arg == "--chunk-out") chunkOut = v;
+      if (arg == "--input") inputPath = v;
+      if (arg == "--output") outputPath = v;
+      if (arg == "--log") logPath = v;
+      if (arg == "--can-do") canDo.emplace_back(v);
+    } else if (arg == "--frames") {
+      if (!parseLong(value(), n) || n < 0 || n > 100000000) return fail("--frames needs 0..100000000");
+      render.frames = static_cast<std::size_t>(n);
+      framesGiven = true;
+    } else if (arg == "--note") {
+      const char* v = value();
+      long long parts[4] = {60, 100, 0, 0};
+      int count = 0;
+      std::string rest = v ? v : "";
+      while (count < 4 && !rest.empty()) {
+        const auto colon = rest.find(':');
+        if (!parseLong(rest.substr(0, colon).c_str(), parts[count]))
+          return fail("--note needs KEY:VEL:START:LENGTH");
+        ++count;
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+      }
+      if (count != 4 || parts[0] < 0 || parts[0] > 127 || parts[1] < 0 || parts[1] > 127 || parts[2] < 0 ||
+          parts[3] < 0)
+        return fail("--note needs KEY:VEL:START:LENGTH (key and velocity 0..127, frames >= 0)");
+      render.notes.push_back({static_cast<int>(parts[0]), static_cast<int>(parts[1]), parts[2], parts[3], 0});
+    } else {
+      return fail("unknown option " + arg + "\n" + kUsage);
+    }
+  }
+
+  std::FILE* logFile = nullptr;
+  if (!logPath.empty()) {
+    logFile = logPath == "-" ? stderr : std::fopen(logPath.c_str(), "w");
+    if (!logFile) return fail("cannot write " + logPath);
+    options.log = logFile;
+  }
+
+  sorv::vst2host::Audio input;
+  std::string error;
+  if (!inputPath.empty() && !sorv::vst2host::readWav(inputPath, input, error)) return fail(error);
+
+  int status = 0;
+  {
+    sorv::vst2host::PluginHost host(options);
+    if (!host.load(pluginPath, error)) {
+      if (logFile && logFile != stderr) std::fclose(logFile);
+      return fail(error, 2);
+    }
+    host.open(static_cast<float>(rate), render.blockSize);
+    if (program >= 0) host.dispatch(effSetProgram, 0, static_cast<std::intptr_t>(program));
+    if (!chunkIn.empty()) {
+      std::ifstream in(chunkIn, std::ios::binary);
+      if (!in) return fail("cannot read " + chunkIn);
+      const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+      if (!host.setChunk(bytes, preset)) {
+        std::fprintf(stderr, "vst2host: the plug-in refused the chunk\n");
+        status = 3;
+      }
+    }
+    for (const auto& [index, v] : params) host.setParameter(index, v);
+
+    const bool rendering = !outputPath.empty() || !inputPath.empty() || !render.notes.empty() || framesGiven;
+    if (info || (!rendering && chunkOut.empty())) std::fputs(host.metadataJson(canDo).c_str(), stdout);
+
+    if (rendering) {
+      if (render.frames == 0 && input.frames() == 0 && !framesGiven)
+        render.frames = static_cast<std::size_t>(rate);
+      host.setMains(true);
+      sorv::vst2host::Audio out = host.render(input, render);
+      host.setMains(false);
+      if (!outputPath.empty() && !sorv::vst2host::writeWav(outputPath, out, error)) return fail(error);
+    }
+    if (!chunkOut.empty()) {
+      const std::vector<unsigned char> bytes = host.getChunk(preset);
+      std::ofstream out(chunkOut, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      if (!out.flush()) return fail("cannot write " + chunkOut);
+      if (bytes.empty()) std::fprintf(stderr, "vst2host: the plug-in gave no chunk\n");
+    }
+  }
+  if (logFile && logFile != stderr) std::fclose(logFile);
+  return status;
+}
