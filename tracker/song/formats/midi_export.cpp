@@ -8,6 +8,7 @@
 
 #include "tracker/song/byte_stream.h"
 #include "tracker/song/formats/midi_file.h"
+#include "tracker/song/language_texts.h"
 #include "tracker/song/song_model.h"
 
 namespace sorv {
@@ -28,6 +29,208 @@ constexpr std::uint8_t kFtSetSpeed = 0x0F;
 constexpr std::uint8_t kSetTempoCommand = 15;  // "Set tempo, LPB and ticks"
 constexpr std::uint8_t kSetVolumeCommand = 12;
 constexpr std::uint8_t kSendMidiCC = 204;
+
+constexpr std::string_view kDrumSoundNames[] = {
+    "Seq Click",
+    "Brush Tap",
+    "Brush Swirl",
+    "Brush Slap",
+    "Brush Swirl W/Attack",
+    "Snare Roll",
+    "Castanet",
+    "Snare Lo",
+    "Sticks",
+    "Bass Drum Lo",
+    "Open Rim Shot",
+    "Acoustic Bass Drum",
+    "Bass Drum 1",
+    "Side Stick",
+    "Acoustic Snare",
+    "Hand Clap",
+    "Electric Snare",
+    "Low Floor Tom",
+    "Closed Hi Hat",
+    "High Floor Tom",
+    "Pedal Hi-Hat",
+    "Low Tom",
+    "Open Hi-Hat",
+    "Low-Mid Tom",
+    "Hi Mid Tom",
+    "Crash Cymbal 1",
+    "High Tom",
+    "Ride Cymbal 1",
+    "Chinese Cymbal",
+    "Ride Bell",
+    "Tambourine",
+    "Splash Cymbal",
+    "Cowbell",
+    "Crash Cymbal 2",
+    "Vibraslap",
+    "Ride Cymbal 2",
+    "Hi Bongo",
+    "Low Bongo",
+    "Mute Hi Conga",
+    "Open Hi Conga",
+    "Low Conga",
+    "High Timbale",
+    "Low Timbale",
+    "High Agogo",
+    "Low Agogo",
+    "Cabasa",
+    "Maracas",
+    "Short Whistle",
+    "Long Whistle",
+    "Short Guiro",
+    "Long Guiro",
+    "Claves",
+    "Hi Wood Block",
+    "Low Wood Block",
+    "Mute Cuica",
+    "Open Cuica",
+    "Mute Triangle",
+    "Open Triangle",
+    "Shaker",
+    "Jingle Bell",
+    "Bell Tree",
+};
+static_assert(std::size(kDrumSoundNames) == 61);
+
+constexpr std::string_view kProgramNames[] = {
+    "Acoustic Grand Piano",
+    "Bright Acoustic Piano",
+    "Electric Grand Piano",
+    "Honky-tonk Piano",
+    "Electric Piano 1",
+    "Electric Piano 2",
+    "Harpsichord",
+    "Clavi",
+    "Celesta",
+    "Glockenspiel",
+    "Music Box",
+    "Vibraphone",
+    "Marimba",
+    "Xylophone",
+    "Tubular Bells",
+    "Dulcimer",
+    "Drawbar Organ",
+    "Percussive Organ",
+    "Rock Organ",
+    "Church Organ",
+    "Reed Organ",
+    "Accordion",
+    "Harmonica",
+    "Tango Accordion",
+    "Acoustic Guitar (nylon)",
+    "Acoustic Guitar (steel)",
+    "Electric Guitar (jazz)",
+    "Electric Guitar (clean)",
+    "Electric Guitar (muted)",
+    "Overdriven Guitar",
+    "Distortion Guitar",
+    "Guitar harmonics",
+    "Acoustic Bass",
+    "Electric Bass (finger)",
+    "Electric Bass (pick)",
+    "Fretless Bass",
+    "Slap Bass 1",
+    "Slap Bass 2",
+    "Synth Bass 1",
+    "Synth Bass 2",
+    "Violin",
+    "Viola",
+    "Cello",
+    "Contrabass",
+    "Tremolo Strings",
+    "Pizzicato Strings",
+    "Orchestral Harp",
+    "Timpani",
+    "String Ensemble 1",
+    "String Ensemble 2",
+    "SynthStrings 1",
+    "SynthStrings 2",
+    "Choir Aahs",
+    "Voice Oohs",
+    "Synth Voice",
+    "Orchestra Hit",
+    "Trumpet",
+    "Trombone",
+    "Tuba",
+    "Muted Trumpet",
+    "French Horn",
+    "Brass Section",
+    "SynthBrass 1",
+    "SynthBrass 2",
+    "Soprano Sax",
+    "Alto Sax",
+    "Tenor Sax",
+    "Baritone Sax",
+    "Oboe",
+    "English Horn",
+    "Bassoon",
+    "Clarinet",
+    "Piccolo",
+    "Flute",
+    "Recorder",
+    "Pan Flute",
+    "Blown Bottle",
+    "Shakuhachi",
+    "Whistle",
+    "Ocarina",
+    "Lead 1 (square)",
+    "Lead 2 (sawtooth)",
+    "Lead 3 (calliope)",
+    "Lead 4 (chiff)",
+    "Lead 5 (charang)",
+    "Lead 6 (voice)",
+    "Lead 7 (fifths)",
+    "Lead 8 (bass + lead)",
+    "Pad 1 (new age)",
+    "Pad 2 (warm)",
+    "Pad 3 (polysynth)",
+    "Pad 4 (choir)",
+    "Pad 5 (bowed)",
+    "Pad 6 (metallic)",
+    "Pad 7 (halo)",
+    "Pad 8 (sweep)",
+    "FX 1 (rain)",
+    "FX 2 (soundtrack)",
+    "FX 3 (crystal)",
+    "FX 4 (atmosphere)",
+    "FX 5 (brightness)",
+    "FX 6 (goblins)",
+    "FX 7 (echoes)",
+    "FX 8 (sci-fi)",
+    "Sitar",
+    "Banjo",
+    "Shamisen",
+    "Koto",
+    "Kalimba",
+    "Bag pipe",
+    "Fiddle",
+    "Shanai",
+    "Tinkle Bell",
+    "Agogo",
+    "Steel Drums",
+    "Woodblock",
+    "Taiko Drum",
+    "Melodic Tom",
+    "Synth Drum",
+    "Reverse Cymbal",
+    "Guitar Fret Noise",
+    "Breath Noise",
+    "Seashore",
+    "Bird Tweet",
+    "Telephone Ring",
+    "Helicopter",
+    "Applause",
+    "Gunshot",
+};
+static_assert(std::size(kProgramNames) == 128);
+
+// A title makes a file name unless it holds one of the characters that file names may not carry.
+bool TitleMakesFileName(std::string_view title) {
+  return title.find_first_of("\\/:*?\"<>|") == std::string_view::npos;
+}
 
 bool Exported(int instrument) {
   if (instrument < 1 || instrument > kInstrumentSlots || !InstrumentUsed[instrument]) return false;
@@ -306,6 +509,29 @@ MidiExportError ExportMIDIFile(const std::filesystem::path& file, std::string& e
   if (built != MidiExportError::None) return built;
   if (!WriteFileReplacing(file, image, error)) return MidiExportError::WriteFailed;
   return MidiExportError::None;
+}
+
+std::span<const std::string_view> MidiDrumSoundNames() {
+  return kDrumSoundNames;
+}
+std::span<const std::string_view> MidiProgramNames() {
+  return kProgramNames;
+}
+
+std::string MidiExportChannelText(std::uint8_t channel) {
+  return channel == 0 ? std::string("--") : std::to_string(channel);
+}
+
+std::string_view MidiExportProgramName(std::uint8_t channel, std::uint8_t program) {
+  if (channel - 1 == kDrumChannel) return kDrumSoundNames[program % std::size(kDrumSoundNames)];
+  return kProgramNames[program % std::size(kProgramNames)];
+}
+
+std::filesystem::path ProposedMidiFileName(const std::filesystem::path& program_folder) {
+  if (!ModuleFileName.empty()) return std::filesystem::path(ModuleFileName).replace_extension(".mid");
+  const std::string_view title = ModuleTitle.View();
+  if (TitleMakesFileName(title)) return program_folder / (std::string(title) + ".mid");
+  return program_folder / (std::string(Text(TextKey::UntitledText)) + ".mid");
 }
 
 }  // namespace sorv

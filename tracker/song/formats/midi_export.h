@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorv {
@@ -35,5 +37,19 @@ MidiExportError BuildMidiExport(std::vector<std::uint8_t>& file);
 // Writes the current song to `file`, replacing it only once the new file is complete; `error` holds the
 // system's reason when the write fails. Nothing is written when there is nothing to export.
 MidiExportError ExportMIDIFile(const std::filesystem::path& file, std::string& error);
+
+// ---- What the export dialog shows and proposes ---------------------------------------------------------
+
+// The drum sounds of channel 10 (program p plays key p + 24) and the 128 General MIDI programs.
+std::span<const std::string_view> MidiDrumSoundNames();
+std::span<const std::string_view> MidiProgramNames();
+// The list row's texts: the export channel ("--" for none) and the name of the export program, from the
+// drum list (program modulo 61) on channel 10 and from the melodic list (modulo 128) otherwise.
+std::string MidiExportChannelText(std::uint8_t channel);
+std::string_view MidiExportProgramName(std::uint8_t channel, std::uint8_t program);
+
+// The file name the save dialog starts with: the module's file name with the extension ".mid"; without one,
+// the title in `program_folder` when it makes a file name, else the language's "Untitled".
+std::filesystem::path ProposedMidiFileName(const std::filesystem::path& program_folder);
 
 }  // namespace sorv

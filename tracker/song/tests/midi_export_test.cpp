@@ -8,38 +8,20 @@
 #include "tracker/song/byte_stream.h"
 #include "tracker/song/formats/midi_file.h"
 #include "tracker/song/formats/midi_import.h"
+#include "tracker/song/language_texts.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/tests/midi_test_support.h"
+#include "tracker/song/tests/song_fixture.h"
 
 namespace sorv {
 namespace {
 
-// A small song set up in the globals: no instruments, no patterns but the ones a test adds.
-class MidiExportTest : public ::testing::Test {
+// The reset song with nothing exported; tests add instruments and patterns.
+class MidiExportTest : public testing::SongFixture {
  protected:
   void SetUp() override {
-    FT2Mode = false;
+    SongFixture::SetUp();
     TrackCount = 4;
-    TicksPerLine = 6;
-    LinesPerBeat = 4;
-    ModuleSamplesPerTick = 882.0;
-    ModuleTitle.Clear();
-    ModuleMessage.fill(0);
-    SongLength = 1;
-    OrderList.fill(0);
-    PatternRows.fill(kDefaultRows);
-    InstrumentUsed.fill(false);
-    for (TInstrument& instrument : Instruments) instrument = TInstrument{};
-    for (auto& name : InstrumentNames) name.Clear();
-    FreePatterns();
-  }
-  void TearDown() override {
-    FreePatterns();
-    InstrumentUsed.fill(false);
-  }
-
-  static void FreePatterns() {
-    for (std::uint8_t*& pattern : PatternData) PatternBuffer::Free(pattern);
   }
 
   static std::uint8_t* AddPattern(int number, int rows) {
@@ -305,6 +287,48 @@ TEST_F(MidiExportTest, ExportAtTheImportGridImportsBackToTheSameRows) {
   EXPECT_EQ(cell(9).Note, 61);
   EXPECT_EQ(cell(9).Volume, 60);
   EXPECT_EQ(import.Instruments[1].Name, "Lead");
+}
+
+TEST_F(MidiExportTest, DialogRowsShowChannelAndProgramOfTheirKind) {
+  struct Case {
+    std::uint8_t channel;
+    std::uint8_t program;
+    std::string_view channel_text;
+    std::string_view program_name;
+  };
+  const Case cases[] = {
+      {0, 0, "--", "Acoustic Grand Piano"},
+      {1, 127, "1", "Gunshot"},
+      {3, 128 + 40, "3", "Violin"},
+      {10, 0, "10", "Seq Click"},
+      {10, 60, "10", "Bell Tree"},
+      {10, 61 + 11, "10", "Acoustic Bass Drum"},
+      {16, 56, "16", "Trumpet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program_name);
+    EXPECT_EQ(MidiExportChannelText(c.channel), c.channel_text);
+    EXPECT_EQ(MidiExportProgramName(c.channel, c.program), c.program_name);
+  }
+  EXPECT_EQ(MidiDrumSoundNames().size(), 61u);
+  EXPECT_EQ(MidiProgramNames().size(), 128u);
+}
+
+TEST_F(MidiExportTest, ProposedFileNameFollowsFileNameThenTitle) {
+  const std::filesystem::path folder = "/opt/sorvinaxel";
+  ModuleFileName = "/music/tunes/song.vq2";
+  EXPECT_EQ(ProposedMidiFileName(folder), "/music/tunes/song.mid");
+  ModuleFileName.clear();
+  ModuleTitle = "Night drive";
+  EXPECT_EQ(ProposedMidiFileName(folder), "/opt/sorvinaxel/Night drive.mid");
+  // An empty title still counts as a file name.
+  ModuleTitle.Clear();
+  EXPECT_EQ(ProposedMidiFileName(folder), "/opt/sorvinaxel/.mid");
+  ModuleTitle = "What?";
+  EXPECT_EQ(ProposedMidiFileName(folder), "/opt/sorvinaxel/Untitled.mid");
+  ApplyLanguageTexts(kLanguageFrench);
+  EXPECT_EQ(ProposedMidiFileName(folder), "/opt/sorvinaxel/Sans titre.mid");
+  ApplyLanguageTexts(kLanguageEnglish);
 }
 
 }  // namespace
