@@ -117,6 +117,55 @@ TEST_F(MixBlockTest, KTickBoundariesInABlockGiveKPlusOneSpans) {
   }
 }
 
+std::vector<std::pair<int, int>> rendered;
+
+bool RecordVoice(const VoiceSpan& s) {
+  rendered.emplace_back(s.Track, s.Voice);
+  return false;
+}
+
+TEST_F(MixBlockTest, DrumTracksComeFirstAndPolyphonyAddsTheBackgroundVoices) {
+  using Calls = std::vector<std::pair<int, int>>;
+  auto expected = [](bool drums, bool poly) {
+    Calls calls;
+    if (drums) {
+      for (int d = 64; d < 72; ++d) {
+        for (int v = 0; v < (poly ? 2 : 1); ++v) calls.emplace_back(d, v);
+      }
+    }
+    for (int t = 0; t < 2; ++t) {
+      for (int v = 0; v < (poly ? 4 : 1); ++v) calls.emplace_back(t, v);
+    }
+    return calls;
+  };
+  MixCallbacks.RenderVoice = RecordVoice;
+  struct Case {
+    bool ft2, drums, poly;
+  };
+  for (const Case& c : {Case{false, false, false}, Case{false, true, false}, Case{false, true, true},
+                        Case{true, true, true}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "FT2 " << c.ft2 << ", drums " << c.drums << ", polyphony " << c.poly);
+    FT2Mode = c.ft2;
+    DrumsOn = c.drums;
+    MixCallbacks.PolyphonyOn = c.poly ? +[] { return true; } : +[] { return false; };
+    setup.Reallocate();
+    rendered.clear();
+    MixBlock();
+    EXPECT_EQ(rendered, expected(c.drums && !c.ft2, c.poly));
+  }
+  rendered.clear();
+}
+
+TEST_F(MixBlockTest, InFT2ModeEveryTrackGoesToTheMasterDirectly) {
+  FT2Mode = true;
+  Tracks[0].Output = 1;
+  rec.signal[0] = 100 << 8;
+  MixBlock();
+  EXPECT_EQ(setup.Output16(1)[0], 100);
+  EXPECT_EQ(TrackMixBuffers[1][0], 0);
+}
+
 TEST_F(MixBlockTest, TicksCarryOnAcrossBlocks) {
   NextTickPosition = 60.0;
   SamplesPerTick = 80.0;
