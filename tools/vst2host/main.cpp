@@ -157,6 +157,14 @@ int main(int argc, char** argv) {
       if (logFile && logFile != stderr) std::fclose(logFile);
       return fail(error, 2);
     }
+    // A plain host offers only what the effect record declares; a plug-in is never asked outside it.
+    if (program >= host.effect()->numPrograms)
+      return fail("--program " + std::to_string(program) + ": the plug-in has " +
+                  std::to_string(host.effect()->numPrograms) + " programs");
+    for (const auto& [index, v] : params)
+      if (index >= host.effect()->numParams)
+        return fail("--param " + std::to_string(index) + ": the plug-in has " +
+                    std::to_string(host.effect()->numParams) + " parameters");
     host.open(static_cast<float>(rate), render.blockSize);
     if (program >= 0) host.dispatch(effSetProgram, 0, static_cast<std::intptr_t>(program));
     if (!chunkIn.empty()) {

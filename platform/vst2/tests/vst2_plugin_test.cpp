@@ -214,6 +214,12 @@ TEST(Vst2Plugin, CommandLineHostRendersAndLogs) {
   EXPECT_EQ(missing.exitCode, 2);
   const auto badOption = runTool({kHost, kGain, "--param", "x"});
   EXPECT_EQ(badOption.exitCode, 1);
+  // Indexes the effect record does not declare never reach the plug-in.
+  const auto badIndex = runTool({kHost, kGain, "--param", "1=0.5"});
+  EXPECT_EQ(badIndex.exitCode, 1);
+  EXPECT_NE(badIndex.err.find("the plug-in has 1 parameters"), std::string::npos) << badIndex.err;
+  const auto badProgram = runTool({kHost, kGain, "--program", "2"});
+  EXPECT_EQ(badProgram.exitCode, 1);
 }
 
 }  // namespace
