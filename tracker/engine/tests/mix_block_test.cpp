@@ -466,3 +466,108 @@ TEST_F(OverloadGuardTest, TheDeadlineIsTheBlocksPlayingTime) {
 
 }  // namespace
 }  // namespace sorv
+
+namespace sorv {
+namespace {
+
+class FloatBridgeTest : public ::testing::Test {
+ protected:
+  FloatBridgeTest() {
+    SpanFrames = kFrames;
+    for (auto& buffer : WorkBuffers) std::fill(buffer.begin(), buffer.end(), 99.0f);
+  }
+  static void FillTrack(int t, std::int32_t value) {
+    std::fill_n(TrackMixBuffers[t] + 2 * TrackBufferPos[t], 2 * kFrames, value);
+  }
+  static constexpr int kFrames = 5;  // odd, so that both conversion steps take part
+  testing::MixSetup setup;
+};
+
+TEST_F(FloatBridgeTest, ASilentSpanGivesZeroedFloatsAndFalse) {
+  FillTrack(0, 0);
+  EXPECT_FALSE(TrackToFloat(0, 0, kFrames));
+  EXPECT_EQ(WorkBuffers[0][kFrames - 1], 0.0f);
+  EXPECT_EQ(WorkBuffers[1][0], 0.0f);
+  EXPECT_EQ(WorkBuffers[0][kFrames], 99.0f);
+
+  FillTrack(1, 1 << 21);
+  TrackBufferPos[1] = 7;
+  FillTrack(1, -(1 << 21));
+  EXPECT_TRUE(TrackToFloat(1, 1, kFrames)) << "reads at the track's ring position";
+  EXPECT_EQ(WorkBuffers[2][0], -0.5f);
+  EXPECT_EQ(WorkBuffers[3][kFrames - 1], -0.5f);
+}
+
+TEST_F(FloatBridgeTest, TheMasterUsesItsOwnScaleAndIsStored) {
+  std::fill_n(MasterMixBuffer, 2 * kFrames, 1 << 22);
+  EXPECT_TRUE(TrackToFloat(kMasterBus, 0, kFrames));
+  EXPECT_EQ(WorkBuffers[0][0], 0.5f);
+  WorkBuffers[1][kFrames - 1] = -0.25f;
+  FloatToTrack(kMasterBus, 0, kFrames);
+  EXPECT_EQ(MasterMixBuffer[0], 1 << 22);
+  EXPECT_EQ(MasterMixBuffer[2 * kFrames - 1], -(1 << 21));
+}
+
+TEST_F(FloatBridgeTest, ATrackGoesBackIntoItsBusAndOnToItsTarget) {
+  Tracks[0].Output = 1;
+  for (int i = 0; i < kFrames; ++i) WorkBuffers[0][i] = 0.25f, WorkBuffers[1][i] = -0.25f;
+  FillTrack(1, 1000);
+
+  TrackBufferFilled[1] = false;  // an empty target is stored into
+  FloatToTrack(0, 0, kFrames);
+  EXPECT_EQ(TrackMixBuffers[0][0], 1 << 20);
+  EXPECT_TRUE(TrackBufferFilled[0]);
+  EXPECT_EQ(TrackMixBuffers[1][0], 1 << 20);
+  EXPECT_EQ(TrackMixBuffers[1][1], -(1 << 20));
+  EXPECT_TRUE(TrackBufferFilled[1]);
+
+  FloatToTrack(0, 0, kFrames);  // a filled one is added to
+  EXPECT_EQ(TrackMixBuffers[1][2 * kFrames - 2], 1 << 21);
+
+  // A track effect without the direct flag routes the track itself.
+  TrackEffectOn[0] = true;
+  Tracks[0].EffectIndex = 2;
+  FloatToTrack(0, 0, kFrames);
+  EXPECT_EQ(TrackMixBuffers[1][0], 1 << 21);
+
+  // To the master the pair is added.
+  Tracks[0].Output = 0;
+  TrackEffectOn[0] = false;
+  std::fill_n(MasterMixBuffer, 2 * kFrames, 5);
+  FloatToTrack(0, 0, kFrames);
+  EXPECT_EQ(MasterMixBuffer[0], (1 << 20) + 5);
+  EXPECT_EQ(MasterMixBuffer[1], -(1 << 20) + 5);
+}
+
+TEST_F(FloatBridgeTest, ForwardingPassesAReceivingTracksSpanToATrackTarget) {
+  MixCallbacks.TrackReceives = [](int t) { return t == 1; };
+  MixTrack = 1;
+  MixTarget = 2;
+  DirectMix = true;
+  TrackCount = 3;
+  setup.Reallocate();
+  SpanFrames = kFrames;
+  FillTrack(1, 40);
+  FillTrack(2, 7);
+  TrackBufferFilled[1] = true;
+  TrackBufferFilled[2] = false;
+  ForwardBusTrack();
+  EXPECT_EQ(TrackMixBuffers[2][0], 40) << "stored into a target not yet filled";
+  EXPECT_TRUE(TrackBufferFilled[2]);
+  ForwardBusTrack();
+  EXPECT_EQ(TrackMixBuffers[2][2 * kFrames - 1], 80);
+
+  DirectMix = false;
+  ForwardBusTrack();
+  EXPECT_EQ(TrackMixBuffers[2][0], 80) << "without direct mixing the track's own pass routes it";
+
+  // A span the track has not filled yet holds nothing valid: it is cleared, not forwarded.
+  DirectMix = true;
+  TrackBufferFilled[1] = false;
+  ForwardBusTrack();
+  EXPECT_EQ(TrackMixBuffers[1][0], 0);
+  EXPECT_EQ(TrackMixBuffers[2][0], 80);
+}
+
+}  // namespace
+}  // namespace sorv
