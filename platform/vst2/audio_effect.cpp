@@ -201,8 +201,11 @@ std::intptr_t AudioEffect::dispatcher(std::int32_t opcode, std::int32_t index, s
     case effGetParamName:
       if (ptr) getParameterName(index, static_cast<char*>(ptr));
       return 0;
-    case effGetVu:
-      return static_cast<std::intptr_t>(getVu() * 32767.0f);
+    case effGetVu: {
+      const float vu = getVu();
+      // Meters above full scale stay representable; NaN reads as silence.
+      return vu > 0.0f ? static_cast<std::intptr_t>((vu < 65536.0f ? vu : 65536.0f) * 32767.0f) : 0;
+    }
     case effSetSampleRate:
       setSampleRate(opt);
       return 0;

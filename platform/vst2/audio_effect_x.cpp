@@ -67,7 +67,9 @@ std::intptr_t AudioEffectX::dispatcher(std::int32_t opcode, std::int32_t index, 
     case effEditKeyDown:
     case effEditKeyUp: {
       if (!editor) return 0;
-      VstKeyCode key{index, static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(opt)};
+      const bool modifiersValid = opt >= 0.0f && opt <= 255.0f;  // also false for NaN
+      VstKeyCode key{index, static_cast<std::uint8_t>(value),
+                     static_cast<std::uint8_t>(modifiersValid ? static_cast<int>(opt) : 0)};
       return opcode == effEditKeyDown ? editor->onKeyDown(key) : editor->onKeyUp(key);
     }
     case effSetEditKnobMode:

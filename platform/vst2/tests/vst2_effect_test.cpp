@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -102,6 +103,7 @@ class ProbeEffect : public AudioEffectX {
     if (throwInProcess) throw std::runtime_error("plug-in fault");
     outputs[0][0] = 1.0f;
   }
+  float getVu() override { return vu; }
   std::int32_t canDo(char* text) override {
     if (throwInCanDo) throw std::runtime_error("plug-in fault");
     return std::strcmp(text, "receiveVstMidiEvent") == 0 ? 1 : 0;
@@ -118,6 +120,7 @@ class ProbeEffect : public AudioEffectX {
   int roundingSeen = -1;
   bool throwInProcess = false;
   bool throwInCanDo = false;
+  float vu = 0.0f;
 };
 
 class Vst2Effect : public ::testing::Test {
@@ -209,6 +212,39 @@ TEST_F(Vst2Effect, DefaultAnswers) {
       {1000, 0, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(dispatch(c.opcode, c.index), c.expected) << "opcode " << c.opcode;
+}
+
+TEST_F(Vst2Effect, VuMeterScalesToSixteenBitsAndNeverOverflows) {
+  struct Case {
+    float vu;
+    std::intptr_t answer;
+  } cases[] = {{0.0f, 0},         {0.5f, 16383}, {1.0f, 32767},
+               {2.0f, 65534},     {-1.0f, 0},    {1e30f, 65536LL * 32767},
+               {std::nanf(""), 0}};
+  for (const auto& c : cases) {
+    effect->vu = c.vu;
+    EXPECT_EQ(dispatch(effGetVu), c.answer) << c.vu;
+  }
+}
+
+TEST_F(Vst2Effect, EditorKeysArriveWithTheirCodes) {
+  struct KeyEditor : AEffEditor {
+    using AEffEditor::AEffEditor;
+    std::int32_t onKeyDown(VstKeyCode& key) override {
+      last = key;
+      return 1;
+    }
+    VstKeyCode last{};
+  };
+  auto* editor = new KeyEditor(effect);
+  effect->setEditor(editor);
+  EXPECT_EQ(dispatch(effEditKeyDown, 'q', 7, nullptr, 3.0f), 1);
+  EXPECT_EQ(editor->last.character, 'q');
+  EXPECT_EQ(editor->last.virt, 7);
+  EXPECT_EQ(editor->last.modifier, 3);
+  dispatch(effEditKeyDown, 'q', 7, nullptr, -5.0f);  // nonsense modifiers from a host
+  EXPECT_EQ(editor->last.modifier, 0);
+  EXPECT_EQ(dispatch(effEditKeyUp, 'q', 7), -1);
 }
 
 TEST_F(Vst2Effect, TextOpcodesLeaveAnEmptyTextAndSurviveANullBuffer) {
