@@ -7,7 +7,9 @@
 #include "tracker/engine/mix_hooks.h"
 #include "tracker/engine/output_conversion.h"
 #include "tracker/song/audio_lock.h"
+#include "tracker/song/song_model.h"
 #include "tracker/song/song_services.h"
+#include "tracker/song/timing.h"
 
 namespace sorv {
 
@@ -115,6 +117,23 @@ void UpdateHostTempo() {
     const double ratio = PlayBPM / host_tempo;
     if (std::isfinite(ratio) && ratio > 0.0) TempoFactor = ratio;
   }
+}
+
+BeatMeasurement MeasureBeatFrom(std::uint16_t play_row, std::uint8_t ticks_per_row) {
+  // Without lines per beat the end row would be 0, which measures (and stores) the whole position.
+  if (LinesPerBeat == 0 || LinesPerBeat > 255 || MixRate <= 0) return {};
+  MeasureState state;
+  state.TicksPerLine = ticks_per_row;
+  state.LinesPerBeat = static_cast<std::uint8_t>(LinesPerBeat);
+  state.OrderPosition = CurPosition;
+  state.SamplesPerTick = static_cast<float>(SamplesPerTick);
+  const int end_row = play_row + LinesPerBeat;
+  BeatMeasurement beat;
+  beat.Samples = MeasureOrderPosition(state, static_cast<std::uint32_t>(MixRate), play_row,
+                                      static_cast<std::uint16_t>(end_row), false);
+  const std::uint8_t pattern = CurPosition < kOrderSlots ? OrderList[CurPosition] : 0;
+  beat.InsidePattern = end_row <= PatternRows[pattern];
+  return beat;
 }
 
 }  // namespace sorv

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "tracker/engine/mix_hooks.h"
+
 namespace sorv {
 
 inline constexpr int kMixThreads = 2;  // 0 the device's mixing thread, 1 the second mixing thread
@@ -38,5 +40,10 @@ void CpuMeterResume(int thread);
 void ResetCpuMeter();
 
 void UpdateHostTempo();
+
+// The measurement UpdateHostTempo needs, for the player to install as MixCallbacks.MeasureBeat: the beat of
+// LinesPerBeat rows from play_row of the pattern at CurPosition, measured with the player's ticks per row
+// and SamplesPerTick at MixRate.
+BeatMeasurement MeasureBeatFrom(std::uint16_t play_row, std::uint8_t ticks_per_row);
 
 }  // namespace sorv

@@ -9,6 +9,7 @@
 #include "tracker/engine/mix_hooks.h"
 #include "tracker/engine/output_conversion.h"
 #include "tracker/engine/tests/mix_test_helpers.h"
+#include "tracker/song/song_model.h"
 
 namespace sorv {
 namespace {
@@ -153,6 +154,32 @@ TEST_F(MixerSetupTest, TheSecondMixingThreadRunsOnlyWithTheNewEngine) {
   SetSMPMode(false);
   EXPECT_EQ(tempo.smp_stops, 1);
   EXPECT_FALSE(SMPThreadRunning);
+}
+
+TEST_F(MixerSetupTest, TheBeatIsMeasuredFromThePlayRowOfTheCurrentPattern) {
+  std::vector<std::uint8_t> pattern(kPatternBytes, 0);
+  const auto saved_rows = PatternRows[0];
+  const auto saved_lines = LinesPerBeat;
+  PatternData[0] = pattern.data();
+  PatternRows[0] = 64;
+  OrderList[0] = 0;
+  CurPosition = 0;
+  LinesPerBeat = 4;
+  SamplesPerTick = 882.0;
+  MixCallbacks.MeasureBeat = [] { return MeasureBeatFrom(8, 6); };
+  UpdateHostTempo();
+  EXPECT_FLOAT_EQ(PlayBPM, 44100.0f * 60 / (4 * 6 * 882));
+
+  const BeatMeasurement last = MeasureBeatFrom(61, 6);
+  EXPECT_FALSE(last.InsidePattern);
+  EXPECT_TRUE(MeasureBeatFrom(60, 6).InsidePattern);
+  LinesPerBeat = 0;
+  EXPECT_EQ(MeasureBeatFrom(0, 6).Samples, 0.0);
+
+  PatternData[0] = nullptr;
+  PatternRows[0] = saved_rows;
+  LinesPerBeat = saved_lines;
+  SamplesPerTick = 0.0;
 }
 
 }  // namespace
