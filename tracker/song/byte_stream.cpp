@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 namespace sorv {
@@ -245,17 +247,26 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out,
     return false;
   }
   std::vector<uint8_t> data;
-  if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-  uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = path.string() + ": " + SystemReason(errno);
-      return false;
+  // A file too large for memory is an error to report, not an exception to end the program with.
+  try {
+    if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+    uint8_t chunk[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        error = path.string() + ": " + SystemReason(errno);
+        return false;
+      }
+      if (n == 0) break;
+      data.insert(data.end(), chunk, chunk + n);
     }
-    if (n == 0) break;
-    data.insert(data.end(), chunk, chunk + n);
+  } catch (const std::bad_alloc&) {
+    error = path.string() + ": " + SystemReason(ENOMEM);
+    return false;
+  } catch (const std::length_error&) {
+    error = path.string() + ": " + SystemReason(EFBIG);
+    return false;
   }
   out = std::move(data);
   return true;
