@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -104,6 +105,27 @@ class ProbeEffect : public AudioEffectX {
     outputs[0][0] = 1.0f;
   }
   float getVu() override { return vu; }
+  std::int32_t processEvents(VstEvents* events) override {
+    for (std::int32_t i = 0; i < events->numEvents; ++i) {
+      const auto* midi = reinterpret_cast<const VstMidiEvent*>(events->events[i]);
+      log.push_back("event " + std::to_string(midi->deltaFrames) + " " +
+                    std::to_string(static_cast<unsigned char>(midi->midiData[0])));
+    }
+    return 1;
+  }
+  bool getProgramNameIndexed(std::int32_t category, std::int32_t index, char* text) override {
+    std::snprintf(text, 64, "c%d i%d", category, index);
+    return true;
+  }
+  bool string2parameter(std::int32_t index, char* text) override {
+    log.push_back("string2parameter " + std::to_string(index) + " " + (text ? text : "null"));
+    return true;
+  }
+  bool getParameterProperties(std::int32_t index, VstParameterProperties* p) override {
+    p->flags = kVstParameterIsSwitch;
+    p->minInteger = index;
+    return true;
+  }
   std::int32_t canDo(char* text) override {
     if (throwInCanDo) throw std::runtime_error("plug-in fault");
     return std::strcmp(text, "receiveVstMidiEvent") == 0 ? 1 : 0;
@@ -179,6 +201,30 @@ TEST_F(Vst2Effect, DispatcherReachesTheOperations) {
   EXPECT_FLOAT_EQ(effect->rate(), 96000.0f);
 }
 
+TEST_F(Vst2Effect, SecondRevisionOpcodesCarryTheirArguments) {
+  VstMidiEvent on{kVstMidiType, sizeof(VstMidiEvent), 17, 0, 0, 0, {'\x90', 60, 100, 0}, 0, 0, 0, 0};
+  VstMidiEvent off = on;
+  off.deltaFrames = 40;
+  off.midiData[0] = '\x80';
+  VstEvents list{};
+  list.numEvents = 2;
+  list.events[0] = reinterpret_cast<VstEvent*>(&on);
+  list.events[1] = reinterpret_cast<VstEvent*>(&off);
+  EXPECT_EQ(dispatch(effProcessEvents, 0, 0, &list), 1);
+
+  char name[64] = "";
+  EXPECT_EQ(dispatch(effGetProgramNameIndexed, 2, -1, name), 1);  // index 2, category -1
+  EXPECT_STREQ(name, "c-1 i2");
+  char text[] = "-3.5";
+  EXPECT_EQ(dispatch(effString2Parameter, 1, 0, text), 1);
+  VstParameterProperties properties{};
+  EXPECT_EQ(dispatch(effGetParameterProperties, 2, 0, &properties), 1);
+  EXPECT_EQ(properties.minInteger, 2);
+  EXPECT_EQ(properties.flags, kVstParameterIsSwitch);
+  const std::vector<std::string> expected = {"event 17 144", "event 40 128", "string2parameter 1 -3.5"};
+  EXPECT_EQ(effect->log, expected);
+}
+
 TEST_F(Vst2Effect, ProgramNumbersOutsideTheBankAreIgnored) {
   dispatch(effSetProgram, 0, 3);
   EXPECT_EQ(dispatch(effGetProgram), 3);
@@ -248,9 +294,8 @@ TEST_F(Vst2Effect, EditorKeysArriveWithTheirCodes) {
 }
 
 TEST_F(Vst2Effect, TextOpcodesLeaveAnEmptyTextAndSurviveANullBuffer) {
-  for (std::int32_t opcode :
-       {effGetProgramName, effGetParamLabel, effGetParamDisplay, effGetParamName, effGetEffectName,
-        effGetVendorString, effGetProductString, effGetProgramNameIndexed}) {
+  for (std::int32_t opcode : {effGetProgramName, effGetParamLabel, effGetParamDisplay, effGetParamName,
+                              effGetEffectName, effGetVendorString, effGetProductString}) {
     char text[16] = "untouched";
     if (opcode <= effGetParamName) {
       dispatch(opcode, 0, 0, text);
@@ -261,6 +306,7 @@ TEST_F(Vst2Effect, TextOpcodesLeaveAnEmptyTextAndSurviveANullBuffer) {
     EXPECT_EQ(dispatch(opcode, 0, 0, nullptr), 0) << "opcode " << opcode;
   }
   EXPECT_EQ(dispatch(effCanDo, 0, 0, nullptr), 0);
+  EXPECT_EQ(dispatch(effGetProgramNameIndexed, 0, 0, nullptr), 0);  // the probe would write
   EXPECT_EQ(dispatch(effGetChunk, 0, 0, nullptr), 0);
   EXPECT_EQ(dispatch(effProcessEvents, 0, 0, nullptr), 0);
 }
