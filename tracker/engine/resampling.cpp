@@ -1,0 +1,294 @@
+#include "tracker/engine/resampling.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "tracker/song/audio_lock.h"
+
+namespace sorv {
+
+std::array<TInterpolationMode, kMaxInterpolationModes> InterpolationModes{};
+std::uint8_t InterpolationModeCount = 1;
+std::uint8_t InterpolationMode = 1;
+TResampleRoutines ResampleRoutines{};
+TResampleRoutines PlainResampleRoutines{};
+
+namespace {
+
+// Positions are signed 32.32 fixed point: integer frame in the high half.
+using FixedPos = std::int64_t;
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+
+constexpr std::int64_t FrameOf(FixedPos pos) {
+  return pos >> 32;
+}
+constexpr FixedPos AtFrame(std::int64_t frame) {
+  return static_cast<FixedPos>(static_cast<std::uint64_t>(frame) << 32);
+}
+
+template <int Format>
+struct SampleReader {
+  static constexpr bool kStereo = (Format & 1) != 0;
+  static constexpr bool kWide = (Format & 2) != 0;
+
+  static std::int32_t At(const std::uint8_t* data, std::int64_t index) {
+    if constexpr (kWide) {
+      std::int16_t s;
+      std::memcpy(&s, data + index * 2, sizeof s);
+      return s;
+    } else {
+      return static_cast<std::int8_t>(data[index]);
+    }
+  }
+  // The bus value of one sample at the integer part of a gain. 16-bit samples are scaled down by 8 bits so
+  // that a sample and its 8-bit reduction give the same level; the bus wraps on overflow.
+  static std::int32_t Scale(std::int32_t s, std::int32_t gain) {
+    const std::int64_t product = static_cast<std::int64_t>(s) * gain;
+    if constexpr (kWide) {
+      return static_cast<std::int32_t>(product >> 8);
+    } else {
+      return static_cast<std::int32_t>(product);
+    }
+  }
+};
+
+inline void Accumulate(std::int32_t& bus, std::int32_t v) {
+  bus = static_cast<std::int32_t>(static_cast<std::uint32_t>(bus) + static_cast<std::uint32_t>(v));
+}
+
+// Working copy of the voice's moving state for one call.
+struct RunState {
+  const std::uint8_t* Data;
+  FixedPos Pos;
+  std::int64_t Step;  // signed: negative while playing backwards
+  std::uint64_t GainLeft;
+  std::uint64_t GainRight;
+  std::uint64_t DeltaLeft;  // ramp step as a modular increment
+  std::uint64_t DeltaRight;
+  std::int32_t* Track;
+  std::int32_t* Target;
+};
+
+// n frames without a single test: write, advance, ramp.
+template <int Format, bool Store, bool AddTarget, bool Ramp>
+void RunFrames(RunState& st, std::uint64_t n) {
+  using R = SampleReader<Format>;
+  const std::uint8_t* data = st.Data;
+  FixedPos pos = st.Pos;
+  const std::int64_t step = st.Step;
+  std::uint64_t gl = st.GainLeft;
+  std::uint64_t gr = st.GainRight;
+  const std::uint64_t dl = st.DeltaLeft;
+  const std::uint64_t dr = st.DeltaRight;
+  std::int32_t* track = st.Track;
+  std::int32_t* target = st.Target;
+  std::int32_t gainL = FixedInteger(static_cast<std::int64_t>(gl));
+  std::int32_t gainR = FixedInteger(static_cast<std::int64_t>(gr));
+  for (std::uint64_t k = 0; k < n; ++k) {
+    const std::int64_t frame = FrameOf(pos);
+    std::int32_t left;
+    std::int32_t right;
+    if constexpr (R::kStereo) {
+      left = R::Scale(R::At(data, frame * 2), gainL);
+      right = R::Scale(R::At(data, frame * 2 + 1), gainR);
+    } else {
+      const std::int32_t s = R::At(data, frame);
+      left = R::Scale(s, gainL);
+      right = R::Scale(s, gainR);
+    }
+    if constexpr (Store) {
+      track[0] = left;
+      track[1] = right;
+    } else {
+      Accumulate(track[0], left);
+      Accumulate(track[1], right);
+    }
+    track += 2;
+    if constexpr (AddTarget) {
+      Accumulate(target[0], left);
+      Accumulate(target[1], right);
+      target += 2;
+    }
+    pos = static_cast<FixedPos>(static_cast<std::uint64_t>(pos) + static_cast<std::uint64_t>(step));
+    if constexpr (Ramp) {
+      gl += dl;
+      gr += dr;
+      gainL = FixedInteger(static_cast<std::int64_t>(gl));
+      gainR = FixedInteger(static_cast<std::int64_t>(gr));
+    }
+  }
+  st.Pos = pos;
+  st.GainLeft = gl;
+  st.GainRight = gr;
+  st.Track = track;
+  st.Target = target;
+}
+
+// Frames until (and including) the one whose advance reaches the bound: forward, a frame at or beyond
+// `bound`; backward, a frame at or before it.
+std::uint64_t FramesToBound(FixedPos pos, std::int64_t magnitude, bool reverse, std::int64_t bound) {
+  if (!reverse) {
+    const FixedPos limit = AtFrame(bound);
+    if (pos >= limit) return 1;
+    if (magnitude == 0) return kNever;
+    return (static_cast<std::uint64_t>(limit - pos) + static_cast<std::uint64_t>(magnitude) - 1) /
+           static_cast<std::uint64_t>(magnitude);
+  }
+  const FixedPos limit = AtFrame(bound + 1);  // frames at or before `bound` lie below this
+  if (pos < limit) return 1;
+  if (magnitude == 0) return kNever;
+  return static_cast<std::uint64_t>(pos - limit) / static_cast<std::uint64_t>(magnitude) + 1;
+}
+
+enum class Bound { kEnd, kWrap, kTurn };
+
+template <int Format, bool Store, bool AddTarget>
+std::uint32_t RenderSpan(TVoice& voice, const TResampleSpan& span) {
+  RunState st;
+  st.Data = static_cast<const std::uint8_t*>(voice.Data);
+  if (static_cast<std::int32_t>(voice.Position) < 0 || voice.Position > span.FrameCount) {
+    voice.Position = 0;
+    voice.PositionFraction = 0;
+  }
+  st.Pos = AtFrame(voice.Position) | voice.PositionFraction;
+  const std::int64_t magnitude = AtFrame(voice.StepInteger) | voice.StepFraction;
+  bool reverse = (voice.Flags & kVoiceReverse) != 0;
+  st.GainLeft = static_cast<std::uint64_t>(voice.GainLeft);
+  st.GainRight = static_cast<std::uint64_t>(voice.GainRight);
+  const std::uint64_t stepL = static_cast<std::uint64_t>(voice.RampStepLeft);
+  const std::uint64_t stepR = static_cast<std::uint64_t>(voice.RampStepRight);
+  st.DeltaLeft = voice.RampDownLeft ? 0 - stepL : stepL;
+  st.DeltaRight = voice.RampDownRight ? 0 - stepR : stepR;
+  st.Track = span.Track;
+  st.Target = span.Target;
+
+  const std::int64_t loopStart = span.LoopStart;
+  const std::int64_t loopEnd = span.LoopEnd;
+  const std::int64_t loopLength = loopEnd - loopStart;
+  std::uint64_t left = span.Frames;
+  std::uint32_t ramp = voice.RampLength;
+  bool ended = false;
+
+  while (left > 0) {
+    st.Step = reverse ? -magnitude : magnitude;
+    std::int64_t bound;
+    Bound kind;
+    if (!reverse) {
+      bound = span.LoopType == kLoopNone ? static_cast<std::int64_t>(span.FrameCount) : loopEnd;
+      kind = span.LoopType == kLoopNone      ? Bound::kEnd
+             : span.LoopType == kLoopForward ? Bound::kWrap
+                                             : Bound::kTurn;
+    } else if (span.LoopType == kLoopPingPong && FrameOf(st.Pos) >= loopStart) {
+      bound = loopStart;
+      kind = Bound::kTurn;
+    } else {
+      // Backwards, a forward loop and the part before a ping-pong loop run out at frame 0.
+      bound = 0;
+      kind = Bound::kEnd;
+    }
+    const std::uint64_t toBound = FramesToBound(st.Pos, magnitude, reverse, bound);
+    std::uint64_t n = std::min(left, toBound);
+    if (ramp > 0) n = std::min<std::uint64_t>(n, ramp);
+    const bool hit = n == toBound;
+
+    if (hit && kind == Bound::kEnd) {
+      // The frame that reaches the end is written, but the ramp does not move on it.
+      if (ramp > 0) {
+        RunFrames<Format, Store, AddTarget, true>(st, n - 1);
+        ramp -= static_cast<std::uint32_t>(n - 1);
+      } else {
+        RunFrames<Format, Store, AddTarget, false>(st, n - 1);
+      }
+      RunFrames<Format, Store, AddTarget, false>(st, 1);
+      left -= n;
+      ended = true;
+      break;
+    }
+    if (ramp > 0) {
+      RunFrames<Format, Store, AddTarget, true>(st, n);
+      ramp -= static_cast<std::uint32_t>(n);
+    } else {
+      RunFrames<Format, Store, AddTarget, false>(st, n);
+    }
+    left -= n;
+    if (!hit) continue;
+
+    std::int64_t frame = FrameOf(st.Pos);
+    const FixedPos fraction = st.Pos & 0xFFFFFFFF;
+    if (kind == Bound::kWrap) {
+      // A step longer than the loop would otherwise leave the position past the loop, and past the data.
+      frame = loopStart + (frame - loopStart) % loopLength;
+    } else {
+      // Mirrored on the integer frame (the fraction runs on), folded again while a long step overshoots.
+      for (;;) {
+        if (!reverse && frame >= loopEnd) {
+          frame = 2 * loopEnd - frame;
+          reverse = true;
+        } else if (reverse && frame <= loopStart) {
+          frame = 2 * loopStart - frame;
+          reverse = false;
+        } else {
+          break;
+        }
+      }
+    }
+    st.Pos = AtFrame(frame) | fraction;
+  }
+
+  voice.Position = static_cast<std::uint32_t>(FrameOf(st.Pos));
+  voice.PositionFraction = static_cast<std::uint32_t>(st.Pos & 0xFFFFFFFF);
+  voice.GainLeft = static_cast<Fixed32_32>(st.GainLeft);
+  voice.GainRight = static_cast<Fixed32_32>(st.GainRight);
+  voice.RampLength = ramp;
+  voice.Flags =
+      static_cast<std::uint8_t>(reverse ? voice.Flags | kVoiceReverse : voice.Flags & ~kVoiceReverse);
+  if (ended) voice.Data = nullptr;
+  return static_cast<std::uint32_t>(left);
+}
+
+template <int Format>
+std::uint32_t ResampleNearest(TVoice& voice, const TResampleSpan& span) {
+  if (span.Store) {
+    return span.AddTarget ? RenderSpan<Format, true, true>(voice, span)
+                          : RenderSpan<Format, true, false>(voice, span);
+  }
+  return span.AddTarget ? RenderSpan<Format, false, true>(voice, span)
+                        : RenderSpan<Format, false, false>(voice, span);
+}
+
+constexpr std::array<TResampleRoutine, 4> kNearestByFormat{ResampleNearest<0>, ResampleNearest<1>,
+                                                           ResampleNearest<2>, ResampleNearest<3>};
+
+}  // namespace
+
+void InitResampling() {
+  InterpolationModes = {};
+  TInterpolationMode& plain = InterpolationModes[0];
+  plain.Flags = kModeForPlayback | kModeForExport;
+  plain.Name.Assign("No interpolation");
+  // Without self-modifying code the second thread's set can be the same functions.
+  for (int i = 0; i < kResampleRoutineSlots; ++i) plain.Routines[i] = kNearestByFormat[i % 4];
+  PlainResampleRoutines = plain.Routines;
+  ResampleRoutines = plain.Routines;
+  InterpolationModeCount = 1;
+}
+
+void SelectInterpolation() {
+  AudioLockGuard lock;
+  if (InterpolationMode >= InterpolationModeCount) InterpolationMode = 0;
+  ResampleRoutines = InterpolationModes[InterpolationMode].Routines;
+}
+
+bool AddInterpolationMode(std::int32_t flags, std::string_view name, const TResampleRoutines& routines) {
+  if (InterpolationModeCount >= kMaxInterpolationModes) return false;
+  TInterpolationMode& mode = InterpolationModes[InterpolationModeCount];
+  mode = {};
+  mode.Flags = flags;
+  mode.Name.Assign(name);
+  mode.Routines = routines;
+  ++InterpolationModeCount;
+  return true;
+}
+
+}  // namespace sorv
