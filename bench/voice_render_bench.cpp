@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tracker/engine/mix_inputs.h"
+#include "tracker/engine/engine_globals.h"
+#include "tracker/engine/mix_block.h"
 #include "tracker/engine/resampling.h"
 #include "tracker/engine/voice_render.h"
 #include "tracker/engine/voices.h"
@@ -28,8 +29,20 @@ void SetUpSong(int format, std::vector<std::uint8_t>& data) {
   const std::uint8_t channels = (format & 1) ? 2 : 1;
   data.assign(64 + std::size_t{kSampleFrames} * bytes * channels, 0);
   for (std::size_t i = 32; i + 32 < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 37);
-  Samples[0] = TSampleHeader{kSampleFrames * bytes * channels, 44100, bytes, channels, 0, 1, 1000, kSampleFrames,
-                             32768, 0, 49, 21168, kSampleFrames, static_cast<std::uint16_t>(bytes * channels)};
+  Samples[0] = TSampleHeader{kSampleFrames * bytes * channels,
+                             44100,
+                             bytes,
+                             channels,
+                             0,
+                             1,
+                             1000,
+                             kSampleFrames,
+                             32768,
+                             0,
+                             49,
+                             21168,
+                             kSampleFrames,
+                             static_cast<std::uint16_t>(bytes * channels)};
   SampleData[0] = data.data() + 32;
 }
 

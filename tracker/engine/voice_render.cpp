@@ -4,11 +4,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "tracker/engine/mix_inputs.h"
+#include "tracker/engine/engine_globals.h"
+#include "tracker/engine/mix_block.h"
 #include "tracker/engine/resampling.h"
 #include "tracker/song/envelope_tables.h"
 
 namespace sorv {
+
+bool VolumeRampingOn = true;
 
 namespace {
 
@@ -20,7 +23,9 @@ constexpr int kPreviewHeaderFT2 = 2048;
 
 // Envelope positions can run past the table (a last point beyond tick 399); the table's last tick holds the
 // last point's value.
-int EnvelopeTick(std::uint16_t pos) { return std::min<int>(pos, kEnvelopeTableTicks - 1); }
+int EnvelopeTick(std::uint16_t pos) {
+  return std::min<int>(pos, kEnvelopeTableTicks - 1);
+}
 
 bool EnvelopeOn(int instrument, int which) {
   return (InstrumentEnvelopes[instrument][which].Flags & kEnvelopeOn) != 0;
@@ -47,8 +52,8 @@ void AutoVibrato(TVoice& voice) {
   }
   const double phase = 2.0 * std::numbers::pi * (voice.AutoVibratoPos & 0xFF) / 256.0;
   SetVoiceStep(voice, voice.Step * std::exp2(voice.AutoVibratoDepth * std::cos(phase) / 196608.0));
-  voice.AutoVibratoPos =
-      static_cast<std::uint16_t>((voice.AutoVibratoPos & 0xFF00) | ((voice.AutoVibratoPos + ins.VibratoRate) & 0xFF));
+  voice.AutoVibratoPos = static_cast<std::uint16_t>((voice.AutoVibratoPos & 0xFF00) |
+                                                    ((voice.AutoVibratoPos + ins.VibratoRate) & 0xFF));
 }
 
 // 0..254 with 127 as centre.
@@ -154,7 +159,8 @@ bool VoiceSampleBounds(const TVoice& voice, TVoiceSampleBounds& bounds) {
   std::uint8_t channels;
   std::uint8_t flags = 0;
   if (voice.Preview == 1 || !FT2Mode) {
-    const int entry = voice.Preview == 1 ? (FT2Mode ? kPreviewHeaderFT2 : kPreviewHeaderModule) : voice.Sample;
+    const int entry =
+        voice.Preview == 1 ? (FT2Mode ? kPreviewHeaderFT2 : kPreviewHeaderModule) : voice.Sample;
     const TSampleHeader* h = PoolHeaderAt(static_cast<std::size_t>(entry));
     if (h == nullptr) return false;
     bytes = h->BytesPerSample;
@@ -166,8 +172,8 @@ bool VoiceSampleBounds(const TVoice& voice, TVoiceSampleBounds& bounds) {
     bounds.LoopEnd = h->LoopEnd;
   } else {
     if (voice.Instrument < 1 || voice.Instrument > kXMInstrumentSlots) return false;
-    const TXMSampleHeader* h =
-        XMHeaderAt(static_cast<std::size_t>((voice.Instrument - 1) * kXMSamplesPerInstrument + (voice.Sample & 15)));
+    const TXMSampleHeader* h = XMHeaderAt(
+        static_cast<std::size_t>((voice.Instrument - 1) * kXMSamplesPerInstrument + (voice.Sample & 15)));
     if (h == nullptr) return false;
     bytes = h->BytesPerSample;
     channels = h->Channels;
@@ -204,6 +210,11 @@ bool VoiceSampleBounds(const TVoice& voice, TVoiceSampleBounds& bounds) {
 void RenderVoice(TVoice& voice, int track, int voice_index, std::uint8_t output_target, bool direct,
                  bool second_thread, std::span<std::int32_t> track_span, std::span<std::int32_t> target_span,
                  std::uint32_t frames) {
+  // Spans shorter than promised are rendered as far as they reach; a target without a bus gets nothing.
+  frames = std::min<std::uint32_t>(frames, static_cast<std::uint32_t>(track_span.size() / 2));
+  const bool target_span_ok = target_span.size() >= std::size_t{frames} * 2;
+  if (!target_span_ok) direct = false;
+
   TVoiceSampleBounds bounds{};
   const bool has_header = voice.Data != nullptr && VoiceSampleBounds(voice, bounds);
 
@@ -217,14 +228,15 @@ void RenderVoice(TVoice& voice, int track, int voice_index, std::uint8_t output_
     SetUpRamp(voice, track, voice_index);
   }
 
-  const bool track_target = output_target != 0 && output_target < TrackBufferFilled.size();
+  const bool track_target = output_target != 0 && output_target < TrackBufferFilled.size() && target_span_ok;
   if (track_target && !TrackBufferFilled[output_target]) ClearFrames(target_span, 0, frames);
 
   TResampleRoutine routine = nullptr;
   if (has_header && !((voice.InstrumentFlags & kVoiceOwnRenderer) && voice.RenderIndex != 255)) {
     // Voices with a render routine of their own have none in this program and stay silent.
     int index = bounds.Format;
-    if (voice.StepInteger > 1 || (voice.StepInteger == 1 && voice.StepFraction != 0)) index += kRoutineFastStep;
+    if (voice.StepInteger > 1 || (voice.StepInteger == 1 && voice.StepFraction != 0))
+      index += kRoutineFastStep;
     if (second_thread) index += kRoutineSecondThread;
     routine = bounds.NoInterpolation ? PlainResampleRoutines[index] : ResampleRoutines[index];
   }
@@ -235,9 +247,15 @@ void RenderVoice(TVoice& voice, int track, int voice_index, std::uint8_t output_
     // The voice filter writes the target itself when it runs.
     const bool add_target =
         direct && !(voice.Instrument != 0 && (voice.InstrumentFlags & kVoiceFilterActive) != 0);
-    TResampleSpan span{track_span.data(), add_target ? target_span.data() : nullptr, frames,
-                       bounds.LoopStart,  bounds.LoopEnd,                           bounds.LoopType,
-                       bounds.FrameCount, !was_filled,                              add_target};
+    TResampleSpan span{track_span.data(),
+                       add_target ? target_span.data() : nullptr,
+                       frames,
+                       bounds.LoopStart,
+                       bounds.LoopEnd,
+                       bounds.LoopType,
+                       bounds.FrameCount,
+                       !was_filled,
+                       add_target};
     unrendered = routine(voice, span);
   }
   if (track_target) TrackBufferFilled[output_target] = true;
@@ -245,13 +263,11 @@ void RenderVoice(TVoice& voice, int track, int voice_index, std::uint8_t output_
   if (!was_filled && unrendered > 0) ClearFrames(track_span, frames - unrendered, unrendered);
 
   if ((voice.Flags & kVoiceCut) && voice.RampLength == 0) voice.Data = nullptr;
-
-  if (TicksInSpan != 0 && voice.Instrument != 0 && track < kMaxTracks) AdvanceVoiceEnvelopes(voice);
 }
 
 void AdvanceVoiceEnvelopes(TVoice& voice) {
   const int ins = voice.Instrument;
-  if (ins == 0) return;
+  if (TicksInSpan == 0 || ins == 0) return;
   if ((voice.Flags & kVoiceFadeOut) && voice.FadeSpeed != 0) {
     const int faded = voice.FadeVolume - voice.FadeSpeed;
     if (faded < 0) {

@@ -11,14 +11,17 @@ namespace sorv {
 // Renders `frames` frames of the voice of track 0-71 (voice_index 0-3) into track_span and, with `direct`,
 // into target_span as well (the output target's span: master or send buffer for target 0, else the target
 // track's ring). Both spans are interleaved stereo and at least 2 x frames long. Marks the track span, and a
-// track target's span, as filled. After a span that followed a tick it also advances the voice's envelopes
-// and fade-out; the mix block does not call that again.
+// track target's span, as filled (TrackBufferFilled).
 void RenderVoice(TVoice& voice, int track, int voice_index, std::uint8_t output_target, bool direct,
                  bool second_thread, std::span<std::int32_t> track_span, std::span<std::int32_t> target_span,
                  std::uint32_t frames);
 
-// Fade-out, panning envelope and volume envelope of one tick.
+// After a rendered voice of a track: the fade-out, panning envelope and volume envelope of one tick, when a
+// tick ran since the last span and the voice has an instrument.
 void AdvanceVoiceEnvelopes(TVoice& voice);
+
+// The "Volume ramping" audio option: without it a change of volume or panning jumps.
+extern bool VolumeRampingOn;
 
 // The bounds a routine gets for the voice's sample: the sample's format and frames, the loop repaired as the
 // span needs it (never written back). False when the voice has no sample header.

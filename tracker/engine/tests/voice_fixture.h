@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tracker/engine/mix_inputs.h"
+#include "tracker/engine/engine_globals.h"
+#include "tracker/engine/mix_block.h"
 #include "tracker/engine/resampling.h"
 #include "tracker/engine/voices.h"
 #include "tracker/song/envelope_tables.h"

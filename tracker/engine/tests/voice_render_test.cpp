@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "tracker/engine/mix_hooks.h"
 #include "tracker/engine/tests/voice_fixture.h"
+#include "tracker/engine/voice_hooks.h"
 
 namespace sorv {
 namespace {
@@ -115,24 +117,87 @@ TEST_P(RampCases, GainAlongTheSpan) {
 INSTANTIATE_TEST_SUITE_P(
     Ramps, RampCases,
     ::testing::Values(
-        RampCase{"NoteStartFadesInOverEightFrames", kVoiceTrigger, 255, true, 0, true, 5000,
-                 {{0, 0}, {1, 2048}, {4, 8192}, {8, 16384}, {119, 16384}}, true},
-        RampCase{"NoteBeforeNextNoteStartsFullAndFadesWithinTheTick", kVoiceTrigger, 1, true, 0, true, 0,
-                 {{0, 16384}, {50, 8192}, {99, 164}, {100, 0}, {119, 0}}, true},
-        RampCase{"CutFadesOverSixtyFourFramesThenStops", kVoiceCut, 255, true, 0, true, 16384,
-                 {{0, 16384}, {32, 8192}, {64, 0}, {119, 0}}, false},
-        RampCase{"CutAtTriggerFadesFromCurrentGains", kVoiceCut | kVoiceTrigger, 255, true, 0, true, 6400,
-                 {{0, 6400}, {32, 3200}, {64, 0}}, false},
-        RampCase{"WithoutPolyphonyTheNoteGivesWayInItsLastTick", 0, 1, false, 0, true, 16384,
-                 {{0, 16384}, {50, 8192}, {100, 0}}, true},
-        RampCase{"WithPolyphonyVoiceZeroKeepsSounding", 0, 1, true, 0, true, 16384, {{0, 16384}, {100, 16384}},
+        RampCase{"NoteStartFadesInOverEightFrames",
+                 kVoiceTrigger,
+                 255,
+                 true,
+                 0,
+                 true,
+                 5000,
+                 {{0, 0}, {1, 2048}, {4, 8192}, {8, 16384}, {119, 16384}},
+                 true},
+        RampCase{"NoteBeforeNextNoteStartsFullAndFadesWithinTheTick",
+                 kVoiceTrigger,
+                 1,
+                 true,
+                 0,
+                 true,
+                 0,
+                 {{0, 16384}, {50, 8192}, {99, 164}, {100, 0}, {119, 0}},
+                 true},
+        RampCase{"CutFadesOverSixtyFourFramesThenStops",
+                 kVoiceCut,
+                 255,
+                 true,
+                 0,
+                 true,
+                 16384,
+                 {{0, 16384}, {32, 8192}, {64, 0}, {119, 0}},
+                 false},
+        RampCase{"CutAtTriggerFadesFromCurrentGains",
+                 kVoiceCut | kVoiceTrigger,
+                 255,
+                 true,
+                 0,
+                 true,
+                 6400,
+                 {{0, 6400}, {32, 3200}, {64, 0}},
+                 false},
+        RampCase{"WithoutPolyphonyTheNoteGivesWayInItsLastTick",
+                 0,
+                 1,
+                 false,
+                 0,
+                 true,
+                 16384,
+                 {{0, 16384}, {50, 8192}, {100, 0}},
+                 true},
+        RampCase{"WithPolyphonyVoiceZeroKeepsSounding",
+                 0,
+                 1,
+                 true,
+                 0,
+                 true,
+                 16384,
+                 {{0, 16384}, {100, 16384}},
                  true},
         RampCase{"WithPolyphonyVoiceThreeGivesWay", 0, 1, true, 3, true, 16384, {{0, 16384}, {100, 0}}, true},
-        RampCase{"VolumeChangeRampsOverOneTick", 0, 255, true, 0, true, 0, {{0, 0}, {50, 8192}, {100, 16384}},
+        RampCase{"VolumeChangeRampsOverOneTick",
+                 0,
+                 255,
+                 true,
+                 0,
+                 true,
+                 0,
+                 {{0, 0}, {50, 8192}, {100, 16384}},
                  true},
-        RampCase{"QuickRampTakesEightFrames", kVoiceQuickRamp, 255, true, 0, true, 0,
-                 {{0, 0}, {4, 8192}, {8, 16384}}, true},
-        RampCase{"WithoutVolumeRampingAChangeJumps", 0, 255, true, 0, false, 1000, {{0, 16384}, {119, 16384}},
+        RampCase{"QuickRampTakesEightFrames",
+                 kVoiceQuickRamp,
+                 255,
+                 true,
+                 0,
+                 true,
+                 0,
+                 {{0, 0}, {4, 8192}, {8, 16384}},
+                 true},
+        RampCase{"WithoutVolumeRampingAChangeJumps",
+                 0,
+                 255,
+                 true,
+                 0,
+                 false,
+                 1000,
+                 {{0, 16384}, {119, 16384}},
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -232,10 +297,22 @@ TEST_F(RenderVoiceTest, RoutineIndexFollowsFormatStepAndThread) {
   TResampleRoutines marker{};
   static int seen = -1;
   // One distinct routine per index through a table of lambdas without captures.
-  marker[0] = [](TVoice&, const TResampleSpan&) -> std::uint32_t { seen = 0; return 0; };
-  marker[1] = [](TVoice&, const TResampleSpan&) -> std::uint32_t { seen = 1; return 0; };
-  marker[3 + 4] = [](TVoice&, const TResampleSpan&) -> std::uint32_t { seen = 7; return 0; };
-  marker[2 + 4 + 16] = [](TVoice&, const TResampleSpan&) -> std::uint32_t { seen = 22; return 0; };
+  marker[0] = [](TVoice&, const TResampleSpan&) -> std::uint32_t {
+    seen = 0;
+    return 0;
+  };
+  marker[1] = [](TVoice&, const TResampleSpan&) -> std::uint32_t {
+    seen = 1;
+    return 0;
+  };
+  marker[3 + 4] = [](TVoice&, const TResampleSpan&) -> std::uint32_t {
+    seen = 7;
+    return 0;
+  };
+  marker[2 + 4 + 16] = [](TVoice&, const TResampleSpan&) -> std::uint32_t {
+    seen = 22;
+    return 0;
+  };
   ASSERT_TRUE(AddInterpolationMode(3, "Index", marker));
   InterpolationMode = 1;
   SelectInterpolation();
@@ -369,15 +446,15 @@ constexpr std::uint8_t kSusLoop = kEnvelopeOn | kEnvelopeSustain | kEnvelopeLoop
 
 INSTANTIATE_TEST_SUITE_P(
     Envelopes, EnvelopeCases,
-    ::testing::Values(EnvelopeCase{"Advances", kOn, {20, 0, 0, 0}, 3, false, false, 4, false},
-                      EnvelopeCase{"EndStartsFadeOutInModuleMode", kOn, {20, 0, 0, 0}, 20, false, false, 20, true},
-                      EnvelopeCase{"EndKeepsPlayingInFT2Mode", kOn, {20, 0, 0, 0}, 20, false, true, 20, false},
-                      EnvelopeCase{"SustainHolds", kSus, {20, 5, 0, 0}, 5, false, false, 5, false},
-                      EnvelopeCase{"KeyOffLeavesSustain", kSus, {20, 5, 0, 0}, 5, true, false, 7, false},
-                      EnvelopeCase{"SustainAtEndFadesOnKeyOff", kSus, {20, 20, 0, 0}, 20, true, false, 20, true},
-                      EnvelopeCase{"LoopJumpsBack", kLoop, {20, 0, 4, 9}, 9, false, false, 5, false},
-                      EnvelopeCase{"LoopOverSustainStopsAfterKeyOff", kSusLoop, {20, 2, 4, 9}, 9, true, false,
-                                   10, false}),
+    ::testing::Values(
+        EnvelopeCase{"Advances", kOn, {20, 0, 0, 0}, 3, false, false, 4, false},
+        EnvelopeCase{"EndStartsFadeOutInModuleMode", kOn, {20, 0, 0, 0}, 20, false, false, 20, true},
+        EnvelopeCase{"EndKeepsPlayingInFT2Mode", kOn, {20, 0, 0, 0}, 20, false, true, 20, false},
+        EnvelopeCase{"SustainHolds", kSus, {20, 5, 0, 0}, 5, false, false, 5, false},
+        EnvelopeCase{"KeyOffLeavesSustain", kSus, {20, 5, 0, 0}, 5, true, false, 7, false},
+        EnvelopeCase{"SustainAtEndFadesOnKeyOff", kSus, {20, 20, 0, 0}, 20, true, false, 20, true},
+        EnvelopeCase{"LoopJumpsBack", kLoop, {20, 0, 4, 9}, 9, false, false, 5, false},
+        EnvelopeCase{"LoopOverSustainStopsAfterKeyOff", kSusLoop, {20, 2, 4, 9}, 9, true, false, 10, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VoiceSongTest, EnvelopeEndingAtZeroWithSilentGainsStopsTheVoice) {
@@ -438,16 +515,73 @@ TEST_F(VoiceSongTest, PanningEnvelopeFollowsSustainAndLoop) {
   EXPECT_EQ(v.PanEnvPos, 30);
 }
 
-TEST_F(RenderVoiceTest, EnvelopesAdvanceOnlyAfterATick) {
+TEST_F(VoiceSongTest, EnvelopesAdvanceOnlyAfterATick) {
   InstrumentEnvelopes[1][kVolumeEnvelope].Flags = kEnvelopeOn;
   EnvelopeTables[1].Volume.fill(16384);
   EnvelopeTables[1].VolumePositions = {50, 0, 0, 0};
   TVoice v = PlainVoice();
   v.Instrument = 1;
-  Render(v, 2);
+  AdvanceVoiceEnvelopes(v);
   EXPECT_EQ(v.VolEnvPos, 1);
   TicksInSpan = 0;
-  Render(v, 2);
+  AdvanceVoiceEnvelopes(v);
+  EXPECT_EQ(v.VolEnvPos, 1);
+}
+
+}  // namespace
+}  // namespace sorv
+
+namespace sorv {
+namespace {
+
+class VoiceHookTest : public testing::VoiceSongTest {
+ protected:
+  void SetUp() override {
+    VoiceSongTest::SetUp();
+    InstallVoiceHooks();
+  }
+  void TearDown() override {
+    ResetMixHooks();
+    VoiceSongTest::TearDown();
+  }
+};
+
+TEST_F(VoiceHookTest, MixBlockRendersVoicesThatHaveSomethingToPlay) {
+  struct Case {
+    int track;
+    std::uint8_t instrument, preview;
+    bool data;
+    bool rendered;
+  };
+  for (const Case& c : {Case{0, 1, 0, true, true}, Case{0, 0, 0, true, false}, Case{0, 0, 1, true, true},
+                        Case{0, 1, 0, false, false}, Case{kFirstDrumTrack, 0, 0, true, true}}) {
+    TVoice& v = VoiceBlock(c.track).Voices[0];
+    v = PlainVoice();
+    v.Instrument = c.instrument;
+    v.Preview = c.preview;
+    if (!c.data) v.Data = nullptr;
+    std::vector<std::int32_t> track(8, 7), target;  // the target has no bus
+    TrackBufferFilled.fill(false);
+    VoiceSpan span;
+    span.Track = static_cast<std::uint16_t>(c.track);
+    span.Target = 3;
+    span.Direct = true;
+    span.TrackSpan = track;
+    span.TargetSpan = target;
+    span.Frames = 4;
+    EXPECT_EQ(MixCallbacks.RenderVoice(span), c.rendered) << c.track << " " << int{c.instrument};
+    EXPECT_EQ(TrackBufferFilled[c.track], c.rendered);
+    EXPECT_FALSE(TrackBufferFilled[3]);
+  }
+}
+
+TEST_F(VoiceHookTest, EnvelopeAdvanceReachesTheTrackVoice) {
+  InstrumentEnvelopes[1][kVolumeEnvelope].Flags = kEnvelopeOn;
+  EnvelopeTables[1].VolumePositions = {50, 0, 0, 0};
+  TVoice& v = VoiceBlock(5).Voices[2];
+  v = PlainVoice();
+  v.Instrument = 1;
+  MixCallbacks.AdvanceVoiceEnvelopes(5, 2);
   EXPECT_EQ(v.VolEnvPos, 1);
 }
 
