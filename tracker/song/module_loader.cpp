@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tracker/song/formats/midi_import.h"
+#include "tracker/song/formats/vq2.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/song_model.h"
@@ -19,12 +20,18 @@ namespace {
 
 // One line per module format. A format without a reader yet keeps its line with Load = nullptr, so that
 // its title probe works and its reader only has to be filled in.
+// clang-format off
 constexpr ModuleFormat kModuleFormats[] = {
-    {".VQ2", "vq2", nullptr, nullptr, ProbeVQ2Title}, {".XM", "xm", nullptr, nullptr, ProbeXMTitle},
-    {".IT", "it", nullptr, nullptr, ProbeITTitle},    {".S3M", "s3m", nullptr, nullptr, ProbeS3MTitle},
-    {".MOD", "mod", nullptr, nullptr, ProbeMODTitle}, {".UMX", "umx", nullptr, nullptr, nullptr},
-    {".SKM", "skm", nullptr, nullptr, nullptr},       {".MID", "mid", ImportMIDIFile, nullptr, nullptr},
+    {".VQ2", "vq2", LoadVQ2Module,  SaveVQ2Module, ProbeVQ2Title},
+    {".XM",  "xm",  nullptr,        nullptr,       ProbeXMTitle},
+    {".IT",  "it",  nullptr,        nullptr,       ProbeITTitle},
+    {".S3M", "s3m", nullptr,        nullptr,       ProbeS3MTitle},
+    {".MOD", "mod", nullptr,        nullptr,       ProbeMODTitle},
+    {".UMX", "umx", nullptr,        nullptr,       nullptr},
+    {".SKM", "skm", nullptr,        nullptr,       nullptr},
+    {".MID", "mid", ImportMIDIFile, nullptr,       nullptr},
 };
+// clang-format on
 
 std::string UpperExtension(const std::filesystem::path& file) {
   std::string ext = file.extension().string();
