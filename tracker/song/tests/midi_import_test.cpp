@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/byte_stream.h"
@@ -402,21 +404,53 @@ TEST_F(MidiImportSongTest, EmptySongKeepsAModuleModePatternZero) {
 
 // ---- Real files, checked against the reference dump ----------------------------------------------------
 
+// Where a note lies on the import's grid: song row, tick of the row (the note delay) and tracker note.
+using GridNote = std::tuple<long long, int, int>;
+
 struct ReferenceCounts {
   int Tracks = 0;
+  int Division = 0;
   std::map<int, int> NotesPerTrack;  // note-ons with a velocity, by track (1-based as dumped)
+  std::map<int, std::vector<GridNote>> GridNotesPerTrack;  // those with a tracker note, on the grid
   int Tempos = 0;
 };
 
 ReferenceCounts CountReference(const std::vector<test::CsvRecord>& records) {
   ReferenceCounts counts;
   for (const test::CsvRecord& r : records) {
+    if (r.Type == "Header" && r.Fields.size() == 3) counts.Division = std::stoi(r.Fields[2]);
     if (r.Type == "Start_track") ++counts.Tracks;
     if (r.Type == "Tempo") ++counts.Tempos;
-    if (r.Type == "Note_on_c" && r.Fields.size() == 3 && std::stoi(r.Fields[2]) > 0)
+    if (r.Type == "Note_on_c" && r.Fields.size() == 3 && std::stoi(r.Fields[2]) > 0) {
       ++counts.NotesPerTrack[r.Track];
+      const int key = std::stoi(r.Fields[1]);
+      if (counts.Division > 0 && key >= 12 && key <= 107) {
+        const long long scaled = r.Time * 8;
+        counts.GridNotesPerTrack[r.Track].emplace_back(
+            scaled / counts.Division, static_cast<int>((scaled % counts.Division) * 6 / counts.Division),
+            key - 11);
+      }
+    }
   }
+  for (auto& [track, notes] : counts.GridNotesPerTrack) std::sort(notes.begin(), notes.end());
   return counts;
+}
+
+// The notes an import wrote for one instrument, on the same grid.
+std::vector<GridNote> ImportedNotes(const MidiImport& import, int instrument) {
+  std::vector<GridNote> notes;
+  for (int p = 0; p < import.SongLength; ++p) {
+    for (int row = 0; row < kDefaultRows; ++row) {
+      for (int c = 0; c < import.TrackCount; ++c) {
+        const TPatternCell& cell = *PatternCellAt(import.Patterns[p].Get(), row, c);
+        if (cell.Instrument != instrument || cell.Note < kNoteC0 || cell.Note > kLastNote) continue;
+        const bool delayed = cell.Command == 0 && cell.Param2 == 0x0E && (cell.Param1 & 0xF0) == 0xD0;
+        notes.emplace_back(p * kDefaultRows + row, delayed ? cell.Param1 & 0x0F : 0, cell.Note);
+      }
+    }
+  }
+  std::sort(notes.begin(), notes.end());
+  return notes;
 }
 
 TEST(MidiImportCorpusTest, EveryCorpusFileImportsAndAgreesWithTheReference) {
@@ -467,6 +501,12 @@ TEST(MidiImportCorpusTest, EveryCorpusFileImportsAndAgreesWithTheReference) {
     int instruments_with_notes = 0;
     for (int i = 1; i <= 255; ++i) instruments_with_notes += import.Instruments[i].PlaysOutput ? 1 : 0;
     EXPECT_EQ(instruments_with_notes, static_cast<int>(reference.NotesPerTrack.size()));
+    // Where no note had to be left out, every note sits in the row and at the tick the reference puts it.
+    if (import.NotesDropped == 0) {
+      for (const auto& [track, notes] : reference.GridNotesPerTrack) {
+        EXPECT_EQ(ImportedNotes(import, track), notes) << "track " << track;
+      }
+    }
   }
   EXPECT_GT(files, 0);
 }
