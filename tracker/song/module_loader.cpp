@@ -9,6 +9,7 @@
 
 #include "tracker/song/formats/midi_import.h"
 #include "tracker/song/formats/vq2.h"
+#include "tracker/song/formats/xm.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/song_model.h"
@@ -23,7 +24,7 @@ namespace {
 // clang-format off
 constexpr ModuleFormat kModuleFormats[] = {
     {".VQ2", "vq2", LoadVQ2Module,  SaveVQ2Module, ProbeVQ2Title},
-    {".XM",  "xm",  nullptr,        nullptr,       ProbeXMTitle},
+    {".XM",  "xm",  LoadXMModule,   SaveXMModule,  ProbeXMTitle},
     {".IT",  "it",  nullptr,        nullptr,       ProbeITTitle},
     {".S3M", "s3m", nullptr,        nullptr,       ProbeS3MTitle},
     {".MOD", "mod", nullptr,        nullptr,       ProbeMODTitle},

@@ -103,6 +103,8 @@ class ShellServices {
   virtual void RefreshInstrumentPage() {}
   virtual void RefreshSamplePage() {}
   virtual void RefreshXMSamplePage() {}
+  // The instrument number field's change handler: shows the current instrument again.
+  virtual void inbrtChange() {}
   virtual bool OptionSwitch(int /*index*/) { return false; }
   virtual bool DisplaySwitch(int /*index*/) { return false; }
   // A Yes/No question; the default answer is No.
