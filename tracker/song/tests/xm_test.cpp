@@ -152,9 +152,9 @@ TEST_F(XMTest, LoadsHeaderPatternsInstrumentsAndSamples) {
   EXPECT_DOUBLE_EQ(ModuleSamplesPerTick, 110250.0 / 140);
   EXPECT_EQ(OrderList[0], 0);
   EXPECT_EQ(OrderList[1], 1);
-  EXPECT_EQ(LoadedModuleFacts.Patterns, 2);
-  EXPECT_EQ(LoadedModuleFacts.Instruments, 3);
-  EXPECT_EQ(LoadedModuleFacts.Samples, 3);
+  EXPECT_EQ(+LoadedModuleFacts.Patterns, 2);
+  EXPECT_EQ(+LoadedModuleFacts.Instruments, 3);
+  EXPECT_EQ(+LoadedModuleFacts.Samples, 3);
 
   ASSERT_NE(PatternData[0], nullptr);
   EXPECT_EQ(PatternRows[0], 32);
@@ -173,32 +173,32 @@ TEST_F(XMTest, LoadsHeaderPatternsInstrumentsAndSamples) {
 
   EXPECT_EQ(InstrumentNames[1].Str(), "Lead");
   EXPECT_TRUE(InstrumentUsed[1]);
-  EXPECT_EQ(Instruments[1].SampleCount, 1);
-  EXPECT_EQ(Instruments[1].VibratoType, 1);
-  EXPECT_EQ(Instruments[1].VibratoRate, 4);
-  EXPECT_EQ(Instruments[1].Fadeout, 0x400);
+  EXPECT_EQ(+Instruments[1].SampleCount, 1);
+  EXPECT_EQ(+Instruments[1].VibratoType, 1);
+  EXPECT_EQ(+Instruments[1].VibratoRate, 4);
+  EXPECT_EQ(+Instruments[1].Fadeout, 0x400);
   const TEnvelope& volume = InstrumentEnvelopes[1][kVolumeEnvelope];
-  EXPECT_EQ(volume.PointCount, 3);
-  EXPECT_EQ(volume.SustainPoint, 1);
-  EXPECT_EQ(volume.Flags, 3);
-  EXPECT_EQ(volume.Points[1].Position, 10);
-  EXPECT_EQ(volume.Points[1].Value, 32);
-  EXPECT_EQ(InstrumentEnvelopes[1][kPanningEnvelope].Points[1].Value, 40);
+  EXPECT_EQ(+volume.PointCount, 3);
+  EXPECT_EQ(+volume.SustainPoint, 1);
+  EXPECT_EQ(+volume.Flags, 3);
+  EXPECT_EQ(+volume.Points[1].Position, 10);
+  EXPECT_EQ(+volume.Points[1].Value, 32);
+  EXPECT_EQ(+InstrumentEnvelopes[1][kPanningEnvelope].Points[1].Value, 40);
 
   const TXMSampleHeader& lead = XMSamples[1][0];
-  EXPECT_EQ(lead.Length, 60u);
-  EXPECT_EQ(lead.Frames, 30u);
-  EXPECT_EQ(lead.BytesPerSample, 2);
-  EXPECT_EQ(lead.BytesPerFrame, 2);
-  EXPECT_EQ(lead.Channels, 1);
-  EXPECT_EQ(lead.Rate, 8363);
-  EXPECT_EQ(lead.LoopStart, 4u);
-  EXPECT_EQ(lead.LoopEnd, 14u);
-  EXPECT_EQ(lead.LoopType, 1);
-  EXPECT_EQ(lead.Volume, 48);
-  EXPECT_EQ(lead.FineTune, -16);
-  EXPECT_EQ(lead.Panning, 200);
-  EXPECT_EQ(lead.RelativeNote, 12);
+  EXPECT_EQ(+lead.Length, 60u);
+  EXPECT_EQ(+lead.Frames, 30u);
+  EXPECT_EQ(+lead.BytesPerSample, 2);
+  EXPECT_EQ(+lead.BytesPerFrame, 2);
+  EXPECT_EQ(+lead.Channels, 1);
+  EXPECT_EQ(+lead.Rate, 8363);
+  EXPECT_EQ(+lead.LoopStart, 4u);
+  EXPECT_EQ(+lead.LoopEnd, 14u);
+  EXPECT_EQ(+lead.LoopType, 1);
+  EXPECT_EQ(+lead.Volume, 48);
+  EXPECT_EQ(+lead.FineTune, -16);
+  EXPECT_EQ(+lead.Panning, 200);
+  EXPECT_EQ(+lead.RelativeNote, 12);
   EXPECT_EQ(XMSampleNames[1][0].Str(), "lead sample");
   ASSERT_NE(XMSampleData[1][0], nullptr);
   EXPECT_EQ(Sample16(1, 0, 0), -30000);
@@ -206,13 +206,13 @@ TEST_F(XMTest, LoadsHeaderPatternsInstrumentsAndSamples) {
 
   EXPECT_EQ(InstrumentNames[2].Str(), "Nothing here");
   EXPECT_FALSE(InstrumentUsed[2]);
-  EXPECT_EQ(Instruments[2].SampleCount, 0);
+  EXPECT_EQ(+Instruments[2].SampleCount, 0);
 
-  EXPECT_EQ(Instruments[3].SampleCount, 2);
-  EXPECT_EQ(Instruments[3].NoteMap[47], 0);
-  EXPECT_EQ(Instruments[3].NoteMap[48], 1);
-  EXPECT_EQ(XMSamples[3][1].LoopType, 2);
-  EXPECT_EQ(XMSamples[3][1].LoopEnd, 30u);
+  EXPECT_EQ(+Instruments[3].SampleCount, 2);
+  EXPECT_EQ(+Instruments[3].NoteMap[47], 0);
+  EXPECT_EQ(+Instruments[3].NoteMap[48], 1);
+  EXPECT_EQ(+XMSamples[3][1].LoopType, 2);
+  EXPECT_EQ(+XMSamples[3][1].LoopEnd, 30u);
   EXPECT_EQ(static_cast<std::int8_t>(XMSampleData[3][0][2]), -100);
   EXPECT_EQ(static_cast<std::int8_t>(XMSampleData[3][1][39]), -60 + 39 * 3);
 }
@@ -294,13 +294,13 @@ TEST_F(XMTest, InstrumentWithSeventeenSamplesLoadsWithoutSamples) {
   spec.Instruments[0].SampleCountField = 17;
   spec.Instruments[0].HeaderSize = 263;
   ASSERT_TRUE(Load(BuildXM(spec)));
-  EXPECT_EQ(Instruments[1].SampleCount, 0);
+  EXPECT_EQ(+Instruments[1].SampleCount, 0);
   EXPECT_FALSE(InstrumentUsed[1]);
   EXPECT_EQ(XMSampleData[1][0], nullptr);
   EXPECT_EQ(InstrumentNames[1].Str(), "Lead");
   // The next instrument starts right after the header.
   EXPECT_EQ(InstrumentNames[2].Str(), "Nothing here");
-  EXPECT_EQ(Instruments[3].SampleCount, 2);
+  EXPECT_EQ(+Instruments[3].SampleCount, 2);
   EXPECT_EQ(static_cast<std::int8_t>(XMSampleData[3][0][1]), 100);
 }
 
@@ -551,8 +551,8 @@ TEST_F(XMTest, PitchShiftForARate) {
                         {8558, 0, 0, 51},    {8558, 100, 1, -77}, {8172, 0, 0, -51}, {8172, -100, -1, 77}};
   for (const Case& c : cases) {
     const XMPitchShift shift = XMPitchShiftForRate(c.rate, c.finetune);
-    EXPECT_EQ(shift.Notes, c.notes) << c.rate << " " << c.finetune;
-    EXPECT_EQ(shift.FineTune, c.fine) << c.rate << " " << c.finetune;
+    EXPECT_EQ(+shift.Notes, c.notes) << c.rate << " " << c.finetune;
+    EXPECT_EQ(+shift.FineTune, c.fine) << c.rate << " " << c.finetune;
   }
 }
 
@@ -617,24 +617,24 @@ TEST_F(XMTest, AcceptedConversionChangesTheSongAndTheFile) {
   ASSERT_TRUE(SaveXMModule(path));
 
   const TXMSampleHeader& h = XMSamples[1][0];
-  EXPECT_EQ(h.Channels, 1);
-  EXPECT_EQ(h.BytesPerFrame, 1);
-  EXPECT_EQ(h.Length, 4u);
-  EXPECT_EQ(h.Rate, 8363);
-  EXPECT_EQ(h.RelativeNote, 17);
-  EXPECT_EQ(h.FineTune, -28);
-  EXPECT_EQ(XMSamples[3][0].Volume, 64);
+  EXPECT_EQ(+h.Channels, 1);
+  EXPECT_EQ(+h.BytesPerFrame, 1);
+  EXPECT_EQ(+h.Length, 4u);
+  EXPECT_EQ(+h.Rate, 8363);
+  EXPECT_EQ(+h.RelativeNote, 17);
+  EXPECT_EQ(+h.FineTune, -28);
+  EXPECT_EQ(+XMSamples[3][0].Volume, 64);
   // Each half is shifted before the sum: (-1, -1) gives -2.
   const std::int8_t mixed[4] = {75, -75, 20, -2};
   for (int f = 0; f < 4; ++f) EXPECT_EQ(static_cast<std::int8_t>(XMSampleData[1][0][f]), mixed[f]) << f;
 
   ASSERT_TRUE(LoadXMModule(path));
   EXPECT_EQ(TrackCount, 6);
-  EXPECT_EQ(XMSamples[1][0].Frames, 4u);
-  EXPECT_EQ(XMSamples[1][0].LoopStart, 1u);
-  EXPECT_EQ(XMSamples[1][0].LoopEnd, 3u);
-  EXPECT_EQ(XMSamples[1][0].RelativeNote, 17);
-  EXPECT_EQ(XMSamples[1][0].FineTune, -28);
+  EXPECT_EQ(+XMSamples[1][0].Frames, 4u);
+  EXPECT_EQ(+XMSamples[1][0].LoopStart, 1u);
+  EXPECT_EQ(+XMSamples[1][0].LoopEnd, 3u);
+  EXPECT_EQ(+XMSamples[1][0].RelativeNote, 17);
+  EXPECT_EQ(+XMSamples[1][0].FineTune, -28);
   for (int f = 0; f < 4; ++f) EXPECT_EQ(static_cast<std::int8_t>(XMSampleData[1][0][f]), mixed[f]) << f;
 }
 
@@ -792,7 +792,7 @@ TEST_F(XMCorpusTest, EveryModuleLoadsWithTheListedCounts) {
     EXPECT_EQ(SongLength, fact.Orders);
     EXPECT_EQ(PatternCount, fact.Patterns);
     EXPECT_EQ(InstrumentCount, fact.Instruments);
-    EXPECT_EQ(LoadedModuleFacts.Samples, fact.Samples);
+    EXPECT_EQ(+LoadedModuleFacts.Samples, fact.Samples);
     for (int p = 0; p < PatternCount; ++p) EXPECT_NE(PatternData[p], nullptr) << p;
   }
 }
