@@ -288,7 +288,7 @@ bool WriteSampleData(ByteWriter& out, const SampleSource& src) {
   const std::uint32_t mono_length = src.Frames * src.Bytes;
   if (mono_length == 0) return true;
   if (src.Channels == 1) {
-    out.Bytes(PackSampleData(src.Data, mono_length, src.Bytes, 1));
+    out.Bytes(PackSampleData(std::span<const std::uint8_t>(src.Data, mono_length), src.Bytes, 1));
     return true;
   }
   std::uint32_t length = mono_length * 2;
@@ -297,7 +297,7 @@ bool WriteSampleData(ByteWriter& out, const SampleSource& src) {
   std::memcpy(copy.Frames(), src.Data, length);
   std::uint8_t* frames = copy.Release();
   const bool mixed = ConvertSampleChannels(frames, length, src.Bytes, 2);
-  if (mixed) out.Bytes(PackSampleData(frames, length, src.Bytes, 1));
+  if (mixed) out.Bytes(PackSampleData(std::span<const std::uint8_t>(frames, length), src.Bytes, 1));
   SampleBlock::Free(frames);
   return mixed;
 }
@@ -332,7 +332,7 @@ bool ReadXIInstrument(std::span<const std::uint8_t> image, int i, bool ft2) {
     if (length == 0 || in.Failed()) continue;
     std::span<const std::uint8_t> coded = in.View(length);
     if (in.Failed()) break;
-    sample.Data = UnpackSampleData(coded, length, ShapeOf(sample.Header).Bytes, 1);
+    sample.Data = UnpackSampleData(coded, ShapeOf(sample.Header).Bytes, 1);
     if (!sample.Data) in.Fail();
   }
   if (in.Failed()) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tracker/song/audio_lock.h"
+#include "tracker/song/formats/vq2.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/module_loader.h"
@@ -193,8 +194,11 @@ bool ReadPatterns(ByteReader& in, StagedXM& xm) {
     const std::uint16_t packed_size = in.U16LE();
     std::span<const std::uint8_t> packed = in.View(packed_size);
     if (in.Failed() || pattern.Rows < 1 || pattern.Rows > kMaxRows) return false;
-    pattern.Buffer = UnpackXMPattern(packed, xm.Tracks);
-    if (!pattern.Buffer) return false;
+    pattern.Buffer = PatternBuffer::Allocate(kXMPatternBytes);
+    if (!pattern.Buffer ||
+        !UnpackXMPatternCells(packed, xm.Tracks,
+                              std::span<std::uint8_t>(pattern.Buffer.Get(), kXMPatternBytes)))
+      return false;
     host.StepProgress();
   }
   return true;
@@ -248,7 +252,7 @@ bool ReadSampleData(ByteReader& in, StagedInstrument& instrument) {
     if (length == 0) continue;
     std::span<const std::uint8_t> coded = in.View(length);
     if (in.Failed()) return false;
-    sample.Data = UnpackSampleData(coded, length, sample.Header.BytesPerSample, 1);
+    sample.Data = UnpackSampleData(coded, sample.Header.BytesPerSample, 1);
     if (!sample.Data) return false;
     MirrorSampleEnd(sample.Data.Frames(), length);
   }
@@ -478,24 +482,9 @@ void WriteInstrument(ByteWriter& out, int i) {
   for (int k = 0; k < samples; ++k) {
     const TXMSampleHeader& h = XMSamples[i][k];
     if (XMSampleData[i][k] == nullptr || h.Length == 0) continue;
-    out.Bytes(PackSampleData(XMSampleData[i][k], h.Length, h.BytesPerSample, 1));
+    out.Bytes(
+        PackSampleData(std::span<const std::uint8_t>(XMSampleData[i][k], h.Length), h.BytesPerSample, 1));
   }
-}
-
-// The backup rule of the module writers: with the option on, the file that is replaced stays as name.bak.
-bool WriteModuleFile(const std::filesystem::path& file, std::span<const std::uint8_t> data,
-                     std::string& error) {
-  std::error_code ec;
-  if (Shell().OptionSwitch(kOptionCreateBackups) && std::filesystem::exists(file, ec)) {
-    std::filesystem::path backup = file;
-    backup += ".bak";
-    std::filesystem::copy_file(file, backup, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
-      error = ec.message();
-      return false;
-    }
-  }
-  return WriteFileReplacing(file, data, error);
 }
 
 }  // namespace
@@ -616,7 +605,7 @@ bool SaveXMModule(const std::filesystem::path& file) {
   std::string error;
   if (!ok) {
     host.ShowMessage(Text(TextKey::SaveErrorText), MessageIcon::Error, true);
-  } else if (!WriteModuleFile(file, out.Data(), error)) {
+  } else if (!CreateWithBackup(file, out.Data(), error)) {
     host.ShowMessage(error, MessageIcon::Error, true);
     ok = false;
   }
