@@ -23,9 +23,17 @@ void SetModuleFileHost(ModuleFileHost* host) {
 
 namespace sorv {
 
-TrackEffectHost& GetTrackEffectHost() { return installed_effects != nullptr ? *installed_effects : default_effects; }
-void SetTrackEffectHost(TrackEffectHost* host) { installed_effects = host; }
-PluginSlotHost& GetPluginSlotHost() { return installed_plugins != nullptr ? *installed_plugins : default_plugins; }
-void SetPluginSlotHost(PluginSlotHost* host) { installed_plugins = host; }
+TrackEffectHost& GetTrackEffectHost() {
+  return installed_effects != nullptr ? *installed_effects : default_effects;
+}
+void SetTrackEffectHost(TrackEffectHost* host) {
+  installed_effects = host;
+}
+PluginSlotHost& GetPluginSlotHost() {
+  return installed_plugins != nullptr ? *installed_plugins : default_plugins;
+}
+void SetPluginSlotHost(PluginSlotHost* host) {
+  installed_plugins = host;
+}
 
 }  // namespace sorv

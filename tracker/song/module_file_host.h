@@ -106,12 +106,12 @@ class PluginSlotHost {
   virtual int PluginCount() { return 0; }
   virtual std::optional<PluginSlotRecord> SavePluginSlot(int /*slot*/) { return std::nullopt; }
 
-  // Looks the bare library name up in the configured plug-in folders, the extra folder and the plug-in
-  // database (never at a path taken from the file) and loads it into the next free slot; a plug-in that
+  // Looks the bare library name up in the configured plug-in folders and the plug-in database only (never
+  // in a folder that a module names or comes from) and loads it into the next free slot; a plug-in that
   // cannot be found comes back as a placeholder that keeps its place and is listed for the missing-plug-ins
   // dialog. -1 when nothing came back.
-  virtual int LoadPlugin(std::string_view /*file_name*/, const std::filesystem::path& /*extra_folder*/,
-                         std::uint32_t /*version*/, std::uint32_t /*unique_id*/) {
+  virtual int LoadPlugin(std::string_view /*file_name*/, std::uint32_t /*version*/,
+                         std::uint32_t /*unique_id*/) {
     return -1;
   }
   virtual std::uint32_t UniqueId(int /*plugin*/) { return 0; }

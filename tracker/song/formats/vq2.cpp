@@ -91,15 +91,20 @@ bool SamplePresent(int s) {
   return h.Length > 0 || ((h.Flags & (kSampleNoData | kSampleOnDisk)) != 0 && !SampleFileNames[s].Empty());
 }
 
-bool IsLinked(const TSampleHeader& h) { return (h.Flags & (kSampleNoData | kSampleOnDisk)) == kSampleOnDisk; }
-bool HasInlineData(const TSampleHeader& h) { return (h.Flags & (kSampleNoData | kSampleOnDisk)) == 0; }
+bool IsLinked(const TSampleHeader& h) {
+  return (h.Flags & (kSampleNoData | kSampleOnDisk)) == kSampleOnDisk;
+}
+bool HasInlineData(const TSampleHeader& h) {
+  return (h.Flags & (kSampleNoData | kSampleOnDisk)) == 0;
+}
 
 template <typename T>
 std::span<std::uint8_t> BytesOf(T& record, std::size_t offset = 0, std::size_t count = sizeof(T)) {
   return std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&record) + offset, count);
 }
 template <typename T>
-std::span<const std::uint8_t> ConstBytesOf(const T& record, std::size_t offset = 0, std::size_t count = sizeof(T)) {
+std::span<const std::uint8_t> ConstBytesOf(const T& record, std::size_t offset = 0,
+                                           std::size_t count = sizeof(T)) {
   return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(&record) + offset, count);
 }
 
@@ -141,6 +146,14 @@ fs::path FromStoredPath(std::string path) {
 // A stored path that names a drive or starts at a root stays as it is; others count from the module folder.
 bool IsAbsoluteStoredPath(std::string_view path) {
   return (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() >= 2 && path[1] == ':');
+}
+
+// A plug-in is named by its library's file name; whatever folder a file puts in front is not used.
+std::string BareFileName(std::string_view name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  std::string bare(slash == std::string_view::npos ? name : name.substr(slash + 1));
+  if (bare == "." || bare == "..") bare.clear();
+  return bare;
 }
 
 // ---- Writing ------------------------------------------------------------------------------------------
@@ -221,7 +234,8 @@ int WritePlugins(ByteWriter& out, std::uint64_t& total) {
       out.I8(record->Pan);
       out.U8(record->SideChain);
       out.Zeros(16);
-      out.U32LE(static_cast<std::uint32_t>(record->Chunk ? record->ChunkData.size() : record->Parameters.size()));
+      out.U32LE(
+          static_cast<std::uint32_t>(record->Chunk ? record->ChunkData.size() : record->Parameters.size()));
     }
     for (int k = 0; k < kAutomationEnvelopesPerTarget; ++k) out.I32LE(AutomationParamMaps[slot][k]);
     if (!record) continue;
@@ -352,7 +366,8 @@ std::string LinkedPath(int s, const fs::path& module_folder) {
   return path + file.filename().string();
 }
 
-void WriteBody(ByteWriter& out, const std::vector<int>& tracks, int slot_count, const fs::path& module_folder) {
+void WriteBody(ByteWriter& out, const std::vector<int>& tracks, int slot_count,
+               const fs::path& module_folder) {
   const int t = TrackCount;
   for (int p = 0; p < PatternCount; ++p) {
     out.U16LE(PatternRows[p]);
@@ -424,7 +439,8 @@ void WriteBody(ByteWriter& out, const std::vector<int>& tracks, int slot_count, 
         out.Zeros(h.Length);
         continue;
       }
-      out.Bytes(PackSampleData(std::span<const std::uint8_t>(SampleData[s], h.Length), h.BytesPerSample, h.Channels));
+      out.Bytes(PackSampleData(std::span<const std::uint8_t>(SampleData[s], h.Length), h.BytesPerSample,
+                               h.Channels));
     } else if (IsLinked(h)) {
       std::string path = LinkedPath(s, module_folder);
       path += '\0';
@@ -532,9 +548,9 @@ bool RestorePlugins(ByteReader& chunk, LoadState& state) {
     const std::uint64_t data_bytes = has_chunk ? std::uint64_t{data_size} : std::uint64_t{data_size} * 4;
     if (record.Failed() || chunk.Failed() || data_bytes > chunk.Remaining()) return false;
     ByteReader data = chunk.Sub(static_cast<std::size_t>(data_bytes));
-    if (file_name.empty() || unique_id == 0) continue;
+    if (BareFileName(file_name).empty() || unique_id == 0) continue;
 
-    const int plugin = plugins.LoadPlugin(file_name, state.folder, version, unique_id);
+    const int plugin = plugins.LoadPlugin(BareFileName(file_name), version, unique_id);
     if (plugin >= 0 && plugins.UniqueId(plugin) == unique_id) {
       const bool log = host.DebugLogOn();
       const std::string trace = plugins.Identity(plugin) + " " + file_name;
@@ -550,7 +566,8 @@ bool RestorePlugins(ByteReader& chunk, LoadState& state) {
       if (has_chunk) {
         plugins.SetChunk(plugin, data.Rest());
       } else {
-        for (std::uint32_t k = 0; k < data_size; ++k) plugins.SetParameter(plugin, static_cast<int>(k), data.F32LE());
+        for (std::uint32_t k = 0; k < data_size; ++k)
+          plugins.SetParameter(plugin, static_cast<int>(k), data.F32LE());
       }
       plugins.SetPaused(plugin, false);
     } else if (plugin >= 0) {
@@ -676,7 +693,8 @@ bool ReadAutomationTarget(ByteReader& in, int pattern, int target, const LoadSta
     envelope.PointCount = std::min<std::uint32_t>(envelope.PointCount, kAutomationPoints);
     if (state.version < kVTickPositions)
       for (TAutomationPoint& point : envelope.Points)
-        point.Position = static_cast<std::uint16_t>(std::lround(static_cast<double>(point.Position) / TicksPerLine));
+        point.Position =
+            static_cast<std::uint16_t>(std::lround(static_cast<double>(point.Position) / TicksPerLine));
   }
   AutomationBlock::Free(entry.Envelopes);
   entry.Envelopes = block.Release();
@@ -698,7 +716,8 @@ bool ReadInstrument(ByteReader& in, int i, const LoadState& state) {
   if (length > 0) {
     InstrumentUsed[i] = true;
     const std::uint8_t midi_channel = instrument.MidiChannel;
-    const std::size_t fixed = state.version < kV106ByteInstruments ? kOldInstrumentFixedBytes : kInstrumentFixedBytes;
+    const std::size_t fixed =
+        state.version < kV106ByteInstruments ? kOldInstrumentFixedBytes : kInstrumentFixedBytes;
     if (!in.Bytes(BytesOf(instrument, 0, fixed))) return false;
     if (instrument.SampleCount > kInstrumentSampleEntries) return false;
     length = length > fixed ? static_cast<std::uint32_t>(length - fixed) : 0;
@@ -813,7 +832,9 @@ bool ReadBody(ByteReader& in, LoadState& state) {
       if (in.Failed() || !UnpackPatternCells(packed, rows, cells)) return false;
     } else if (size != 0) {
       for (int r = 0; r < rows; ++r)
-        if (!in.Bytes(cells.subspan(static_cast<std::size_t>(r) * kRowBytes, static_cast<std::size_t>(t) * kCellBytes))) return false;
+        if (!in.Bytes(cells.subspan(static_cast<std::size_t>(r) * kRowBytes,
+                                    static_cast<std::size_t>(t) * kCellBytes)))
+          return false;
     }
     PatternBuffer::Free(PatternData[p]);
     PatternData[p] = buffer.Release();
@@ -828,7 +849,8 @@ bool ReadBody(ByteReader& in, LoadState& state) {
       DrumPatternRows[p] = rows == 0 ? kDefaultRows : rows;
       if (rows == 0) rows = kMaxRows;
       PatternBuffer drum = PatternBuffer::Allocate(kDrumPatternBytes);
-      if (!drum || !in.Bytes(std::span<std::uint8_t>(drum.Get(), std::size_t{rows} * kDrumRowBytes))) return false;
+      if (!drum || !in.Bytes(std::span<std::uint8_t>(drum.Get(), std::size_t{rows} * kDrumRowBytes)))
+        return false;
       PatternBuffer::Free(DrumPatternData[p]);
       DrumPatternData[p] = drum.Release();
       if ((state.flags & kFlagDrumPatternExtra) != 0 && !SkipExtraChunkArea(in)) return false;
@@ -861,7 +883,7 @@ bool ReadBody(ByteReader& in, LoadState& state) {
     if (!InstrumentUsed[i]) continue;
     const std::size_t count = Instruments[i].SampleCount;
     if (!in.Bytes(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(InstrumentSamples[i].data()),
-                                           count * sizeof(TInstrumentSample))))
+                                          count * sizeof(TInstrumentSample))))
       return false;
     host.StepProgress();
   }
@@ -881,7 +903,8 @@ bool ReadBody(ByteReader& in, LoadState& state) {
       in.Skip(12);
       const std::span<const std::uint8_t> raw = in.View(path_size);
       if (in.Failed()) return false;
-      const std::span<const std::uint8_t> kept = raw.first(std::min<std::size_t>(raw.size(), kLinkedPathLimit));
+      const std::span<const std::uint8_t> kept =
+          raw.first(std::min<std::size_t>(raw.size(), kLinkedPathLimit));
       const auto* chars = reinterpret_cast<const char*>(kept.data());
       const std::string stored(chars, strnlen(chars, kept.size()));
       fs::path full = FromStoredPath(stored);
@@ -896,7 +919,8 @@ bool ReadBody(ByteReader& in, LoadState& state) {
 
 }  // namespace
 
-VQ2ReadResult ReadVQ2Image(std::span<const std::uint8_t> image, std::size_t start, const fs::path& module_folder) {
+VQ2ReadResult ReadVQ2Image(std::span<const std::uint8_t> image, std::size_t start,
+                           const fs::path& module_folder) {
   ModuleFileHost& host = GetModuleFileHost();
   ByteReader in(image);
   if (!in.Seek(start) || !in.MagicIs(kMagic) || in.Failed()) return VQ2ReadResult::NotVQ2;
@@ -933,8 +957,9 @@ VQ2ReadResult ReadVQ2Image(std::span<const std::uint8_t> image, std::size_t star
     for (std::uint16_t& sample : DrumSampleMap) sample = in.U16LE();
     in.Bytes(DrumOrderList);
   }
-  if (in.Failed() || tracks < 1 || tracks > kMaxTracks || SongLength > kOrderSlots || PatternCount > kPatternSlots ||
-      DrumPatternCount > kPatternSlots || InstrumentCount > kInstrumentSlots || SampleCount > kPoolSamples)
+  if (in.Failed() || tracks < 1 || tracks > kMaxTracks || SongLength > kOrderSlots ||
+      PatternCount > kPatternSlots || DrumPatternCount > kPatternSlots ||
+      InstrumentCount > kInstrumentSlots || SampleCount > kPoolSamples)
     return VQ2ReadResult::Damaged;
   SetTrackCount(tracks);
   ModuleSamplesPerTick = samples_per_tick == 0 ? 882.0 : samples_per_tick;
@@ -969,9 +994,11 @@ bool LoadVQ2Module(const fs::path& file) {
     host.RestoreStatusText();
     return false;
   }
-  const VQ2ReadResult result = ReadVQ2Image(image, static_cast<std::size_t>(ModuleStartOffset), file.parent_path());
+  const VQ2ReadResult result =
+      ReadVQ2Image(image, static_cast<std::size_t>(ModuleStartOffset), file.parent_path());
   if (result == VQ2ReadResult::NotVQ2 || result == VQ2ReadResult::DeclinedVersion) {
-    if (result == VQ2ReadResult::NotVQ2) host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
+    if (result == VQ2ReadResult::NotVQ2)
+      host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
     host.RestoreStatusText();
     return false;
   }
@@ -1068,7 +1095,8 @@ void MarkUsedInstruments() {
         Instruments[i].SampleCount = 1;
       }
     } else {
-      InstrumentUsed[i] = !InstrumentNames[i].Empty() || (Instruments[i].KindFlags & kInstrumentPlaysOutput) != 0;
+      InstrumentUsed[i] =
+          !InstrumentNames[i].Empty() || (Instruments[i].KindFlags & kInstrumentPlaysOutput) != 0;
     }
   }
 }

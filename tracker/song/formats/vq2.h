@@ -28,7 +28,8 @@ VQ2ReadResult ReadVQ2Image(std::span<const std::uint8_t> image, std::size_t star
 
 // Writes `data` over `file` through a temporary file; with the backup option on, the old file is kept as
 // file + ".bak" first. False with the system's reason in `error`.
-bool CreateWithBackup(const std::filesystem::path& file, std::span<const std::uint8_t> data, std::string& error);
+bool CreateWithBackup(const std::filesystem::path& file, std::span<const std::uint8_t> data,
+                      std::string& error);
 
 // Derives InstrumentUsed from the patterns and the instruments' contents (files before version 519).
 void MarkUsedInstruments();

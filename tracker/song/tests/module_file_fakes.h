@@ -18,7 +18,9 @@ namespace sorv::testing {
 class OptionServices : public RecordingServices {
  public:
   std::set<int> Switches;
-  bool OptionSwitch(int index) override { return Switches.count(index) != 0 || RecordingServices::OptionSwitch(index); }
+  bool OptionSwitch(int index) override {
+    return Switches.count(index) != 0 || RecordingServices::OptionSwitch(index);
+  }
 };
 
 struct FakePlugin {
@@ -67,7 +69,7 @@ class ModuleFileFakes : public ModuleFileHost, public TrackEffectHost, public Pl
   std::filesystem::path OpenDialogFolder() override { return DialogFolder; }
   void SetOpenDialogFolder(const std::filesystem::path& folder) override { DialogFolder = folder; }
   std::optional<std::filesystem::path> SearchLinkedSample(const std::filesystem::path& suggested,
-                                                           std::string_view title) override;
+                                                          std::string_view title) override;
   void IndexModuleNow(const std::filesystem::path& file) override;
   bool BatchExportRunning() override { return BatchExport; }
   void ShowModulePictures() override;
@@ -86,8 +88,7 @@ class ModuleFileFakes : public ModuleFileHost, public TrackEffectHost, public Pl
   // PluginSlotHost
   int PluginCount() override { return static_cast<int>(Plugins.size()); }
   std::optional<PluginSlotRecord> SavePluginSlot(int slot) override;
-  int LoadPlugin(std::string_view file_name, const std::filesystem::path& extra_folder, std::uint32_t version,
-                 std::uint32_t unique_id) override;
+  int LoadPlugin(std::string_view file_name, std::uint32_t version, std::uint32_t unique_id) override;
   std::uint32_t UniqueId(int plugin) override;
   void ClosePlugin(int plugin) override;
   void SetPluginOutput(int slot, std::uint8_t output) override;

@@ -45,25 +45,38 @@ void ModuleFileFakes::ShowMessage(std::string_view text, MessageIcon icon, bool 
   Messages.emplace_back(std::string(text), icon);
   Record("ShowMessage(" + std::string(text) + (owned ? ",owned)" : ")"));
 }
-void ModuleFileFakes::SetStatusText(std::string_view text) { Record("SetStatusText(" + std::string(text) + ")"); }
-void ModuleFileFakes::RestoreStatusText() { Record("RestoreStatusText"); }
+void ModuleFileFakes::SetStatusText(std::string_view text) {
+  Record("SetStatusText(" + std::string(text) + ")");
+}
+void ModuleFileFakes::RestoreStatusText() {
+  Record("RestoreStatusText");
+}
 void ModuleFileFakes::SetRestingStatusText(std::string_view text) {
   Record("SetRestingStatusText(" + std::string(text) + ")");
 }
-void ModuleFileFakes::ApplyModuleMode() { Record("ApplyModuleMode"); }
-void ModuleFileFakes::RefreshAfterLoad() { Record("RefreshAfterLoad"); }
+void ModuleFileFakes::ApplyModuleMode() {
+  Record("ApplyModuleMode");
+}
+void ModuleFileFakes::RefreshAfterLoad() {
+  Record("RefreshAfterLoad");
+}
 void ModuleFileFakes::MeasureOrderRange(int first, int last) {
   Record("MeasureOrderRange(" + std::to_string(first) + "," + std::to_string(last) + ")");
 }
-std::optional<fs::path> ModuleFileFakes::SearchLinkedSample(const fs::path& suggested, std::string_view title) {
+std::optional<fs::path> ModuleFileFakes::SearchLinkedSample(const fs::path& suggested,
+                                                            std::string_view title) {
   Record("SearchLinkedSample(" + suggested.filename().string() + "," + std::string(title) + ")");
   if (SearchAnswers.empty()) return std::nullopt;
   std::optional<fs::path> answer = SearchAnswers.front();
   SearchAnswers.erase(SearchAnswers.begin());
   return answer;
 }
-void ModuleFileFakes::IndexModuleNow(const fs::path& file) { Record("IndexModuleNow(" + file.filename().string() + ")"); }
-void ModuleFileFakes::ShowModulePictures() { Record("ShowModulePictures"); }
+void ModuleFileFakes::IndexModuleNow(const fs::path& file) {
+  Record("IndexModuleNow(" + file.filename().string() + ")");
+}
+void ModuleFileFakes::ShowModulePictures() {
+  Record("ShowModulePictures");
+}
 void ModuleFileFakes::ShowModuleProperties(bool general_page) {
   Record(std::string("ShowModuleProperties(") + (general_page ? "general" : "message") + ")");
 }
@@ -89,15 +102,17 @@ std::uint32_t ModuleFileFakes::EffectId(int index) {
 void ModuleFileFakes::SelectEffect(int index, int track) {
   Record("SelectEffect(" + std::to_string(index) + "," + std::to_string(track) + ")");
 }
-void ModuleFileFakes::UpdateTrackRouting() { Record("UpdateTrackRouting"); }
+void ModuleFileFakes::UpdateTrackRouting() {
+  Record("UpdateTrackRouting");
+}
 
 std::optional<PluginSlotRecord> ModuleFileFakes::SavePluginSlot(int slot) {
-  if (slot < 0 || slot >= static_cast<int>(Plugins.size()) || Plugins[slot].State.UniqueId == 0) return std::nullopt;
+  if (slot < 0 || slot >= static_cast<int>(Plugins.size()) || Plugins[slot].State.UniqueId == 0)
+    return std::nullopt;
   return Plugins[slot].State;
 }
 
-int ModuleFileFakes::LoadPlugin(std::string_view file_name, const fs::path& /*extra_folder*/,
-                                std::uint32_t version, std::uint32_t unique_id) {
+int ModuleFileFakes::LoadPlugin(std::string_view file_name, std::uint32_t version, std::uint32_t unique_id) {
   Record("LoadPlugin(" + std::string(file_name) + ")");
   FakePlugin plugin;
   plugin.State.FileName = std::string(file_name);
@@ -115,14 +130,22 @@ int ModuleFileFakes::LoadPlugin(std::string_view file_name, const fs::path& /*ex
   return plugin.Slot;
 }
 
-std::uint32_t ModuleFileFakes::UniqueId(int plugin) { return Plugins.at(plugin).State.UniqueId; }
+std::uint32_t ModuleFileFakes::UniqueId(int plugin) {
+  return Plugins.at(plugin).State.UniqueId;
+}
 void ModuleFileFakes::ClosePlugin(int plugin) {
   Record("ClosePlugin(" + std::to_string(plugin) + ")");
   if (plugin == static_cast<int>(Plugins.size()) - 1) Plugins.pop_back();
 }
-void ModuleFileFakes::SetPluginOutput(int slot, std::uint8_t output) { Plugins.at(slot).State.Output = output; }
-void ModuleFileFakes::SetSideChain(int slot, std::uint8_t source) { Plugins.at(slot).State.SideChain = source; }
-void ModuleFileFakes::SetPan(int slot, std::int8_t pan) { Plugins.at(slot).State.Pan = pan; }
+void ModuleFileFakes::SetPluginOutput(int slot, std::uint8_t output) {
+  Plugins.at(slot).State.Output = output;
+}
+void ModuleFileFakes::SetSideChain(int slot, std::uint8_t source) {
+  Plugins.at(slot).State.SideChain = source;
+}
+void ModuleFileFakes::SetPan(int slot, std::int8_t pan) {
+  Plugins.at(slot).State.Pan = pan;
+}
 void ModuleFileFakes::SetPaused(int plugin, bool paused) {
   Record("SetPaused(" + std::to_string(plugin) + "," + (paused ? "1" : "0") + ")");
   Plugins.at(plugin).Paused = paused;
@@ -142,7 +165,9 @@ void ModuleFileFakes::SetParameter(int plugin, int index, float value) {
   if (static_cast<int>(params.size()) <= index) params.resize(static_cast<std::size_t>(index) + 1);
   params[static_cast<std::size_t>(index)] = value;
 }
-void ModuleFileFakes::PluginsRestored() { Record("PluginsRestored"); }
+void ModuleFileFakes::PluginsRestored() {
+  Record("PluginsRestored");
+}
 void ModuleFileFakes::ClearMissingPlugins() {
   Record("ClearMissingPlugins");
   Missing.clear();
@@ -264,7 +289,8 @@ void BuildRichSong(ModuleFileFakes& fakes, const fs::path& folder) {
       if ((mask & (1u << k)) == 0) continue;
       TAutomationEnvelope& e = (*block.Get())[k];
       e.PointCount = 3;
-      for (int n = 0; n < 3; ++n) e.Points[n] = {static_cast<std::uint16_t>(n * 8 + k), static_cast<std::uint16_t>(g * 100 + n)};
+      for (int n = 0; n < 3; ++n)
+        e.Points[n] = {static_cast<std::uint16_t>(n * 8 + k), static_cast<std::uint16_t>(g * 100 + n)};
     }
     AutomationTable[p][g].Mask = mask;
     AutomationTable[p][g].Envelopes = block.Release();
@@ -295,7 +321,8 @@ void BuildRichSong(ModuleFileFakes& fakes, const fs::path& folder) {
     e.Flags = kEnvelopeOn | kEnvelopeSustain;
     e.PointCount = static_cast<std::uint8_t>(2 + k);
     e.SustainPoint = 1;
-    for (int n = 0; n < e.PointCount; ++n) e.Points[n] = {static_cast<std::uint16_t>(n * 10), static_cast<std::uint16_t>(64 - n * k)};
+    for (int n = 0; n < e.PointCount; ++n)
+      e.Points[n] = {static_cast<std::uint16_t>(n * 10), static_cast<std::uint16_t>(64 - n * k)};
   }
   InstrumentUsed[3] = true;
   InstrumentNames[3] = "Synth pad";
@@ -365,7 +392,9 @@ void BuildRichSong(ModuleFileFakes& fakes, const fs::path& folder) {
 
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> SongTables() {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> t;
-  auto add = [&](std::string name, std::vector<std::uint8_t> bytes) { t.emplace_back(std::move(name), std::move(bytes)); };
+  auto add = [&](std::string name, std::vector<std::uint8_t> bytes) {
+    t.emplace_back(std::move(name), std::move(bytes));
+  };
   add("FT2Mode", Raw(FT2Mode));
   add("TrackCount", Raw(TrackCount));
   add("PackedPatterns", Raw(PackedPatterns));

@@ -11,6 +11,7 @@
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/formats/vq2.h"
 #include "tracker/song/module_loader.h"
+#include "tracker/song/module_pictures.h"
 #include "tracker/song/module_reset.h"
 #include "tracker/song/song_buffers.h"
 #include "tracker/song/song_model.h"
@@ -119,7 +120,8 @@ std::vector<Chunk> ChunksOf(const std::vector<std::uint8_t>& image, std::size_t*
   std::size_t p = at + 4;
   while (p < at + 4 + length) {
     Chunk c;
-    c.id.assign(reinterpret_cast<const char*>(&image[p]), strnlen(reinterpret_cast<const char*>(&image[p]), 4));
+    c.id.assign(reinterpret_cast<const char*>(&image[p]),
+                strnlen(reinterpret_cast<const char*>(&image[p]), 4));
     const std::uint32_t size = image[p + 4] | image[p + 5] << 8 | image[p + 6] << 16 | image[p + 7] << 24;
     c.offset = p;
     c.data.assign(image.begin() + static_cast<std::ptrdiff_t>(p + 8),
@@ -217,8 +219,8 @@ TEST_F(VQ2Test, ChunksAreWrittenInOrderWithTheTablesSizes) {
   const std::vector<Chunk> chunks = ChunksOf(BuildVQ2Module(folder.Path()));
   std::vector<std::string> ids;
   for (const Chunk& c : chunks) ids.push_back(c.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"BPM+", "TFXM", "TRKS", "TRKO", "TRKL", "PATN", "MSG", "SUM", "TMAP",
-                                           "MIDI", "TREQ"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"BPM+", "TFXM", "TRKS", "TRKO", "TRKL", "PATN", "MSG", "SUM",
+                                           "TMAP", "MIDI", "TREQ"}));
 
   EXPECT_EQ(Find(chunks, "BPM+")->data, Bytes().f64(882.0).b);
   Bytes tfxm;
@@ -269,20 +271,39 @@ TEST_F(VQ2Test, TrackRecordCarriesVolumeSwitchOutputEffectAndParameters) {
 }
 
 TEST_F(VQ2Test, PluginChunkHoldsRecordMapAndData) {
-  fakes.Plugins.push_back({{"reverb.so", "Hall", 0x11223344, 2, 5, true, 72, -3, 1, {9, 8, 7}, {}}, false, false, 0});
+  fakes.Plugins.push_back(
+      {{"reverb.so", "Hall", 0x11223344, 2, 5, true, 72, -3, 1, {9, 8, 7}, {}}, false, false, 0});
   fakes.Plugins.push_back({});  // a slot without a plug-in object
   fakes.Plugins.push_back({{"eq.so", "Flat", 0x55, 1, 0, false, 3, 0, 0, {}, {0.5f, 2.0f}}, false, false, 2});
   for (int k = 0; k < 16; ++k) AutomationParamMaps[1][k] = k + 1;
   const Chunk vst = *Find(ChunksOf(BuildVQ2Module(folder.Path())), "VST2");
   Bytes expected;
   expected.u32(3);
-  expected.field("reverb.so", 64).field("Hall", 28).u32(0x11223344).u32(2).u32(5).u8(0xFF).u8(72).u8(0xFD).u8(1);
+  expected.field("reverb.so", 64)
+      .field("Hall", 28)
+      .u32(0x11223344)
+      .u32(2)
+      .u32(5)
+      .u8(0xFF)
+      .u8(72)
+      .u8(0xFD)
+      .u8(1);
   expected.zeros(16).u32(3);
   for (int k = 0; k < 16; ++k) expected.u32(static_cast<std::uint32_t>(AutomationParamMaps[0][k]));
   expected.u8(9).u8(8).u8(7);
   expected.zeros(128);
   for (int k = 0; k < 16; ++k) expected.u32(static_cast<std::uint32_t>(k + 1));
-  expected.field("eq.so", 64).field("Flat", 28).u32(0x55).u32(1).u32(0).u8(0).u8(3).u8(0).u8(0).zeros(16).u32(2);
+  expected.field("eq.so", 64)
+      .field("Flat", 28)
+      .u32(0x55)
+      .u32(1)
+      .u32(0)
+      .u8(0)
+      .u8(3)
+      .u8(0)
+      .u8(0)
+      .zeros(16)
+      .u32(2);
   for (int k = 0; k < 16; ++k) expected.u32(static_cast<std::uint32_t>(AutomationParamMaps[2][k]));
   expected.u32(std::bit_cast<std::uint32_t>(0.5f)).u32(std::bit_cast<std::uint32_t>(2.0f));
   EXPECT_EQ(vst.data, expected.b);
@@ -330,7 +351,9 @@ TEST_F(VQ2Test, InstrumentLengthSaysWhetherTheSynthBlockFollows) {
   std::size_t at = 0;
   ChunksOf(image, &at);
   at += 6 + 16;
-  auto u32 = [&](std::size_t p) { return image[p] | image[p + 1] << 8 | image[p + 2] << 16 | image[p + 3] << 24; };
+  auto u32 = [&](std::size_t p) {
+    return image[p] | image[p + 1] << 8 | image[p + 2] << 16 | image[p + 3] << 24;
+  };
   EXPECT_EQ(u32(at + 32), 396u);
   EXPECT_EQ(u32(at + 36 + 108), 15u);
   at += 36 + 108 + 4 + 288;
@@ -350,7 +373,8 @@ TEST_F(VQ2Test, LinkedSampleIsStoredRelativeToTheModuleFolder) {
   EXPECT_EQ(SampleCount, 1);
   const Bytes tail = Bytes().u32(18).zeros(12).text("Samples\\kick.wav").u8(0).u8(0);
   ASSERT_GE(image.size(), tail.size());
-  EXPECT_EQ(std::vector<std::uint8_t>(image.end() - static_cast<std::ptrdiff_t>(tail.size()), image.end()), tail.b);
+  EXPECT_EQ(std::vector<std::uint8_t>(image.end() - static_cast<std::ptrdiff_t>(tail.size()), image.end()),
+            tail.b);
 }
 
 TEST_F(VQ2Test, HeaderOnlySampleStoresNoData) {
@@ -385,12 +409,17 @@ TEST_F(VQ2Test, ReadsAHandBuiltModule) {
   Bytes msg;
   msg.u8(1).text("Hi").u8(0).u8(0);
   Bytes sum;
-  sum.u8(1).u8(0).u8(1).u8(0).u8(0).u8(1).text("Me").u8(0).text("(c)").u8(0).text("").u8(0).text("Rock").u8(0);
+  sum.u8(1).u8(0).u8(1).u8(0).u8(0).u8(1).text("Me").u8(0).text("(c)").u8(0).text("").u8(0).text("Rock").u8(
+      0);
   Bytes unknown;
   unknown.text("future data");
   Bytes file = Header(h);
-  file.raw(ChunkArea({{"ZZZZ", unknown}, {"TRKL", names}, {"PATN", patn}, {std::string("MSG\0", 4), msg},
-                      {std::string("SUM\0", 4), sum}}).b);
+  file.raw(ChunkArea({{"ZZZZ", unknown},
+                      {"TRKL", names},
+                      {"PATN", patn},
+                      {std::string("MSG\0", 4), msg},
+                      {std::string("SUM\0", 4), sum}})
+               .b);
   Bytes body;
   body.u16(4).u32(56);
   for (int r = 0; r < 4; ++r) body.u8(49).u8(1).zeros(5).u8(r + 1).zeros(6);
@@ -607,9 +636,18 @@ TEST_F(VQ2Test, DamagedChunksAndSectionsAreRefused) {
   const std::vector<std::pair<const char*, Bytes>> chunks = {
       {"chunk size beyond the area", Bytes().text("TMAP").u32(1000)},
       {"slot count above 256", Bytes().text("VST2").u32(4).u32(257)},
-      {"slot data beyond the chunk", [] {
+      {"slot data beyond the chunk",
+       [] {
          Bytes record;
-         record.field("x.so", 64).field("", 28).u32(1).u32(0).u32(0).u8(0xFF).zeros(19).u32(0x7FFFFFFF).zeros(64);
+         record.field("x.so", 64)
+             .field("", 28)
+             .u32(1)
+             .u32(0)
+             .u32(0)
+             .u8(0xFF)
+             .zeros(19)
+             .u32(0x7FFFFFFF)
+             .zeros(64);
          Bytes vst;
          vst.u32(1).raw(record.b);
          return Bytes().chunk("VST2", vst);
@@ -815,7 +853,18 @@ TEST_F(VQ2Test, Version591PluginRecordsHaveNoParameterMaps) {
   HeaderSpec h;
   h.version = 591;
   Bytes vst;
-  vst.u32(1).field("a.so", 64).field("Prog", 28).u32(42).u32(1).u32(3).u8(0).u8(5).u8(0).u8(0).zeros(16).u32(2);
+  vst.u32(1)
+      .field("a.so", 64)
+      .field("Prog", 28)
+      .u32(42)
+      .u32(1)
+      .u32(3)
+      .u8(0)
+      .u8(5)
+      .u8(0)
+      .u8(0)
+      .zeros(16)
+      .u32(2);
   vst.u32(std::bit_cast<std::uint32_t>(0.75f)).u32(std::bit_cast<std::uint32_t>(0.125f));
   Bytes image = Header(h);
   image.raw(ChunkArea({{"VST2", vst}}).b);
@@ -909,6 +958,53 @@ TEST_F(VQ2Test, LinkedSampleIsFoundBesideTheDialogFolderOrLeftEmpty) {
   EXPECT_EQ(+Samples[5].Frames, 0u);
   EXPECT_EQ(+Samples[5].Flags, kSampleOnDisk) << "it stays linked";
   EXPECT_NE(SampleData[4], nullptr) << "the next sample still loads";
+}
+
+TEST_F(VQ2Test, PluginIsLookedUpByItsBareFileName) {
+  HeaderSpec h;
+  Bytes vst;
+  vst.u32(2);
+  for (const char* name : {"../../lib/evil.so", "C:\\Plugins\\..\\synth.so"})
+    vst.field(name, 64).field("", 28).u32(7).u32(1).u32(0).u8(0).u8(0).u8(0).u8(0).zeros(16).u32(0).zeros(64);
+  Bytes image = Header(h);
+  image.raw(ChunkArea({{"VST2", vst}}).b);
+  image.u16(64).u32(0).zeros(16 + 16);  // automation of track 0, the master and the two plug-ins
+  for (int i = 1; i <= 255; ++i) image.zeros(32).u32(0);
+  for (int s = 0; s < 256; ++s) image.zeros(32).u32(0);
+  ASSERT_TRUE(LoadImage(image)) << (fakes.Messages.empty() ? "" : fakes.Messages[0].first);
+  EXPECT_EQ(fakes.Count("LoadPlugin(evil.so)"), 1);
+  EXPECT_EQ(fakes.Count("LoadPlugin(synth.so)"), 1);
+  EXPECT_EQ(fakes.Count("LoadPlugin("), 2);
+}
+
+TEST_F(VQ2Test, PictureThatCannotBeDecodedIsSkipped) {
+  HeaderSpec h;
+  Bytes pict;
+  pict.u32(0b101).u32(4).text("junk");
+  ModulePictures[2].Width = 0;
+  TModulePicture picture;
+  std::vector<std::uint8_t> rgb(12, 200);
+  ASSERT_TRUE(EncodeModulePicture(rgb, 2, 2, 80, picture));
+  pict.u32(static_cast<std::uint32_t>(picture.Jpeg.size())).raw(picture.Jpeg);
+  Bytes image = Header(h);
+  image.raw(ChunkArea({{"PICT", pict}}).b).raw(EmptyBody(1).b);
+  ASSERT_TRUE(LoadImage(image));
+  EXPECT_EQ(ModulePictures[0].Width, 0);
+  EXPECT_EQ(ModulePictures[2].Width, 2);
+  EXPECT_EQ(ModulePictures[2].Jpeg, picture.Jpeg);
+}
+
+TEST_F(VQ2Test, OversizedPictureIsLeftOutOfTheFile) {
+  ModulePictures[1].Width = 10;
+  ModulePictures[1].Height = 10;
+  ModulePictures[1].Jpeg.assign(419468, 0xAB);
+  TModulePicture small;
+  std::vector<std::uint8_t> rgb(12, 9);
+  ASSERT_TRUE(EncodeModulePicture(rgb, 2, 2, 80, small));
+  ModulePictures[3] = small;
+  const Chunk pict = *Find(ChunksOf(BuildVQ2Module(folder.Path())), "PICT");
+  EXPECT_EQ(pict.data,
+            Bytes().u32(0b1000).u32(static_cast<std::uint32_t>(small.Jpeg.size())).raw(small.Jpeg).b);
 }
 
 // ---- Saving: backups and failures -----------------------------------------------------------------------
