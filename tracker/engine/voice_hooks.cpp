@@ -30,6 +30,12 @@ void InstallVoiceHooks() {
   MixCallbacks.RenderVoice = RenderVoiceHook;
   MixCallbacks.AdvanceVoiceEnvelopes = AdvanceEnvelopesHook;
   MixCallbacks.PolyphonyOn = [] { return PolyphonyOn; };
+  MixCallbacks.TrackAudible = [](int track) {
+    return track >= 0 && track < kVoiceBlocks && TrackAudible[track];
+  };
+  MixCallbacks.TrackReceives = [](int track) {
+    return track >= 0 && track < kVoiceBlocks && TrackReceives[track];
+  };
   MixCallbacks.ClearAllVoices = ClearAllVoices;
   MixCallbacks.InitResampling = InitResampling;
 }

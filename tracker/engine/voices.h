@@ -133,6 +133,98 @@ void ClearAllVoices();
 // The "Polyphony" switch of the audio options: background voices 1-3 sound only while it is on.
 extern bool PolyphonyOn;
 
+// ---- Note start -----------------------------------------------------------------------------------------
+
+extern std::uint8_t CurNote;            // the note being processed
+extern std::int8_t DrumPitch;           // the pitch byte of the drum hit being started
+extern std::uint8_t LoadingInstrument;  // the instrument a load from the browser is replacing; 0 = none
+
+inline constexpr std::uint8_t kPreviewNote = 255;  // the note byte that plays the preview sample
+
+// The note routines act on voice 0 of MixTrack (mix_block.h); PlayDrumHit on drum track MixTrack (0-7).
+void PlayRowNote(const TPatternCell& cell);
+void PlayRowNote(const TXMPatternCell& cell);
+void PlayTonePortaNote(const TPatternCell& cell);
+void PlayTonePortaNote(const TXMPatternCell& cell);
+// Starts the hit when the cell holds one that falls on play_tick.
+void PlayDrumHit(const TDrumCell& cell, std::uint16_t play_tick);
+
+void PushTrackVoices();
+void CopyDrumVoice();
+// 0 cut, 1 continue, 2 note off, 3 and above fade.
+void ApplyVoiceAction(TVoice& voice, std::uint8_t action);
+
+// The playback steps of Part "Pitch": module mode (finetune in 1/128 semitones), FT2 mode, a drum hit, and
+// a tempo-synchronised sample (samples per beat).
+double ModuleNoteStep(const TSampleHeader& header, int note, int finetune);
+double XMNoteStep(const TXMSampleHeader& header, int note, int finetune);
+double DrumHitStep(const TSampleHeader& header, int pitch);
+double SynchronisedStep(const TSampleHeader& header);
+
+// ---- Preview queue --------------------------------------------------------------------------------------
+
+#pragma pack(push, 1)
+struct TPreviewNote {
+  std::uint8_t Track;
+  std::uint8_t Note;  // 97 note-off, 255 the preview sample
+  std::uint8_t Instrument;
+  std::uint8_t Volume;  // 0 the sample's default, else volume + 16
+  std::uint8_t Zero[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(TPreviewNote) == 6);
+
+inline constexpr int kPreviewQueueLength = 4;
+// Newest first. Written by the user-interface and MIDI threads without the audio lock (the MIDI thread holds
+// the MIDI lock, which comes after the audio lock), read by the tick on the mixing thread: every access goes
+// through the atomic helpers in voices.cpp.
+extern TPreviewNote PreviewNotes[kPreviewQueueLength];
+
+void QueuePreviewNote(std::uint8_t track, std::uint8_t instrument, std::uint8_t note, int volume,
+                      int off_volume);
+bool IsPreviewNotePending(std::uint8_t track);
+// The tick's share of the queue: each entry, newest first, plays on voice 0 of its track and is cleared, so
+// that the oldest of several notes for one track is the one that stays.
+void PlayPreviewNotes();
+
+// ---- Masks, routing and the editors' services -----------------------------------------------------------
+
+extern std::array<bool, kVoiceBlocks> TrackAudible;
+extern std::array<std::uint8_t, kVoiceBlocks> RoutingLevel;
+extern std::array<bool, kVoiceBlocks> TrackReceives;
+extern std::uint8_t MaxRoutingLevel;
+
+// These take the audio lock.
+void UpdateInstrumentMask();
+void UpdateSampleMask();
+void UpdateTrackMask();
+void UpdateTrackRouting();
+void ApplyTempoChange();
+// Silences every track voice of CurInstrument.
+void StopInstrumentVoices();
+// Takes a sample's data out of the song and returns it for the caller to free; silences its voices.
+std::uint8_t* DetachSample(std::uint8_t instrument, std::uint16_t sample, bool ft2);
+void SetSampleLoop(std::uint8_t instrument, std::uint16_t sample, bool ft2, std::uint32_t loop_start,
+                   std::uint32_t loop_end);
+
+// What the voices reach in units that sit beside them. Every method does nothing by default; the units
+// install their implementation at start-up (nullptr puts the default back).
+class VoiceNeighbours {
+ public:
+  virtual ~VoiceNeighbours() = default;
+  // An instrument that plays a plug-in slot or a MIDI output takes the note instead of a voice.
+  virtual void PlayPluginNote(TTrackVoices& /*voices*/, std::uint8_t /*note*/, std::uint8_t /*instrument*/,
+                              int /*volume*/, int /*panning*/) {}
+  // The track equalisers' filter states to zero.
+  virtual void ClearEQStates() {}
+  // Pauses every plug-in slot that outputs to a track that may not sound and resumes the others.
+  virtual void PauseTrackPlugins(std::span<const bool, kVoiceBlocks> /*audible*/) {}
+  // The pattern window's track headers (on the main window when the pattern window is docked).
+  virtual void RedrawTrackHeaders() {}
+};
+VoiceNeighbours& VoiceNeighbourServices();
+void InstallVoiceNeighbours(VoiceNeighbours* neighbours);
+
 // Stores a positive step into StepInteger and StepFraction by truncation, the integer part limited to 32.
 // A step of exactly 0 leaves both unchanged.
 void SetVoiceStep(TVoice& voice, double step);

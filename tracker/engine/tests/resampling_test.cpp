@@ -1,6 +1,7 @@
 #include "tracker/engine/resampling.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstring>
 #include <random>
@@ -8,6 +9,15 @@
 
 namespace sorv {
 namespace {
+
+// Parameterised cases print as their names.
+template <typename Case>
+requires requires(const Case& c) {
+  c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // ---- Reference: the routine's algorithm written frame by frame, with the position as separate integer and
 // fraction and every test made on every frame.

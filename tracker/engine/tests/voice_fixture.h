@@ -9,8 +9,10 @@
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mix_block.h"
 #include "tracker/engine/resampling.h"
+#include "tracker/engine/voice_render.h"
 #include "tracker/engine/voices.h"
 #include "tracker/song/envelope_tables.h"
+#include "tracker/song/module_reset.h"
 #include "tracker/song/song_model.h"
 
 namespace sorv::testing {
@@ -20,8 +22,16 @@ class VoiceSongTest : public ::testing::Test {
   static constexpr std::uint32_t kFrames = 1000;
   static constexpr std::size_t kMargin = 32;
 
+  static void SetUpTestSuite() { InitModuleData(); }
+
   void SetUp() override {
     FT2Mode = false;
+    TrackCount = 16;
+    MixTrack = 0;
+    LoadingInstrument = 0;
+    InstrumentOn.fill(true);
+    SampleOn.fill(true);
+    for (auto& on : XMSampleOn) on.fill(true);
     DrumsOn = false;
     BuildSampleHeaderPointers(false);
     InitResampling();

@@ -1,6 +1,7 @@
 #include "tracker/engine/voice_render.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cmath>
 #include <vector>
@@ -11,6 +12,15 @@
 
 namespace sorv {
 namespace {
+
+// Parameterised cases print as their names.
+template <typename Case>
+requires requires(const Case& c) {
+  c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 using testing::VoiceSongTest;
 
