@@ -335,6 +335,7 @@ void CommitXM(StagedXM& xm) {
   TicksPerLine = xm.TicksPerLine;
   Tempo = static_cast<float>(xm.Bpm);
   ModuleSamplesPerTick = SamplesPerTickForTempo(xm.Bpm, xm.TicksPerLine, LinesPerBeat, true);
+  Engine().SetSamplesPerTick(MixRateSamplesPerTick(ModuleSamplesPerTick, Engine().MixRate()));
   OrderList = xm.Orders;
 
   for (std::size_t p = 0; p < xm.Patterns.size(); ++p) {

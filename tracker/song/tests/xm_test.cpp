@@ -514,6 +514,23 @@ TEST_F(XMTest, SavedSongLoadsBackTheSame) {
   EXPECT_EQ(AuthorId, 0xCAFEF00Du);
 }
 
+TEST_F(XMTest, PatternCountCoversThePlayedAndTheStoredPatterns) {
+  ASSERT_TRUE(Load(BuildXM(SmallSong())));
+  const std::filesystem::path path = folder_.Path() / "count.xm";
+  // Entries past the song length are filler (files put 255 there) and store nothing.
+  OrderList[10] = 255;
+  ASSERT_TRUE(SaveXMModule(path));
+  EXPECT_EQ(U16At(ReadBack(path), 70), 2);
+  // A pattern that no order plays yet is kept.
+  PatternData[6] = PatternBuffer::Allocate(kXMPatternBytes).Release();
+  XMPatternCellAt(PatternData[6], 3, 1)->Note = 30;
+  ASSERT_TRUE(SaveXMModule(path));
+  EXPECT_EQ(U16At(ReadBack(path), 70), 7);
+  ASSERT_TRUE(LoadXMModule(path));
+  EXPECT_EQ(XMPatternCellAt(PatternData[6], 3, 1)->Note, 30);
+  EXPECT_EQ(OrderList[10], 255);
+}
+
 TEST_F(XMTest, InstrumentRecordsAreSizedByTheirSamples) {
   ASSERT_TRUE(Load(BuildXM(SmallSong())));
   InstrumentNames[7] = "named only";
