@@ -539,8 +539,9 @@ bool LoadXMModule(const std::filesystem::path& file) {
     host.RestoreStatusText();
     return false;
   }
-  const bool ok =
-      ModuleStartOffset <= image.size() && ReadXMModule(image, static_cast<std::size_t>(ModuleStartOffset));
+  // An offset past the end reads as a file that is not XM.
+  const auto start = static_cast<std::size_t>(std::min<std::uint64_t>(ModuleStartOffset, image.size() + 1));
+  const bool ok = ReadXMModule(image, start);
   host.RestoreStatusText();
   return ok;
 }

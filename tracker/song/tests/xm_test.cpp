@@ -346,6 +346,9 @@ TEST_F(XMTest, ModuleInsideAPackageIsReadFromTheStartOffset) {
   ModuleStartOffset = 100;
   EXPECT_TRUE(Load(bytes));
   EXPECT_EQ(ModuleTitle.Str(), "Small song");
+  ModuleStartOffset = bytes.size() + 5;
+  EXPECT_FALSE(Load(bytes));
+  EXPECT_TRUE(host_.Showed("The file format is not valid!"));
 }
 
 TEST_F(XMTest, OtherFilesAreRefusedAsNotValid) {
