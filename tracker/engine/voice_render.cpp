@@ -92,9 +92,9 @@ void SetRampStep(double step, Fixed32_32& magnitude, std::uint8_t& down) {
 }
 
 void RampTo(TVoice& voice, std::int32_t left, std::int32_t right, std::uint32_t n) {
-  SetRampStep(static_cast<double>(left - FixedInteger(voice.GainLeft)) / n, voice.RampStepLeft,
+  SetRampStep((static_cast<double>(left) - FixedInteger(voice.GainLeft)) / n, voice.RampStepLeft,
               voice.RampDownLeft);
-  SetRampStep(static_cast<double>(right - FixedInteger(voice.GainRight)) / n, voice.RampStepRight,
+  SetRampStep((static_cast<double>(right) - FixedInteger(voice.GainRight)) / n, voice.RampStepRight,
               voice.RampDownRight);
   voice.RampLength = n;
 }

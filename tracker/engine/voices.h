@@ -154,8 +154,14 @@ void CopyDrumVoice();
 // 0 cut, 1 continue, 2 note off, 3 and above fade.
 void ApplyVoiceAction(TVoice& voice, std::uint8_t action);
 
-// The playback steps of Part "Pitch": module mode (finetune in 1/128 semitones), FT2 mode, a drum hit, and
-// a tempo-synchronised sample (samples per beat).
+// Stores a positive step into StepInteger and StepFraction by truncation, the integer part limited to 32.
+// A step of exactly 0 leaves both unchanged.
+void SetVoiceStep(TVoice& voice, double step);
+// |x| as 32.32 fixed point, truncated; 0 and values too small to have an exponent give 0.
+Fixed32_32 StepToFixed(double x);
+
+// Playback steps in source frames per output frame: module mode (finetune in 1/128 semitones), FT2 mode, a
+// drum hit, and a tempo-synchronised sample (samples per beat).
 double ModuleNoteStep(const TSampleHeader& header, int note, int finetune);
 double XMNoteStep(const TXMSampleHeader& header, int note, int finetune);
 double DrumHitStep(const TSampleHeader& header, int pitch);
@@ -224,11 +230,5 @@ class VoiceNeighbours {
 };
 VoiceNeighbours& VoiceNeighbourServices();
 void InstallVoiceNeighbours(VoiceNeighbours* neighbours);
-
-// Stores a positive step into StepInteger and StepFraction by truncation, the integer part limited to 32.
-// A step of exactly 0 leaves both unchanged.
-void SetVoiceStep(TVoice& voice, double step);
-// |x| as 32.32 fixed point, truncated; 0 and values too small to have an exponent give 0.
-Fixed32_32 StepToFixed(double x);
 
 }  // namespace sorv
