@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tracker/song/formats/midi_import.h"
+#include "tracker/song/formats/mod.h"
 #include "tracker/song/formats/vq2.h"
 #include "tracker/song/formats/xm.h"
 #include "tracker/song/language_texts.h"
@@ -27,7 +28,7 @@ constexpr ModuleFormat kModuleFormats[] = {
     {".XM",  "xm",  LoadXMModule,   SaveXMModule,  ProbeXMTitle},
     {".IT",  "it",  nullptr,        nullptr,       ProbeITTitle},
     {".S3M", "s3m", nullptr,        nullptr,       ProbeS3MTitle},
-    {".MOD", "mod", nullptr,        nullptr,       ProbeMODTitle},
+    {".MOD", "mod", ImportMODModule, nullptr,      ProbeMODTitle},
     {".UMX", "umx", nullptr,        nullptr,       nullptr},
     {".SKM", "skm", nullptr,        nullptr,       nullptr},
     {".MID", "mid", ImportMIDIFile, nullptr,       nullptr},
