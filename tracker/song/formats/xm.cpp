@@ -520,7 +520,10 @@ bool ReadXMModule(std::span<const std::uint8_t> image, std::size_t start) {
     host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, true);
     return false;
   }
-  CommitXM(xm);
+  {
+    PlaybackSuspension suspension;
+    CommitXM(xm);
+  }
   LoadedModuleFacts.Patterns = xm.PatternCount;
   LoadedModuleFacts.Instruments = xm.InstrumentCount;
   LoadedModuleFacts.Samples = xm.SampleHeaders;

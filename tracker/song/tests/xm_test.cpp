@@ -140,6 +140,8 @@ std::int16_t Sample16(int instrument, int sample, int frame) {
 TEST_F(XMTest, LoadsHeaderPatternsInstrumentsAndSamples) {
   ASSERT_TRUE(Load(BuildXM(SmallSong())));
   EXPECT_TRUE(host_.Messages.empty());
+  EXPECT_EQ(host_.StatusTexts, (std::vector<std::string>{"Reading song.xm..."}));
+  EXPECT_EQ(host_.Restores, 1);
   EXPECT_TRUE(FT2Mode);
   EXPECT_EQ(ModuleTitle.Str(), "Small song");
   EXPECT_EQ(TrackCount, 4);
