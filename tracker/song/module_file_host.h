@@ -34,6 +34,8 @@ class ModuleFileHost {
   virtual void SetRestingStatusText(std::string_view /*text*/) {}
   virtual void SetBusyCursor(bool /*busy*/) {}
   virtual void SetProgressRange(int /*maximum*/, int /*step*/) {}
+  virtual void RaiseProgressMaximum(int /*amount*/) {}
+  virtual void SetProgressStep(int /*step*/) {}
   virtual void StepProgress() {}
   virtual void AdvanceProgress(int /*amount*/) {}
   virtual void ResetProgress() {}

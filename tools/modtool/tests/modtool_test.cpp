@@ -4,7 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+#include "tracker/song/audio_lock.h"
+#include "tracker/song/formats/vq2.h"
+#include "tracker/song/module_reset.h"
+#include "tracker/song/song_buffers.h"
+#include "tracker/song/song_model.h"
 
 namespace {
 
@@ -38,6 +45,84 @@ class ModtoolTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::filesystem::path dir_;
 };
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A native module with two patterns and two samples, saved through the song library.
+std::filesystem::path SaveSmallModule(const std::filesystem::path& dir) {
+  using namespace sorv;
+  CreateAudioLocks();
+  InitModuleData();
+  ResetModule(kResetAll);
+  SetTrackCount(4);
+  ModuleTitle = "Small \"one\"";
+  SongLength = 3;
+  OrderList[0] = 0;
+  OrderList[1] = 1;
+  OrderList[2] = 0;
+  PatternData[1] = PatternBuffer::Allocate(kPatternBytes).Release();
+  PatternRows[1] = 32;
+  InstrumentUsed[1] = true;
+  Instruments[1].SampleCount = 2;
+  const struct {
+    int bytes, channels;
+    std::uint32_t frames, rate;
+  } samples[] = {{1, 1, 100, 22050}, {2, 2, 10, 44100}};
+  for (int s = 0; s < 2; ++s) {
+    TSampleHeader& h = Samples[s];
+    h.BytesPerSample = static_cast<std::uint8_t>(samples[s].bytes);
+    h.Channels = static_cast<std::uint8_t>(samples[s].channels);
+    h.BytesPerFrame = static_cast<std::uint16_t>(samples[s].bytes * samples[s].channels);
+    h.Frames = samples[s].frames;
+    h.Length = h.Frames * h.BytesPerFrame;
+    h.Rate = samples[s].rate;
+    h.LoopStart = 10;
+    h.LoopEnd = 90;
+    SampleData[s] = SampleBlock::Allocate(h.Length).Release();
+  }
+  SampleNames[0] = "kick";
+  SampleNames[1] = "pad\xE9";
+  const std::filesystem::path file = dir / "small.vq2";
+  EXPECT_TRUE(SaveVQ2Module(file));
+  ResetModule(kResetAll);
+  FreeAudioLocks();
+  return file;
+}
+
+TEST_F(ModtoolTest, InfoReportsTheModuleAsOneJsonObject) {
+  const std::filesystem::path file = SaveSmallModule(dir_);
+  const RunResult run = RunModtool("info " + file.string());
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(
+      run.Output,
+      "{\"format\":\"vq2\",\"title\":\"Small \\\"one\\\"\",\"tracks\":4,\"orders\":[0,1,0],\"patterns\":2,"
+      "\"rows\":[64,32],\"instruments\":1,\"samples\":2,\"sample_list\":["
+      "{\"index\":0,\"name\":\"kick\",\"frames\":100,\"channels\":1,\"bits\":8,\"rate\":22050,"
+      "\"loop_start\":10,\"loop_end\":90},"
+      "{\"index\":1,\"name\":\"pad\xC3\xA9\",\"frames\":10,\"channels\":2,\"bits\":16,\"rate\":44100,"
+      "\"loop_start\":10,\"loop_end\":90}]}\n");
+}
+
+TEST_F(ModtoolTest, SaveWritesTheSameModuleAgain) {
+  const std::filesystem::path file = SaveSmallModule(dir_);
+  const std::filesystem::path out = dir_ / "copy.VQ2";
+  const RunResult run = RunModtool("save " + file.string() + " " + out.string());
+  ASSERT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(ReadText(out), ReadText(file));
+}
+
+TEST_F(ModtoolTest, DamagedModuleFailsWithTheReadError) {
+  const std::filesystem::path file = SaveSmallModule(dir_);
+  std::string bytes = ReadText(file);
+  bytes.resize(bytes.size() - 100);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  const RunResult run = RunModtool("info " + file.string());
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Output.find("Read error on this file!"), std::string::npos) << run.Output;
+}
 
 TEST_F(ModtoolTest, UnknownExtensionFailsWithTheProgramsMessage) {
   const auto wave = dir_ / "sound.wav";

@@ -529,7 +529,7 @@ bool RestorePlugins(ByteReader& chunk, LoadState& state) {
   const std::uint32_t count = chunk.U32LE();
   if (chunk.Failed() || count > static_cast<std::uint32_t>(kPluginSlots)) return false;
   state.slot_count = static_cast<int>(count);
-  host.SetProgressRange(-1, 0);
+  host.RaiseProgressMaximum(20 * static_cast<int>(count));
   for (std::uint32_t slot = 0; slot < count; ++slot) {
     ByteReader record = chunk.Sub(kSlotRecordBytes);
     const std::string file_name = record.Name(64);
@@ -888,7 +888,7 @@ bool ReadBody(ByteReader& in, LoadState& state) {
     host.StepProgress();
   }
 
-  host.SetProgressRange(-1, 16);
+  host.SetProgressStep(16);
   for (int s = 0; s < SampleCount; ++s) {
     TSampleHeader& h = Samples[s];
     if (HasInlineData(h) && h.Length > 0) {
@@ -1051,11 +1051,19 @@ std::vector<std::uint8_t> BuildVQ2Module(const fs::path& module_folder) {
 
 bool SaveVQ2Module(const fs::path& file) {
   ModuleFileHost& host = GetModuleFileHost();
+  // The native file holds the tables of module mode only; an FT2-mode song written here would come back as
+  // garbage (5-byte cells read as 7-byte ones, its samples missing), so it is refused and nothing is written.
+  if (FT2Mode) {
+    host.ShowMessage(Text(TextKey::SaveErrorText), MessageIcon::Error, true);
+    return false;
+  }
   if (!QuietFileWork) host.SetStatusText(FormatText(TextKey::SavingAsFormat, file.filename().string()));
   const bool plugins = GetPluginSlotHost().PluginCount() > 0;
   if (plugins) IncSuspendCount();
   const fs::path folder = fs::absolute(file).parent_path();
   const std::vector<std::uint8_t> image = BuildVQ2Module(folder);
+  if (!QuietFileWork)
+    host.SetProgressRange(PatternCount + DrumPatternCount + InstrumentCount + 16 * SampleCount + 511, 1);
   std::string error;
   const bool ok = CreateWithBackup(file, image, error);
   if (!ok) host.ShowMessage(error, MessageIcon::Error, true);

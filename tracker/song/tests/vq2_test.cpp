@@ -1023,20 +1023,28 @@ TEST_F(VQ2Test, BackupKeepsTheOldFile) {
   EXPECT_FALSE(fs::exists(file.string() + ".bak"));
 }
 
-TEST_F(VQ2Test, SaveToAReadOnlyFolderFailsAndKeepsTheSuspendCount) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
-  const fs::path locked = folder.Path() / "locked";
-  fs::create_directories(locked);
-  WriteBytes(locked / "song.vq2", {7});
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+TEST_F(VQ2Test, FT2ModeSongIsNotWrittenAsANativeModule) {
+  const fs::path file = folder.Path() / "song.vq2";
+  WriteBytes(file, {5, 6});
+  FT2Mode = true;
+  EXPECT_FALSE(SaveVQ2Module(file));
+  FT2Mode = false;
+  EXPECT_TRUE(fakes.HasMessage("Error while saving!"));
+  EXPECT_EQ(ReadBytes(file), (std::vector<std::uint8_t>{5, 6}));
+}
+
+TEST_F(VQ2Test, SaveThatCannotBeWrittenFailsAndKeepsTheSuspendCount) {
+  // A folder in place of the file: it cannot be replaced, by root either.
+  const fs::path blocked = folder.Path() / "song.vq2";
+  fs::create_directories(blocked / "inside");
   fakes.Plugins.push_back({{"reverb.so", "", 1, 0, 0, false, 0, 0, 0, {}, {}}, false, false, 0});
   const std::int32_t before = SuspendCount;
-  EXPECT_FALSE(SaveVQ2Module(locked / "song.vq2"));
+  EXPECT_FALSE(SaveVQ2Module(blocked));
+  EXPECT_FALSE(SaveVQ2Module(folder.Path() / "no such folder" / "song.vq2"));
   EXPECT_EQ(SuspendCount, before);
-  ASSERT_EQ(fakes.Messages.size(), 1u);
+  ASSERT_EQ(fakes.Messages.size(), 2u);
   EXPECT_EQ(fakes.Messages[0].second, MessageIcon::Error);
-  fs::permissions(locked, fs::perms::owner_all);
-  EXPECT_EQ(ReadBytes(locked / "song.vq2"), (std::vector<std::uint8_t>{7}));
+  EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 }
 
 }  // namespace
