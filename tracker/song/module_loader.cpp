@@ -7,8 +7,10 @@
 #include <fstream>
 #include <vector>
 
+#include "tracker/song/formats/it.h"
 #include "tracker/song/formats/midi_import.h"
 #include "tracker/song/formats/mod.h"
+#include "tracker/song/formats/s3m.h"
 #include "tracker/song/formats/vq2.h"
 #include "tracker/song/formats/xm.h"
 #include "tracker/song/language_texts.h"
@@ -24,14 +26,14 @@ namespace {
 // its title probe works and its reader only has to be filled in.
 // clang-format off
 constexpr ModuleFormat kModuleFormats[] = {
-    {".VQ2", "vq2", LoadVQ2Module,  SaveVQ2Module, ProbeVQ2Title},
-    {".XM",  "xm",  LoadXMModule,   SaveXMModule,  ProbeXMTitle},
-    {".IT",  "it",  nullptr,        nullptr,       ProbeITTitle},
-    {".S3M", "s3m", nullptr,        nullptr,       ProbeS3MTitle},
-    {".MOD", "mod", ImportMODModule, nullptr,      ProbeMODTitle},
-    {".UMX", "umx", nullptr,        nullptr,       nullptr},
-    {".SKM", "skm", nullptr,        nullptr,       nullptr},
-    {".MID", "mid", ImportMIDIFile, nullptr,       nullptr},
+    {".VQ2", "vq2", LoadVQ2Module,   SaveVQ2Module, ProbeVQ2Title},
+    {".XM",  "xm",  LoadXMModule,    SaveXMModule,  ProbeXMTitle},
+    {".IT",  "it",  ImportITModule,  nullptr,       ProbeITTitle},
+    {".S3M", "s3m", ImportS3MModule, nullptr,       ProbeS3MTitle},
+    {".MOD", "mod", ImportMODModule, nullptr,       ProbeMODTitle},
+    {".UMX", "umx", nullptr,         nullptr,       nullptr},
+    {".SKM", "skm", nullptr,         nullptr,       nullptr},
+    {".MID", "mid", ImportMIDIFile,  nullptr,       nullptr},
 };
 // clang-format on
 
