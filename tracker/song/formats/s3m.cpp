@@ -234,26 +234,30 @@ PatternBuffer UnpackS3MPattern(std::span<const std::uint8_t> packed, int rows, s
       continue;
     }
     const int channel = what & 0x1F;
-    TXMPatternCell cell{};
+    std::uint8_t note = 0, instrument = 0, volume = 0, command = 0, parameter = 0;
     if (what & 0x20) {
-      cell.Note = ConvertS3MNote(in.U8());
-      cell.Instrument = in.U8();
+      note = in.U8();
+      instrument = in.U8();
     }
-    if (what & 0x40) cell.Volume = ConvertS3MVolume(in.U8());
-    std::uint8_t command = 0;
-    std::uint8_t parameter = 0;
+    if (what & 0x40) volume = in.U8();
     if (what & 0x80) {
       command = in.U8();
       parameter = in.U8();
     }
     if (in.Failed()) break;
+    track_count = std::max<std::uint16_t>(track_count, static_cast<std::uint16_t>(channel + 1));
+    // Only what the entry carries is written: a channel named twice in a row keeps both parts.
+    TXMPatternCell& cell = *XMPatternCellAt(buffer.Get(), row, channel);
+    if (what & 0x20) {
+      cell.Note = ConvertS3MNote(note);
+      cell.Instrument = instrument;
+    }
+    if (what & 0x40) cell.Volume = ConvertS3MVolume(volume);
     if (what & 0x80) {
       const FTEffect effect = ConvertS3MEffect(command, parameter, channel, memory);
       cell.Effect = effect.Effect;
       cell.Param = effect.Param;
     }
-    track_count = std::max<std::uint16_t>(track_count, static_cast<std::uint16_t>(channel + 1));
-    *XMPatternCellAt(buffer.Get(), row, channel) = cell;
   }
   return buffer;
 }
