@@ -20,12 +20,12 @@ namespace {
 
 using test::BuildXI;
 using test::RecordingHost;
-using test::XISpec;
-using test::XMSampleSpec;
+using test::XIFileDraft;
+using test::XMSampleDraft;
 
-XISpec Piano() {
-  XISpec spec;
-  auto& ins = spec.Instrument;
+XIFileDraft Piano() {
+  XIFileDraft draft;
+  auto& ins = draft.Instrument;
   ins.Name = "Piano  ";
   for (int n = 0; n < 96; ++n) ins.NoteMap[n] = n < 48 ? 0 : 1;
   ins.Volume.Points = {{0, 64}, {8, 40}, {30, 0}};
@@ -35,7 +35,7 @@ XISpec Piano() {
   ins.Panning.Type = 1;
   ins.Vibrato = {2, 10, 20, 30};
   ins.Fadeout = 512;
-  XMSampleSpec low;
+  XMSampleDraft low;
   low.Values = {0, 1000, -1000, 20000, -20000, 7};
   low.Sixteen = true;
   low.LoopStart = 1;
@@ -46,13 +46,13 @@ XISpec Piano() {
   low.RelativeNote = 12;
   low.FineTune = -16;
   low.Name = "low ";
-  XMSampleSpec high;
+  XMSampleDraft high;
   high.Values = {5, 10, -5, -10};
   high.Volume = 32;
   high.Panning = 128;
   high.Name = "high";
   ins.Samples = {low, high};
-  return spec;
+  return draft;
 }
 
 class XITest : public ::testing::Test {
@@ -163,11 +163,11 @@ TEST_F(XITest, ModuleModeWithoutFreePoolSamplesReplacesTheEntriesSamples) {
 }
 
 TEST_F(XITest, EmptySampleInModuleModeHasNoData) {
-  XISpec spec = Piano();
-  spec.Instrument.Samples[0].Values.clear();
+  XIFileDraft draft = Piano();
+  draft.Instrument.Samples[0].Values.clear();
   MakePoolSample(0, 8, 1, 1, 44100);
   Samples[0].Length = 0;  // free, but with a stale block
-  ASSERT_TRUE(LoadXIInstrument(Write(BuildXI(spec)), 5, false));
+  ASSERT_TRUE(LoadXIInstrument(Write(BuildXI(draft)), 5, false));
   const int s = InstrumentSamples[5][0].Sample;
   EXPECT_EQ(s, 0);
   EXPECT_EQ(+Samples[s].Length, 0u);
@@ -204,12 +204,12 @@ TEST_F(XITest, FT2ModeLoadUsesTheInstrumentsOwnSamples) {
 }
 
 TEST_F(XITest, HeaderEdgeCases) {
-  XISpec spec = Piano();
-  spec.Id = "extended instrument: ";
-  spec.Instrument.Samples.clear();
-  spec.Instrument.Volume.CountField = 20;
+  XIFileDraft draft = Piano();
+  draft.Id = "extended instrument: ";
+  draft.Instrument.Samples.clear();
+  draft.Instrument.Volume.CountField = 20;
   for (auto& entry : InstrumentEnvelopes[5][kVolumeEnvelope].Points) entry = {0xFFFF, 0xFFFF};
-  ASSERT_TRUE(LoadXIInstrument(Write(BuildXI(spec)), 5, false));
+  ASSERT_TRUE(LoadXIInstrument(Write(BuildXI(draft)), 5, false));
   EXPECT_EQ(+Instruments[5].SampleCount, 0);
   EXPECT_EQ(+Instruments[5].NoteMap[90], 1);
   EXPECT_EQ(+Instruments[5].VibratoRate, 30);
@@ -230,13 +230,13 @@ TEST_F(XITest, BadFilesAreRefusedAndTheInstrumentIsKept) {
     std::string message;
   };
   const std::vector<std::uint8_t> good = BuildXI(Piano());
-  XISpec seventeen = Piano();
+  XIFileDraft seventeen = Piano();
   seventeen.Instrument.Samples.resize(17, seventeen.Instrument.Samples[1]);
-  XISpec sixty_five = Piano();
+  XIFileDraft sixty_five = Piano();
   sixty_five.Instrument.Samples.resize(65, sixty_five.Instrument.Samples[1]);
-  XISpec too_long = Piano();
+  XIFileDraft too_long = Piano();
   too_long.Instrument.Samples[1].LengthField = 0xFFFFFFFF;
-  XISpec other_id = Piano();
+  XIFileDraft other_id = Piano();
   other_id.Id = "Extended Module:     ";
   const Case cases[] = {
       {"3 bytes", {'E', 'x', 't'}, false, "Read error on this file!"},
@@ -285,11 +285,11 @@ TEST_F(XITest, RoundTripInBothModes) {
   for (bool ft2 : {false, true}) {
     SCOPED_TRACE(ft2 ? "FT2 mode" : "module mode");
     UseMode(ft2);
-    XISpec spec = Piano();
-    spec.Instrument.Name = "Piano";
-    spec.Instrument.Samples[0].Name = "low";
-    spec.Instrument.Samples[0].Panning = 1;  // 0 comes back as 1 from module mode
-    const std::vector<std::uint8_t> original = BuildXI(spec);
+    XIFileDraft draft = Piano();
+    draft.Instrument.Name = "Piano";
+    draft.Instrument.Samples[0].Name = "low";
+    draft.Instrument.Samples[0].Panning = 1;  // 0 comes back as 1 from module mode
+    const std::vector<std::uint8_t> original = BuildXI(draft);
     ASSERT_TRUE(LoadXIInstrument(Write(original), 5, ft2));
     const std::filesystem::path saved = folder_.Path() / "saved.xi";
     ASSERT_TRUE(SaveXIInstrument(saved, 5, ft2));

@@ -15,7 +15,7 @@ void Field(ByteWriter& out, std::string_view text, std::size_t width) {
   out.Name(text, width);
 }
 
-void WriteEnvelopePoints(ByteWriter& out, const XMEnvelopeSpec& envelope) {
+void WriteEnvelopePoints(ByteWriter& out, const XMEnvelopeDraft& envelope) {
   for (std::size_t p = 0; p < 12; ++p) {
     const auto point =
         p < envelope.Points.size() ? envelope.Points[p] : std::pair<std::uint16_t, std::uint16_t>{};
@@ -24,11 +24,11 @@ void WriteEnvelopePoints(ByteWriter& out, const XMEnvelopeSpec& envelope) {
   }
 }
 
-std::uint8_t CountOf(const XMEnvelopeSpec& envelope) {
+std::uint8_t CountOf(const XMEnvelopeDraft& envelope) {
   return envelope.CountField.value_or(static_cast<std::uint8_t>(envelope.Points.size()));
 }
 
-void WriteSampleHeader(ByteWriter& out, const XMSampleSpec& s, std::uint32_t header_size) {
+void WriteSampleHeader(ByteWriter& out, const XMSampleDraft& s, std::uint32_t header_size) {
   const std::uint32_t bytes = s.Sixteen ? 2 : 1;
   ByteWriter h;
   h.U32LE(s.LengthField.value_or(static_cast<std::uint32_t>(s.Values.size() * bytes)));
@@ -47,7 +47,7 @@ void WriteSampleHeader(ByteWriter& out, const XMSampleSpec& s, std::uint32_t hea
   out.Bytes(record);
 }
 
-void WriteInstrumentBody(ByteWriter& out, const XMInstrumentSpec& ins) {
+void WriteInstrumentBody(ByteWriter& out, const XMInstrumentDraft& ins) {
   out.Bytes(std::span<const std::uint8_t>(ins.NoteMap));
   WriteEnvelopePoints(out, ins.Volume);
   WriteEnvelopePoints(out, ins.Panning);
@@ -65,9 +65,9 @@ void WriteInstrumentBody(ByteWriter& out, const XMInstrumentSpec& ins) {
   out.U16LE(ins.Fadeout);
 }
 
-void WriteSamples(ByteWriter& out, const XMInstrumentSpec& ins) {
-  for (const XMSampleSpec& s : ins.Samples) WriteSampleHeader(out, s, ins.SampleHeaderSize);
-  for (const XMSampleSpec& s : ins.Samples) out.Bytes(DeltaCode(s.Values, s.Sixteen));
+void WriteSamples(ByteWriter& out, const XMInstrumentDraft& ins) {
+  for (const XMSampleDraft& s : ins.Samples) WriteSampleHeader(out, s, ins.SampleHeaderSize);
+  for (const XMSampleDraft& s : ins.Samples) out.Bytes(DeltaCode(s.Values, s.Sixteen));
 }
 
 }  // namespace
@@ -107,45 +107,45 @@ std::vector<std::uint8_t> PackXMCells(int rows, int tracks, const std::vector<XM
   return out;
 }
 
-std::vector<std::uint8_t> BuildXM(const XMSpec& spec) {
+std::vector<std::uint8_t> BuildXM(const XMFileDraft& draft) {
   ByteWriter out;
-  out.Bytes(spec.Id);
-  Field(out, spec.Title, 20);
+  out.Bytes(draft.Id);
+  Field(out, draft.Title, 20);
   out.U8(0x1A);
-  if (spec.TrackerBytes)
-    out.Bytes(std::span<const std::uint8_t>(*spec.TrackerBytes));
+  if (draft.TrackerBytes)
+    out.Bytes(std::span<const std::uint8_t>(*draft.TrackerBytes));
   else
-    Field(out, spec.Tracker, 20);
+    Field(out, draft.Tracker, 20);
   out.U16LE(0x0104);
-  out.U32LE(spec.HeaderSizeField.value_or(spec.HeaderSize));
+  out.U32LE(draft.HeaderSizeField.value_or(draft.HeaderSize));
   std::vector<std::uint8_t> fields;
   {
     ByteWriter f;
-    f.U16LE(spec.SongLength);
-    f.U16LE(spec.Restart);
-    f.U16LE(spec.Channels);
-    f.U16LE(spec.PatternCountField.value_or(static_cast<std::uint16_t>(spec.Patterns.size())));
-    f.U16LE(spec.InstrumentCountField.value_or(static_cast<std::uint16_t>(spec.Instruments.size())));
-    f.U16LE(spec.Flags);
-    f.U16LE(spec.Tempo);
-    f.U16LE(spec.Bpm);
+    f.U16LE(draft.SongLength);
+    f.U16LE(draft.Restart);
+    f.U16LE(draft.Channels);
+    f.U16LE(draft.PatternCountField.value_or(static_cast<std::uint16_t>(draft.Patterns.size())));
+    f.U16LE(draft.InstrumentCountField.value_or(static_cast<std::uint16_t>(draft.Instruments.size())));
+    f.U16LE(draft.Flags);
+    f.U16LE(draft.Tempo);
+    f.U16LE(draft.Bpm);
     std::array<std::uint8_t, 256> orders{};
-    std::copy_n(spec.Orders.begin(), std::min<std::size_t>(spec.Orders.size(), 256), orders.begin());
+    std::copy_n(draft.Orders.begin(), std::min<std::size_t>(draft.Orders.size(), 256), orders.begin());
     f.Bytes(std::span<const std::uint8_t>(orders));
     fields = f.Take();
   }
-  const std::size_t header_bytes = spec.HeaderSize >= 4 ? spec.HeaderSize - 4 : 0;
+  const std::size_t header_bytes = draft.HeaderSize >= 4 ? draft.HeaderSize - 4 : 0;
   fields.resize(header_bytes, 0);
   out.Bytes(fields);
 
-  for (const XMPatternSpec& p : spec.Patterns) {
+  for (const XMPatternDraft& p : draft.Patterns) {
     out.U32LE(9);
     out.U8(0);
     out.U16LE(p.Rows);
     out.U16LE(static_cast<std::uint16_t>(p.Packed.size()));
     out.Bytes(p.Packed);
   }
-  for (const XMInstrumentSpec& ins : spec.Instruments) {
+  for (const XMInstrumentDraft& ins : draft.Instruments) {
     const std::uint16_t count = ins.SampleCountField.value_or(static_cast<std::uint16_t>(ins.Samples.size()));
     const bool with_body = count >= 1 && count <= 16;
     const std::uint32_t header_size = ins.HeaderSize.value_or(with_body ? 263 : 33);
@@ -164,10 +164,10 @@ std::vector<std::uint8_t> BuildXM(const XMSpec& spec) {
   return out.Take();
 }
 
-std::vector<std::uint8_t> BuildXI(const XISpec& spec) {
-  const XMInstrumentSpec& ins = spec.Instrument;
+std::vector<std::uint8_t> BuildXI(const XIFileDraft& draft) {
+  const XMInstrumentDraft& ins = draft.Instrument;
   ByteWriter out;
-  out.Bytes(spec.Id);
+  out.Bytes(draft.Id);
   Field(out, ins.Name, 22);
   out.U8(0x1A);
   Field(out, "FastTracker v2.00", 20);
@@ -175,8 +175,8 @@ std::vector<std::uint8_t> BuildXI(const XISpec& spec) {
   WriteInstrumentBody(out, ins);
   out.Zeros(22);
   out.U16LE(ins.SampleCountField.value_or(static_cast<std::uint16_t>(ins.Samples.size())));
-  for (const XMSampleSpec& s : ins.Samples) WriteSampleHeader(out, s, 40);
-  for (const XMSampleSpec& s : ins.Samples) out.Bytes(DeltaCode(s.Values, s.Sixteen));
+  for (const XMSampleDraft& s : ins.Samples) WriteSampleHeader(out, s, 40);
+  for (const XMSampleDraft& s : ins.Samples) out.Bytes(DeltaCode(s.Values, s.Sixteen));
   return out.Take();
 }
 

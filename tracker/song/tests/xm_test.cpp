@@ -32,9 +32,9 @@ using test::BuildXM;
 using test::PackXMCells;
 using test::RecordingHost;
 using test::XMCell;
-using test::XMInstrumentSpec;
-using test::XMSampleSpec;
-using test::XMSpec;
+using test::XMFileDraft;
+using test::XMInstrumentDraft;
+using test::XMSampleDraft;
 
 std::vector<int> Ramp(int count, int step, int start = 0) {
   std::vector<int> values;
@@ -44,22 +44,22 @@ std::vector<int> Ramp(int count, int step, int start = 0) {
 
 // Two patterns, three instruments: a 16-bit looped sample with envelopes, an empty named instrument, and
 // an instrument with two 8-bit samples.
-XMSpec SmallSong() {
-  XMSpec spec;
-  spec.Title = "Small song   ";
-  spec.Channels = 4;
-  spec.SongLength = 3;
-  spec.Restart = 1;
-  spec.Tempo = 5;
-  spec.Bpm = 140;
-  spec.Orders = {0, 1, 0};
-  spec.Patterns.push_back(
+XMFileDraft SmallSong() {
+  XMFileDraft draft;
+  draft.Title = "Small song   ";
+  draft.Channels = 4;
+  draft.SongLength = 3;
+  draft.Restart = 1;
+  draft.Tempo = 5;
+  draft.Bpm = 140;
+  draft.Orders = {0, 1, 0};
+  draft.Patterns.push_back(
       {32, PackXMCells(32, 4, {{0, 0, 49, 1, 0x40, 0x0F, 0x06}, {5, 2, 97}, {31, 3, 0, 3, 0, 0x0C, 0x20}})});
-  spec.Patterns.push_back({64, PackXMCells(64, 4, {{63, 1, 60, 3}})});
+  draft.Patterns.push_back({64, PackXMCells(64, 4, {{63, 1, 60, 3}})});
 
-  XMInstrumentSpec lead;
+  XMInstrumentDraft lead;
   lead.Name = "Lead";
-  XMSampleSpec s;
+  XMSampleDraft s;
   s.Values = Ramp(30, 2000, -30000);
   s.Sixteen = true;
   s.LoopStart = 4;
@@ -78,18 +78,18 @@ XMSpec SmallSong() {
   lead.Panning.Type = 1;
   lead.Vibrato = {1, 2, 3, 4};
   lead.Fadeout = 0x400;
-  spec.Instruments.push_back(lead);
+  draft.Instruments.push_back(lead);
 
-  XMInstrumentSpec empty;
+  XMInstrumentDraft empty;
   empty.Name = "Nothing here";
-  spec.Instruments.push_back(empty);
+  draft.Instruments.push_back(empty);
 
-  XMInstrumentSpec drums;
+  XMInstrumentDraft drums;
   drums.Name = "Drums";
-  XMSampleSpec kick;
+  XMSampleDraft kick;
   kick.Values = {0, 100, -100, 50, 5};
   kick.Name = "kick";
-  XMSampleSpec snare;
+  XMSampleDraft snare;
   snare.Values = Ramp(40, 3, -60);
   snare.LoopType = 2;
   snare.LoopStart = 10;
@@ -97,8 +97,8 @@ XMSpec SmallSong() {
   snare.Name = "snare";
   drums.Samples = {kick, snare};
   std::fill(drums.NoteMap.begin() + 48, drums.NoteMap.end(), 1);
-  spec.Instruments.push_back(drums);
-  return spec;
+  draft.Instruments.push_back(drums);
+  return draft;
 }
 
 class XMTest : public ::testing::Test {
@@ -236,9 +236,9 @@ TEST_F(XMTest, SpareBytesRepeatTheLastBytesInReverseGroups) {
 }
 
 TEST_F(XMTest, IdTextIsComparedWithoutLetterCase) {
-  XMSpec spec = SmallSong();
-  spec.Id = "extended module: ";
-  EXPECT_TRUE(Load(BuildXM(spec)));
+  XMFileDraft draft = SmallSong();
+  draft.Id = "extended module: ";
+  EXPECT_TRUE(Load(BuildXM(draft)));
   EXPECT_EQ(ModuleTitle.Str(), "Small song");
 }
 
@@ -249,15 +249,15 @@ TEST_F(XMTest, AuthorIdComesOnlyFromOurTrackerName) {
   };
   const Case cases[] = {{"Sorvinaxel 2.0", 0x12345678u}, {"FastTracker v2.00", 0}, {"OtherTracker 2.0", 0}};
   for (const Case& c : cases) {
-    XMSpec spec = SmallSong();
+    XMFileDraft draft = SmallSong();
     std::array<std::uint8_t, 20> bytes{};
     std::memcpy(bytes.data(), c.tracker.data(), c.tracker.size());
     bytes[15] = 0x78;
     bytes[16] = 0x56;
     bytes[17] = 0x34;
     bytes[18] = 0x12;
-    spec.TrackerBytes = bytes;
-    ASSERT_TRUE(Load(BuildXM(spec))) << c.tracker;
+    draft.TrackerBytes = bytes;
+    ASSERT_TRUE(Load(BuildXM(draft))) << c.tracker;
     EXPECT_EQ(AuthorId, c.author) << c.tracker;
   }
 }
@@ -270,10 +270,10 @@ TEST_F(XMTest, TempoFieldsUseTheirLowByteAndDefaults) {
   };
   const Case cases[] = {{0, 0, 6, 882.0}, {3, 150, 3, 735.0}, {0x0104, 0x017D, 4, 882.0}};
   for (const Case& c : cases) {
-    XMSpec spec = SmallSong();
-    spec.Tempo = c.tempo;
-    spec.Bpm = c.bpm;
-    ASSERT_TRUE(Load(BuildXM(spec)));
+    XMFileDraft draft = SmallSong();
+    draft.Tempo = c.tempo;
+    draft.Bpm = c.bpm;
+    ASSERT_TRUE(Load(BuildXM(draft)));
     EXPECT_EQ(TicksPerLine, c.ticks);
     EXPECT_DOUBLE_EQ(ModuleSamplesPerTick, c.samples_per_tick);
     EXPECT_FLOAT_EQ(Tempo, static_cast<float>(110250.0 / c.samples_per_tick));
@@ -281,9 +281,9 @@ TEST_F(XMTest, TempoFieldsUseTheirLowByteAndDefaults) {
 }
 
 TEST_F(XMTest, OrderNamingAnUnstoredPatternGetsAnEmptyPattern) {
-  XMSpec spec = SmallSong();
-  spec.Orders = {0, 1, 5};
-  ASSERT_TRUE(Load(BuildXM(spec)));
+  XMFileDraft draft = SmallSong();
+  draft.Orders = {0, 1, 5};
+  ASSERT_TRUE(Load(BuildXM(draft)));
   ASSERT_NE(PatternData[5], nullptr);
   EXPECT_EQ(PatternRows[5], 256);
   EXPECT_TRUE(
@@ -292,10 +292,10 @@ TEST_F(XMTest, OrderNamingAnUnstoredPatternGetsAnEmptyPattern) {
 }
 
 TEST_F(XMTest, InstrumentWithSeventeenSamplesLoadsWithoutSamples) {
-  XMSpec spec = SmallSong();
-  spec.Instruments[0].SampleCountField = 17;
-  spec.Instruments[0].HeaderSize = 263;
-  ASSERT_TRUE(Load(BuildXM(spec)));
+  XMFileDraft draft = SmallSong();
+  draft.Instruments[0].SampleCountField = 17;
+  draft.Instruments[0].HeaderSize = 263;
+  ASSERT_TRUE(Load(BuildXM(draft)));
   EXPECT_EQ(+Instruments[1].SampleCount, 0);
   EXPECT_FALSE(InstrumentUsed[1]);
   EXPECT_EQ(XMSampleData[1][0], nullptr);
@@ -309,28 +309,28 @@ TEST_F(XMTest, InstrumentWithSeventeenSamplesLoadsWithoutSamples) {
 TEST_F(XMTest, HeaderSizesOfTheFileAreFollowed) {
   struct Case {
     std::string name;
-    std::function<void(XMSpec&)> change;
+    std::function<void(XMFileDraft&)> change;
   };
   const Case cases[] = {
-      {"longer instrument header", [](XMSpec& s) { s.Instruments[0].HeaderSize = 300; }},
-      {"longer sample headers", [](XMSpec& s) { s.Instruments[2].SampleHeaderSize = 48; }},
+      {"longer instrument header", [](XMFileDraft& s) { s.Instruments[0].HeaderSize = 300; }},
+      {"longer sample headers", [](XMFileDraft& s) { s.Instruments[2].SampleHeaderSize = 48; }},
       {"Sk@le Tracker ignores the sample header size",
-       [](XMSpec& s) {
+       [](XMFileDraft& s) {
          s.Tracker = "Sk@le Tracker";
          for (auto& ins : s.Instruments) ins.SampleHeaderSize = 40;
        }},
   };
   for (const Case& c : cases) {
-    XMSpec spec = SmallSong();
-    c.change(spec);
-    ASSERT_TRUE(Load(BuildXM(spec))) << c.name;
+    XMFileDraft draft = SmallSong();
+    c.change(draft);
+    ASSERT_TRUE(Load(BuildXM(draft))) << c.name;
     EXPECT_EQ(Sample16(1, 0, 29), -30000 + 29 * 2000) << c.name;
     EXPECT_EQ(XMSampleNames[3][1].Str(), "snare") << c.name;
     EXPECT_EQ(static_cast<std::int8_t>(XMSampleData[3][1][39]), -60 + 39 * 3) << c.name;
   }
 
   // A file of Sk@le Tracker whose headers are 40 bytes although the field says otherwise.
-  XMSpec skale = SmallSong();
+  XMFileDraft skale = SmallSong();
   skale.Tracker = "SK@LE TRACKER";
   std::vector<std::uint8_t> bytes = BuildXM(skale);
   // The first instrument's sample-header size field sits 29 bytes into its header.
@@ -374,37 +374,37 @@ TEST_F(XMTest, MissingFileIsReportedWithTheSystemText) {
 TEST_F(XMTest, MalformedFilesAreRefusedAndTheSongIsKept) {
   struct Case {
     std::string name;
-    std::function<void(XMSpec&)> change;
+    std::function<void(XMFileDraft&)> change;
     std::function<void(std::vector<std::uint8_t>&)> edit;
   };
-  const auto none = [](XMSpec&) {};
+  const auto none = [](XMFileDraft&) {};
   const auto keep = [](std::vector<std::uint8_t>&) {};
   const Case cases[] = {
-      {"no channels", [](XMSpec& s) { s.Channels = 0x100; }, keep},
-      {"65 channels", [](XMSpec& s) { s.Channels = 65; }, keep},
-      {"257 patterns", [](XMSpec& s) { s.PatternCountField = 257; }, keep},
-      {"129 instruments", [](XMSpec& s) { s.InstrumentCountField = 129; }, keep},
-      {"pattern of 0 rows", [](XMSpec& s) { s.Patterns[1].Rows = 0; }, keep},
-      {"pattern of 257 rows", [](XMSpec& s) { s.Patterns[1].Rows = 257; }, keep},
-      {"header size below its own field", [](XMSpec& s) { s.HeaderSizeField = 3; }, keep},
-      {"header size beyond the file", [](XMSpec& s) { s.HeaderSizeField = 0x7FFFFFFF; }, keep},
-      {"instrument header too short for its fields", [](XMSpec& s) { s.Instruments[1].HeaderSize = 20; },
+      {"no channels", [](XMFileDraft& s) { s.Channels = 0x100; }, keep},
+      {"65 channels", [](XMFileDraft& s) { s.Channels = 65; }, keep},
+      {"257 patterns", [](XMFileDraft& s) { s.PatternCountField = 257; }, keep},
+      {"129 instruments", [](XMFileDraft& s) { s.InstrumentCountField = 129; }, keep},
+      {"pattern of 0 rows", [](XMFileDraft& s) { s.Patterns[1].Rows = 0; }, keep},
+      {"pattern of 257 rows", [](XMFileDraft& s) { s.Patterns[1].Rows = 257; }, keep},
+      {"header size below its own field", [](XMFileDraft& s) { s.HeaderSizeField = 3; }, keep},
+      {"header size beyond the file", [](XMFileDraft& s) { s.HeaderSizeField = 0x7FFFFFFF; }, keep},
+      {"instrument header too short for its fields", [](XMFileDraft& s) { s.Instruments[1].HeaderSize = 20; },
        keep},
-      {"instrument header beyond the file", [](XMSpec& s) { s.Instruments[2].HeaderSizeField = 0x10000000; },
-       keep},
-      {"sample longer than the file", [](XMSpec& s) { s.Instruments[2].Samples[1].LengthField = 0xFFFFFFF0; },
-       keep},
+      {"instrument header beyond the file",
+       [](XMFileDraft& s) { s.Instruments[2].HeaderSizeField = 0x10000000; }, keep},
+      {"sample longer than the file",
+       [](XMFileDraft& s) { s.Instruments[2].Samples[1].LengthField = 0xFFFFFFF0; }, keep},
       {"sample headers beyond the file",
-       [](XMSpec& s) { s.Instruments[2].SampleHeaderSizeField = 0x40000000; }, keep},
+       [](XMFileDraft& s) { s.Instruments[2].SampleHeaderSizeField = 0x40000000; }, keep},
       {"sample data cut short", none, [](std::vector<std::uint8_t>& b) { b.pop_back(); }},
       {"cut inside the pattern data", none, [](std::vector<std::uint8_t>& b) { b.resize(60 + 276 + 20); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host_.Messages.clear();
-    XMSpec spec = SmallSong();
-    c.change(spec);
-    std::vector<std::uint8_t> bytes = BuildXM(spec);
+    XMFileDraft draft = SmallSong();
+    c.change(draft);
+    std::vector<std::uint8_t> bytes = BuildXM(draft);
     c.edit(bytes);
     EXPECT_FALSE(Load(bytes));
     EXPECT_TRUE(host_.Showed("Read error on this file!"));

@@ -15,7 +15,7 @@
 
 namespace sorv::test {
 
-struct XMSampleSpec {
+struct XMSampleDraft {
   std::vector<int> Values;  // signed 8- or 16-bit sample values
   bool Sixteen = false;
   std::uint32_t LoopStart = 0;   // frames
@@ -30,7 +30,7 @@ struct XMSampleSpec {
   std::optional<std::uint32_t> LengthField;
 };
 
-struct XMEnvelopeSpec {
+struct XMEnvelopeDraft {
   std::vector<std::pair<std::uint16_t, std::uint16_t>> Points;  // at most 12 are stored
   std::optional<std::uint8_t> CountField;
   std::uint8_t Sustain = 0;
@@ -39,17 +39,17 @@ struct XMEnvelopeSpec {
   std::uint8_t Type = 0;
 };
 
-struct XMInstrumentSpec {
+struct XMInstrumentDraft {
   std::string Name;
-  std::vector<XMSampleSpec> Samples;
+  std::vector<XMSampleDraft> Samples;
   std::optional<std::uint16_t> SampleCountField;
   std::optional<std::uint32_t> HeaderSize;             // default 263 with samples, 33 without
   std::optional<std::uint32_t> HeaderSizeField;        // only the field, the header keeps its size
   std::uint32_t SampleHeaderSize = 40;                 // the field; the headers written are this long
   std::optional<std::uint32_t> SampleHeaderSizeField;  // only the field
   std::array<std::uint8_t, 96> NoteMap{};
-  XMEnvelopeSpec Volume;
-  XMEnvelopeSpec Panning;
+  XMEnvelopeDraft Volume;
+  XMEnvelopeDraft Panning;
   std::array<std::uint8_t, 4> Vibrato{};
   std::uint16_t Fadeout = 0;
 };
@@ -60,7 +60,7 @@ struct XMCell {
   std::uint8_t Note = 0, Instrument = 0, Volume = 0, Effect = 0, Param = 0;
 };
 
-struct XMPatternSpec {
+struct XMPatternDraft {
   std::uint16_t Rows = 64;
   std::vector<std::uint8_t> Packed;
 };
@@ -68,7 +68,7 @@ struct XMPatternSpec {
 // Packs cells in the XM packing for `tracks` tracks and `rows` rows.
 std::vector<std::uint8_t> PackXMCells(int rows, int tracks, const std::vector<XMCell>& cells);
 
-struct XMSpec {
+struct XMFileDraft {
   std::string Id = "Extended Module: ";
   std::string Title;
   std::string Tracker = "FastTracker v2.00";
@@ -84,17 +84,17 @@ struct XMSpec {
   std::uint16_t Tempo = 6;
   std::uint16_t Bpm = 125;
   std::vector<std::uint8_t> Orders{0};
-  std::vector<XMPatternSpec> Patterns;
-  std::vector<XMInstrumentSpec> Instruments;
+  std::vector<XMPatternDraft> Patterns;
+  std::vector<XMInstrumentDraft> Instruments;
 };
 
-std::vector<std::uint8_t> BuildXM(const XMSpec& spec);
+std::vector<std::uint8_t> BuildXM(const XMFileDraft& draft);
 
-struct XISpec {
+struct XIFileDraft {
   std::string Id = "Extended Instrument: ";
-  XMInstrumentSpec Instrument;
+  XMInstrumentDraft Instrument;
 };
-std::vector<std::uint8_t> BuildXI(const XISpec& spec);
+std::vector<std::uint8_t> BuildXI(const XIFileDraft& draft);
 
 // The XM delta coding of sample values, as the files store them.
 std::vector<std::uint8_t> DeltaCode(const std::vector<int>& values, bool sixteen);
