@@ -11,6 +11,7 @@
 #include "tracker/song/formats/midi_import.h"
 #include "tracker/song/formats/mod.h"
 #include "tracker/song/formats/s3m.h"
+#include "tracker/song/formats/umx.h"
 #include "tracker/song/formats/vq2.h"
 #include "tracker/song/formats/xm.h"
 #include "tracker/song/language_texts.h"
@@ -31,7 +32,7 @@ constexpr ModuleFormat kModuleFormats[] = {
     {".IT",  "it",  ImportITModule,  nullptr,       ProbeITTitle},
     {".S3M", "s3m", ImportS3MModule, nullptr,       ProbeS3MTitle},
     {".MOD", "mod", ImportMODModule, nullptr,       ProbeMODTitle},
-    {".UMX", "umx", nullptr,         nullptr,       nullptr},
+    {".UMX", "umx", ImportUMXModule, nullptr,       nullptr},
     {".SKM", "skm", nullptr,         nullptr,       nullptr},
     {".MID", "mid", ImportMIDIFile,  nullptr,       nullptr},
 };
