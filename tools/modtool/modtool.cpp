@@ -1,6 +1,7 @@
 // Command-line test tool over the module readers and writers:
 //   modtool info FILE       loads FILE through LoadModuleFile and prints one JSON object
 //   modtool save FILE OUT   loads FILE and writes it with the writer of OUT's extension
+//   modtool sample FILE [OUT]  a sample file instead (sample_command.cpp)
 // Messages that the program would show in boxes go to standard error; failures give a non-zero exit code.
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,10 @@
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/module_loader.h"
 
+namespace sorv::modtool {
+int RunSampleCommand(int argc, char** argv);
+}
+
 namespace {
 
 class ConsoleHost : public sorv::ModuleFileHost {
@@ -22,7 +27,8 @@ class ConsoleHost : public sorv::ModuleFileHost {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: modtool info FILE\n       modtool save FILE OUT\n");
+  std::fprintf(stderr,
+               "usage: modtool info FILE\n       modtool save FILE OUT\n       modtool sample FILE [OUT]\n");
   return 2;
 }
 
@@ -43,6 +49,10 @@ int main(int argc, char** argv) {
   const std::string_view command = argv[1];
   const std::filesystem::path file = argv[2];
 
+  if (command == "sample") {
+    const int status = sorv::modtool::RunSampleCommand(argc, argv);
+    return status == 2 ? Usage() : status;
+  }
   if (command == "info" && argc == 3) {
     if (!Load(file)) return 1;
     const sorv::ModuleFormat* format = sorv::FindModuleFormat(file);
