@@ -123,21 +123,15 @@ std::optional<FileRefusal> ReadVQSImage(std::span<const std::uint8_t> image, Sta
   }
 
   const std::uint32_t length = shape.Length;
-  std::vector<std::uint8_t> coded(length, 0);
   const std::size_t data_at = in.Position();
-  if (shape.Channels == 2) {
-    // Each channel's block is read from its start, so a cut load keeps both channels in step.
-    const std::size_t half = length / 2;
-    ByteReader left = in.Slice(data_at, half);
-    ByteReader right = in.Slice(data_at + stored / 2, half);
-    if (left.Failed() || right.Failed()) return kReadError;
-    left.Bytes(std::span(coded).first(half));
-    right.Bytes(std::span(coded).subspan(half, half));
-  } else {
-    ByteReader data = in.Slice(data_at, length);
-    if (data.Failed()) return kReadError;
-    data.Bytes(coded);
-  }
+  const std::size_t half = length / 2;
+  // Each channel's block is read from its start, so a cut load keeps both channels in step.
+  ByteReader left = in.Slice(data_at, shape.Channels == 2 ? half : length);
+  ByteReader right = in.Slice(data_at + stored / 2, shape.Channels == 2 ? half : 0);
+  if (left.Failed() || right.Failed()) return kReadError;
+  std::vector<std::uint8_t> coded(length, 0);
+  left.Bytes(std::span(coded).first(left.Size()));
+  right.Bytes(std::span(coded).subspan(left.Size(), right.Size()));
   SampleBlock block = UnpackSampleData(coded, shape.BytesPerSample, shape.Channels);
   if (!block && length != 0) return FileRefusal{TextKey::OutOfMemoryText, MessageIcon::Error};
   staged.SetData(std::move(block));
