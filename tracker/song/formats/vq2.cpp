@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kMagic = "VQ20";
 constexpr std::string_view kTrackerName = "Sorvinaxel 2.5";
 constexpr std::uint16_t kDrumBlockBytes = 274;
-constexpr std::size_t kTrackRecordBytes = 1030;
 constexpr std::size_t kPictureLimit = 419468;
 constexpr std::size_t kNameChunkLimit = 4096;
 constexpr std::size_t kPackedPatternLimit = 65536;
@@ -633,11 +632,11 @@ bool ReadChunkArea(ByteReader& in, LoadState& state) {
       std::memcpy(ModuleMessage.data(), text.data(), kept);
     } else if (id == "PICT") {
       const std::uint32_t mask = chunk.U32LE();
-      for (int i = 0; i < 32 && chunk.Ok(); ++i) {
+      for (int i = 0; i < kModulePictureSlots && chunk.Ok(); ++i) {
         if ((mask & (1u << i)) == 0) continue;
         const std::uint32_t bytes = chunk.U32LE();
         const std::span<const std::uint8_t> image = chunk.View(bytes);
-        if (chunk.Ok() && i < kModulePictureSlots) DecodeModulePicture(image, ModulePictures[i]);
+        if (chunk.Ok()) DecodeModulePicture(image, ModulePictures[i]);
       }
     } else if (id == "SUM") {
       chunk.Bytes(std::span<std::uint8_t>(ModuleSummary.Include));
@@ -784,10 +783,14 @@ void FindLinkedSample(int s, const fs::path& module_folder) {
       path = beside;
       break;
     }
-    if (host.OpenDialogFolder().empty() || !fs::is_directory(host.OpenDialogFolder(), ec))
-      host.SetOpenDialogFolder(host.OpenDialogFolder().empty() ? path.parent_path() : module_folder);
+    fs::path suggested = path;
+    if (host.OpenDialogFolder().empty()) host.SetOpenDialogFolder(path.parent_path());
+    if (!fs::is_directory(host.OpenDialogFolder(), ec)) {
+      host.SetOpenDialogFolder(module_folder);
+      suggested = path.filename();
+    }
     const std::optional<fs::path> chosen =
-        host.SearchLinkedSample(path, FormatText(TextKey::SearchingFormat, path.filename().string()));
+        host.SearchLinkedSample(suggested, FormatText(TextKey::SearchingFormat, path.filename().string()));
     if (!chosen) break;
     path = *chosen;
     host.SetOpenDialogFolder(path.parent_path());
@@ -928,7 +931,7 @@ VQ2ReadResult ReadVQ2Image(std::span<const std::uint8_t> image, std::size_t star
   LoadState state;
   state.version = in.U16LE();
   state.folder = module_folder;
-  if (in.Failed()) return VQ2ReadResult::Damaged;
+  if (in.Failed()) return VQ2ReadResult::Unreadable;
   if (state.version > kVQ2Version && !Shell().AskYesNo(Text(TextKey::InvalidVersionQuestion)))
     return VQ2ReadResult::DeclinedVersion;
 
@@ -999,6 +1002,11 @@ bool LoadVQ2Module(const fs::path& file) {
   if (result == VQ2ReadResult::NotVQ2 || result == VQ2ReadResult::DeclinedVersion) {
     if (result == VQ2ReadResult::NotVQ2)
       host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
+    host.RestoreStatusText();
+    return false;
+  }
+  if (result == VQ2ReadResult::Unreadable) {
+    host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, true);
     host.RestoreStatusText();
     return false;
   }

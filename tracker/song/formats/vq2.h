@@ -20,9 +20,10 @@ bool SaveVQ2Module(const std::filesystem::path& file);
 
 // The bytes SaveVQ2Module writes, for the current song (the header's counts are recomputed first).
 std::vector<std::uint8_t> BuildVQ2Module(const std::filesystem::path& module_folder);
-// Reads a whole native module image; false on any damage, with the song partly filled (the caller resets).
-// `version` receives the file's version once the header is read. Used by LoadVQ2Module and the fuzz target.
-enum class VQ2ReadResult { Ok, NotVQ2, DeclinedVersion, Damaged };
+// Reads a whole native module image from `start` on. The song is reset once the magic and the version have
+// been read; Damaged leaves it partly filled (the caller resets), the other failures leave it untouched
+// (Unreadable: the file ends before its version). Used by LoadVQ2Module and the fuzz target.
+enum class VQ2ReadResult { Ok, NotVQ2, DeclinedVersion, Unreadable, Damaged };
 VQ2ReadResult ReadVQ2Image(std::span<const std::uint8_t> image, std::size_t start,
                            const std::filesystem::path& module_folder);
 

@@ -586,7 +586,7 @@ TEST_F(VQ2Test, TruncatedFilesAreRefusedWithReadErrorAndAnEmptySong) {
   const std::vector<std::uint8_t> image = BuildVQ2Module(folder.Path());
   std::size_t body = 0;
   const std::vector<Chunk> chunks = ChunksOf(image, &body);
-  std::vector<std::size_t> cuts = {10, 106, 383, 657, 658, 660, body, body + 1, image.size() - 1};
+  std::vector<std::size_t> cuts = {12, 106, 383, 657, 658, 660, body, body + 1, image.size() - 1};
   for (const Chunk& c : chunks) {
     cuts.push_back(c.offset);
     cuts.push_back(c.offset + 4);
@@ -694,6 +694,29 @@ TEST_F(VQ2Test, DamagedChunksAndSectionsAreRefused) {
     EXPECT_FALSE(LoadImage(image)) << c.what;
     EXPECT_TRUE(fakes.HasMessage("Read error on this file!")) << c.what;
   }
+}
+
+TEST_F(VQ2Test, FileEndingBeforeItsVersionLeavesThePreviousSong) {
+  ModuleTitle = "Previous";
+  EXPECT_FALSE(LoadImage(std::vector<std::uint8_t>{'V', 'Q', '2', '0', 1, 2, 3, 4, 5}));
+  EXPECT_TRUE(fakes.HasMessage("Read error on this file!"));
+  EXPECT_EQ(ModuleTitle.Str(), "Previous");
+}
+
+TEST_F(VQ2Test, ModuleInsideAPackageIsReadFromItsStartOffset) {
+  ModuleTitle = "Packed inside";
+  std::vector<std::uint8_t> package(100, 0xEE);
+  const std::vector<std::uint8_t> image = BuildVQ2Module(folder.Path());
+  package.insert(package.end(), image.begin(), image.end());
+  ResetModule(kResetAll);
+  ModuleStartOffset = 100;
+  const bool ok = LoadImage(package, "song.umx");
+  ModuleStartOffset = 0;
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ModuleTitle.Str(), "Packed inside");
+  ModuleStartOffset = package.size() + 1;
+  EXPECT_FALSE(LoadImage(package, "song.umx"));
+  ModuleStartOffset = 0;
 }
 
 TEST_F(VQ2Test, WrongMagicKeepsThePreviousSong) {
@@ -958,6 +981,14 @@ TEST_F(VQ2Test, LinkedSampleIsFoundBesideTheDialogFolderOrLeftEmpty) {
   EXPECT_EQ(+Samples[5].Frames, 0u);
   EXPECT_EQ(+Samples[5].Flags, kSampleOnDisk) << "it stays linked";
   EXPECT_NE(SampleData[4], nullptr) << "the next sample still loads";
+
+  fakes.DialogFolder.clear();
+  fakes.SearchAnswers = {moved / "hat.wav"};
+  ASSERT_TRUE(LoadVQ2Module(file));
+  ASSERT_EQ(fakes.LoadedSampleFiles.size(), 1u);
+  EXPECT_EQ(fakes.LoadedSampleFiles[0], moved / "hat.wav");
+  EXPECT_EQ(SampleFileNames[5].Str(), (moved / "hat.wav").string());
+  EXPECT_EQ(fakes.DialogFolder, moved) << "the dialog starts where the user found it";
 }
 
 TEST_F(VQ2Test, PluginIsLookedUpByItsBareFileName) {
