@@ -238,6 +238,35 @@ TEST_F(VQ2Test, ChunksAreWrittenInOrderWithTheTablesSizes) {
   EXPECT_EQ(Find(chunks, "TREQ")->data.size(), 40u);
 }
 
+TEST_F(VQ2Test, MixerGrooveAndMidiChunksHoldTheirTables) {
+  SetTrackCount(2);
+  DrumsOn = true;
+  Tracks[1].SecondOutput = 3;
+  Tracks[65].SecondOutput = 4;
+  TrackEQ[0] = TTrackEQ{1.0f, 2.0f, 3.0f, 0.25f, 0.5f};
+  for (std::size_t k = 0; k < 32; ++k) GrooveTable[k] = static_cast<std::uint8_t>(k + 1);
+  Instruments[1].MidiChannel = 5;
+  Instruments[255].MidiProgram = 127;
+  const std::vector<Chunk> chunks = ChunksOf(BuildVQ2Module(folder.Path()));
+  EXPECT_EQ(Find(chunks, "TRKO")->data, (std::vector<std::uint8_t>{0, 3, 0, 4, 0, 0, 0, 0, 0, 0}));
+  Bytes groove;
+  for (unsigned k = 1; k <= 32; ++k) groove.u8(k);
+  EXPECT_EQ(Find(chunks, "TMAP")->data, groove.b);
+  Bytes midi;
+  midi.u8(0).u8(5).zeros(254).zeros(255).u8(127);
+  EXPECT_EQ(Find(chunks, "MIDI")->data, midi.b);
+  const std::vector<std::uint8_t>& treq = Find(chunks, "TREQ")->data;
+  ASSERT_EQ(treq.size(), 20u * 10);
+  EXPECT_EQ(std::vector<std::uint8_t>(treq.begin(), treq.begin() + 20),
+            Bytes()
+                .u32(std::bit_cast<std::uint32_t>(1.0f))
+                .u32(std::bit_cast<std::uint32_t>(2.0f))
+                .u32(std::bit_cast<std::uint32_t>(3.0f))
+                .u32(std::bit_cast<std::uint32_t>(0.25f))
+                .u32(std::bit_cast<std::uint32_t>(0.5f))
+                .b);
+}
+
 TEST_F(VQ2Test, MessageChunkIsPaddedToAnEvenSize) {
   struct Case {
     const char* text;
@@ -457,6 +486,48 @@ TEST_F(VQ2Test, ReadsAHandBuiltModule) {
     EXPECT_EQ(PatternCellAt(PatternData[0], r, 1)->Note, r + 1);
     EXPECT_EQ(PatternCellAt(PatternData[0], r, 2)->Note, 0);
   }
+}
+
+TEST_F(VQ2Test, ReadsMixerGrooveChunksAndADrumPatternOfZeroRows) {
+  HeaderSpec h;
+  Bytes drum;
+  drum.u16(1);
+  for (unsigned k = 0; k < 8; ++k) drum.u16(10 + k);
+  drum.zeros(256);
+  Bytes header = Header(h);
+  header.b.resize(382);
+  header.u16(274).raw(drum.b);
+  Bytes trko;
+  trko.u8(2);
+  for (int t = 0; t < 8; ++t) trko.u8(static_cast<unsigned>(t + 5));
+  Bytes tmap;
+  for (unsigned k = 0; k < 40; ++k) tmap.u8(k);  // a longer chunk's further bytes are skipped
+  Bytes treq;
+  for (int t = 0; t < 9; ++t) treq.u32(std::bit_cast<std::uint32_t>(static_cast<float>(t))).zeros(16);
+  Bytes image = header;
+  image.raw(ChunkArea({{"TRKO", trko}, {"TMAP", tmap}, {"TREQ", treq}}).b);
+  image.u16(64).u32(0);  // pattern 0
+  Bytes rows;
+  rows.u8(0x85).u8(100).u8(0xFE).u8(9);
+  image.u16(0).raw(rows.b).zeros(8192 - 4);  // drum pattern 0: 0 rows stored means 256 rows of data
+  image.zeros(8 * 10);                       // automation: track 0, 8 drum tracks, master
+  for (int i = 1; i <= 255; ++i) image.zeros(32).u32(0);
+  for (int s = 0; s < 256; ++s) image.zeros(32).u32(0);
+  image.b[118] |= 0x08;  // automation records include the drum tracks
+  ASSERT_TRUE(LoadImage(image)) << (fakes.Messages.empty() ? "" : fakes.Messages[0].first);
+  EXPECT_TRUE(DrumsOn);
+  EXPECT_EQ(DrumPatternCount, 1);
+  EXPECT_EQ(DrumSampleMap[7], 17);
+  EXPECT_EQ(DrumPatternRows[0], 64);
+  ASSERT_NE(DrumPatternData[0], nullptr);
+  EXPECT_EQ(DrumRowAt(DrumPatternData[0], 0)->Cells[0].Hit, 0x85);
+  EXPECT_EQ(DrumRowAt(DrumPatternData[0], 0)->Cells[0].Pitch, -2);
+  EXPECT_EQ(Tracks[0].SecondOutput, 2);
+  EXPECT_EQ(Tracks[71].SecondOutput, 12);
+  EXPECT_EQ(GrooveTable[31], 31);
+  EXPECT_EQ(TrackEQ[0].LowGain, 0.0f);
+  EXPECT_EQ(TrackEQ[64].LowGain, 1.0f);
+  EXPECT_EQ(TrackEQ[71].LowGain, 8.0f);
 }
 
 TEST_F(VQ2Test, BpmChunkReplacesTheHeadersSamplesPerTick) {
