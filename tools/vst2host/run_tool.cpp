@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 extern char** environ;
 
@@ -44,8 +45,16 @@ ToolResult runTool(const std::vector<std::string>& arguments,
   std::vector<char*> argv;
   for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // An extra entry replaces an inherited one of the same name: getenv finds the first match, so a
+  // duplicate appended after it would never be seen by the child.
+  auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) envText.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    bool replaced = false;
+    for (const auto& extra : extraEnvironment) replaced = replaced || nameOf(extra) == nameOf(entry);
+    if (!replaced) envText.emplace_back(entry);
+  }
   for (const auto& e : extraEnvironment) envText.push_back(e);
   std::vector<char*> envp;
   for (auto& e : envText) envp.push_back(e.data());
