@@ -109,6 +109,18 @@ class ShellServices {
   virtual bool DisplaySwitch(int /*index*/) { return false; }
   // A Yes/No question; the default answer is No.
   virtual bool AskYesNo(std::string_view /*question*/) { return false; }
+  // An error box with an OK button.
+  virtual void ShowError(std::string_view /*text*/) {}
+  // Posts a private message (0x400 tempo or speed changed, 0x402 visual effect, 0x403 stop the output) to the
+  // main window; callable from the audio threads.
+  virtual void PostMainWindowMessage(std::uint32_t /*message*/, std::uintptr_t /*wparam*/,
+                                     std::intptr_t /*lparam*/) {}
+  // The left Shift key is held (the keyboard dispatcher's flag).
+  virtual bool ShiftDown() { return false; }
+  // The play buttons and menu items for a play state (1 song, 2 pattern, 3 loop down; 0 all up), repainted
+  // with the sequence list; the BPM label replaces the BPM edit field while playing and the edit field comes
+  // back when stopped.
+  virtual void ShowPlayState(std::uint8_t /*state*/) {}
 };
 
 // The instrument, sample, effect and mixer editors.
@@ -121,6 +133,12 @@ class EditorServices {
   virtual void UpdateSampleList() {}
   // Drum editor: show CurDrumPattern (allocating it when it has no buffer).
   virtual void cdpatttChange() {}
+  // Posted from the audio threads: 0x401 (track in wParam) to the track effects window, 0x400 to the mixer
+  // window.
+  virtual void PostTrackEffectsMessage(std::uint32_t /*message*/, std::uintptr_t /*wparam*/,
+                                       std::intptr_t /*lparam*/) {}
+  virtual void PostMixerMessage(std::uint32_t /*message*/, std::uintptr_t /*wparam*/, std::intptr_t /*lparam*/) {
+  }
 };
 
 inline constexpr int kBrowserInstrument = 1;
