@@ -2,16 +2,24 @@
 //   modtool info FILE       loads FILE through LoadModuleFile and prints one JSON object
 //   modtool save FILE OUT   loads FILE and writes it with the writer of OUT's extension
 //   modtool sample FILE [OUT]  a sample file instead (sample_command.cpp)
+//   modtool render FILE OUT.wav [--rate R] [--frames N]
+//                           renders FILE through the engine to a 16-bit stereo WAV, as the export would
+//   modtool durations FILE  prints the order durations of the timing measurement as one JSON object
 // Messages that the program would show in boxes go to standard error; failures give a non-zero exit code.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "tools/modtool/module_info.h"
+#include "tools/modtool/render_tool.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/module_loader.h"
+#include "tracker/song/module_reset.h"
 
 namespace sorv::modtool {
 int RunSampleCommand(int argc, char** argv);
@@ -28,7 +36,8 @@ class ConsoleHost : public sorv::ModuleFileHost {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: modtool info FILE\n       modtool save FILE OUT\n       modtool sample FILE [OUT]\n");
+               "usage: modtool info FILE\n       modtool save FILE OUT\n       modtool sample FILE [OUT]\n"
+               "       modtool render FILE OUT.wav [--rate R] [--frames N]\n       modtool durations FILE\n");
   return 2;
 }
 
@@ -40,6 +49,44 @@ bool Load(const std::filesystem::path& file) {
   return sorv::LoadModuleFile(file, false);
 }
 
+// A song that never ends still gives a file: an hour at most unless --frames says otherwise.
+constexpr std::uint64_t kRenderLimitSeconds = 3600;
+
+bool ParseNumber(const char* text, std::uint64_t low, std::uint64_t high, std::uint64_t& value) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long parsed = std::strtoull(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high) return false;
+  value = parsed;
+  return true;
+}
+
+int Render(int argc, char** argv) {
+  std::uint64_t rate = 44100;
+  std::uint64_t frames = 0;
+  for (int i = 4; i < argc; i += 2) {
+    const std::string_view option = argv[i];
+    if (i + 1 >= argc) return Usage();
+    if (option == "--rate") {
+      if (!ParseNumber(argv[i + 1], 8000, 192000, rate)) return Usage();
+    } else if (option == "--frames") {
+      if (!ParseNumber(argv[i + 1], 1, 1ull << 40, frames)) return Usage();
+    } else {
+      return Usage();
+    }
+  }
+  if (!Load(argv[2])) return 1;
+  if (frames == 0) frames = rate * kRenderLimitSeconds;
+  const std::vector<std::int16_t> song =
+      sorv::modtool::RenderLoadedSong(static_cast<std::int32_t>(rate), frames);
+  if (!sorv::modtool::WriteWav16(argv[3], song, static_cast<std::int32_t>(rate))) {
+    std::fprintf(stderr, "%s: cannot write the file\n", argv[3]);
+    return 1;
+  }
+  std::printf("%llu\n", static_cast<unsigned long long>(song.size() / 2));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +95,16 @@ int main(int argc, char** argv) {
   sorv::SetModuleFileHost(&host);
   const std::string_view command = argv[1];
   const std::filesystem::path file = argv[2];
+  if (command == "render" || command == "durations") {
+    sorv::InitModuleData();
+    sorv::modtool::InstallRenderEngine();
+  }
+  if (command == "render" && argc >= 4) return Render(argc, argv);
+  if (command == "durations" && argc == 3) {
+    if (!Load(file)) return 1;
+    std::printf("%s\n", sorv::modtool::ToJson(sorv::modtool::MeasureLoadedSong()).c_str());
+    return 0;
+  }
 
   if (command == "sample") {
     const int status = sorv::modtool::RunSampleCommand(argc, argv);
