@@ -11,6 +11,7 @@
 #include "tracker/song/formats/midi_import.h"
 #include "tracker/song/formats/mod.h"
 #include "tracker/song/formats/s3m.h"
+#include "tracker/song/formats/skm.h"
 #include "tracker/song/formats/umx.h"
 #include "tracker/song/formats/vq2.h"
 #include "tracker/song/formats/xm.h"
@@ -33,7 +34,7 @@ constexpr ModuleFormat kModuleFormats[] = {
     {".S3M", "s3m", ImportS3MModule, nullptr,       ProbeS3MTitle},
     {".MOD", "mod", ImportMODModule, nullptr,       ProbeMODTitle},
     {".UMX", "umx", ImportUMXModule, nullptr,       nullptr},
-    {".SKM", "skm", nullptr,         nullptr,       nullptr},
+    {".SKM", "skm", ImportSKMModule, nullptr,       nullptr},
     {".MID", "mid", ImportMIDIFile,  nullptr,       nullptr},
 };
 // clang-format on
