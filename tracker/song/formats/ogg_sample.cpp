@@ -28,9 +28,9 @@ constexpr float kLowest = -32768.0f;
 constexpr float kHighest = 32767.0f;
 
 std::int16_t RoundSaturated(float value) {
-  // NaN goes to the bottom of the range, as in the SSE form.
-  if (!(value >= kLowest)) return -32768;
-  if (value > kHighest) return 32767;
+  // NaN goes to the top of the range, as in the SSE form.
+  if (!(value <= kHighest)) return 32767;
+  if (value < kLowest) return -32768;
   return static_cast<std::int16_t>(std::nearbyint(value));
 }
 
@@ -252,7 +252,7 @@ OggDecodeResult DecodeOggVorbis(std::span<const std::uint8_t> image, std::size_t
   std::size_t at = 0;
   const OggByteSource read = [&](std::span<char> out) {
     const std::size_t n = std::min(out.size(), image.size() - at);
-    std::memcpy(out.data(), image.data() + at, n);
+    if (n != 0) std::memcpy(out.data(), image.data() + at, n);
     at += n;
     return n;
   };

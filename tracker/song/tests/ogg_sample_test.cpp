@@ -68,7 +68,7 @@ TEST(InterleaveFloatTo16, NotANumberGivesADefinedValue) {
   for (bool sse : {true, false}) {
     std::vector<std::int16_t> out(2);
     InterleaveFloatTo16(out, &nan, &nan, 32767.0f, 1, sse);
-    EXPECT_EQ(out[0], -32768);
+    EXPECT_EQ(out[0], 32767);
   }
 }
 
