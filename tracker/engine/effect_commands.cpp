@@ -77,7 +77,8 @@ void SetPanningPolarity(std::uint8_t, std::uint16_t param, std::uint16_t tick, T
   if (Low(param) != 0) voice.Panning = Low(param);
 }
 
-void SetOffset(std::uint8_t, std::uint16_t param, std::uint16_t tick, TVoice& voice, const TPatternCell& cell) {
+void SetOffset(std::uint8_t, std::uint16_t param, std::uint16_t tick, TVoice& voice,
+               const TPatternCell& cell) {
   if (tick != 0) return;
   const std::uint16_t p = Remember(param, voice.NativeParamMemory);
   if (p != 0 && IsRealNote(cell.Note)) voice.Position = std::uint32_t{p} * 256;
@@ -128,7 +129,8 @@ void SetCutoffResonance(std::uint8_t, std::uint16_t param, std::uint16_t tick, T
   if (Low(param) != 0) RampFilterResonance(voice, FilterResonanceCoefficient(Low(param) / 2));
 }
 
-void SetAttackDecay(std::uint8_t, std::uint16_t param, std::uint16_t tick, TVoice& voice, const TPatternCell&) {
+void SetAttackDecay(std::uint8_t, std::uint16_t param, std::uint16_t tick, TVoice& voice,
+                    const TPatternCell&) {
   if (tick != 0) return;
   if (High(param) != 0) voice.FilterAttack = High(param) - 1;
   if (Low(param) != 0) voice.FilterDecay = Low(param) - 1;

@@ -21,7 +21,7 @@ using TEffectCommandHandler = void (*)(std::uint8_t command, std::uint16_t param
 inline constexpr std::size_t kEffectCommandNameLength = 32;
 
 struct TEffectCommandName {
-  std::string Name;       // at most 32 characters
+  std::string Name;        // at most 32 characters
   std::int32_t Value = 0;  // the extension's value; 0 for the built-in commands
 };
 

@@ -1,5 +1,6 @@
 #include "tracker/engine/ft2_commands.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tracker/engine/command_support.h"
@@ -13,8 +14,15 @@ namespace sorv {
 
 namespace {
 
+// Down to 0 at least, up to full scale at most; a volume set above full scale is not pulled down by a slide
+// up.
 void SlideVolume(TVoice& voice, int units) {
-  voice.Volume = ClampVolume(std::int64_t{voice.Volume} + units * kVolumeUnit);
+  const std::int64_t volume = std::int64_t{voice.Volume} + units * kVolumeUnit;
+  if (units < 0) {
+    voice.Volume = static_cast<std::int32_t>(std::max<std::int64_t>(volume, 0));
+  } else if (voice.Volume < kFullVolume) {
+    voice.Volume = ClampVolume(volume);
+  }
 }
 
 void SlidePanning(TVoice& voice, int amount) {
@@ -79,7 +87,7 @@ void VolumeColumn(std::uint8_t v, std::uint16_t tick, TVoice& voice) {
       SlidePanning(voice, remembered());
       break;
     case 0xF:
-      if (tick != 0) TonePorta(static_cast<std::uint8_t>(16 * y), tick, voice);
+      TonePorta(static_cast<std::uint8_t>(16 * y), tick, voice);
       break;
   }
 }
@@ -93,10 +101,9 @@ std::int32_t RetriggerVolume(std::int32_t volume, int x) {
 }
 
 // The old sound of the track goes on fading on voice 1 while voice 0 starts again.
-void RetriggerOverOldSound(TVoice& voice) {
+void RetriggerOverOldSound() {
   PushTrackVoices();
   if (MixTrack < kVoiceBlocks) VoiceBlock(MixTrack).Voices[1].Flags |= kVoiceCut;
-  (void)voice;
 }
 
 void MultiRetrigger(std::uint8_t param, TVoice& voice) {
@@ -105,7 +112,7 @@ void MultiRetrigger(std::uint8_t param, TVoice& voice) {
   if (voice.FTRetrigCount >= interval) {
     voice.BaseVolume = RetriggerVolume(voice.BaseVolume, change & 0x0F);
     voice.Volume = voice.BaseVolume;
-    RetriggerOverOldSound(voice);
+    RetriggerOverOldSound();
     voice.FTRetrigCount = 0;
     RetriggerSample(voice);
   }
@@ -176,11 +183,11 @@ void Extended(std::uint8_t param, std::uint16_t tick, TVoice& voice, const FastT
     case kFTERetrigger:
       if (y == 0) {
         if (tick == 0) {
-          RetriggerOverOldSound(voice);
+          RetriggerOverOldSound();
           RestartSample(voice);
         }
       } else if (voice.RetrigCount >= y) {
-        RetriggerOverOldSound(voice);
+        RetriggerOverOldSound();
         voice.RetrigCount = 0;
         RetriggerSample(voice);
       }
@@ -208,8 +215,8 @@ void Extended(std::uint8_t param, std::uint16_t tick, TVoice& voice, const FastT
 
 }  // namespace
 
-void FastTrackerEffect(std::uint8_t effect, std::uint8_t volume_column, std::uint8_t param, std::uint16_t tick,
-                       TVoice& voice, const FastTrackerCell& cell) {
+void FastTrackerEffect(std::uint8_t effect, std::uint8_t volume_column, std::uint8_t param,
+                       std::uint16_t tick, TVoice& voice, const FastTrackerCell& cell) {
   if (cell.XM != nullptr) VolumeColumn(volume_column, tick, voice);
   const std::uint8_t x = param >> 4;
   const std::uint8_t y = param & 0x0F;
@@ -285,8 +292,14 @@ void FastTrackerEffect(std::uint8_t effect, std::uint8_t volume_column, std::uin
       break;
     case kFTGlobalVolumeSlide: {
       const std::uint8_t p = Remember(param, voice.PortaMemory);
-      const int units = (p >> 4) != 0 ? p >> 4 : -(p & 0x0F);
-      GlobalVolume() = static_cast<std::uint16_t>(ClampVolume(std::int64_t{GlobalVolume()} + units * kVolumeUnit));
+      const std::int64_t volume = GlobalVolume();
+      if ((p >> 4) != 0) {
+        if (volume < kFullVolume)
+          GlobalVolume() = static_cast<std::uint16_t>(ClampVolume(volume + (p >> 4) * kVolumeUnit));
+      } else {
+        GlobalVolume() =
+            static_cast<std::uint16_t>(std::max<std::int64_t>(volume - (p & 0x0F) * kVolumeUnit, 0));
+      }
       break;
     }
     case kFTKeyOff:

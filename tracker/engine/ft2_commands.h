@@ -18,7 +18,7 @@ struct FastTrackerCell {
 };
 
 // Runs the volume column command (FT2 mode), then the effect.
-void FastTrackerEffect(std::uint8_t effect, std::uint8_t volume_column, std::uint8_t param, std::uint16_t tick,
-                       TVoice& voice, const FastTrackerCell& cell);
+void FastTrackerEffect(std::uint8_t effect, std::uint8_t volume_column, std::uint8_t param,
+                       std::uint16_t tick, TVoice& voice, const FastTrackerCell& cell);
 
 }  // namespace sorv

@@ -14,7 +14,8 @@ namespace sorv {
 
 namespace {
 
-using LetterHandler = void (*)(std::uint8_t value, std::uint16_t tick, TVoice& voice, const TPatternCell& cell);
+using LetterHandler = void (*)(std::uint8_t value, std::uint16_t tick, TVoice& voice,
+                               const TPatternCell& cell);
 
 bool LastTickOfRow(std::uint16_t tick) {
   return tick + 1 == TicksPerLine;
@@ -222,8 +223,8 @@ void RowDelay(std::uint8_t y, std::uint16_t tick, TVoice&, const TPatternCell&) 
 }
 
 constexpr std::array<LetterHandler, 16> kSpecialHandlers = {
-    nullptr,  nullptr,          nullptr, VibratoWave, TremoloWave, nullptr, FineDelay, NewNoteAction,
-    SetPanningCoarse, Surround, nullptr, Loop,        NoteCut,     NoteDelay, RowDelay, nullptr,
+    nullptr,          nullptr,  nullptr, VibratoWave, TremoloWave, nullptr,   FineDelay, NewNoteAction,
+    SetPanningCoarse, Surround, nullptr, Loop,        NoteCut,     NoteDelay, RowDelay,  nullptr,
 };
 
 void Special(std::uint8_t value, std::uint16_t tick, TVoice& voice, const TPatternCell& cell) {

@@ -42,7 +42,7 @@ OfflineRenderer::OfflineRenderer(const OfflineRenderSettings& settings)
   settings_.BlockFrames = std::clamp(settings_.BlockFrames, 16, 65536);
 
   AudioLockGuard lock;
-  *saved_ = {MixRate,      OutputChannels, BytesPerSample, BytesPerFrame,  sorv::BlockFrames, sorv::SoundOn,
+  *saved_ = {MixRate,       OutputChannels, BytesPerSample, BytesPerFrame,  sorv::BlockFrames, sorv::SoundOn,
              OutputBuffers, OutputPart,     OutputFrames,   SamplesPerTick, TempoFactor};
   MixRate = settings_.Rate;
   OutputChannels = 2;
@@ -96,7 +96,8 @@ OfflineRenderer::~OfflineRenderer() {
 
 std::int32_t OfflineRenderer::RenderBlock(std::span<std::int16_t> out) {
   if (finished_) return 0;
-  std::int32_t frames = std::min<std::int32_t>(settings_.BlockFrames, static_cast<std::int32_t>(out.size() / 2));
+  std::int32_t frames =
+      std::min<std::int32_t>(settings_.BlockFrames, static_cast<std::int32_t>(out.size() / 2));
   if (settings_.MaxFrames != 0) {
     frames = static_cast<std::int32_t>(std::min<std::uint64_t>(frames, settings_.MaxFrames - frames_));
   }
@@ -110,7 +111,8 @@ std::int32_t OfflineRenderer::RenderBlock(std::span<std::int16_t> out) {
     OutputFrames = frames;
     const std::int32_t start = BlockPosition;
     MixBlock();
-    rendered = static_cast<std::int32_t>(static_cast<std::uint32_t>(BlockPosition) - static_cast<std::uint32_t>(start));
+    rendered = static_cast<std::int32_t>(static_cast<std::uint32_t>(BlockPosition) -
+                                         static_cast<std::uint32_t>(start));
     rendered = std::clamp(rendered, 0, frames);
     if (rendered < frames || PlayState != kPlayOffline) finished_ = true;
   }

@@ -95,8 +95,8 @@ bool Audible(int track) {
 
 void RefreshRowPointers() {
   RowPointer = row_fetched ? PatternRowAt(fetched_pattern, fetched_row) : nullptr;
-  DrumRowPointer = drum_row_fetched && !FT2Mode ? DrumRowAtPosition(fetched_drum_pattern, fetched_drum_row)
-                                                : nullptr;
+  DrumRowPointer =
+      drum_row_fetched && !FT2Mode ? DrumRowAtPosition(fetched_drum_pattern, fetched_drum_row) : nullptr;
 }
 
 void FetchRow() {
@@ -194,7 +194,9 @@ void PlayRows() {
 }
 
 void VolumeColumn(TVoice& voice, std::uint8_t v) {
-  const auto slide = [&voice, v] { return Remember<std::uint8_t>(v & 0x0F, voice.VolColumnMemory) * kVolumeUnit; };
+  const auto slide = [&voice, v] {
+    return Remember<std::uint8_t>(v & 0x0F, voice.VolColumnMemory) * kVolumeUnit;
+  };
   if (v >= 16 && v <= 144) {
     if (PlayTick == 0) voice.Volume = (v - 16) * 256;
   } else if (v >= 160 && v <= 175) {
@@ -261,7 +263,8 @@ void AutomateVolume(int target) {
   const double numerator = double(row - points[k].Position) * TicksPerLine + PlayTick;
   double divisor = double(int{points[k + 1].Position} - int{points[k].Position}) * TicksPerLine;
   if (divisor == 0.0) divisor = 1.0;
-  volume = static_cast<std::uint16_t>(std::clamp(std::lround(from + (to - from) * numerator / divisor), 0L, 65535L));
+  volume = static_cast<std::uint16_t>(
+      std::clamp(std::lround(from + (to - from) * numerator / divisor), 0L, 65535L));
 }
 
 void AutomateVolumes() {
@@ -308,7 +311,8 @@ bool ApplySongEnd() {
     PlayState = kPlayStopped;
     return false;
   }
-  PlayOrder = RestartPosition < SongLength ? RestartPosition : static_cast<std::uint16_t>(std::max<int>(SongLength, 1) - 1);
+  PlayOrder = RestartPosition < SongLength ? RestartPosition
+                                           : static_cast<std::uint16_t>(std::max<int>(SongLength, 1) - 1);
   return true;
 }
 
@@ -380,7 +384,8 @@ bool HasTonePortamento(const TPatternCell& cell) {
 }
 
 bool HasTonePortamento(const TXMPatternCell& cell) {
-  return cell.Effect == kFTTonePortamento || cell.Effect == kFTTonePortaVolumeSlide || (cell.Volume >> 4) == 0xF;
+  return cell.Effect == kFTTonePortamento || cell.Effect == kFTTonePortaVolumeSlide ||
+         (cell.Volume >> 4) == 0xF;
 }
 
 int PlayPatternRows() {

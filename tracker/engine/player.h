@@ -89,8 +89,8 @@ class PlayerNeighbours {
   // The voice filter tick routine of the filter index (0 low-pass, 1 high-pass).
   virtual void VoiceFilterTick(int /*track*/, int /*voice*/, std::uint8_t /*filter_index*/) {}
   // A MIDI message to the output that the instrument plays (a plug-in slot or a MIDI output device).
-  virtual void SendInstrumentMidi(std::uint8_t /*instrument*/, std::uint8_t /*status*/, std::uint8_t /*data1*/,
-                                  std::uint8_t /*data2*/, std::uint8_t /*data3*/) {}
+  virtual void SendInstrumentMidi(std::uint8_t /*instrument*/, std::uint8_t /*status*/,
+                                  std::uint8_t /*data1*/, std::uint8_t /*data2*/, std::uint8_t /*data3*/) {}
   // The track effect table: the entry whose Id is `id` (0 is entry 0, "No effect") with its Flags.
   virtual bool FindTrackEffect(std::uint16_t id, std::uint8_t& index, std::uint32_t& flags) {
     index = 0;

@@ -70,7 +70,8 @@ void StartElapsedTime() {
     state.LinesPerBeat = static_cast<std::uint8_t>(std::min<int>(LinesPerBeat, 255));
     state.OrderPosition = PlayOrder;
     state.SamplesPerTick = static_cast<float>(SamplesPerTick);
-    samples += MeasureOrderPosition(state, static_cast<std::uint32_t>(std::max(MixRate, 1)), 0, PlayRow, false);
+    samples +=
+        MeasureOrderPosition(state, static_cast<std::uint32_t>(std::max(MixRate, 1)), 0, PlayRow, false);
   }
   PlayStartTime = static_cast<std::uint32_t>(std::lround(samples / std::max(MixRate, 1) * 1000.0));
   PlayStartTickCount = CurrentEngineClock().Milliseconds();

@@ -125,7 +125,8 @@ TEST_F(RenderToolTest, RenderWritesTheWholeSongAsSixteenBitStereo) {
 TEST_F(RenderToolTest, FramesBoundTheRender) {
   const std::filesystem::path module = SaveModule();
   const std::filesystem::path wav = dir_ / "out.wav";
-  const RunResult run = RunTool("render " + module.string() + " " + wav.string() + " --rate 8000 --frames 1234");
+  const RunResult run =
+      RunTool("render " + module.string() + " " + wav.string() + " --rate 8000 --frames 1234");
   ASSERT_EQ(run.Status, 0);
   EXPECT_EQ(run.Output, "1234\n");
   EXPECT_EQ(ReadBytes(wav).size(), 44u + 1234 * 4);

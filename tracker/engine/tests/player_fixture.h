@@ -141,6 +141,7 @@ class PlayerTest : public ::testing::Test {
     SampleData[0] = nullptr;
     ClearAllVoices();
     ResetModule(kResetAll);
+    FreeSongBuffers();
     ClearEffectCommands();
     InstallPlayerNeighbours(nullptr);
     InstallShellServices(nullptr);
@@ -159,7 +160,9 @@ class PlayerTest : public ::testing::Test {
     PlayState = state;
   }
 
-  TPatternCell& Cell(int pattern, int row, int track) { return *PatternCellAt(PatternData[pattern], row, track); }
+  TPatternCell& Cell(int pattern, int row, int track) {
+    return *PatternCellAt(PatternData[pattern], row, track);
+  }
   TXMPatternCell& XMCell(int pattern, int row, int track) {
     return *XMPatternCellAt(PatternData[pattern], row, track);
   }

@@ -52,15 +52,13 @@ Rows Join(std::initializer_list<Rows> parts) {
 }
 
 const TraversalCase kTraversals[] = {
-    {"SongWrapsToTheRestartPosition",
-     [](PlayerTest&) { RestartPosition = 1; },
-     kPlaySong, 20, Join({Span(0, 0, 7), Span(1, 0, 7), Span(1, 0, 3)})},
-    {"RestartPositionAtSongLengthStaysOnTheLastPosition",
-     [](PlayerTest&) { RestartPosition = 2; },
-     kPlaySong, 18, Join({Span(0, 0, 7), Span(1, 0, 7), Span(1, 0, 1)})},
+    {"SongWrapsToTheRestartPosition", [](PlayerTest&) { RestartPosition = 1; }, kPlaySong, 20,
+     Join({Span(0, 0, 7), Span(1, 0, 7), Span(1, 0, 3)})},
+    {"RestartPositionAtSongLengthStaysOnTheLastPosition", [](PlayerTest&) { RestartPosition = 2; }, kPlaySong,
+     18, Join({Span(0, 0, 7), Span(1, 0, 7), Span(1, 0, 1)})},
     {"FastTrackerBreakToRowTwoOfTheNextPosition",
-     [](PlayerTest& t) { t.Put(0, 3, 1, kCmdFastTracker, kFTPatternBreak, 0x02); },
-     kPlaySong, 8, Join({Span(0, 0, 3), Span(1, 2, 5)})},
+     [](PlayerTest& t) { t.Put(0, 3, 1, kCmdFastTracker, kFTPatternBreak, 0x02); }, kPlaySong, 8,
+     Join({Span(0, 0, 3), Span(1, 2, 5)})},
     {"LetterBreakReadsTwoDecimalDigits",
      [](PlayerTest& t) {
        t.MakePattern(1, 20);
@@ -68,8 +66,8 @@ const TraversalCase kTraversals[] = {
      },
      kPlaySong, 4, Join({Span(0, 0, 1), Span(1, 12, 13)})},
     {"BreakZeroGoesToRowZero",
-     [](PlayerTest& t) { t.Put(0, 2, 0, kCmdImpulseTracker, kITPatternBreak, 0x00); },
-     kPlaySong, 5, Join({Span(0, 0, 2), Span(1, 0, 1)})},
+     [](PlayerTest& t) { t.Put(0, 2, 0, kCmdImpulseTracker, kITPatternBreak, 0x00); }, kPlaySong, 5,
+     Join({Span(0, 0, 2), Span(1, 0, 1)})},
     {"PositionJumpEntersRowZeroOfTheTarget",
      [](PlayerTest& t) {
        SongLength = 3;
@@ -85,12 +83,11 @@ const TraversalCase kTraversals[] = {
        t.Put(0, 1, 1, kCmdImpulseTracker, kITPatternBreak, 0x05);
      },
      kPlaySong, 4, Join({Span(0, 0, 1), Span(2, 5, 6)})},
-    {"PatternModeRepeatsThePattern",
-     [](PlayerTest&) {},
-     kPlayPattern, 12, Join({Span(0, 0, 7), Span(0, 0, 3)})},
+    {"PatternModeRepeatsThePattern", [](PlayerTest&) {}, kPlayPattern, 12,
+     Join({Span(0, 0, 7), Span(0, 0, 3)})},
     {"PatternModeBreakStaysInThePattern",
-     [](PlayerTest& t) { t.Put(0, 2, 0, kCmdFastTracker, kFTPatternBreak, 0x05); },
-     kPlayPattern, 6, Join({Span(0, 0, 2), Span(0, 5, 7)})},
+     [](PlayerTest& t) { t.Put(0, 2, 0, kCmdFastTracker, kFTPatternBreak, 0x05); }, kPlayPattern, 6,
+     Join({Span(0, 0, 2), Span(0, 5, 7)})},
     {"LoopModeWithEndRowZeroLoopsAtThePatternEnd",
      [](PlayerTest&) {
        LoopStartOrder = 0;
@@ -108,16 +105,15 @@ const TraversalCase kTraversals[] = {
      },
      kPlayLoop, 8, Join({Span(0, 0, 3), Span(0, 2, 3), Span(0, 2, 3)})},
     {"PatternDelayPlaysTheRowThreeTimes",
-     [](PlayerTest& t) { t.Put(0, 1, 0, kCmdImpulseTracker, kITSpecial, 0xE2); },
-     kPlaySong, 6, Rows{{0, 0}, {0, 1}, {0, 1}, {0, 1}, {0, 2}, {0, 3}}},
+     [](PlayerTest& t) { t.Put(0, 1, 0, kCmdImpulseTracker, kITSpecial, 0xE2); }, kPlaySong, 6,
+     Rows{{0, 0}, {0, 1}, {0, 1}, {0, 1}, {0, 2}, {0, 3}}},
     {"PatternDelayOnTwoTracksStillThreeTimes",
      [](PlayerTest& t) {
        t.Put(0, 1, 0, kCmdImpulseTracker, kITSpecial, 0xE2);
        t.Put(0, 1, 3, kCmdImpulseTracker, kITSpecial, 0xE2);
      },
      kPlaySong, 5, Rows{{0, 0}, {0, 1}, {0, 1}, {0, 1}, {0, 2}}},
-    {"FastTrackerPatternDelay",
-     [](PlayerTest& t) { t.Put(0, 0, 2, kCmdFastTracker, kFTExtended, 0xE1); },
+    {"FastTrackerPatternDelay", [](PlayerTest& t) { t.Put(0, 0, 2, kCmdFastTracker, kFTExtended, 0xE1); },
      kPlaySong, 3, Rows{{0, 0}, {0, 0}, {0, 1}}},
     {"PatternLoopPlaysRowsFourToSevenThreeTimes",
      [](PlayerTest& t) {
@@ -132,11 +128,11 @@ const TraversalCase kTraversals[] = {
      },
      kPlaySong, 5, Rows{{0, 0}, {0, 1}, {0, 0}, {0, 1}, {0, 2}}},
     {"LoopEndWithoutStartIsIgnored",
-     [](PlayerTest& t) { t.Put(0, 1, 0, kCmdImpulseTracker, kITSpecial, 0xB3); },
-     kPlaySong, 4, Span(0, 0, 3)},
+     [](PlayerTest& t) { t.Put(0, 1, 0, kCmdImpulseTracker, kITSpecial, 0xB3); }, kPlaySong, 4,
+     Span(0, 0, 3)},
     {"FinePatternDelayKeepsTheRowOrder",
-     [](PlayerTest& t) { t.Put(0, 1, 0, kCmdImpulseTracker, kITSpecial, 0x63); },
-     kPlaySong, 3, Span(0, 0, 2)},
+     [](PlayerTest& t) { t.Put(0, 1, 0, kCmdImpulseTracker, kITSpecial, 0x63); }, kPlaySong, 3,
+     Span(0, 0, 2)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Player, Traversal, ::testing::ValuesIn(kTraversals),
@@ -175,7 +171,7 @@ TEST_F(PlayerTest, OfflineRenderIgnoresJumpsBackSoItEnds) {
   RenderEndOrder = 1;
   TicksPerLine = 1;
   Put(1, 7, 0, kCmdImpulseTracker, kITPositionJump, 1);  // to itself
-  Put(0, 7, 0, kCmdFastTracker, kFTPositionJump, 0);      // back
+  Put(0, 7, 0, kCmdFastTracker, kFTPositionJump, 0);     // back
   StartAt(kPlayOffline, 0, 0);
   EXPECT_EQ(Visit(1000).size(), 16u);
 }
@@ -231,7 +227,8 @@ TEST_F(PlayerTest, FastTrackerModeNoteDelay) {
   FT2Mode = true;
   BuildSampleHeaderPointers(true);
   MakePattern(0, kRows);
-  XMSamples[1][0] = TXMSampleHeader{kSampleFrames, 0, 0, 64, 0, 0, 128, 0, 0, 44100, kSampleFrames, 1, 1, 1, 0};
+  XMSamples[1][0] =
+      TXMSampleHeader{kSampleFrames, 0, 0, 64, 0, 0, 128, 0, 0, 44100, kSampleFrames, 1, 1, 1, 0};
   XMSampleData[1][0] = sample_.data() + kSampleMargin;
   for (auto& on : XMSampleOn) on.fill(true);
   XMCell(0, 0, 0) = TXMPatternCell{49, 1, 0, kFTExtended, 0xD2};
