@@ -7,7 +7,10 @@
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/byte_stream.h"
 #include "tracker/song/file_work.h"
+#include "tracker/song/formats/aiff.h"
+#include "tracker/song/formats/iff.h"
 #include "tracker/song/formats/vqs.h"
+#include "tracker/song/formats/wav.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/sample_slot.h"
 #include "tracker/song/song_model.h"
@@ -24,13 +27,6 @@ namespace {
 // The Ogg sample import fills this entry; until it is linked in, .ogg files load nothing.
 std::int32_t OggSampleImportSlot(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                                  std::int32_t) {
-  return 0;
-}
-
-std::int32_t PendingLoad(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-  return 0;
-}
-std::int32_t PendingSave(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
   return 0;
 }
 
@@ -131,9 +127,9 @@ void InitSampleFormats() {
   SampleFormatTable = {};
   SampleFormatTable.Entries[0] =
       Entry(".VQS", english ? "Sorvinaxel Sample" : "Échantillon Sorvinaxel", &LoadVQSSample, &SaveVQSSample);
-  SampleFormatTable.Entries[1] = Entry(".WAV", "Microsoft Wave", &PendingLoad, &PendingSave);
-  SampleFormatTable.Entries[2] = Entry(".AIF", "Macintosh AIFF", &PendingLoad, &PendingSave);
-  SampleFormatTable.Entries[3] = Entry(".IFF", "Amiga IFF", &PendingLoad, &PendingSave);
+  SampleFormatTable.Entries[1] = Entry(".WAV", "Microsoft Wave", &LoadWAVSample, &SaveWAVSample);
+  SampleFormatTable.Entries[2] = Entry(".AIF", "Macintosh AIFF", &LoadAIFFSample, &SaveAIFFSample);
+  SampleFormatTable.Entries[3] = Entry(".IFF", "Amiga IFF", &LoadIFFSample, &SaveIFFSample);
   SampleFormatTable.Entries[4] = Entry(".OGG", "Ogg Vorbis", &OggSampleImportSlot, nullptr);
   SampleFormatTable.Count = kBuiltInSampleFormats;
   ExportFormatTable = {};

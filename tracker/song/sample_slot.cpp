@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tracker/song/audio_lock.h"
+#include "tracker/song/byte_stream.h"
 #include "tracker/song/song_services.h"
 #include "tracker/song/text_routines.h"
 
@@ -112,6 +113,37 @@ std::optional<SampleContents> CurrentSample(int instrument, int sample, bool ft2
   }
   if (data != nullptr) contents.Data = {data, contents.Shape.Length};
   return contents;
+}
+
+std::int32_t LoadSampleImage(SampleImageReader reader, const char* file_name, std::int32_t instrument,
+                             std::int32_t sample, std::int32_t xm_mode, std::int32_t limit) {
+  std::optional<StagedSample> staged = StageSample(instrument, sample, xm_mode != 0);
+  if (!staged || file_name == nullptr) return 0;
+  const std::filesystem::path file(file_name);
+  std::vector<std::uint8_t> image;
+  std::string error;
+  if (!ReadWholeFile(file, image, error)) {
+    ShowRefusal(kReadError);
+    return 0;
+  }
+  if (std::optional<FileRefusal> refusal = reader(image, *staged, limit)) {
+    ShowRefusal(*refusal);
+    return 0;
+  }
+  if (limit == 0 && (!staged->Name || staged->Name->empty()))
+    staged->Name = SampleTitleFromFile(file_name, staged->NameWidth());
+  if (limit != 0) staged->Name.reset();
+  CommitSample(*staged);
+  if (sample >= 0 && sample < kPoolSamples) SampleFileTimes[sample] = FileWriteTime(file);
+  return 1;
+}
+
+std::int32_t SaveSampleImage(SampleImageBuilder builder, const char* file_name, std::int32_t instrument,
+                             std::int32_t sample, std::int32_t xm_mode) {
+  if (file_name == nullptr) return 0;
+  std::optional<std::vector<std::uint8_t>> image = builder(instrument, sample, xm_mode != 0);
+  if (!image) return 0;
+  return WriteFileImage(file_name, *image) ? 1 : 0;
 }
 
 std::string SampleTitleFromFile(std::string_view file_name, std::size_t width) {

@@ -8,6 +8,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "tracker/song/file_work.h"
 
 #include "tracker/song/song_buffers.h"
 #include "tracker/song/song_model.h"
@@ -62,6 +65,19 @@ struct SampleContents {
   std::span<const std::uint8_t> Data;  // Length bytes; empty when the sample has no data block
 };
 std::optional<SampleContents> CurrentSample(int instrument, int sample, bool ft2);
+
+// The two halves of a sample format's routines: an image reader that fills a stage (the refusal when the
+// image is not taken) and an image builder for the current sample (nothing when the numbers name none).
+using SampleImageReader = std::optional<FileRefusal> (*)(std::span<const std::uint8_t> image,
+                                                         StagedSample& staged, std::int32_t limit);
+using SampleImageBuilder = std::optional<std::vector<std::uint8_t>> (*)(int instrument, int sample, bool ft2);
+// The load routine around a reader: reads the file, shows a refusal, names the sample after the file when
+// an ordinary load found no name, commits, and stores the file's time. 1 when the sample was loaded.
+std::int32_t LoadSampleImage(SampleImageReader reader, const char* file_name, std::int32_t instrument,
+                             std::int32_t sample, std::int32_t xm_mode, std::int32_t limit);
+// The save routine around a builder: 1 when the file was written; a failed write is reported.
+std::int32_t SaveSampleImage(SampleImageBuilder builder, const char* file_name, std::int32_t instrument,
+                             std::int32_t sample, std::int32_t xm_mode);
 
 // A file name without its folder, as the loaders name samples after it (Kick.wav).
 std::string SampleTitleFromFile(std::string_view file_name, std::size_t width);

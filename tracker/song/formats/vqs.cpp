@@ -141,31 +141,12 @@ std::optional<FileRefusal> ReadVQSImage(std::span<const std::uint8_t> image, Sta
 
 std::int32_t LoadVQSSample(const char* file_name, std::int32_t instrument, std::int32_t sample,
                            std::int32_t xm_mode, std::int32_t /*reserved*/, std::int32_t limit) {
-  std::optional<StagedSample> staged = StageSample(instrument, sample, xm_mode != 0);
-  if (!staged || file_name == nullptr) return 0;
-  const std::filesystem::path file(file_name);
-  std::vector<std::uint8_t> image;
-  std::string error;
-  if (!ReadWholeFile(file, image, error)) {
-    ShowRefusal(kReadError);
-    return 0;
-  }
-  if (std::optional<FileRefusal> refusal = ReadVQSImage(image, *staged, limit)) {
-    ShowRefusal(*refusal);
-    return 0;
-  }
-  if (limit == 0 && staged->Name->empty()) staged->Name = SampleTitleFromFile(file_name, staged->NameWidth());
-  CommitSample(*staged);
-  if (sample < kPoolSamples) SampleFileTimes[sample] = FileWriteTime(file);
-  return 1;
+  return LoadSampleImage(&ReadVQSImage, file_name, instrument, sample, xm_mode, limit);
 }
 
 std::int32_t SaveVQSSample(const char* file_name, std::int32_t instrument, std::int32_t sample,
                            std::int32_t xm_mode, std::int32_t /*reserved*/) {
-  if (file_name == nullptr) return 0;
-  std::optional<std::vector<std::uint8_t>> image = BuildVQSFile(instrument, sample, xm_mode != 0);
-  if (!image) return 0;
-  return WriteFileImage(file_name, *image) ? 1 : 0;
+  return SaveSampleImage(&BuildVQSFile, file_name, instrument, sample, xm_mode);
 }
 
 }  // namespace sorv
