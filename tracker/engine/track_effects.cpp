@@ -6,9 +6,12 @@
 #include <limits>
 #include <numbers>
 
+#include "tracker/engine/command_support.h"
+#include "tracker/engine/effect_commands.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/song_model.h"
+#include "tracker/song/song_services.h"
 
 namespace sorv {
 
@@ -405,7 +408,7 @@ std::uint32_t AutomateTrack(int track, int pattern, int row, int tick) {
     const int effect = AutomationEffectIndex[pattern][track];
     if (effect < kTrackEffectSlots && effect != settings.EffectIndex) {
       SwitchEffect(track, effect);
-      views->PostTrackEffectChanged(track);
+      Editors().PostTrackEffectsMessage(kMessageTrackEffectChanged, static_cast<std::uintptr_t>(track), 0);
     }
   }
   if (record.Envelopes == nullptr) return 0;
@@ -516,8 +519,8 @@ void ClearTrackEffectModulation() {
   TrackEffectLFOValue.fill(0);
 }
 
-std::uint32_t AutomateTrackEffects(int pattern, int row, int tick) {
-  if (FT2Mode || !TrackEffectsOn || pattern < 0 || pattern >= kPatternSlots) return 0;
+void AutomateTrackEffects(int pattern, int row, int tick) {
+  if (FT2Mode || !TrackEffectsOn || pattern < 0 || pattern >= kPatternSlots) return;
   std::uint32_t shown = 0;
   for (int t = 0; t < std::min<int>(TrackCount, kMaxTracks); ++t)
     shown |= AutomateTrack(t, pattern, row, tick);
@@ -526,7 +529,7 @@ std::uint32_t AutomateTrackEffects(int pattern, int row, int tick) {
       shown |= AutomateTrack(t, pattern, row, tick);
     }
   }
-  return shown;
+  TrackEffectParamsChanged |= shown;
 }
 
 void ModulateTrackEffect(int track) {

@@ -126,8 +126,6 @@ class TrackEffectViews {
   virtual ~TrackEffectViews() = default;
   // The built-in effects' OnEdit: shows the track-effects window for the track.
   virtual void ShowTrackEffectsWindow(int /*track*/) {}
-  // Posts message 0x401 with the track to the track-effects window (from the mixing thread).
-  virtual void PostTrackEffectChanged(int /*track*/) {}
   // The mixer strip of the track (or the master strip).
   virtual void DrawMixerStrip(int /*track*/) {}
   // Re-shows the track-effects window's parameters, when it shows this track.
@@ -136,8 +134,6 @@ class TrackEffectViews {
 };
 TrackEffectViews& TrackEffectWindows();
 void InstallTrackEffectViews(TrackEffectViews* views);
-
-inline constexpr std::uint32_t kMessageTrackEffectChanged = 0x401;
 
 // ---- Start-up -----------------------------------------------------------------------------------------
 
@@ -165,9 +161,9 @@ void ClearTrackEffectModulation();
 
 // ---- Per tick (mixing thread, audio lock held) --------------------------------------------------------
 
-// The automation of the pattern being played at (row, tick). Returns the parameters it changed on
-// TrackEffectShownTrack, for the caller to add to TrackEffectParamsChanged.
-std::uint32_t AutomateTrackEffects(int pattern, int row, int tick);
+// The automation of the pattern being played at (row, tick); what it changes on TrackEffectShownTrack is
+// added to TrackEffectParamsChanged, and an effect switch is posted to the track-effects window (0x401).
+void AutomateTrackEffects(int pattern, int row, int tick);
 // The modulation routine of the track's effect, when it has one.
 void ModulateTrackEffect(int track);
 

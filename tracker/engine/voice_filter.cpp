@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "tracker/engine/command_support.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/song/song_model.h"
 
@@ -137,14 +138,10 @@ void VoiceFilterHighPass(int track, bool direct, std::span<std::int32_t> track_s
   RunFilter<true>(track, direct, track_span, target_span, frames);
 }
 
-double FilterFrequencyCoefficient(double cutoff_hz) {
+double BaseFilterFrequency(double cutoff_hz) {
   if (MixRate <= 0) return 2.0;
   const double ratio = std::min(cutoff_hz / MixRate, 0.25);
   return 2.0 - 2.0 * std::cos(2.0 * std::numbers::pi * ratio);
-}
-
-double FilterResonanceCoefficient(double resonance) {
-  return std::sqrt(std::sqrt((resonance + 2.0) / 138.0));
 }
 
 void FilterEnvelopeStart(double envelope_value, TVoice& voice) {
@@ -236,7 +233,7 @@ void AutomateVoiceFilters(int pattern, int row, int tick) {
       if ((record.Mask & (1u << n)) == 0) return std::nullopt;
       return AutomationValueAt(envelopes[n], row, tick);
     };
-    if (auto f = value(10)) voice.FilterTargetFreq = FilterFrequencyCoefficient(*f);
+    if (auto f = value(10)) voice.FilterTargetFreq = BaseFilterFrequency(*f);
     if (auto r = value(11)) voice.FilterTargetReso = FilterResonanceCoefficient(*r);
     if (auto a = value(12))
       voice.FilterAttack = static_cast<std::uint16_t>(std::clamp(std::nearbyint(*a), 0.0, 65535.0));

@@ -33,9 +33,9 @@ void VoiceFilterLowPass(int track, bool direct, std::span<std::int32_t> track_sp
 void VoiceFilterHighPass(int track, bool direct, std::span<std::int32_t> track_span,
                          std::span<std::int32_t> target_span, std::int32_t frames);
 
-// The base coefficients of a cutoff in Hz (limited to a quarter of the mixing rate) and of a resonance.
-double FilterFrequencyCoefficient(double cutoff_hz);
-double FilterResonanceCoefficient(double resonance);
+// The base coefficient of a cutoff in Hz, limited to a quarter of the mixing rate (the resonance's is
+// FilterResonanceCoefficient of the commands).
+double BaseFilterFrequency(double cutoff_hz);
 
 // Per tick and voice (module mode): the filter envelope's step, or the attack and decay sweep.
 void FilterEnvelopeTick(const TEnvelope& envelope, TVoice& voice);

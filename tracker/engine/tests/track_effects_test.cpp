@@ -8,19 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "tracker/engine/effect_commands.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/song/song_model.h"
+#include "tracker/song/song_services.h"
 
 namespace sorv {
 namespace {
 
 struct RecordingViews : TrackEffectViews {
   void ShowTrackEffectsWindow(int track) override { calls.push_back("show " + std::to_string(track)); }
-  void PostTrackEffectChanged(int track) override { calls.push_back("post " + std::to_string(track)); }
   void DrawMixerStrip(int track) override { calls.push_back("strip " + std::to_string(track)); }
   void ShowTrackEffect(int track) override { calls.push_back("effect " + std::to_string(track)); }
   void RefreshAutomationWindow() override { calls.push_back("automation"); }
   std::vector<std::string> calls;
+};
+
+struct PostingEditors : EditorServices {
+  void PostTrackEffectsMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t) override {
+    posted.push_back({message, wparam});
+  }
+  std::vector<std::pair<std::uint32_t, std::uintptr_t>> posted;
 };
 
 // Track 0 gets a ring of its own; the engine's timing is set to 44 100 Hz with 882 frames a tick.
@@ -440,23 +448,39 @@ TEST_F(TrackEffectTest, AutomationSwitchesTheEffectAtThePatternStartAndTruncates
   AutomationTable[5][2] = {0x2u, block.get()};
   AutomationEffectIndex[5][2] = kEffectDelay;
 
-  EXPECT_EQ(AutomateTrackEffects(5, 0, 0), 0x2u);
+  PostingEditors editors;
+  InstallEditorServices(&editors);
+  TrackEffectParamsChanged = 0;
+
+  AutomateTrackEffects(5, 0, 0);
   EXPECT_EQ(Tracks[2].EffectIndex, kEffectDelay);
   EXPECT_EQ(Tracks[2].EffectFlags, 1u);
-  EXPECT_EQ(views.calls, std::vector<std::string>{"post 2"});
-  EXPECT_EQ(AutomateTrackEffects(5, 1, 3), 0x2u);
+  EXPECT_EQ(editors.posted, (std::vector<std::pair<std::uint32_t, std::uintptr_t>>{{0x401, 2}}));
+  EXPECT_EQ(TrackEffectParamsChanged, 0x2u);
+  TrackEffectParamsChanged = 0;
+  AutomateTrackEffects(5, 1, 3);
   EXPECT_EQ(Tracks[2].Params[1], 3);  // 10 x 9 / 24 = 3.75
   EXPECT_EQ(TrackEffectChangedMask[2], 0x2u);
+  EXPECT_EQ(TrackEffectParamsChanged, 0x2u);
+  EXPECT_EQ(editors.posted.size(), 1u);
   // Past the last point the parameter is left alone.
+  TrackEffectParamsChanged = 0;
   Tracks[2].Params[1] = 99;
-  EXPECT_EQ(AutomateTrackEffects(5, 5, 0), 0u);
+  AutomateTrackEffects(5, 5, 0);
   EXPECT_EQ(Tracks[2].Params[1], 99);
   EXPECT_EQ(TrackEffectChangedMask[2], 0u);
-  // The remembered parameters keep their value.
+  EXPECT_EQ(TrackEffectParamsChanged, 0u);
+  // The remembered parameters keep their value; a track that is not shown changes no window bits.
   EXPECT_EQ(TrackEffectParams[2][kEffectDelay][1], 64);
+  TrackEffectShownTrack = 1;
+  AutomateTrackEffects(5, 1, 3);
+  EXPECT_EQ(TrackEffectParamsChanged, 0u);
   FT2Mode = true;
-  EXPECT_EQ(AutomateTrackEffects(5, 0, 0), 0u);
+  Tracks[2].Params[1] = 99;
+  AutomateTrackEffects(5, 1, 3);
+  EXPECT_EQ(Tracks[2].Params[1], 99);
   FT2Mode = false;
+  InstallEditorServices(nullptr);
   AutomationTable[5][2] = {0, nullptr};
 }
 

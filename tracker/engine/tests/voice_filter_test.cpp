@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "tracker/engine/command_support.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/song/song_model.h"
 
@@ -54,12 +55,12 @@ class VoiceFilterTest : public ::testing::Test {
 TEST_F(VoiceFilterTest, BaseCoefficientsOfCutoffAndResonance) {
   EXPECT_NEAR(FilterResonanceCoefficient(0), 0.346967, 1e-6);
   EXPECT_NEAR(FilterResonanceCoefficient(127), 0.983281, 1e-6);
-  EXPECT_DOUBLE_EQ(FilterFrequencyCoefficient(11025), 2.0);
-  EXPECT_DOUBLE_EQ(FilterFrequencyCoefficient(20000), 2.0);
-  EXPECT_NEAR(FilterFrequencyCoefficient(1000),
-              2.0 - 2.0 * std::cos(2.0 * std::numbers::pi * 1000.0 / 44100.0), 1e-15);
+  EXPECT_DOUBLE_EQ(BaseFilterFrequency(11025), 2.0);
+  EXPECT_DOUBLE_EQ(BaseFilterFrequency(20000), 2.0);
+  EXPECT_NEAR(BaseFilterFrequency(1000), 2.0 - 2.0 * std::cos(2.0 * std::numbers::pi * 1000.0 / 44100.0),
+              1e-15);
   MixRate = 22050;
-  EXPECT_DOUBLE_EQ(FilterFrequencyCoefficient(5512.5), 2.0);
+  EXPECT_DOUBLE_EQ(BaseFilterFrequency(5512.5), 2.0);
 }
 
 TEST_F(VoiceFilterTest, SweepWithoutAttackOrDecayFallsAsTheRootOfTheTick) {
@@ -242,7 +243,7 @@ TEST_F(VoiceFilterTest, AutomationMovesCutoffResonanceAttackAndDecayOfVoiceZero)
   Voice().FilterDecay = 3;
   AutomationTable[9][0] = {0xFu << 10, block.get()};
   AutomateVoiceFilters(9, 2, 0);
-  EXPECT_DOUBLE_EQ(Voice().FilterTargetFreq, FilterFrequencyCoefficient(1000));
+  EXPECT_DOUBLE_EQ(Voice().FilterTargetFreq, BaseFilterFrequency(1000));
   EXPECT_DOUBLE_EQ(Voice().FilterTargetReso, FilterResonanceCoefficient(127));
   EXPECT_EQ(Voice().FilterAttack, 7);
   EXPECT_EQ(Voice().FilterDecay, 3);
