@@ -8,8 +8,13 @@
 #include "tracker/engine/effect_commands.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/offline_render.h"
+#include "tracker/engine/player.h"
+#include "tracker/engine/track_effect_hooks.h"
+#include "tracker/engine/track_effects.h"
 #include "tracker/engine/transport.h"
+#include "tracker/engine/voice_filter.h"
 #include "tracker/engine/voice_hooks.h"
+#include "tracker/song/module_file_host.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/timing.h"
 
@@ -34,7 +39,15 @@ void PutTag(std::vector<std::uint8_t>& out, const char* tag) {
 }  // namespace
 
 void InstallRenderEngine() {
+  // Installed once for the life of the tool.
+  static TrackEffectPlayerNeighbours player_neighbours;
+  static EngineTrackEffectHost track_effect_host;
+  InitTrackEffects();
+  InitVoiceFilters();
   InstallVoiceHooks();
+  InstallTrackEffectHooks();
+  InstallPlayerNeighbours(&player_neighbours);
+  SetTrackEffectHost(&track_effect_host);
   InstallTransport();
   RegisterEffectCommands();
 }
