@@ -83,36 +83,54 @@ void ClearPeaks() {
   PeaksTaken.store(false, std::memory_order_relaxed);
 }
 
-class TransportEngineServices final : public EngineServices {
- public:
-  std::uint8_t PlayState() override { return sorv::PlayState; }
-  bool SoundOn() override { return sorv::SoundOn; }
-  bool StartPlayback(std::uint8_t mode) override { return sorv::StartPlayback(mode); }
-  bool StopPlayback(bool force) override { return sorv::StopPlayback(force); }
-  void UpdateTrackMask() override { sorv::UpdateTrackMask(); }
-  void UpdateInstrumentMask() override { sorv::UpdateInstrumentMask(); }
-  void UpdateSampleMask() override { sorv::UpdateSampleMask(); }
-  std::uint8_t* DetachSample(std::uint8_t instrument, std::uint16_t sample, bool ft2) override {
-    return sorv::DetachSample(instrument, sample, ft2);
-  }
-  void ResetPlayPosition(std::uint16_t order, std::uint16_t pattern, std::uint16_t drum_pattern) override {
-    AudioLockGuard lock;
-    ResetPlayerPosition(order, 0, 0);
-    PlayPattern = pattern;
-    PlayDrumPattern = drum_pattern;
-  }
-  void ClearMixerMeters() override { ClearPeaks(); }
-  double SamplesPerTick() override { return sorv::SamplesPerTick; }
-  void SetSamplesPerTick(double samples) override {
-    AudioLockGuard lock;
-    sorv::SamplesPerTick = samples;
-  }
-  std::uint32_t MixRate() override { return static_cast<std::uint32_t>(std::max(sorv::MixRate, 0)); }
-};
-
 TransportEngineServices engine_services;
 
 }  // namespace
+
+std::uint8_t TransportEngineServices::PlayState() {
+  return sorv::PlayState;
+}
+bool TransportEngineServices::SoundOn() {
+  return sorv::SoundOn;
+}
+bool TransportEngineServices::StartPlayback(std::uint8_t mode) {
+  return sorv::StartPlayback(mode);
+}
+bool TransportEngineServices::StopPlayback(bool force) {
+  return sorv::StopPlayback(force);
+}
+void TransportEngineServices::UpdateTrackMask() {
+  sorv::UpdateTrackMask();
+}
+void TransportEngineServices::UpdateInstrumentMask() {
+  sorv::UpdateInstrumentMask();
+}
+void TransportEngineServices::UpdateSampleMask() {
+  sorv::UpdateSampleMask();
+}
+std::uint8_t* TransportEngineServices::DetachSample(std::uint8_t instrument, std::uint16_t sample, bool ft2) {
+  return sorv::DetachSample(instrument, sample, ft2);
+}
+void TransportEngineServices::ResetPlayPosition(std::uint16_t order, std::uint16_t pattern,
+                                                std::uint16_t drum_pattern) {
+  AudioLockGuard lock;
+  ResetPlayerPosition(order, 0, 0);
+  PlayPattern = pattern;
+  PlayDrumPattern = drum_pattern;
+}
+void TransportEngineServices::ClearMixerMeters() {
+  ClearPeaks();
+}
+double TransportEngineServices::SamplesPerTick() {
+  return sorv::SamplesPerTick;
+}
+void TransportEngineServices::SetSamplesPerTick(double samples) {
+  AudioLockGuard lock;
+  sorv::SamplesPerTick = samples;
+}
+std::uint32_t TransportEngineServices::MixRate() {
+  return static_cast<std::uint32_t>(std::max(sorv::MixRate, 0));
+}
 
 ReWireMessage MakeReWireTransportMessage(const ReWireTransportBody& transport) {
   ReWireMessage message;
@@ -213,9 +231,9 @@ void InstallTransportNeighbours(TransportNeighbours* installed) {
   neighbours = installed ? installed : &default_neighbours;
 }
 
-void InstallTransport() {
+void InstallTransport(TransportEngineServices* services) {
   InstallPlayer();
-  InstallEngineServices(&engine_services);
+  InstallEngineServices(services != nullptr ? services : &engine_services);
 }
 
 }  // namespace sorv

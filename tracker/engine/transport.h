@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <span>
 
+#include "tracker/song/song_services.h"
+
 namespace sorv {
 
 // ---- ReWireMessage: the record of the ReWire channel, 48 bytes, little-endian --------------------------
@@ -122,7 +124,27 @@ class TransportNeighbours {
 TransportNeighbours& TransportPeers();
 void InstallTransportNeighbours(TransportNeighbours* neighbours);
 
-// Installs the engine's EngineServices (see above) and the player's hooks.
-void InstallTransport();
+// The engine's side of the song's Engine() services: the transport, the play state, the player's tick
+// length and rate, the voices' masks. The units that own the other services (mix buffers, plug-ins)
+// override them in a subclass and install that instead.
+class TransportEngineServices : public EngineServices {
+ public:
+  std::uint8_t PlayState() override;
+  bool SoundOn() override;
+  bool StartPlayback(std::uint8_t mode) override;
+  bool StopPlayback(bool force) override;
+  void UpdateTrackMask() override;
+  void UpdateInstrumentMask() override;
+  void UpdateSampleMask() override;
+  std::uint8_t* DetachSample(std::uint8_t instrument, std::uint16_t sample, bool ft2) override;
+  void ResetPlayPosition(std::uint16_t order, std::uint16_t pattern, std::uint16_t drum_pattern) override;
+  void ClearMixerMeters() override;
+  double SamplesPerTick() override;
+  void SetSamplesPerTick(double samples) override;
+  std::uint32_t MixRate() override;
+};
+
+// Installs the engine's services (a built-in TransportEngineServices when nullptr) and the player's hooks.
+void InstallTransport(TransportEngineServices* services = nullptr);
 
 }  // namespace sorv
