@@ -209,24 +209,38 @@ void StereoDelayProc(std::int32_t track, std::int32_t position, std::int32_t fra
   }
 }
 
+// Tap pairs lie symmetrically around the centre frame p - n: distance n - k on either side. `sample`
+// reads channel ch of a ring frame.
+template <typename Sample>
+void FilterFrames(std::int32_t n, const std::array<std::int32_t, kFilterCoefficients>& c,
+                  std::int64_t position, std::int32_t frames, std::int32_t* target, Sample sample) {
+  for (std::int32_t i = 0; i < frames; ++i) {
+    const std::int64_t p = position + i;
+    for (int ch = 0; ch < 2; ++ch) {
+      std::int32_t sum = 0;
+      for (std::int32_t k = 0; k < n; ++k) {
+        const std::int32_t pair = Add(sample(p - 2 * n + k, ch), sample(p - k, ch));
+        sum = Add(sum, Mul(pair >> 6, c[k]) >> 7);
+      }
+      sum = Add(sum, Mul(sample(p - n, ch) >> 6, c[n]) >> 7);
+      target[2 * i + ch] = Add(target[2 * i + ch], sum);
+    }
+  }
+}
+
 void FilterProc(std::int32_t track, std::int32_t position, std::int32_t frames, std::int32_t*,
                 std::int32_t* target) {
   const Ring ring = RingOf(track);
   const std::int32_t n = designed_half_length[track];
   if (n <= 0) return;
   const std::array<std::int32_t, kFilterCoefficients>& c = TrackFilterCoefficients[track];
-  for (std::int32_t i = 0; i < frames; ++i) {
-    const std::int64_t p = std::int64_t{position} + i;
-    for (int ch = 0; ch < 2; ++ch) {
-      std::int32_t sum = 0;
-      // Tap pairs lie symmetrically around the centre frame p - n: distance n - k on either side.
-      for (std::int32_t k = 0; k < n; ++k) {
-        const std::int32_t pair = Add(ring.Frame(p - 2 * n + k)[ch], ring.Frame(p - k)[ch]);
-        sum = Add(sum, Mul(pair >> 6, c[k]) >> 7);
-      }
-      sum = Add(sum, Mul(ring.Frame(p - n)[ch] >> 6, c[n]) >> 7);
-      target[2 * i + ch] = Add(target[2 * i + ch], sum);
-    }
+  if (position >= 2 * n) {
+    // Every tap lies inside the ring: no wrapping needed.
+    const std::int32_t* base = ring.base;
+    FilterFrames(n, c, position, frames, target, [base](std::int64_t f, int ch) { return base[2 * f + ch]; });
+  } else {
+    FilterFrames(n, c, position, frames, target,
+                 [&ring](std::int64_t f, int ch) { return ring.Frame(f)[ch]; });
   }
 }
 

@@ -403,6 +403,10 @@ TEST_F(TrackEffectTest, FilterResponseIsSymmetricAroundItsCentreTap) {
   for (int d = 1; d <= n; ++d) nyquist += 2.0 * c[n - d] * (d % 2 ? -1.0 : 1.0);
   EXPECT_NEAR(nyquist / 8192.0, 0.0, 0.02);
   EXPECT_EQ(Left(20), 1 << 20);  // the ring is not changed
+  // A span far enough from the ring start reads the ring without wrapping, with the same result.
+  Left(20) = 0;
+  Left(220) = 1 << 20;
+  EXPECT_EQ(Run(200, 200), out);
 }
 
 TEST_F(TrackEffectTest, FilterReadsTheEndOfTheRingBeforeItsStart) {
