@@ -13,8 +13,6 @@ namespace sorv {
 namespace {
 
 constexpr std::string_view kMagic = "VQE2";
-constexpr std::size_t kEnvelopeHeadBytes = offsetof(TEnvelope, Points);
-constexpr std::size_t kEnvelopePointBytes = sizeof(TEnvelope) - kEnvelopeHeadBytes;
 // The view range an instrument envelope file carries: 320 ticks wide, 64 high.
 constexpr std::uint32_t kInstrumentViewRange = 320u << 16;
 constexpr std::uint32_t kInstrumentViewHeight = 64u << 16;
