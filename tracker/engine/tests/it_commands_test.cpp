@@ -78,6 +78,17 @@ TEST_F(LetterTest, DWithoutValueTakesTheSlideMemory) {
   EXPECT_EQ(Voice().Volume, 16384 - 4 * 512);
 }
 
+TEST_F(LetterTest, VolumeTrackAndGlobalSlidesShareOneMemory) {
+  Letter('D', 0x03, 0, 1);  // down 3 units
+  EXPECT_EQ(Voice().Volume, 16384 - 3 * 512);
+  Tracks[0].Volume = 16384;
+  Letter('N', 0x00, 0, 1);
+  EXPECT_EQ(Tracks[0].Volume, 16384 - 3 * 512);
+  Tracks[kMasterTrack].Volume = 16384;
+  Letter('W', 0x00, 0, 1);  // the same 3, in units of 256
+  EXPECT_EQ(Tracks[kMasterTrack].Volume, 16384 - 3 * 256);
+}
+
 TEST_F(LetterTest, PortamentoSharesItsMemoryWithOffsetAndPanningSlide) {
   Letter('F', 0x02, 0, 1);  // ticks 1+: 2/16 semitone
   EXPECT_NEAR(Semitones(Voice().Step), 2.0 / 16, 1e-6);

@@ -183,6 +183,23 @@ TEST_F(PlayerTest, ZeroTicksPerRowAdvancesEveryTickWithoutDividing) {
   EXPECT_EQ(Visit(9), Join({Span(0, 0, 7), Span(1, 0, 0)}));
 }
 
+TEST_F(PlayerTest, PositionsAtTheEndOfTheOrderListStayInBounds) {
+  SongLength = 256;
+  for (int i = 0; i < 256; ++i) OrderList[i] = static_cast<std::uint8_t>(i % 3);
+  TicksPerLine = 1;
+  PutNote(0, 7, 0);
+  PutNote(1, 0, 0);                                      // looked ahead to from the last row
+  Put(0, 3, 1, kCmdFastTracker, kFTPatternBreak, 0x99);  // row 99 of a pattern of 8
+  Put(1, 2, 1, kCmdImpulseTracker, kITPositionJump, 0xFF);
+  Put(2, 1, 1, kCmdImpulseTracker, kITPositionJump, 0x00);
+  for (const std::uint8_t state : {kPlaySong, kPlayOffline}) {
+    RenderEndOrder = 255;
+    StartAt(state, 254, 6);
+    // Past the order list the patterns read as pattern 0; the sanitizers watch the reads.
+    for (int tick = 0; tick < 200 && PlayerTick(); ++tick) ASSERT_LT(PlayPattern, 3);
+  }
+}
+
 // ---- Notes, delays and look-ahead ---------------------------------------------------------------------
 
 struct DelayCase {
