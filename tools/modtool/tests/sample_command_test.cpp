@@ -71,6 +71,16 @@ TEST_F(SampleCommandTest, SavesByTheOutputsExtension) {
   EXPECT_EQ(Bytes(dir_ / "copy.vqs"), Bytes(dir_ / "bell.vqs"));
 }
 
+TEST_F(SampleCommandTest, ConvertsBetweenFormats) {
+  const std::string wav = (dir_ / "bell.wav").string();
+  ASSERT_EQ(Modtool("sample " + (dir_ / "bell.vqs").string() + " " + wav).Status, 0);
+  const ToolRun run = Modtool("sample " + wav);
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_EQ(run.Output,
+            "{\"name\":\"Bell.wav\",\"frames\":4,\"channels\":1,\"bits\":8,\"rate\":22050,\"loop_type\":0,"
+            "\"loop_start\":0,\"loop_end\":0,\"length\":4}\n");
+}
+
 TEST_F(SampleCommandTest, Refusals) {
   std::ofstream(dir_ / "bad.vqs", std::ios::binary) << "VQX2";
   const ToolRun bad = Modtool("sample " + (dir_ / "bad.vqs").string());

@@ -122,14 +122,12 @@ bool LoadEnvelopeFile(const std::filesystem::path& file, int owner, int index, i
     return false;
   }
   // What the editors show follows the file's kind and the target, as the envelope views expect.
-  const std::uint16_t kind = image[4] | (image[5] << 8);
-  if (kind <= kInstrumentEnvelopeKind) {
-    if (IsAutomation(owner, index, envelope) && kind <= kInstrumentEnvelopeKind)
-      FileViews().DrawEnvelope(1, 0, 0);
-    if (IsInstrument(owner, index, envelope)) {
-      FileViews().ShowEnvelopeSettings(1);
-      BuildInstrumentTable(owner, index);
-    }
+  const std::uint16_t kind = static_cast<std::uint16_t>(image[4] | (image[5] << 8));
+  if (kind > kInstrumentEnvelopeKind) return true;
+  if (IsAutomation(owner, index, envelope)) FileViews().DrawEnvelope(1, 0, 0);
+  if (IsInstrument(owner, index, envelope)) {
+    FileViews().ShowEnvelopeSettings(1);
+    BuildInstrumentTable(owner, index);
   }
   return true;
 }
