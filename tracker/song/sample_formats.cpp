@@ -9,6 +9,7 @@
 #include "tracker/song/file_work.h"
 #include "tracker/song/formats/aiff.h"
 #include "tracker/song/formats/iff.h"
+#include "tracker/song/formats/ogg_sample.h"
 #include "tracker/song/formats/vqs.h"
 #include "tracker/song/formats/wav.h"
 #include "tracker/song/language_texts.h"
@@ -23,12 +24,6 @@ TFormatTable<kExportFormatSlots> ExportFormatTable{};
 TFileFilters FileFilters;
 
 namespace {
-
-// The Ogg sample import fills this entry; until it is linked in, .ogg files load nothing.
-std::int32_t OggSampleImportSlot(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                 std::int32_t) {
-  return 0;
-}
 
 bool English() {
   return Language != kLanguageFrench;
@@ -130,7 +125,7 @@ void InitSampleFormats() {
   SampleFormatTable.Entries[1] = Entry(".WAV", "Microsoft Wave", &LoadWAVSample, &SaveWAVSample);
   SampleFormatTable.Entries[2] = Entry(".AIF", "Macintosh AIFF", &LoadAIFFSample, &SaveAIFFSample);
   SampleFormatTable.Entries[3] = Entry(".IFF", "Amiga IFF", &LoadIFFSample, &SaveIFFSample);
-  SampleFormatTable.Entries[4] = Entry(".OGG", "Ogg Vorbis", &OggSampleImportSlot, nullptr);
+  SampleFormatTable.Entries[4] = Entry(".OGG", "Ogg Vorbis", &ImportOggSample, nullptr);
   SampleFormatTable.Count = kBuiltInSampleFormats;
   ExportFormatTable = {};
   ExportFormatTable.Count = 0;

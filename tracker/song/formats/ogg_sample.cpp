@@ -8,15 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 
-#include "tracker/song/audio_lock.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
-#include "tracker/song/song_buffers.h"
+#include "tracker/song/sample_slot.h"
 #include "tracker/song/song_model.h"
-#include "tracker/song/song_services.h"
-#include "tracker/song/text_routines.h"
 #include "tracker/song/vorbis_library.h"
 
 namespace sorv {
@@ -161,52 +159,27 @@ class Decoder {
   int streams_ = 0;
 };
 
-// Puts the decoded frames into the sample of the song's mode; the old data is taken out of playback first and
-// freed once the new one is in place.
-bool StoreSample(const DecodedOggSample& decoded, int instrument, int sample, const std::string& file_name) {
-  const bool ft2 = FT2Mode;
+// The decoded frames become the staged sample's data; the old data is taken out of playback first and freed
+// once the new one is in place.
+bool StoreSample(const DecodedOggSample& decoded, StagedSample& staged, const char* file_name) {
   const std::size_t length = decoded.Frames.size() * sizeof(std::int16_t);
   SampleBlock block = SampleBlock::Allocate(length);
   if (!block) return false;
   std::memcpy(block.Frames(), decoded.Frames.data(), length);
-  const std::string title = FileNameToTitle(std::filesystem::path(file_name).filename().string());
-  const auto frames = static_cast<std::uint32_t>(decoded.FrameCount());
-
-  std::uint8_t* old = nullptr;
-  {
-    AudioLockGuard lock;
-    old =
-        Engine().DetachSample(static_cast<std::uint8_t>(instrument), static_cast<std::uint16_t>(sample), ft2);
-    if (ft2) {
-      TXMSampleHeader& h = XMSamples[instrument][sample];
-      h.Channels = 2;
-      h.BytesPerSample = 2;
-      h.BytesPerFrame = 4;
-      h.LoopType = 0;
-      h.LoopEnd = 0;
-      h.Frames = frames;
-      h.Length = frames * 4;
-      h.Rate = static_cast<std::uint16_t>(decoded.Rate);
-      if (h.Volume == 0) h.Volume = 64;
-      XMSampleNames[instrument][sample] = title;
-      XMSampleData[instrument][sample] = block.Release();
-    } else {
-      TSampleHeader& h = Samples[sample];
-      h.Channels = 2;
-      h.BytesPerSample = 2;
-      h.BytesPerFrame = 4;
-      h.LoopType = 0;
-      h.LoopEnd = 0;
-      h.Frames = frames;
-      h.Length = frames * 4;
-      h.Rate = decoded.Rate;
-      if (h.Volume == 0) h.Volume = 32768;
-      // The preview sample has no name.
-      if (sample < kPoolSamples) SampleNames[sample] = title;
-      SampleData[sample] = block.Release();
-    }
-  }
-  SampleBlock::Free(old);
+  SampleShape shape = staged.Shape();
+  shape.Channels = 2;
+  shape.BytesPerSample = 2;
+  shape.BytesPerFrame = 4;
+  shape.LoopType = 0;
+  shape.LoopEnd = 0;
+  shape.Frames = static_cast<std::uint32_t>(decoded.FrameCount());
+  shape.Length = static_cast<std::uint32_t>(length);
+  shape.Rate = decoded.Rate;
+  staged.SetShape(shape);
+  staged.DefaultVolume();
+  staged.Name = SampleTitleFromFile(file_name, staged.NameWidth());
+  staged.SetData(std::move(block));
+  CommitSample(staged);
   return true;
 }
 
@@ -262,9 +235,8 @@ OggDecodeResult DecodeOggVorbis(std::span<const std::uint8_t> image, std::size_t
 std::int32_t ImportOggSample(const char* file_name, std::int32_t instrument, std::int32_t sample,
                              std::int32_t /*xm_mode*/, std::int32_t /*reserved*/, std::int32_t /*limit*/) {
   if (file_name == nullptr || !LoadVorbis()) return 0;
-  if (FT2Mode ? instrument < 1 || instrument > 128 || sample < 0 || sample >= kXMSamplesPerInstrument
-              : sample < 0 || sample > kPoolSamples)
-    return 0;
+  std::optional<StagedSample> staged = StageSample(instrument, sample, FT2Mode);
+  if (!staged) return 0;
   std::ifstream in(std::filesystem::path(file_name), std::ios::binary);
   if (!in) return 0;
   const OggByteSource read = [&](std::span<char> out) {
@@ -284,7 +256,7 @@ std::int32_t ImportOggSample(const char* file_name, std::int32_t instrument, std
       break;
   }
   if (result.Sample.FrameCount() == 0) return 0;
-  if (!StoreSample(result.Sample, instrument, sample, file_name)) {
+  if (!StoreSample(result.Sample, *staged, file_name)) {
     GetModuleFileHost().ShowMessage(Text(TextKey::OutOfMemoryText), MessageIcon::Error, true);
     return 0;
   }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "tracker/song/formats/ogg_sample.h"
+#include "tracker/song/sample_formats.h"
 #include "tracker/song/song_buffers.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/tests/module_file_fakes.h"
@@ -166,6 +167,15 @@ TEST_F(OggSampleTest, FilesOfTheEncoderImportWithTheirFramesAndRate) {
     }
     ++sample;
   }
+}
+
+TEST_F(OggSampleTest, TheSampleFormatTableLoadsOggFilesThroughTheImport) {
+  InitSampleFormats();
+  const fs::path file = Encode("table.ogg", 1, 32000, 4000);
+  ASSERT_TRUE(LoadSampleFile(file, 0, 6, 0, false));
+  EXPECT_EQ(+Samples[6].Frames, 4000u);
+  EXPECT_EQ(+Samples[6].Rate, 32000u);
+  EXPECT_EQ(SampleNames[6], "Table.ogg");
 }
 
 TEST_F(OggSampleTest, TheSampleMarginsStayZero) {
