@@ -7,6 +7,7 @@
 #include <span>
 
 #include "tracker/engine/engine_clock.h"
+#include "tracker/engine/mix_bus.h"
 #include "tracker/engine/mix_hooks.h"
 #include "tracker/engine/output_conversion.h"
 #include "tracker/engine/sample_conversions.h"
@@ -38,105 +39,12 @@ std::uint32_t MixDeadline = 0;
 std::int32_t OverloadCredit = kMaxOverloadCredit;
 TOutputHook OutputHook = nullptr;
 
+using namespace mixbus;
+
 namespace {
 
-using Bus = std::span<std::int32_t>;
-
-// Bus overflow is not checked: sums wrap, without the undefined behaviour of a signed overflow.
-std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-void AddBus(Bus target, std::span<const std::int32_t> source) {
-  const std::size_t n = std::min(target.size(), source.size());
-  for (std::size_t i = 0; i < n; ++i) target[i] = WrappingAdd(target[i], source[i]);
-}
-
-void StoreBus(Bus target, std::span<const std::int32_t> source) {
-  std::copy_n(source.begin(), std::min(target.size(), source.size()), target.begin());
-}
-
-void ClearBus(Bus bus) {
-  std::fill(bus.begin(), bus.end(), 0);
-}
-
-bool DrumTracksMixed() {
-  return !FT2Mode && DrumsOn;
-}
-
-int MixedTrackCount() {
-  return std::min<int>(TrackCount, kMaxTracks);
-}
-
-// `frames` frames of track t's ring at its current position; empty when the track has no bus or the span
-// would leave the ring.
-Bus TrackBus(int t, std::int32_t frames) {
-  if (t < 0 || t >= kMixTracks || TrackMixBuffers[t] == nullptr || frames <= 0) return {};
-  const std::int32_t pos = TrackBufferPos[t];
-  if (pos < 0 || pos + frames > TrackBufferFrames[t]) return {};
-  return Bus(TrackMixBuffers[t] + 2 * static_cast<std::ptrdiff_t>(pos), 2 * static_cast<std::size_t>(frames));
-}
-
-Bus MasterBus(std::int32_t frames) {
-  if (MasterMixBuffer == nullptr || frames <= 0 || MasterWritePos + frames > HistoryFrames) return {};
-  return Bus(MasterMixBuffer + 2 * static_cast<std::ptrdiff_t>(MasterWritePos),
-             2 * static_cast<std::size_t>(frames));
-}
-
-// Where a track routed to the master goes: its send buffer while that is on, else the master itself.
-Bus MasterSideBus(int t, std::int32_t frames) {
-  if (t >= 0 && t < kMixTracks && TrackSendOn[t] && TrackSendBuffers[t] != nullptr && frames > 0) {
-    return Bus(TrackSendBuffers[t] + 2 * static_cast<std::ptrdiff_t>(MasterWritePos),
-               2 * static_cast<std::size_t>(frames));
-  }
-  return MasterBus(frames);
-}
-
-std::uint8_t OutputTarget(int t) {
-  return FT2Mode ? 0 : Tracks[t].Output;
-}
-
-Bus TargetBus(int t, std::uint8_t target, std::int32_t frames) {
-  return target == 0 ? MasterSideBus(t, frames) : TrackBus(target, frames);
-}
-
-// A track effect that routes the track itself: on, and without the flag that leaves the dry signal to the
-// mixer.
-bool EffectRoutesTrack(int t) {
-  return TrackEffectsOn && TrackEffectOn[t] && Tracks[t].EffectIndex != 0 &&
-         (Tracks[t].EffectFlags & 1u) == 0;
-}
-
-std::int32_t Peak(std::span<const std::int32_t> values, std::size_t start, std::size_t stride) {
-  std::int32_t peak = std::numeric_limits<std::int32_t>::min();
-  for (std::size_t i = start; i < values.size(); i += stride) peak = std::max(peak, values[i]);
-  return peak;
-}
-
-void RaisePeak(int slot, std::int32_t value) {
-  if (value > TrackPeaks[slot].load(std::memory_order_relaxed)) {
-    TrackPeaks[slot].store(value, std::memory_order_relaxed);
-  }
-}
-
-void AdvanceRing(int t) {
-  TrackBufferPrevPos[t] = TrackBufferPos[t];
-  TrackBufferPos[t] += SpanFrames;
-  if (TrackBufferPos[t] >= TrackBufferFrames[t]) TrackBufferPos[t] = 0;
-}
-
-// Calls fn(first frame, frame count) for the runs of `frames` master frames from `pos`, wrapping at the end
-// of the ring.
-template <typename Fn>
-void ForEachMasterRun(std::int32_t pos, std::int32_t frames, Fn fn) {
-  while (frames > 0) {
-    if (pos >= HistoryFrames) pos = 0;
-    const std::int32_t run = std::min(frames, HistoryFrames - pos);
-    fn(pos, run);
-    frames -= run;
-    pos += run;
-  }
-}
+// Chosen at the block start: the gain shift and the offline rounding hold for the whole block.
+OutputConversion block_conversion{};
 
 void FillSilence() {
   std::uint8_t* out = OutputPart < kOutputBufferSlots ? OutputBuffers[OutputPart] : nullptr;
@@ -208,32 +116,11 @@ void MixTrackSpan(int t, bool drum) {
     effect.TargetSpan = span.TargetSpan;
     MixCallbacks.RunTrackEffect(effect);
   }
+  if (!DirectMix && !float_pass) RouteTrackSpan(t, MixTarget, own, span.TargetSpan, false);
 
   MixVoice = 0;
   if (!PeaksTaken.load(std::memory_order_relaxed)) RaisePeak(t, Peak(own, 0, 1));
   AdvanceRing(t);
-}
-
-// The frames the next span may take: up to the next tick, the end of the master ring, the end of the block
-// and the end of every track ring; at least one.
-std::int32_t NextSpanFrames() {
-  std::int32_t frames = std::min(HistoryFrames - MasterWritePos, BlockFramesLeft);
-  // Compared in floating point so that a tick position far away (or not a number) cannot overflow.
-  const double until_tick = std::nearbyint(NextTickPosition) - static_cast<double>(BlockPosition);
-  if (until_tick < frames) frames = until_tick < 1.0 ? 1 : static_cast<std::int32_t>(until_tick);
-  auto limit_by_ring = [&frames](int t) {
-    if (TrackMixBuffers[t] != nullptr) frames = std::min(frames, TrackBufferFrames[t] - TrackBufferPos[t]);
-  };
-  for (int t = 0; t < MixedTrackCount(); ++t) limit_by_ring(t);
-  if (DrumTracksMixed()) {
-    for (int t = kFirstDrumTrack; t < kMixTracks; ++t) limit_by_ring(t);
-  }
-  // The float pass works on the span in pair 0 of the work buffers.
-  const std::size_t work = std::min(WorkBuffers[0].size(), WorkBuffers[1].size());
-  if (work > 0 && work < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    frames = std::min(frames, static_cast<std::int32_t>(work));
-  }
-  return std::max(frames, 1);
 }
 
 // Ring positions that a changed ring size left behind start over instead of writing past the ring.
@@ -250,15 +137,12 @@ void RenderSpans() {
     if (std::nearbyint(NextTickPosition) <= static_cast<double>(BlockPosition)) {
       if (!MixCallbacks.PlayerTick()) return;
     }
-    SpanFrames = NextSpanFrames();
+    SpanFrames = LimitSpan(std::nearbyint(NextTickPosition) - static_cast<double>(BlockPosition));
 
-    for (int t = 0; t < kMixTracks; ++t) {
-      if (old_routing) {
-        TrackBufferFilled[t] = false;
-      } else if (TrackMixBuffers[t] != nullptr) {
-        TrackBufferFilled[t] = true;
-        ClearBus(TrackBus(t, SpanFrames));
-      }
+    if (old_routing) {
+      TrackBufferFilled.fill(false);
+    } else {
+      ClearTrackSpans();
     }
 
     if (DrumTracksMixed()) {
@@ -276,9 +160,10 @@ void RenderSpans() {
   }
 }
 
-void ConvertBlock(const OutputConversion& conversion) {
+void ConvertBlock() {
   std::uint8_t* out = OutputPart < kOutputBufferSlots ? OutputBuffers[OutputPart] : nullptr;
   if (out == nullptr) return;
+  const OutputConversion& conversion = block_conversion;
   const std::size_t frame_bytes = OutputBytesPerFrame(conversion.format);
   std::uint32_t clips = 0;
   ForEachMasterRun(OutputReadPos, OutputFrames, [&](std::int32_t pos, std::int32_t run) {
@@ -293,21 +178,6 @@ void ConvertBlock(const OutputConversion& conversion) {
     ClipCount.store(static_cast<std::uint8_t>(ClipCount.load(std::memory_order_relaxed) + clips),
                     std::memory_order_relaxed);
   }
-}
-
-void RaiseMasterMeter() {
-  if (PeaksTaken.load(std::memory_order_acquire)) return;
-  std::int32_t left = std::numeric_limits<std::int32_t>::min();
-  std::int32_t right = left;
-  ForEachMasterRun(OutputReadPos, OutputFrames, [&](std::int32_t pos, std::int32_t run) {
-    const std::span<const std::int32_t> frames(MasterMixBuffer + 2 * static_cast<std::ptrdiff_t>(pos),
-                                               2 * static_cast<std::size_t>(run));
-    left = std::max(left, Peak(frames, 0, 2));
-    right = std::max(right, Peak(frames, 1, 2));
-  });
-  RaisePeak(kMasterBus, left);
-  RaisePeak(kMasterBus + 1, right);
-  PeaksTaken.store(true, std::memory_order_release);
 }
 
 void GuardOverload() {
@@ -325,6 +195,157 @@ void GuardOverload() {
 }
 
 }  // namespace
+
+namespace mixbus {
+
+void RaiseMasterMeter(std::int32_t frames) {
+  if (frames <= 0 || PeaksTaken.load(std::memory_order_acquire)) return;
+  std::int32_t left = std::numeric_limits<std::int32_t>::min();
+  std::int32_t right = left;
+  ForEachMasterRun(0, frames, [&](std::int32_t pos, std::int32_t run) {
+    const std::span<const std::int32_t> values(MasterMixBuffer + 2 * static_cast<std::ptrdiff_t>(pos),
+                                               2 * static_cast<std::size_t>(run));
+    left = std::max(left, Peak(values, 0, 2));
+    right = std::max(right, Peak(values, 1, 2));
+  });
+  RaisePeak(kMasterBus, left);
+  RaisePeak(kMasterBus + 1, right);
+  PeaksTaken.store(true, std::memory_order_release);
+}
+
+bool BeginBlock() {
+  MasterWritePos = 0;
+  OutputReadPos = 0;
+  BlockFramesLeft = std::max(OutputFrames, 0);
+  if (!SoundOn) return false;
+  // Without mix memory (freed for a suspension, or never allocated) the device gets silence too.
+  if (SuspendCount > 0 || MasterMixBuffer == nullptr || HistoryFrames <= 0) {
+    FillSilence();
+    return false;
+  }
+  if (MixerBusy.exchange(true)) {
+    PlayState = kPlayStopped;
+    return false;
+  }
+
+  MixStartTime = CurrentEngineClock().Milliseconds();
+  const std::int64_t block_ms = MixRate > 0 ? std::int64_t{BlockFramesLeft} * 1000 / MixRate : 0;
+  MixDeadline = MixStartTime + static_cast<std::uint32_t>(block_ms);
+
+  ForEachMasterRun(MasterWritePos, BlockFramesLeft, [](std::int32_t pos, std::int32_t run) {
+    const auto offset = 2 * static_cast<std::ptrdiff_t>(pos);
+    const auto count = 2 * static_cast<std::size_t>(run);
+    std::fill_n(MasterMixBuffer + offset, count, 0);
+    for (int t = 0; t < kMixTracks; ++t) {
+      if (TrackSendBuffers[t] != nullptr) std::fill_n(TrackSendBuffers[t] + offset, count, 0);
+    }
+  });
+  RepairRingPositions();
+  TrackBufferPrevPos = TrackBufferPos;
+  block_conversion = SelectOutputConversion(BytesPerSample, OutputChannels, PlayState == kPlayOffline,
+                                            SoftClippingOn, OutputGain);
+  return true;
+}
+
+void FinishBlock(std::int32_t meter_frames) {
+  ConvertBlock();
+  RaiseMasterMeter(meter_frames);
+  MixerBusy.store(false);
+  GuardOverload();
+}
+
+std::int32_t LimitSpan(double until_tick) {
+  std::int32_t frames = std::min(HistoryFrames - MasterWritePos, BlockFramesLeft);
+  // Compared in floating point so that a tick position far away (or not a number) cannot overflow.
+  if (until_tick < frames) frames = until_tick < 1.0 ? 1 : static_cast<std::int32_t>(until_tick);
+  auto limit_by_ring = [&frames](int t) {
+    if (TrackMixBuffers[t] != nullptr) frames = std::min(frames, TrackBufferFrames[t] - TrackBufferPos[t]);
+  };
+  for (int t = 0; t < MixedTrackCount(); ++t) limit_by_ring(t);
+  if (DrumTracksMixed()) {
+    for (int t = kFirstDrumTrack; t < kMixTracks; ++t) limit_by_ring(t);
+  }
+  // The float pass works on the span in one pair of the work buffers.
+  std::size_t work = std::numeric_limits<std::size_t>::max();
+  for (const auto& buffer : WorkBuffers) {
+    if (!buffer.empty()) work = std::min(work, buffer.size());
+  }
+  if (work < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    frames = std::min(frames, static_cast<std::int32_t>(work));
+  }
+  return std::max(frames, 1);
+}
+
+void ClearTrackSpans() {
+  for (int t = 0; t < kMixTracks; ++t) {
+    if (TrackMixBuffers[t] == nullptr) continue;
+    TrackBufferFilled[t] = true;
+    ClearBus(TrackBus(t, SpanFrames));
+  }
+}
+
+void RouteTrackSpan(int t, std::uint8_t target, Bus own, Bus target_span, bool target_is_private) {
+  // A track without direct mixing is carried on by its float pass or by a track effect that routes it.
+  // When it has neither (plug-ins that are all inactive, say), its span goes on as it is; else it would
+  // fall silent.
+  if (EffectRoutesTrack(t) || target_span.empty()) return;
+  if (target == 0 || target_is_private || TrackBufferFilled[target]) {
+    AddBus(target_span, own);
+  } else {
+    StoreBus(target_span, own);
+    TrackBufferFilled[target] = true;
+  }
+}
+
+void FloatToTrackVia(int track, int pair, int frames, Bus private_target) {
+  if (pair < 0 || 2 * pair + 1 >= kWorkBuffers || frames <= 0) return;
+  const std::span<const float> left = WorkBuffers[2 * pair];
+  const std::span<const float> right = WorkBuffers[2 * pair + 1];
+  const auto n = static_cast<std::size_t>(frames);
+  if (track == kMasterBus) {
+    FloatToIntStereo(MasterBus(frames), left, right, kMasterFloatScale, n);
+    return;
+  }
+  if (track < 0 || track >= kMixTracks) return;
+  FloatToIntStereo(TrackBus(track, frames), left, right, kTrackFloatScale, n);
+  TrackBufferFilled[track] = true;
+  if (EffectRoutesTrack(track)) return;
+  if (!private_target.empty()) {
+    AddFloatToIntStereo(private_target, left, right, kTrackFloatScale, n);
+    return;
+  }
+  const std::uint8_t target = OutputTarget(track);
+  const Bus target_bus = TargetBus(track, target, frames);
+  if (target == 0) {
+    // The master may be written by both mixing threads at once.
+    AddFloatToIntStereoLocked(target_bus, left, right, kTrackFloatScale, n);
+  } else if (!target_bus.empty()) {
+    if (TrackBufferFilled[target]) {
+      AddFloatToIntStereo(target_bus, left, right, kTrackFloatScale, n);
+    } else {
+      FloatToIntStereo(target_bus, left, right, kTrackFloatScale, n);
+      TrackBufferFilled[target] = true;
+    }
+  }
+}
+
+void ForwardBus(int t, std::uint8_t target, Bus target_span, bool target_is_private) {
+  const Bus own = TrackBus(t, SpanFrames);
+  if (own.empty()) return;
+  if (!TrackBufferFilled[t]) ClearBus(own);
+  if (target == 0 || target_is_private) {
+    AddBus(target_span, own);
+  } else if (!target_span.empty()) {
+    if (TrackBufferFilled[target]) {
+      AddBus(target_span, own);
+    } else {
+      StoreBus(target_span, own);
+      TrackBufferFilled[target] = true;
+    }
+  }
+}
+
+}  // namespace mixbus
 
 void ResetTrackBufferPositions() {
   TrackBufferPos.fill(0);
@@ -352,90 +373,19 @@ bool TrackToFloat(int track, int pair, int frames) {
 }
 
 void FloatToTrack(int track, int pair, int frames) {
-  if (pair < 0 || 2 * pair + 1 >= kWorkBuffers || frames <= 0) return;
-  const std::span<const float> left = WorkBuffers[2 * pair];
-  const std::span<const float> right = WorkBuffers[2 * pair + 1];
-  const auto n = static_cast<std::size_t>(frames);
-  if (track == kMasterBus) {
-    FloatToIntStereo(MasterBus(frames), left, right, kMasterFloatScale, n);
-    return;
-  }
-  if (track < 0 || track >= kMixTracks) return;
-  FloatToIntStereo(TrackBus(track, frames), left, right, kTrackFloatScale, n);
-  TrackBufferFilled[track] = true;
-  if (EffectRoutesTrack(track)) return;
-  const std::uint8_t target = OutputTarget(track);
-  const Bus target_bus = TargetBus(track, target, frames);
-  if (target == 0) {
-    // The master may be written by both mixing threads at once.
-    AddFloatToIntStereoLocked(target_bus, left, right, kTrackFloatScale, n);
-  } else if (!target_bus.empty()) {
-    if (TrackBufferFilled[target]) {
-      AddFloatToIntStereo(target_bus, left, right, kTrackFloatScale, n);
-    } else {
-      FloatToIntStereo(target_bus, left, right, kTrackFloatScale, n);
-      TrackBufferFilled[target] = true;
-    }
-  }
+  FloatToTrackVia(track, pair, frames, {});
 }
 
 void ForwardBusTrack() {
   const int t = MixTrack;
   if (t >= kMixTracks || !DirectMix || SpanFrames <= 0 || !MixCallbacks.TrackReceives(t)) return;
-  const Bus own = TrackBus(t, SpanFrames);
-  if (own.empty()) return;
-  if (!TrackBufferFilled[t]) ClearBus(own);
-  const Bus target = TargetBus(t, MixTarget, SpanFrames);
-  if (MixTarget == 0) {
-    AddBus(target, own);
-  } else if (!target.empty()) {
-    if (TrackBufferFilled[MixTarget]) {
-      AddBus(target, own);
-    } else {
-      StoreBus(target, own);
-      TrackBufferFilled[MixTarget] = true;
-    }
-  }
+  ForwardBus(t, MixTarget, TargetBus(t, MixTarget, SpanFrames), false);
 }
 
 void MixBlock() {
-  MasterWritePos = 0;
-  OutputReadPos = 0;
-  BlockFramesLeft = std::max(OutputFrames, 0);
-  if (!SoundOn) return;
-  // Without mix memory (freed for a suspension, or never allocated) the device gets silence too.
-  if (SuspendCount > 0 || MasterMixBuffer == nullptr || HistoryFrames <= 0) {
-    FillSilence();
-    return;
-  }
-  if (MixerBusy.exchange(true)) {
-    PlayState = kPlayStopped;
-    return;
-  }
-
-  MixStartTime = CurrentEngineClock().Milliseconds();
-  const std::int64_t block_ms = MixRate > 0 ? std::int64_t{BlockFramesLeft} * 1000 / MixRate : 0;
-  MixDeadline = MixStartTime + static_cast<std::uint32_t>(block_ms);
-
-  ForEachMasterRun(MasterWritePos, BlockFramesLeft, [](std::int32_t pos, std::int32_t run) {
-    const auto offset = 2 * static_cast<std::ptrdiff_t>(pos);
-    const auto count = 2 * static_cast<std::size_t>(run);
-    std::fill_n(MasterMixBuffer + offset, count, 0);
-    for (int t = 0; t < kMixTracks; ++t) {
-      if (TrackSendBuffers[t] != nullptr) std::fill_n(TrackSendBuffers[t] + offset, count, 0);
-    }
-  });
-  RepairRingPositions();
-  TrackBufferPrevPos = TrackBufferPos;
-  const OutputConversion conversion = SelectOutputConversion(
-      BytesPerSample, OutputChannels, PlayState == kPlayOffline, SoftClippingOn, OutputGain);
-
+  if (!BeginBlock()) return;
   RenderSpans();
-
-  ConvertBlock(conversion);
-  RaiseMasterMeter();
-  MixerBusy.store(false);
-  GuardOverload();
+  FinishBlock(OutputFrames);
 }
 
 }  // namespace sorv

@@ -1,6 +1,7 @@
 #include "tracker/engine/mix_hooks.h"
 
 #include "tracker/engine/engine_globals.h"
+#include "tracker/engine/smp_mix.h"
 
 namespace sorv {
 
@@ -32,8 +33,8 @@ constexpr MixHooks Defaults() {
   h.MeasureBeat = [] { return BeatMeasurement{}; };
   h.UpdatePluginTempo = [](double) {};
   h.ReWireHostTempo = [](double&) { return false; };
-  h.StartSMPPlayer = [] {};
-  h.StopSMPPlayer = [] {};
+  h.StartSMPPlayer = StartSMPThread;
+  h.StopSMPPlayer = StopSMPThread;
   return h;
 }
 
