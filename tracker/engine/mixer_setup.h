@@ -14,6 +14,7 @@ inline constexpr int kMixThreads = 2;  // 0 the device's mixing thread, 1 the se
 inline constexpr int kCpuLoadEntries = 256;
 inline constexpr int kTrackLockCount = 64;
 inline constexpr int kSwitchNewEngine = 21;
+inline constexpr int kSwitchMultiProcessor = 22;  // "Multi-processor and Hyper-Threading support"
 
 // One per track-effect entry, held by the multiprocessor mix while that effect's routine runs.
 extern std::array<std::recursive_mutex, kTrackLockCount> TrackLocks;

@@ -1,0 +1,259 @@
+// The new engine's mix block: how the tracks of a level are dealt out between the two mixing threads, what
+// keeps them apart, and that two threads give the same block as one.
+#include "tracker/engine/smp_mix.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tracker/engine/engine_globals.h"
+#include "tracker/engine/mix_block.h"
+#include "tracker/engine/mix_hooks.h"
+#include "tracker/engine/mixer_setup.h"
+#include "tracker/engine/resampling.h"
+#include "tracker/engine/tests/mix_test_helpers.h"
+#include "tracker/engine/tests/voice_fixture.h"
+#include "tracker/engine/voice_hooks.h"
+#include "tracker/engine/voices.h"
+#include "tracker/song/song_model.h"
+#include "tracker/song/track_model.h"
+
+namespace sorv {
+namespace {
+
+using testing::MixSetup;
+
+struct RenderLog {
+  std::mutex mutex;
+  std::thread::id main_thread;
+  std::vector<int> thread0;
+  std::vector<int> thread1;
+  std::vector<int> second_thread_flags;  // tracks whose spans said "second thread"
+  std::atomic<int> inside_effect{0};
+  std::atomic<int> most_inside_effect{0};
+  std::atomic<int> effect_runs{0};
+};
+RenderLog* log_of = nullptr;
+
+bool LoggingVoice(const VoiceSpan& s) {
+  if (s.Voice != 0) return false;
+  std::lock_guard lock(log_of->mutex);
+  (std::this_thread::get_id() == log_of->main_thread ? log_of->thread0 : log_of->thread1).push_back(s.Track);
+  if (s.SecondThread) log_of->second_thread_flags.push_back(s.Track);
+  return false;
+}
+
+void SlowEffect(const TrackEffectSpan&) {
+  const int now = ++log_of->inside_effect;
+  int most = log_of->most_inside_effect.load();
+  while (now > most && !log_of->most_inside_effect.compare_exchange_weak(most, now)) {
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  --log_of->inside_effect;
+  ++log_of->effect_runs;
+}
+
+class SMPMixTest : public ::testing::Test {
+ protected:
+  SMPMixTest() {
+    log.main_thread = std::this_thread::get_id();
+    log_of = &log;
+    MixCallbacks.RenderVoice = LoggingVoice;
+    MixCallbacks.TrackAudible = [](int t) { return TrackAudible[t]; };
+    TrackAudible.fill(true);
+    RoutingLevel.fill(0);
+    MaxRoutingLevel = 0;
+    setup.shell.switches[kSwitchNewEngine] = true;
+    setup.shell.switches[kSwitchMultiProcessor] = true;
+    SetSMPMode(true);
+  }
+  ~SMPMixTest() override {
+    SetSMPMode(false);
+    log_of = nullptr;
+    TrackAudible.fill(true);
+  }
+
+  RenderLog log;
+  MixSetup setup;
+};
+
+TEST_F(SMPMixTest, SetSMPModeRunsTheSecondThreadOnlyWithBothSwitches) {
+  EXPECT_NE(SMPThread, nullptr);
+  SetSMPMode(false);
+  EXPECT_EQ(SMPThread, nullptr);
+  setup.shell.switches[kSwitchNewEngine] = false;
+  SetSMPMode(true);
+  EXPECT_EQ(SMPThread, nullptr);
+}
+
+TEST_F(SMPMixTest, TheAudibleTracksOfALevelAreDealtOutAlternately) {
+  struct Case {
+    std::vector<int> muted;
+    std::vector<int> thread0, thread1;
+  };
+  const Case cases[] = {
+      {{}, {0, 2}, {1, 3}},
+      {{0}, {1, 3}, {2}},  // a muted track is neither rendered nor counted
+      {{1, 2}, {0}, {3}},
+  };
+  TrackCount = 4;
+  setup.Reallocate();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "muted " << ::testing::PrintToString(c.muted));
+    TrackAudible.fill(true);
+    for (int t : c.muted) TrackAudible[t] = false;
+    log.thread0.clear();
+    log.thread1.clear();
+    log.second_thread_flags.clear();
+    MixBlockSMP();
+    EXPECT_EQ(log.thread0, c.thread0);
+    EXPECT_EQ(log.thread1, c.thread1);
+    EXPECT_EQ(log.second_thread_flags, c.thread1) << "thread 1 uses its own resampling routines";
+  }
+}
+
+TEST_F(SMPMixTest, LevelsAreMixedOneAfterTheOther) {
+  TrackCount = 5;
+  Tracks[0].Output = 2;
+  Tracks[1].Output = 2;
+  Tracks[2].Output = 3;
+  UpdateTrackRouting();  // level 0: tracks 0, 1 and 4; level 1: track 2; level 2: track 3
+  setup.Reallocate();
+  MixBlockSMP();
+  EXPECT_EQ(log.thread0, (std::vector<int>{0, 4, 2, 3}));
+  EXPECT_EQ(log.thread1, (std::vector<int>{1}));
+  RoutingLevel.fill(0);
+  MaxRoutingLevel = 0;
+  TrackReceives.fill(false);
+}
+
+TEST_F(SMPMixTest, TwoTracksWithTheSameEffectNeverRunItAtOnce) {
+  TrackCount = 4;
+  for (int t = 0; t < 4; ++t) {
+    TrackEffectOn[t] = true;
+    Tracks[t].EffectIndex = 5;
+    Tracks[t].EffectFlags = 1;
+  }
+  MixCallbacks.RunTrackEffect = SlowEffect;
+  setup.Reallocate();
+  for (int i = 0; i < 3; ++i) MixBlockSMP();
+  EXPECT_EQ(log.effect_runs, 12);
+  EXPECT_EQ(log.most_inside_effect, 1);
+}
+
+TEST_F(SMPMixTest, FewerThanFourSamplesPerTickPlayWithFour) {
+  std::vector<std::int32_t> ticks;
+  static std::vector<std::int32_t>* seen = nullptr;
+  seen = &ticks;
+  MixCallbacks.PlayerTick = [] {
+    seen->push_back(BlockPosition);
+    NextTickPosition += SamplesPerTick * TempoFactor;
+    return true;
+  };
+  NextTickPosition = 0.0;
+  SamplesPerTick = 1.5;
+  OutputFrames = 16;
+  MixBlockSMP();
+  EXPECT_EQ(ticks, (std::vector<std::int32_t>{0, 4, 8, 12}));
+  EXPECT_EQ(SamplesPerTick, 4.0);
+  seen = nullptr;
+}
+
+TEST_F(SMPMixTest, TheMetersComeFromTheFirstSpanOnly) {
+  MixCallbacks.RenderVoice = [](const VoiceSpan& s) {
+    if (s.Voice != 0 || s.Track != 0) return false;
+    // 10 in the first span (frames 0-49), 500 afterwards.
+    const std::int32_t value = BlockPosition < 50 ? 10 : 500;
+    for (auto& v : s.TrackSpan) v = value;
+    for (auto& v : s.TargetSpan) v += value;
+    return true;
+  };
+  NextTickPosition = 0.0;
+  SamplesPerTick = 50.0;
+  MixBlockSMP();
+  EXPECT_EQ(TrackPeaks[0], 10);
+  EXPECT_EQ(TrackPeaks[kMasterBus], 10);
+  EXPECT_TRUE(PeaksTaken);
+  EXPECT_EQ(MasterMixBuffer[2 * 99], 500);
+}
+
+// Real voices on a routed song: the block that two threads mix is the block that one thread mixes.
+class SMPMixEqualityTest : public testing::VoiceSongTest {
+ protected:
+  void SetUp() override {
+    VoiceSongTest::SetUp();
+    InstallVoiceHooks();
+    TrackAudible.fill(true);
+    for (std::size_t i = 0; i < kFrames; ++i) data_[kMargin + i] = static_cast<std::uint8_t>((i * 37) % 251);
+    Samples[0].LoopStart = 0;
+    TrackCount = 10;
+    // 0, 1 -> 6; 2 -> 7; 6, 7 -> 8; 3, 4, 5, 8, 9 -> the master.
+    Tracks[0].Output = 6;
+    Tracks[1].Output = 6;
+    Tracks[2].Output = 7;
+    Tracks[6].Output = 8;
+    Tracks[7].Output = 8;
+    UpdateTrackRouting();
+    setup.shell.switches[kSwitchNewEngine] = true;
+    setup.shell.switches[kSwitchMultiProcessor] = true;
+    OutputFrames = MixSetup::kBlock;
+  }
+  void TearDown() override {
+    SetSMPMode(false);
+    RoutingLevel.fill(0);
+    TrackReceives.fill(false);
+    MaxRoutingLevel = 0;
+    VoiceSongTest::TearDown();
+  }
+
+  void StartVoices() {
+    ClearAllVoices();
+    for (int t = 0; t < 10; ++t) {
+      if (t == 6) continue;  // a receiver without a voice of its own
+      TVoice v = PlainVoice();
+      v.Instrument = 1;
+      v.Panning = static_cast<std::uint8_t>(20 * t);
+      v.Step = v.NoteStep = v.TargetStep = 0.5 + 0.13 * t;
+      SetVoiceStep(v, v.Step);
+      v.Volume = 4000 + 2500 * t;
+      VoiceBlock(t).Voices[0] = v;
+    }
+  }
+
+  std::vector<std::int16_t> Render(bool two_threads, int blocks) {
+    SetSMPMode(two_threads);
+    EXPECT_EQ(SMPThread != nullptr, two_threads);
+    setup.Reallocate();
+    StartVoices();
+    BlockPosition = 0;
+    NextTickPosition = 0.0;
+    SamplesPerTick = 37.0;
+    std::vector<std::int16_t> all;
+    for (int b = 0; b < blocks; ++b) {
+      MixBlockSMP();
+      const auto out = setup.Output16(MixSetup::kBlock);
+      all.insert(all.end(), out.begin(), out.end());
+    }
+    return all;
+  }
+
+  MixSetup setup;
+};
+
+TEST_F(SMPMixEqualityTest, TwoThreadsMixTheSameBlocksAsOne) {
+  const auto one = Render(false, 12);
+  const auto two = Render(true, 12);
+  ASSERT_EQ(one.size(), two.size());
+  EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](std::int16_t v) { return v != 0; }));
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    ASSERT_EQ(one[i], two[i]) << "sample " << i;
+  }
+}
+
+}  // namespace
+}  // namespace sorv
