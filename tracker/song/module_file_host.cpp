@@ -1,6 +1,15 @@
 #include "tracker/song/module_file_host.h"
 
+#include <limits>
+
+#include "tracker/song/sample_formats.h"
+
 namespace sorv {
+
+bool ModuleFileHost::LoadLinkedSampleFile(const std::filesystem::path& file, int sample) {
+  return LoadSampleFile(file, 0, static_cast<std::uint16_t>(sample), std::numeric_limits<std::int32_t>::max(),
+                        false);
+}
 
 namespace {
 ModuleFileHost default_host;

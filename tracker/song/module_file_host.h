@@ -62,8 +62,9 @@ class ModuleFileHost {
 
   virtual void UpdateHostTempo() {}
 
-  // Loads a linked sample's file whole into pool sample `sample`, silently; false when it cannot.
-  virtual bool LoadLinkedSampleFile(const std::filesystem::path& /*file*/, int /*sample*/) { return false; }
+  // Loads a linked sample's file whole into pool sample `sample`, silently; false when it cannot. The default
+  // is the sample loader of the song library.
+  virtual bool LoadLinkedSampleFile(const std::filesystem::path& file, int sample);
 
   virtual bool DebugLogOn() { return false; }
   virtual void DebugLogLine(std::string_view /*line*/) {}

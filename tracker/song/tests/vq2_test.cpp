@@ -13,6 +13,7 @@
 #include "tracker/song/module_loader.h"
 #include "tracker/song/module_pictures.h"
 #include "tracker/song/module_reset.h"
+#include "tracker/song/sample_formats.h"
 #include "tracker/song/song_buffers.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/tests/module_file_fakes.h"
@@ -1107,6 +1108,52 @@ TEST_F(VQ2Test, OversizedPictureIsLeftOutOfTheFile) {
   const Chunk pict = *Find(ChunksOf(BuildVQ2Module(folder.Path())), "PICT");
   EXPECT_EQ(pict.data,
             Bytes().u32(0b1000).u32(static_cast<std::uint32_t>(small.Jpeg.size())).raw(small.Jpeg).b);
+}
+
+// The fakes, with linked samples read by the song's own sample loader.
+class RealSampleLoading : public ModuleFileFakes {
+ public:
+  bool LoadLinkedSampleFile(const fs::path& file, int sample) override {
+    return ModuleFileHost::LoadLinkedSampleFile(file, sample);
+  }
+};
+
+TEST_F(VQ2Test, LinkedSampleIsReadFromItsFileWithTheModulesLoop) {
+  RealSampleLoading loader;
+  InitSampleFormats();
+  const fs::path sample_file = folder.Path() / "Samples" / "tone.vqs";
+  fs::create_directories(sample_file.parent_path());
+  TSampleHeader& source = Samples[0];
+  source.BytesPerSample = 2;
+  source.Channels = 1;
+  source.BytesPerFrame = 2;
+  source.Frames = 50;
+  source.Length = 100;
+  source.Rate = 32000;
+  SampleData[0] = SampleBlock::Allocate(100).Release();
+  for (int k = 0; k < 100; ++k) SampleData[0][k] = static_cast<std::uint8_t>(k * 5);
+  ASSERT_TRUE(SaveSampleFile(sample_file, 0, 0, false));
+  const std::vector<std::uint8_t> data(SampleData[0], SampleData[0] + 100);
+  ResetModule(kResetAll);
+
+  SampleFileNames[3] = sample_file.string();
+  Samples[3].Flags = kSampleOnDisk;
+  Samples[3].Length = 100;
+  Samples[3].LoopType = 1;
+  Samples[3].LoopStart = 5;
+  Samples[3].LoopEnd = 40;
+  Samples[3].Volume = 64 * 256;
+  const fs::path file = folder.Path() / "linked.vq2";
+  ASSERT_TRUE(SaveVQ2Module(file));
+  ASSERT_TRUE(LoadVQ2Module(file)) << (loader.Messages.empty() ? "" : loader.Messages[0].first);
+  ASSERT_NE(SampleData[3], nullptr);
+  EXPECT_EQ(std::vector<std::uint8_t>(SampleData[3], SampleData[3] + 100), data);
+  EXPECT_EQ(+Samples[3].Rate, 32000u);
+  EXPECT_EQ(+Samples[3].BytesPerSample, 2);
+  EXPECT_EQ(+Samples[3].LoopStart, 5u);
+  EXPECT_EQ(+Samples[3].LoopEnd, 40u);
+  EXPECT_EQ(+Samples[3].Volume, 64 * 256);
+  EXPECT_EQ(+Samples[3].Flags, kSampleOnDisk);
 }
 
 // ---- Saving: backups and failures -----------------------------------------------------------------------
