@@ -9,6 +9,7 @@
 #include "tracker/engine/mix_block.h"
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/player.h"
+#include "tracker/engine/smp_mix.h"
 #include "tracker/engine/voices.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/song_model.h"
@@ -110,7 +111,7 @@ std::int32_t OfflineRenderer::RenderBlock(std::span<std::int16_t> out) {
     AudioLockGuard lock;
     OutputFrames = frames;
     const std::int32_t start = BlockPosition;
-    MixBlock();
+    MixBlockSelected();
     rendered = static_cast<std::int32_t>(static_cast<std::uint32_t>(BlockPosition) -
                                          static_cast<std::uint32_t>(start));
     rendered = std::clamp(rendered, 0, frames);

@@ -1,7 +1,8 @@
 #pragma once
 // Offline rendering of the song through the engine, for the exporters and the test tools: the mixer is set up
 // for 16-bit stereo at the chosen rate on private mix memory, the player runs in PlayState 4 from the first
-// order position to the last, and each RenderBlock pulls one block through MixBlock.
+// order position to the last, and each RenderBlock pulls one block through
+// MixBlock, or MixBlockSMP while option switch 21 "New engine" is on.
 //
 // The engine's hooks (voices, player) must be installed (the start-up sequence does it) and the effect
 // commands registered. Playback through a device must be stopped meanwhile: the renderer owns the mixer's
