@@ -133,6 +133,9 @@ bool LoadModuleFile(const std::filesystem::path& file, bool user_load) {
       host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
     } else {
       ok = format->Load(file);
+      // The player finds sample headers through this table; it must follow the mode the reader left even
+      // where no window applies the mode (offline tools, the batch export).
+      BuildSampleHeaderPointers(FT2Mode);
       host.ApplyModuleMode();
     }
   }

@@ -1,6 +1,7 @@
 // The load dispatcher and the module title probe.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "tracker/song/module_reset.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/tests/module_file_fakes.h"
+#include "tracker/song/tests/xm_test_support.h"
 
 namespace sorv::testing {
 namespace {
@@ -210,6 +212,29 @@ TEST_F(ModuleLoaderTest, ProbeOfASavedModuleGivesItsTitleAndAuthor) {
   ASSERT_TRUE(ProbeModuleInfo(file, title, author));
   EXPECT_EQ(title, "Saved title");
   EXPECT_EQ(author, 0xCAFEu);
+}
+
+// Nothing but the dispatcher runs between a reader and the player in the offline tools, so the sample header
+// table must already match the mode the file left, in both directions.
+TEST_F(ModuleLoaderTest, SampleHeaderTableFollowsTheModeOfTheLoadedFile) {
+  sorv::test::XMFileDraft draft;
+  draft.Patterns.push_back({});
+  draft.Instruments.push_back({});
+  const std::vector<std::uint8_t> image = sorv::test::BuildXM(draft);
+  const fs::path xm = folder.Path() / "mode.xm";
+  std::ofstream(xm, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  const fs::path native = SavedModule("mode.vq2", "module mode");
+
+  ASSERT_TRUE(LoadModuleFile(xm, false));
+  ASSERT_TRUE(FT2Mode);
+  EXPECT_EQ(SampleHeaderPointers[0], &XMSamples[1][0]);
+  EXPECT_EQ(SampleHeaderPointers[17], &XMSamples[2][1]);
+
+  ASSERT_TRUE(LoadModuleFile(native, false));
+  ASSERT_FALSE(FT2Mode);
+  EXPECT_EQ(SampleHeaderPointers[0], &Samples[0]);
+  EXPECT_EQ(SampleHeaderPointers[17], &Samples[17]);
 }
 
 }  // namespace
