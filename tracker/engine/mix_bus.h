@@ -25,15 +25,6 @@ inline void AddBus(Bus target, std::span<const std::int32_t> source) {
   for (std::size_t i = 0; i < n; ++i) target[i] = WrappingAdd(target[i], source[i]);
 }
 
-// For a bus that both mixing threads add into.
-inline void AtomicAddBus(Bus target, std::span<const std::int32_t> source) {
-  const std::size_t n = std::min(target.size(), source.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (source[i] != 0)
-      std::atomic_ref<std::int32_t>(target[i]).fetch_add(source[i], std::memory_order_relaxed);
-  }
-}
-
 inline void StoreBus(Bus target, std::span<const std::int32_t> source) {
   std::copy_n(source.begin(), std::min(target.size(), source.size()), target.begin());
 }

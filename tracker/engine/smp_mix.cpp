@@ -24,6 +24,18 @@ namespace {
 constexpr double kMinSamplesPerTick = 4.0;
 constexpr auto kPassTimeout = std::chrono::milliseconds(5000);
 constexpr auto kStartPoll = std::chrono::milliseconds(10);
+// About 50 and 200 microseconds of spinning before a mixing thread sleeps on its event.
+constexpr int kStartSpins = 2000;
+constexpr int kDoneSpins = 8000;
+
+template <typename Ready>
+bool SpinUntil(Ready ready, int spins) {
+  for (int i = 0; i < spins; ++i) {
+    if (ready()) return true;
+    __builtin_ia32_pause();
+  }
+  return ready();
+}
 
 // One private scratch span per mixing thread, made once so that a pass allocates nothing.
 std::array<std::array<std::int32_t, 2 * kSMPScratchFrames>, kMixThreads> scratch_spans{};
@@ -58,16 +70,23 @@ bool OnSecondThread(int share) {
   return share == 1;
 }
 
+// One lock per target bus (0 stands for the master and the send buffers): a thread adds its scratch into a
+// shared bus as one plain pass under the bus's lock, which costs far less than an atomic add per value.
+std::array<std::mutex, kMixTracks> bus_locks;
+
 // Adds the thread's scratch into the real target. The second thread checks, under the commit lock, that
 // its pass still counts: a pass abandoned by thread 0 adds nothing more.
-void CommitScratch(int share, Bus target, std::span<const std::int32_t> scratch) {
+void CommitScratch(int share, std::uint8_t target, Bus real_target, std::span<const std::int32_t> scratch) {
+  std::mutex& bus = bus_locks[target < kMixTracks ? target : 0];
   if (OnSecondThread(share) && SMPThread != nullptr) {
-    std::lock_guard lock(SMPThread->CommitLock());
+    std::lock_guard commit(SMPThread->CommitLock());
     if (SMPThread->PassAbandoned()) return;
-    AtomicAddBus(target, scratch);
+    std::lock_guard lock(bus);
+    AddBus(real_target, scratch);
     return;
   }
-  AtomicAddBus(target, scratch);
+  std::lock_guard lock(bus);
+  AddBus(real_target, scratch);
 }
 
 void RaiseTrackMeter(int t) {
@@ -206,7 +225,7 @@ void RenderTrack(int t, int share, std::span<std::int32_t> scratch) {
   }
   if (!direct && !float_pass) RouteTrackSpan(t, span.Target, own, target_span, use_scratch);
 
-  if (use_scratch) CommitScratch(share, real_target, target_span);
+  if (use_scratch) CommitScratch(share, target, real_target, target_span);
 }
 
 void MixShare(int share) {
@@ -295,46 +314,50 @@ bool SMPPlayer::StartPass() {
     std::lock_guard lock(mutex_);
     if (running_) return false;
     running_ = true;
-    start_ = true;
-    done_ = false;
-    abandoned_ = false;
+    abandoned_.store(false, std::memory_order_relaxed);
+    started_pass_.fetch_add(1, std::memory_order_release);
   }
   start_event_.notify_one();
   return true;
 }
 
 bool SMPPlayer::WaitPass() {
+  const std::uint32_t pass = started_pass_.load(std::memory_order_relaxed);
+  if (SpinUntil([&] { return done_pass_.load(std::memory_order_acquire) == pass; }, kDoneSpins)) return true;
   std::unique_lock lock(mutex_);
-  if (done_event_.wait_for(lock, kPassTimeout, [this] { return done_; })) {
-    done_ = false;
+  if (done_event_.wait_for(lock, kPassTimeout,
+                           [&] { return done_pass_.load(std::memory_order_acquire) == pass; })) {
     return true;
   }
   lock.unlock();
   // An add in progress finishes first; after that the late pass writes nothing shared.
   std::lock_guard commit(commit_);
-  lock.lock();
-  abandoned_ = true;
+  abandoned_.store(true, std::memory_order_release);
   return false;
 }
 
 bool SMPPlayer::PassAbandoned() const {
-  std::lock_guard lock(mutex_);
-  return abandoned_;
+  return abandoned_.load(std::memory_order_acquire);
 }
 
 void SMPPlayer::Execute() {
-  std::unique_lock lock(mutex_);
-  while (!terminated_) {
-    if (!start_event_.wait_for(lock, kStartPoll, [this] { return start_ || terminated_; })) continue;
-    if (terminated_) break;
-    start_ = false;
-    lock.unlock();
+  std::uint32_t seen = 0;
+  auto started = [&] { return started_pass_.load(std::memory_order_acquire) != seen; };
+  while (true) {
+    if (!SpinUntil(started, kStartSpins)) {
+      std::unique_lock lock(mutex_);
+      if (!start_event_.wait_for(lock, kStartPoll, [&] { return started() || terminated_; })) continue;
+      if (terminated_) break;
+    }
+    seen = started_pass_.load(std::memory_order_acquire);
     CpuMeterStart(1);
     MixShare(1);
     CpuMeterStop(1);
-    lock.lock();
-    running_ = false;
-    done_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      running_ = false;
+      done_pass_.store(seen, std::memory_order_release);
+    }
     done_event_.notify_one();
   }
 }

@@ -2,6 +2,7 @@
 // The new engine's mix block: the same block as MixBlock, with the tracks rendered by RenderTrack and, while
 // the second mixing thread runs, level by level of the routing, each level dealt out between the device's
 // mixing thread (share 0) and the SMPPlayer thread (share 1).
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,7 @@ void MixBlockSelected();
 // the tracks of CurrentRoutingLevel.
 void MixShare(int share);
 // The track steps of one track on one thread. With a scratch span (two threads run) the track's adds into
-// its target go into the scratch, which is added into the real target at the end with atomic additions.
+// its target go into the scratch, which is added into the real target at the end under that bus's lock.
 void RenderTrack(int track, int share, std::span<std::int32_t> scratch);
 
 // For the new engine's tick step: each runs the note routine for `track` (0-63; drum tracks 0-7) and leaves
@@ -63,10 +64,12 @@ class SMPPlayer {
   mutable std::mutex mutex_;
   std::condition_variable start_event_;
   std::condition_variable done_event_;
-  bool start_ = false;
-  bool done_ = false;
-  bool running_ = false;  // a pass was started and has not set its done event yet
-  bool abandoned_ = false;
+  // Passes are numbered; each side spins briefly on these before it sleeps on its event, since a pass is
+  // often shorter than waking a sleeping thread.
+  std::atomic<std::uint32_t> started_pass_{0};
+  std::atomic<std::uint32_t> done_pass_{0};
+  bool running_ = false;  // a pass was started and has not ended yet
+  std::atomic<bool> abandoned_{false};
   bool terminated_ = false;
   std::mutex commit_;
   std::thread thread_;
