@@ -569,46 +569,6 @@ void ApplyITImport(ITImport& import) {
   LoadedModuleFacts.Samples = import.SampleCount;
 }
 
-ModuleImportFrame::ModuleImportFrame(const std::filesystem::path& file) : file_(file) {
-  GetModuleFileHost().SetStatusText(FormatText(TextKey::ReadingFormat, file.filename().string()));
-}
-
-ModuleImportFrame::~ModuleImportFrame() {
-  ModuleFileHost& host = GetModuleFileHost();
-  host.ResetProgress();
-  host.RestoreStatusText();
-}
-
-bool ModuleImportFrame::Read() {
-  std::string error;
-  if (!ReadWholeFile(file_, bytes_, error)) {
-    GetModuleFileHost().ShowMessage(error, MessageIcon::Error, false);
-    return false;
-  }
-  data_ = bytes_;
-  data_ = ModuleStartOffset <= data_.size() ? data_.subspan(static_cast<std::size_t>(ModuleStartOffset))
-                                            : std::span<const std::uint8_t>{};
-  return true;
-}
-
-bool ModuleImportFrame::Check(ModuleImportError error) const {
-  ModuleFileHost& host = GetModuleFileHost();
-  switch (error) {
-    case ModuleImportError::None:
-      return true;
-    case ModuleImportError::InvalidFormat:
-      host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
-      return false;
-    case ModuleImportError::ReadError:
-      host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, false);
-      return false;
-    case ModuleImportError::OutOfMemory:
-      host.ShowMessage(Text(TextKey::OutOfMemoryText), MessageIcon::Error, false);
-      return false;
-  }
-  return false;
-}
-
 bool ImportITModule(const std::filesystem::path& file) {
   ModuleImportFrame frame(file);
   if (!frame.Read()) return false;

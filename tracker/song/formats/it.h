@@ -10,19 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tracker/song/audio_lock.h"
+#include "tracker/song/formats/module_import.h"
 #include "tracker/song/song_buffers.h"
 #include "tracker/song/song_model.h"
 
 namespace sorv {
-
-// Why a module import refused its file; the IT and S3M readers share it.
-enum class ModuleImportError {
-  None,
-  InvalidFormat,  // "The file format is not valid!"
-  ReadError,      // "Read error on this file!"
-  OutOfMemory,    // "Out of memory!"
-};
 
 // The native volume and panning bytes of an IT volume-column byte.
 struct ITVolumeColumn {
@@ -94,29 +86,6 @@ ModuleImportError BuildITImport(std::span<const std::uint8_t> file, ITImport& re
 // Replaces the song with a built import in module mode; the buffers move into the song. The caller has
 // suspended playback.
 void ApplyITImport(ITImport& import);
-
-// The frame that the IT and S3M imports share: playback stays suspended and the status bar says "Reading
-// <name>..." for the object's lifetime; the progress bar and the status text are put back at its end.
-class ModuleImportFrame {
- public:
-  explicit ModuleImportFrame(const std::filesystem::path& file);
-  ~ModuleImportFrame();
-  ModuleImportFrame(const ModuleImportFrame&) = delete;
-  ModuleImportFrame& operator=(const ModuleImportFrame&) = delete;
-
-  // Reads the file; false, with the system's reason shown, when it cannot be read.
-  bool Read();
-  // The module's bytes: the file from ModuleStartOffset on.
-  std::span<const std::uint8_t> Data() const { return data_; }
-  // True for None; otherwise shows the error's message and gives false.
-  bool Check(ModuleImportError error) const;
-
- private:
-  PlaybackSuspension suspension_;
-  std::filesystem::path file_;
-  std::vector<std::uint8_t> bytes_;
-  std::span<const std::uint8_t> data_;
-};
 
 // Loads an IT file (from ModuleStartOffset on) as a new module. False, with the reason shown, when the file
 // cannot be read or is no valid IT module; the song is then left as it was.

@@ -8,6 +8,7 @@
 
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/byte_stream.h"
+#include "tracker/song/formats/module_import.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/module_loader.h"
@@ -249,18 +250,19 @@ class TrackWriter {
   int sounding_ = 0;
 };
 
-// Puts the status bar back however the import ends.
-class StatusTextScope {
- public:
-  explicit StatusTextScope(std::string_view text) { GetModuleFileHost().SetStatusText(text); }
-  ~StatusTextScope() {
-    ModuleFileHost& host = GetModuleFileHost();
-    host.ResetProgress();
-    host.RestoreStatusText();
+ModuleImportError AsModuleImportError(MidiImportError error) {
+  switch (error) {
+    case MidiImportError::None:
+      return ModuleImportError::None;
+    case MidiImportError::NotMidi:
+      return ModuleImportError::InvalidFormat;
+    case MidiImportError::ReadError:
+      return ModuleImportError::ReadError;
+    case MidiImportError::OutOfMemory:
+      return ModuleImportError::OutOfMemory;
   }
-  StatusTextScope(const StatusTextScope&) = delete;
-  StatusTextScope& operator=(const StatusTextScope&) = delete;
-};
+  return ModuleImportError::ReadError;
+}
 
 }  // namespace
 
@@ -374,34 +376,10 @@ void ApplyMidiImport(MidiImport& import) {
 }
 
 bool ImportMIDIFile(const std::filesystem::path& file) {
-  ModuleFileHost& host = GetModuleFileHost();
-  PlaybackSuspension suspension;
-  StatusTextScope status(FormatText(TextKey::ReadingFormat, file.filename().string()));
-
-  std::vector<std::uint8_t> bytes;
-  std::string error;
-  if (!ReadWholeFile(file, bytes, error)) {
-    host.ShowMessage(error, MessageIcon::Error, false);
-    return false;
-  }
-  std::span<const std::uint8_t> data(bytes);
-  data = ModuleStartOffset <= data.size() ? data.subspan(static_cast<std::size_t>(ModuleStartOffset))
-                                          : std::span<const std::uint8_t>{};
-
+  ModuleImportFrame frame(file);
+  if (!frame.Read()) return false;
   MidiImport import;
-  switch (BuildMidiImport(data, import)) {
-    case MidiImportError::None:
-      break;
-    case MidiImportError::NotMidi:
-      host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
-      return false;
-    case MidiImportError::ReadError:
-      host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, false);
-      return false;
-    case MidiImportError::OutOfMemory:
-      host.ShowMessage(Text(TextKey::OutOfMemoryText), MessageIcon::Error, false);
-      return false;
-  }
+  if (!frame.Check(AsModuleImportError(BuildMidiImport(frame.Data(), import)))) return false;
   ApplyMidiImport(import);
   RefreshModuleDisplay();
   return true;

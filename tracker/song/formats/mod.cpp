@@ -11,6 +11,7 @@
 
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/byte_stream.h"
+#include "tracker/song/formats/module_import.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/module_loader.h"
@@ -243,16 +244,6 @@ std::uint8_t MODNoteForPeriod(std::uint16_t period) {
   return static_cast<std::uint8_t>(std::clamp(note, double{kNoteC0}, double{kLastNote}));
 }
 
-void RepeatSampleEnd(std::uint8_t* data, std::size_t length) {
-  static_assert(kSampleMargin >= 24);
-  for (std::size_t group = 0; group < 3; ++group) {
-    for (std::size_t k = 0; k < 8; ++k) {
-      const std::size_t back = 8 * (group + 1) - k;  // distance of the source byte from the end
-      data[length + 8 * group + k] = back <= length ? data[length - back] : 0;
-    }
-  }
-}
-
 bool ReadMODModule(std::span<const std::uint8_t> image, std::size_t start) {
   ModuleFileHost& host = GetModuleFileHost();
   const RoundToNearest rounding;
@@ -277,20 +268,8 @@ bool ReadMODModule(std::span<const std::uint8_t> image, std::size_t start) {
 }
 
 bool ImportMODModule(const std::filesystem::path& file) {
-  ModuleFileHost& host = GetModuleFileHost();
-  PlaybackSuspension suspension;
-  host.SetStatusText(FormatText(TextKey::ReadingFormat, file.filename().string()));
-  std::vector<std::uint8_t> image;
-  std::string error;
-  if (!ReadWholeFile(file, image, error)) {
-    host.ShowMessage(error, MessageIcon::Error, false);
-    host.RestoreStatusText();
-    return false;
-  }
-  const bool ok = ReadMODModule(
-      image, static_cast<std::size_t>(std::min<std::uint64_t>(ModuleStartOffset, image.size())));
-  host.RestoreStatusText();
-  return ok;
+  ModuleImportFrame frame(file);
+  return frame.Read() && ReadMODModule(frame.Data());
 }
 
 }  // namespace sorv

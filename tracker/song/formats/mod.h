@@ -35,9 +35,4 @@ bool ReadMODModule(std::span<const std::uint8_t> image, std::size_t start = 0);
 // Loads a MOD file from ModuleStartOffset on; false when it cannot be opened or read.
 bool ImportMODModule(const std::filesystem::path& file);
 
-// The 24 spare bytes behind a sample repeat its last 24 bytes in 8-byte groups, in reverse group order, so
-// that a voice running a little past the end hears the end again. `data` has kSampleMargin spare bytes on
-// both sides; a sample shorter than 24 bytes takes the missing bytes as silence.
-void RepeatSampleEnd(std::uint8_t* data, std::size_t length);
-
 }  // namespace sorv

@@ -9,7 +9,7 @@
 
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/byte_stream.h"
-#include "tracker/song/formats/mod.h"
+#include "tracker/song/formats/module_import.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/module_loader.h"
@@ -450,19 +450,8 @@ bool ReadSKMModule(std::span<const std::uint8_t> image) {
 }
 
 bool ImportSKMModule(const std::filesystem::path& file) {
-  ModuleFileHost& host = GetModuleFileHost();
-  PlaybackSuspension suspension;
-  host.SetStatusText(FormatText(TextKey::ReadingFormat, file.filename().string()));
-  std::vector<std::uint8_t> image;
-  std::string error;
-  if (!ReadWholeFile(file, image, error)) {
-    host.ShowMessage(error, MessageIcon::Error, false);
-    host.RestoreStatusText();
-    return false;
-  }
-  const bool ok = ReadSKMModule(image);
-  host.RestoreStatusText();
-  return ok;
+  ModuleImportFrame frame(file);
+  return frame.Read() && ReadSKMModule(frame.Data());
 }
 
 }  // namespace sorv

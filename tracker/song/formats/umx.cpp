@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tracker/song/byte_stream.h"
+#include "tracker/song/formats/module_import.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/module_loader.h"
@@ -271,9 +272,7 @@ UMXFindResult FindUMXModule(std::span<const std::uint8_t> image, UMXModule& modu
 bool ImportUMXModule(const std::filesystem::path& file) {
   ModuleFileHost& host = GetModuleFileHost();
   std::vector<std::uint8_t> image;
-  std::string error;
-  if (!ReadWholeFile(file, image, error)) {
-    host.ShowMessage(error, MessageIcon::Error, false);
+  if (!ReadModuleFile(file, image)) {
     host.RestoreStatusText();
     return false;
   }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tracker/song/audio_lock.h"
+#include "tracker/song/formats/module_import.h"
 #include "tracker/song/formats/vq2.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
@@ -233,19 +234,6 @@ bool ReadSampleHeaders(ByteReader& in, std::size_t header_size, StagedInstrument
   return true;
 }
 
-// The 24 bytes behind the data repeat its last 24 bytes, in 8-byte groups in reverse order, so that a
-// voice that runs a little past the end hears the end again rather than silence. Short samples take their
-// copies from the zeroed margin before the data.
-void MirrorSampleEnd(std::uint8_t* data, std::size_t length) {
-  static_assert(kSampleMargin >= 24);
-  for (std::size_t group = 0; group < 3; ++group) {
-    std::uint8_t* to = data + length + 8 * group;
-    const std::ptrdiff_t from =
-        static_cast<std::ptrdiff_t>(length) - 8 * static_cast<std::ptrdiff_t>(group + 1);
-    std::memmove(to, data + from, 8);
-  }
-}
-
 bool ReadSampleData(ByteReader& in, StagedInstrument& instrument) {
   for (StagedSample& sample : instrument.Samples) {
     const std::uint32_t length = sample.Header.Length;
@@ -254,7 +242,7 @@ bool ReadSampleData(ByteReader& in, StagedInstrument& instrument) {
     if (in.Failed()) return false;
     sample.Data = UnpackSampleData(coded, sample.Header.BytesPerSample, 1);
     if (!sample.Data) return false;
-    MirrorSampleEnd(sample.Data.Frames(), length);
+    RepeatSampleEnd(sample.Data.Frames(), length);
   }
   return true;
 }
@@ -532,21 +520,8 @@ bool ReadXMModule(std::span<const std::uint8_t> image, std::size_t start) {
 }
 
 bool LoadXMModule(const std::filesystem::path& file) {
-  ModuleFileHost& host = GetModuleFileHost();
-  PlaybackSuspension suspension;
-  host.SetStatusText(FormatText(TextKey::ReadingFormat, file.filename().string()));
-  std::vector<std::uint8_t> image;
-  std::string error;
-  if (!ReadWholeFile(file, image, error)) {
-    host.ShowMessage(error, MessageIcon::Error, false);
-    host.RestoreStatusText();
-    return false;
-  }
-  // An offset past the end reads as a file that is not XM.
-  const auto start = static_cast<std::size_t>(std::min<std::uint64_t>(ModuleStartOffset, image.size() + 1));
-  const bool ok = ReadXMModule(image, start);
-  host.RestoreStatusText();
-  return ok;
+  ModuleImportFrame frame(file);
+  return frame.Read() && ReadXMModule(frame.Data(), 0);
 }
 
 bool BuildXMImage(ByteWriter& out) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tracker/song/formats/module_import.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_loader.h"
 #include "tracker/song/song_model.h"

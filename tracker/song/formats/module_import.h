@@ -1,0 +1,54 @@
+#pragma once
+// What the module readers share around their own formats: the frame of an import (playback suspended, the
+// status bar, the file's bytes from ModuleStartOffset on, the messages of a refused file) and the sample
+// step that every reader of 8- and 16-bit sample data takes.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "tracker/song/audio_lock.h"
+
+namespace sorv {
+
+// Why a module import refused its file.
+enum class ModuleImportError {
+  None,
+  InvalidFormat,  // "The file format is not valid!"
+  ReadError,      // "Read error on this file!"
+  OutOfMemory,    // "Out of memory!"
+};
+
+// Reads a whole file; false, with the system's reason shown, when it cannot be read.
+bool ReadModuleFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes);
+
+// The frame of a module import: playback stays suspended and the status bar says "Reading <name>..." for
+// the object's lifetime; the progress bar and the status text are put back at its end.
+class ModuleImportFrame {
+ public:
+  explicit ModuleImportFrame(const std::filesystem::path& file);
+  ~ModuleImportFrame();
+  ModuleImportFrame(const ModuleImportFrame&) = delete;
+  ModuleImportFrame& operator=(const ModuleImportFrame&) = delete;
+
+  // Reads the file; false, with the system's reason shown, when it cannot be read.
+  bool Read();
+  // The module's bytes: the file from ModuleStartOffset on, empty when the offset lies past its end.
+  std::span<const std::uint8_t> Data() const { return data_; }
+  // True for None; otherwise shows the error's message and gives false.
+  bool Check(ModuleImportError error) const;
+
+ private:
+  PlaybackSuspension suspension_;
+  std::filesystem::path file_;
+  std::vector<std::uint8_t> bytes_;
+  std::span<const std::uint8_t> data_;
+};
+
+// The 24 spare bytes behind a sample repeat its last 24 bytes in 8-byte groups, in reverse group order, so
+// that a voice running a little past the end hears the end again. `data` has kSampleMargin spare bytes on
+// both sides; a sample shorter than 24 bytes takes the missing bytes as silence.
+void RepeatSampleEnd(std::uint8_t* data, std::size_t length);
+
+}  // namespace sorv
