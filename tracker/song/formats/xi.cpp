@@ -24,7 +24,6 @@ namespace {
 constexpr std::string_view kXIId = "Extended Instrument: ";
 constexpr std::string_view kTrackerName = "Sorvinaxel 2.0";
 constexpr std::uint16_t kXIVersion = 0x0102;
-constexpr int kFileEnvelopePoints = 12;
 constexpr std::size_t kMinimumFileBytes = 4;
 
 #pragma pack(push, 1)
@@ -34,31 +33,14 @@ struct XIHeader {
   std::uint8_t Eof;
   char Tracker[20];
   std::uint16_t Version;
-  std::uint8_t NoteMap[96];
-  TEnvelopePoint VolumePoints[kFileEnvelopePoints];
-  TEnvelopePoint PanningPoints[kFileEnvelopePoints];
-  std::uint8_t VolumeCount;
-  std::uint8_t PanningCount;
-  std::uint8_t VolumeSustain;
-  std::uint8_t VolumeLoopStart;
-  std::uint8_t VolumeLoopEnd;
-  std::uint8_t PanningSustain;
-  std::uint8_t PanningLoopStart;
-  std::uint8_t PanningLoopEnd;
-  std::uint8_t VolumeType;
-  std::uint8_t PanningType;
-  std::uint8_t VibratoType;
-  std::uint8_t VibratoSweep;
-  std::uint8_t VibratoDepth;
-  std::uint8_t VibratoRate;
-  std::uint16_t Fadeout;
+  XMInstrumentRecord Instrument;
   std::uint8_t Reserved[22];
   std::uint16_t SampleCount;
 };
 #pragma pack(pop)
 static_assert(sizeof(XIHeader) == 298);
-static_assert(offsetof(XIHeader, NoteMap) == 66 && offsetof(XIHeader, VolumeCount) == 258);
-static_assert(offsetof(XIHeader, Fadeout) == 272 && offsetof(XIHeader, SampleCount) == 296);
+static_assert(offsetof(XIHeader, Instrument) == 66 && offsetof(XIHeader, Reserved) == 274);
+static_assert(offsetof(XIHeader, SampleCount) == 296);
 
 struct StagedSample {
   XMFileSampleHeader Header{};
@@ -80,67 +62,18 @@ std::string FieldName(const char* field, std::size_t width) {
   return name;
 }
 
-void CopyEnvelope(TEnvelope& envelope, const TEnvelopePoint (&points)[kFileEnvelopePoints],
-                  std::uint8_t count, std::uint8_t sustain, std::uint8_t loop_start, std::uint8_t loop_end,
-                  std::uint8_t flags) {
-  std::fill(std::begin(envelope.Points), std::end(envelope.Points), TEnvelopePoint{});
-  std::copy(std::begin(points), std::end(points), envelope.Points);
-  envelope.PointCount = std::min<std::uint8_t>(count, kEnvelopePoints);
-  envelope.SustainPoint = sustain;
-  envelope.LoopStart = loop_start;
-  envelope.LoopEnd = loop_end;
-  envelope.Flags = flags;
-}
-
-void KeepLoopInside(std::uint32_t frames, std::uint32_t& loop_start, std::uint32_t& loop_end,
-                    std::uint8_t& loop_type) {
-  loop_end = std::min(loop_end, frames);
-  loop_start = std::min(loop_start, loop_end);
-  if ((loop_type & 3) != 0 && loop_start == loop_end) loop_type &= ~std::uint8_t{3};
-}
-
-struct SampleShape {
-  std::uint8_t Bytes = 1;
-  std::uint32_t Frames = 0;
-  std::uint32_t LoopStart = 0;
-  std::uint32_t LoopEnd = 0;
-  std::uint8_t LoopType = 0;
-};
-
-SampleShape ShapeOf(const XMFileSampleHeader& h) {
-  SampleShape shape;
-  shape.Bytes = (h.Type & kXMSample16Bit) != 0 ? 2 : 1;
-  shape.Frames = h.Length / shape.Bytes;
-  shape.LoopStart = h.LoopStart / shape.Bytes;
-  const std::uint64_t loop_end = (std::uint64_t{h.LoopStart} + h.LoopLength) / shape.Bytes;
-  shape.LoopEnd = static_cast<std::uint32_t>(std::min<std::uint64_t>(loop_end, UINT32_MAX));
-  shape.LoopType = h.Type & 7;
-  KeepLoopInside(shape.Frames, shape.LoopStart, shape.LoopEnd, shape.LoopType);
-  return shape;
-}
-
 void CommitInstrument(const XIHeader& header, int i) {
   AudioLockGuard lock;
   InstrumentNames[i] = FieldName(header.Name, sizeof(header.Name));
   InstrumentUsed[i] = true;
-  TInstrument& instrument = Instruments[i];
-  std::copy(std::begin(header.NoteMap), std::end(header.NoteMap), instrument.NoteMap);
-  instrument.VibratoType = header.VibratoType;
-  instrument.VibratoSweep = header.VibratoSweep;
-  instrument.VibratoDepth = header.VibratoDepth;
-  instrument.VibratoRate = header.VibratoRate;
-  instrument.Fadeout = header.Fadeout;
-  instrument.SampleCount = header.SampleCount;
-  CopyEnvelope(InstrumentEnvelopes[i][kVolumeEnvelope], header.VolumePoints, header.VolumeCount,
-               header.VolumeSustain, header.VolumeLoopStart, header.VolumeLoopEnd, header.VolumeType);
-  CopyEnvelope(InstrumentEnvelopes[i][kPanningEnvelope], header.PanningPoints, header.PanningCount,
-               header.PanningSustain, header.PanningLoopStart, header.PanningLoopEnd, header.PanningType);
+  Instruments[i].SampleCount = header.SampleCount;
+  ApplyXMInstrumentRecord(header.Instrument, i);
 }
 
 void CommitFT2Samples(std::vector<StagedSample>& samples, int i) {
   for (std::size_t k = 0; k < samples.size(); ++k) {
     StagedSample& staged = samples[k];
-    const SampleShape shape = ShapeOf(staged.Header);
+    const XMSampleShape shape = XMSampleShapeOf(staged.Header);
     std::uint8_t* old =
         Engine().DetachSample(static_cast<std::uint8_t>(i), static_cast<std::uint16_t>(k), true);
     SampleBlock::Free(old);
@@ -179,7 +112,7 @@ void CommitPoolSamples(std::vector<StagedSample>& samples, int i) {
     SampleBlock::Free(old);
 
     const XMFileSampleHeader& file = staged.Header;
-    const SampleShape shape = ShapeOf(file);
+    const XMSampleShape shape = XMSampleShapeOf(file);
     AudioLockGuard lock;
     entry.Sample = s;
     entry.Pitch = file.FineTune;
@@ -332,7 +265,7 @@ bool ReadXIInstrument(std::span<const std::uint8_t> image, int i, bool ft2) {
     if (length == 0 || in.Failed()) continue;
     std::span<const std::uint8_t> coded = in.View(length);
     if (in.Failed()) break;
-    sample.Data = UnpackSampleData(coded, ShapeOf(sample.Header).Bytes, 1);
+    sample.Data = UnpackSampleData(coded, XMSampleShapeOf(sample.Header).Bytes, 1);
     if (!sample.Data) in.Fail();
   }
   if (in.Failed()) {
@@ -367,25 +300,14 @@ bool LoadXIInstrument(const std::filesystem::path& file, int i, bool ft2) {
 
 bool BuildXIImage(ByteWriter& out, int i, bool ft2) {
   if (i < 1 || i > InstrumentLimit(ft2)) return false;
-  const TInstrument& instrument = Instruments[i];
-  const TEnvelope& volume = InstrumentEnvelopes[i][kVolumeEnvelope];
-  const TEnvelope& panning = InstrumentEnvelopes[i][kPanningEnvelope];
-  const int count = std::min<int>(instrument.SampleCount, SampleLimit(ft2));
+  const int count = std::min<int>(Instruments[i].SampleCount, SampleLimit(ft2));
 
   out.Bytes(kXIId);
   out.Name(InstrumentNames[i].View(), 22);
   out.U8(0x1A);
   out.Name(kTrackerName, 20);
   out.U16LE(kXIVersion);
-  out.Bytes(std::span<const std::uint8_t>(instrument.NoteMap));
-  for (int p = 0; p < kFileEnvelopePoints; ++p) out.Record(volume.Points[p]);
-  for (int p = 0; p < kFileEnvelopePoints; ++p) out.Record(panning.Points[p]);
-  for (std::uint8_t v :
-       {volume.PointCount, panning.PointCount, volume.SustainPoint, volume.LoopStart, volume.LoopEnd,
-        panning.SustainPoint, panning.LoopStart, panning.LoopEnd, volume.Flags, panning.Flags,
-        instrument.VibratoType, instrument.VibratoSweep, instrument.VibratoDepth, instrument.VibratoRate})
-    out.U8(v);
-  out.U16LE(instrument.Fadeout);
+  WriteXMInstrumentRecord(out, i);
   out.Zeros(22);
   out.U16LE(static_cast<std::uint16_t>(count));
 

@@ -39,27 +39,12 @@ constexpr std::uint32_t kInstrumentHeaderEmpty = 33;
 constexpr std::size_t kInstrumentNameFieldsBytes = 29;  // size, name, type, sample count
 constexpr std::size_t kInstrumentFieldsBytes = 243;     // up to the two reserved bytes
 constexpr std::size_t kMaxPackedPatternBytes = 0xFFFF;
-constexpr int kFileEnvelopePoints = 12;
 
 #pragma pack(push, 1)
 // Instrument header from its sample-header size field to the two reserved bytes.
 struct XMInstrumentFields {
   std::uint32_t SampleHeaderSize;
-  std::uint8_t NoteMap[96];
-  TEnvelopePoint VolumePoints[kFileEnvelopePoints];
-  TEnvelopePoint PanningPoints[kFileEnvelopePoints];
-  std::uint8_t VolumeCount;
-  std::uint8_t PanningCount;
-  std::uint8_t VolumeSustain;
-  std::uint8_t VolumeLoopStart;
-  std::uint8_t VolumeLoopEnd;
-  std::uint8_t PanningSustain;
-  std::uint8_t PanningLoopStart;
-  std::uint8_t PanningLoopEnd;
-  std::uint8_t VolumeType;
-  std::uint8_t PanningType;
-  std::uint8_t Vibrato[4];
-  std::uint16_t Fadeout;
+  XMInstrumentRecord Instrument;
   std::uint16_t Reserved;
 };
 #pragma pack(pop)
@@ -77,10 +62,7 @@ struct StagedInstrument {
   std::string Name;
   bool Present = false;
   std::uint16_t SampleCount = 0;
-  std::array<std::uint8_t, 96> NoteMap{};
-  std::array<std::uint8_t, 4> Vibrato{};
-  std::uint16_t Fadeout = 0;
-  std::array<TEnvelope, 2> Envelopes{};
+  XMInstrumentRecord Fields{};
   std::vector<StagedSample> Samples;
 };
 
@@ -131,14 +113,6 @@ T PaddedRecord(std::span<const std::uint8_t> stored) {
   T record{};
   std::memcpy(&record, stored.data(), std::min(stored.size(), sizeof(T)));
   return record;
-}
-
-// Loop points the player can follow: inside the sample, and no loop without length.
-void KeepLoopInside(std::uint32_t frames, std::uint32_t& loop_start, std::uint32_t& loop_end,
-                    std::uint8_t& loop_type) {
-  loop_end = std::min(loop_end, frames);
-  loop_start = std::min(loop_start, loop_end);
-  if ((loop_type & 3) != 0 && loop_start == loop_end) loop_type &= ~std::uint8_t{3};
 }
 
 enum class ReadResult { Ok, NotXM, Invalid };
@@ -211,23 +185,21 @@ bool ReadSampleHeaders(ByteReader& in, std::size_t header_size, StagedInstrument
     if (in.Failed()) return false;
     const auto record = PaddedRecord<XMFileSampleHeader>(stored);
     TXMSampleHeader& h = sample.Header;
-    const std::uint8_t bytes = (record.Type & 0x10) != 0 ? 2 : 1;
+    const XMSampleShape shape = XMSampleShapeOf(record);
     h.Length = record.Length;
     h.Volume = record.Volume;
     h.FineTune = record.FineTune;
-    h.LoopType = record.Type & 7;
+    h.LoopType = shape.LoopType;
     h.Panning = record.Panning;
     h.RelativeNote = record.RelativeNote;
     h.Reserved = record.Reserved;
     h.Rate = kXMSampleRate;
     h.Channels = 1;
-    h.BytesPerSample = bytes;
-    h.BytesPerFrame = bytes;
-    h.Frames = record.Length / bytes;
-    const std::uint64_t loop_end = std::uint64_t{record.LoopStart} + record.LoopLength;
-    h.LoopStart = record.LoopStart / bytes;
-    h.LoopEnd = static_cast<std::uint32_t>(std::min<std::uint64_t>(loop_end / bytes, UINT32_MAX));
-    KeepLoopInside(h.Frames, h.LoopStart, h.LoopEnd, h.LoopType);
+    h.BytesPerSample = shape.Bytes;
+    h.BytesPerFrame = shape.Bytes;
+    h.Frames = shape.Frames;
+    h.LoopStart = shape.LoopStart;
+    h.LoopEnd = shape.LoopEnd;
     sample.Name = FieldName(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(record.Name),
                                                           sizeof(record.Name)));
   }
@@ -264,26 +236,10 @@ bool ReadInstrument(ByteReader& in, bool skale, StagedInstrument& instrument, in
   const auto fields = PaddedRecord<XMInstrumentFields>(header.Rest());
   instrument.Present = true;
   instrument.SampleCount = sample_count;
-  std::copy(std::begin(fields.NoteMap), std::end(fields.NoteMap), instrument.NoteMap.begin());
+  instrument.Fields = fields.Instrument;
   // The note map names the instrument's own samples; anything beyond its 16 would play nothing valid.
-  for (std::uint8_t& entry : instrument.NoteMap)
+  for (std::uint8_t& entry : instrument.Fields.NoteMap)
     if (entry >= kXMSamplesPerInstrument) entry = 0;
-  TEnvelope& volume = instrument.Envelopes[kVolumeEnvelope];
-  TEnvelope& panning = instrument.Envelopes[kPanningEnvelope];
-  std::copy(std::begin(fields.VolumePoints), std::end(fields.VolumePoints), volume.Points);
-  std::copy(std::begin(fields.PanningPoints), std::end(fields.PanningPoints), panning.Points);
-  volume.PointCount = fields.VolumeCount;
-  panning.PointCount = fields.PanningCount;
-  volume.SustainPoint = fields.VolumeSustain;
-  volume.LoopStart = fields.VolumeLoopStart;
-  volume.LoopEnd = fields.VolumeLoopEnd;
-  panning.SustainPoint = fields.PanningSustain;
-  panning.LoopStart = fields.PanningLoopStart;
-  panning.LoopEnd = fields.PanningLoopEnd;
-  volume.Flags = fields.VolumeType;
-  panning.Flags = fields.PanningType;
-  std::copy(std::begin(fields.Vibrato), std::end(fields.Vibrato), instrument.Vibrato.begin());
-  instrument.Fadeout = fields.Fadeout;
 
   const std::size_t sample_header_size = skale ? sizeof(XMFileSampleHeader) : fields.SampleHeaderSize;
   instrument.Samples.resize(sample_count);
@@ -346,14 +302,7 @@ void CommitXM(StagedXM& xm) {
     InstrumentUsed[i] = true;
     TInstrument& instrument = Instruments[i];
     instrument.SampleCount = staged.SampleCount;
-    std::copy(staged.NoteMap.begin(), staged.NoteMap.end(), instrument.NoteMap);
-    instrument.VibratoType = staged.Vibrato[0];
-    instrument.VibratoSweep = staged.Vibrato[1];
-    instrument.VibratoDepth = staged.Vibrato[2];
-    instrument.VibratoRate = staged.Vibrato[3];
-    instrument.Fadeout = staged.Fadeout;
-    InstrumentEnvelopes[i][kVolumeEnvelope] = staged.Envelopes[kVolumeEnvelope];
-    InstrumentEnvelopes[i][kPanningEnvelope] = staged.Envelopes[kPanningEnvelope];
+    ApplyXMInstrumentRecord(staged.Fields, i);
     for (std::size_t k = 0; k < staged.Samples.size(); ++k) {
       StagedSample& sample = staged.Samples[k];
       XMSamples[i][k] = sample.Header;
@@ -431,7 +380,6 @@ bool ConvertSamplesForXM(std::size_t instrument_count) {
 }
 
 void WriteInstrument(ByteWriter& out, int i) {
-  const TInstrument& instrument = Instruments[i];
   const int samples = StoredSampleCount(i);
   out.U32LE(samples > 0 ? kInstrumentHeaderWithSamples : kInstrumentHeaderEmpty);
   out.Name(InstrumentNames[i].View(), 22);
@@ -440,17 +388,7 @@ void WriteInstrument(ByteWriter& out, int i) {
   out.U32LE(sizeof(XMFileSampleHeader));
   if (samples == 0) return;
 
-  const TEnvelope& volume = InstrumentEnvelopes[i][kVolumeEnvelope];
-  const TEnvelope& panning = InstrumentEnvelopes[i][kPanningEnvelope];
-  out.Bytes(std::span<const std::uint8_t>(instrument.NoteMap));
-  for (int p = 0; p < kFileEnvelopePoints; ++p) out.Record(volume.Points[p]);
-  for (int p = 0; p < kFileEnvelopePoints; ++p) out.Record(panning.Points[p]);
-  for (std::uint8_t v :
-       {volume.PointCount, panning.PointCount, volume.SustainPoint, volume.LoopStart, volume.LoopEnd,
-        panning.SustainPoint, panning.LoopStart, panning.LoopEnd, volume.Flags, panning.Flags,
-        instrument.VibratoType, instrument.VibratoSweep, instrument.VibratoDepth, instrument.VibratoRate})
-    out.U8(v);
-  out.U16LE(instrument.Fadeout);
+  WriteXMInstrumentRecord(out, i);
   out.Zeros(2 + 20);
 
   for (int k = 0; k < samples; ++k) {
@@ -476,7 +414,64 @@ void WriteInstrument(ByteWriter& out, int i) {
   }
 }
 
+// Copies the file's 12 points over a cleared point table.
+void CopyXMEnvelope(TEnvelope& envelope, const TEnvelopePoint (&points)[kXMFileEnvelopePoints],
+                    std::uint8_t count, std::uint8_t sustain, std::uint8_t loop_start, std::uint8_t loop_end,
+                    std::uint8_t flags) {
+  std::fill(std::begin(envelope.Points), std::end(envelope.Points), TEnvelopePoint{});
+  std::copy(std::begin(points), std::end(points), envelope.Points);
+  envelope.PointCount = std::min<std::uint8_t>(count, kEnvelopePoints);
+  envelope.SustainPoint = sustain;
+  envelope.LoopStart = loop_start;
+  envelope.LoopEnd = loop_end;
+  envelope.Flags = flags;
+}
+
 }  // namespace
+
+XMSampleShape XMSampleShapeOf(const XMFileSampleHeader& header) {
+  XMSampleShape shape;
+  shape.Bytes = (header.Type & kXMSample16Bit) != 0 ? 2 : 1;
+  shape.Frames = header.Length / shape.Bytes;
+  shape.LoopStart = header.LoopStart / shape.Bytes;
+  const std::uint64_t loop_end = (std::uint64_t{header.LoopStart} + header.LoopLength) / shape.Bytes;
+  shape.LoopEnd = static_cast<std::uint32_t>(std::min<std::uint64_t>(loop_end, UINT32_MAX));
+  shape.LoopType = header.Type & 7;
+  // Loop points the player can follow: inside the sample, and no loop without length.
+  shape.LoopEnd = std::min(shape.LoopEnd, shape.Frames);
+  shape.LoopStart = std::min(shape.LoopStart, shape.LoopEnd);
+  if ((shape.LoopType & 3) != 0 && shape.LoopStart == shape.LoopEnd) shape.LoopType &= ~std::uint8_t{3};
+  return shape;
+}
+
+void ApplyXMInstrumentRecord(const XMInstrumentRecord& record, int i) {
+  TInstrument& instrument = Instruments[i];
+  std::copy(std::begin(record.NoteMap), std::end(record.NoteMap), instrument.NoteMap);
+  instrument.VibratoType = record.VibratoType;
+  instrument.VibratoSweep = record.VibratoSweep;
+  instrument.VibratoDepth = record.VibratoDepth;
+  instrument.VibratoRate = record.VibratoRate;
+  instrument.Fadeout = record.Fadeout;
+  CopyXMEnvelope(InstrumentEnvelopes[i][kVolumeEnvelope], record.VolumePoints, record.VolumeCount,
+                 record.VolumeSustain, record.VolumeLoopStart, record.VolumeLoopEnd, record.VolumeType);
+  CopyXMEnvelope(InstrumentEnvelopes[i][kPanningEnvelope], record.PanningPoints, record.PanningCount,
+                 record.PanningSustain, record.PanningLoopStart, record.PanningLoopEnd, record.PanningType);
+}
+
+void WriteXMInstrumentRecord(ByteWriter& out, int i) {
+  const TInstrument& instrument = Instruments[i];
+  const TEnvelope& volume = InstrumentEnvelopes[i][kVolumeEnvelope];
+  const TEnvelope& panning = InstrumentEnvelopes[i][kPanningEnvelope];
+  out.Bytes(std::span<const std::uint8_t>(instrument.NoteMap));
+  for (int p = 0; p < kXMFileEnvelopePoints; ++p) out.Record(volume.Points[p]);
+  for (int p = 0; p < kXMFileEnvelopePoints; ++p) out.Record(panning.Points[p]);
+  for (std::uint8_t v :
+       {volume.PointCount, panning.PointCount, volume.SustainPoint, volume.LoopStart, volume.LoopEnd,
+        panning.SustainPoint, panning.LoopStart, panning.LoopEnd, volume.Flags, panning.Flags,
+        instrument.VibratoType, instrument.VibratoSweep, instrument.VibratoDepth, instrument.VibratoRate})
+    out.U8(v);
+  out.U16LE(instrument.Fadeout);
+}
 
 XMPitchShift XMPitchShiftForRate(std::uint32_t rate, int finetune) {
   XMPitchShift shift;

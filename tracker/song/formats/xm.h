@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tracker/song/byte_stream.h"
+#include "tracker/song/song_model.h"
 
 namespace sorv {
 
@@ -53,5 +54,48 @@ struct XMFileSampleHeader {
 #pragma pack(pop)
 static_assert(sizeof(XMFileSampleHeader) == 40);
 inline constexpr std::uint8_t kXMSample16Bit = 0x10;
+
+// Frame size, frame count and loop in frames of an XM or XI sample header, the loop kept inside the sample.
+struct XMSampleShape {
+  std::uint8_t Bytes = 1;
+  std::uint32_t Frames = 0;
+  std::uint32_t LoopStart = 0;
+  std::uint32_t LoopEnd = 0;
+  std::uint8_t LoopType = 0;
+};
+XMSampleShape XMSampleShapeOf(const XMFileSampleHeader& header);
+
+inline constexpr int kXMFileEnvelopePoints = 12;
+
+#pragma pack(push, 1)
+// The instrument fields that an XM instrument header and an XI file share, from the note map to the fadeout.
+struct XMInstrumentRecord {
+  std::uint8_t NoteMap[96];
+  TEnvelopePoint VolumePoints[kXMFileEnvelopePoints];
+  TEnvelopePoint PanningPoints[kXMFileEnvelopePoints];
+  std::uint8_t VolumeCount;
+  std::uint8_t PanningCount;
+  std::uint8_t VolumeSustain;
+  std::uint8_t VolumeLoopStart;
+  std::uint8_t VolumeLoopEnd;
+  std::uint8_t PanningSustain;
+  std::uint8_t PanningLoopStart;
+  std::uint8_t PanningLoopEnd;
+  std::uint8_t VolumeType;
+  std::uint8_t PanningType;
+  std::uint8_t VibratoType;
+  std::uint8_t VibratoSweep;
+  std::uint8_t VibratoDepth;
+  std::uint8_t VibratoRate;
+  std::uint16_t Fadeout;
+};
+#pragma pack(pop)
+static_assert(sizeof(XMInstrumentRecord) == 208);
+
+// The record into song instrument `instrument`: note map, envelopes, vibrato and fadeout. The envelopes'
+// point counts are held to what the song's envelopes can index.
+void ApplyXMInstrumentRecord(const XMInstrumentRecord& record, int instrument);
+// The record of song instrument `instrument`.
+void WriteXMInstrumentRecord(ByteWriter& out, int instrument);
 
 }  // namespace sorv
