@@ -570,13 +570,10 @@ void ApplyITImport(ITImport& import) {
 }
 
 bool ImportITModule(const std::filesystem::path& file) {
-  ModuleImportFrame frame(file);
-  if (!frame.Read()) return false;
-  ITImport import;
-  if (!frame.Check(BuildITImport(frame.Data(), import))) return false;
-  ApplyITImport(import);
-  RefreshModuleDisplay();
-  return true;
+  return ImportStagedModule<ITImport>(file, BuildITImport, [](ITImport& import) {
+    ApplyITImport(import);
+    RefreshModuleDisplay();
+  });
 }
 
 }  // namespace sorv

@@ -376,13 +376,13 @@ void ApplyMidiImport(MidiImport& import) {
 }
 
 bool ImportMIDIFile(const std::filesystem::path& file) {
-  ModuleImportFrame frame(file);
-  if (!frame.Read()) return false;
-  MidiImport import;
-  if (!frame.Check(AsModuleImportError(BuildMidiImport(frame.Data(), import)))) return false;
-  ApplyMidiImport(import);
-  RefreshModuleDisplay();
-  return true;
+  const auto build = [](std::span<const std::uint8_t> data, MidiImport& import) {
+    return AsModuleImportError(BuildMidiImport(data, import));
+  };
+  return ImportStagedModule<MidiImport>(file, build, [](MidiImport& import) {
+    ApplyMidiImport(import);
+    RefreshModuleDisplay();
+  });
 }
 
 }  // namespace sorv

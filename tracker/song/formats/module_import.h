@@ -46,6 +46,19 @@ class ModuleImportFrame {
   std::span<const std::uint8_t> data_;
 };
 
+// The import of a reader that stages the whole module before the song is touched: the frame, `build` on the
+// module's bytes, the message of a refused file, then `apply` on the staged module. False, with the song
+// left as it was, when the file cannot be read or is refused.
+template <typename Staged, typename Build, typename Apply>
+bool ImportStagedModule(const std::filesystem::path& file, Build build, Apply apply) {
+  ModuleImportFrame frame(file);
+  if (!frame.Read()) return false;
+  Staged staged;
+  if (!frame.Check(build(frame.Data(), staged))) return false;
+  apply(staged);
+  return true;
+}
+
 // The 24 spare bytes behind a sample repeat its last 24 bytes in 8-byte groups, in reverse group order, so
 // that a voice running a little past the end hears the end again. `data` has kSampleMargin spare bytes on
 // both sides; a sample shorter than 24 bytes takes the missing bytes as silence.

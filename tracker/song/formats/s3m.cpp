@@ -407,13 +407,10 @@ void ApplyS3MImport(S3MImport& import) {
 }
 
 bool ImportS3MModule(const std::filesystem::path& file) {
-  ModuleImportFrame frame(file);
-  if (!frame.Read()) return false;
-  S3MImport import;
-  if (!frame.Check(BuildS3MImport(frame.Data(), import))) return false;
-  ApplyS3MImport(import);
-  RefreshModuleDisplayFT2();
-  return true;
+  return ImportStagedModule<S3MImport>(file, BuildS3MImport, [](S3MImport& import) {
+    ApplyS3MImport(import);
+    RefreshModuleDisplayFT2();
+  });
 }
 
 }  // namespace sorv
