@@ -62,11 +62,7 @@ bool TagIs(std::span<const std::uint8_t> tag, std::string_view text) {
   return true;
 }
 
-struct StagedSample {
-  TXMSampleHeader Header{};
-  std::string Name;
-  SampleBlock Data;
-};
+using StagedSample = StagedXMSample;
 
 struct StagedMOD {
   std::string Title;
@@ -215,13 +211,10 @@ void CommitMOD(StagedMOD& mod) {
     const int i = static_cast<int>(k) + 1;
     StagedSample& sample = mod.Samples[k];
     InstrumentNames[i] = sample.Name;
-    XMSampleNames[i][0] = sample.Name;
-    XMSamples[i][0] = sample.Header;
+    CommitXMSample(sample, i, 0);
     if (sample.Header.Length == 0) continue;
     Instruments[i].SampleCount = 1;
     InstrumentUsed[i] = true;
-    SampleBlock::Free(XMSampleData[i][0]);
-    XMSampleData[i][0] = sample.Data.Release();
   }
 }
 

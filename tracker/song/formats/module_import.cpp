@@ -6,7 +6,6 @@
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/module_loader.h"
-#include "tracker/song/song_buffers.h"
 
 namespace sorv {
 
@@ -51,6 +50,13 @@ bool ModuleImportFrame::Check(ModuleImportError error) const {
       return false;
   }
   return false;
+}
+
+void CommitXMSample(StagedXMSample& sample, int i, int k) {
+  XMSamples[i][k] = sample.Header;
+  XMSampleNames[i][k] = sample.Name;
+  SampleBlock::Free(XMSampleData[i][k]);
+  XMSampleData[i][k] = sample.Data.Release();
 }
 
 void RepeatSampleEnd(std::uint8_t* data, std::size_t length) {

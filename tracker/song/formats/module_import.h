@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "tracker/song/audio_lock.h"
+#include "tracker/song/song_buffers.h"
+#include "tracker/song/song_model.h"
 
 namespace sorv {
 
@@ -58,6 +61,15 @@ bool ImportStagedModule(const std::filesystem::path& file, Build build, Apply ap
   apply(staged);
   return true;
 }
+
+// An FT2-mode sample read from a file, not yet in the song.
+struct StagedXMSample {
+  TXMSampleHeader Header{};
+  std::string Name;
+  SampleBlock Data;
+};
+// Puts a staged sample into sample `k` of FT2-mode instrument `instrument`; the block it replaces is freed.
+void CommitXMSample(StagedXMSample& sample, int instrument, int k);
 
 // The 24 spare bytes behind a sample repeat its last 24 bytes in 8-byte groups, in reverse group order, so
 // that a voice running a little past the end hears the end again. `data` has kSampleMargin spare bytes on

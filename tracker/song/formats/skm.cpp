@@ -81,11 +81,8 @@ bool SkipText(ByteReader& in) {
   return ReadText(in, 0, ignored);
 }
 
-struct StagedSample {
+struct StagedSample : StagedXMSample {
   bool Present = false;
-  TXMSampleHeader Header{};
-  std::string Name;
-  SampleBlock Data;
 };
 
 struct StagedInstrument {
@@ -381,10 +378,7 @@ int CommitSKM(StagedSKM& skm) {
       if (!sample.Present) continue;
       ++samples;
       if (instrument.SampleCount < s + 1) instrument.SampleCount = static_cast<std::uint16_t>(s + 1);
-      XMSamples[i][s] = sample.Header;
-      XMSampleNames[i][s] = sample.Name;
-      SampleBlock::Free(XMSampleData[i][s]);
-      XMSampleData[i][s] = sample.Data.Release();
+      CommitXMSample(sample, i, s);
     }
   }
   return samples;

@@ -52,11 +52,7 @@ static_assert(sizeof(XMInstrumentFields) == kInstrumentFieldsBytes - kInstrument
 
 // What a file holds, read completely before the song is touched, so that a file that fails leaves the
 // song as it was.
-struct StagedSample {
-  TXMSampleHeader Header{};
-  std::string Name;
-  SampleBlock Data;
-};
+using StagedSample = StagedXMSample;
 
 struct StagedInstrument {
   std::string Name;
@@ -304,11 +300,7 @@ void CommitXM(StagedXM& xm) {
     instrument.SampleCount = staged.SampleCount;
     ApplyXMInstrumentRecord(staged.Fields, i);
     for (std::size_t k = 0; k < staged.Samples.size(); ++k) {
-      StagedSample& sample = staged.Samples[k];
-      XMSamples[i][k] = sample.Header;
-      XMSampleNames[i][k] = sample.Name;
-      SampleBlock::Free(XMSampleData[i][k]);
-      XMSampleData[i][k] = sample.Data.Release();
+      CommitXMSample(staged.Samples[k], i, static_cast<int>(k));
     }
   }
 }
