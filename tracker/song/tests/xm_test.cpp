@@ -242,6 +242,22 @@ TEST_F(XMTest, IdTextIsComparedWithoutLetterCase) {
   EXPECT_EQ(ModuleTitle.Str(), "Small song");
 }
 
+TEST_F(XMTest, EnvelopePointCountsStayWithinTheSongsEnvelope) {
+  struct Case {
+    std::uint8_t field;
+    int kept;
+  };
+  for (const Case& c : {Case{3, 3}, Case{16, 16}, Case{17, 16}, Case{255, 16}}) {
+    XMFileDraft draft = SmallSong();
+    draft.Instruments[0].Volume.CountField = c.field;
+    draft.Instruments[0].Panning.CountField = c.field;
+    ASSERT_TRUE(Load(BuildXM(draft))) << +c.field;
+    EXPECT_EQ(+InstrumentEnvelopes[1][kVolumeEnvelope].PointCount, c.kept) << +c.field;
+    EXPECT_EQ(+InstrumentEnvelopes[1][kPanningEnvelope].PointCount, c.kept) << +c.field;
+    EXPECT_EQ(+InstrumentEnvelopes[1][kVolumeEnvelope].Points[12].Position, 0) << +c.field;
+  }
+}
+
 TEST_F(XMTest, AuthorIdComesOnlyFromOurTrackerName) {
   struct Case {
     std::string tracker;
