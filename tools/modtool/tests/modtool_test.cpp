@@ -13,26 +13,12 @@
 #include "tracker/song/song_buffers.h"
 #include "tracker/song/song_model.h"
 
+#include "tools/modtool/tests/modtool_runner.h"
+
 namespace {
 
-struct RunResult {
-  int Status = -1;
-  std::string Output;
-};
-
-// Runs modtool with the given arguments (each already a safe file name), standard error joined to the output.
-RunResult RunModtool(const std::string& arguments) {
-  RunResult run;
-  const std::string command = std::string(MODTOOL_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Output.append(buf, n);
-  const int status = pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using sorv::modtool_test::ModtoolRun;
+using sorv::modtool_test::RunModtool;
 
 class ModtoolTest : public ::testing::Test {
  protected:
@@ -94,7 +80,7 @@ std::filesystem::path SaveSmallModule(const std::filesystem::path& dir) {
 
 TEST_F(ModtoolTest, InfoReportsTheModuleAsOneJsonObject) {
   const std::filesystem::path file = SaveSmallModule(dir_);
-  const RunResult run = RunModtool("info " + file.string());
+  const ModtoolRun run = RunModtool("info " + file.string());
   ASSERT_EQ(run.Status, 0) << run.Output;
   EXPECT_EQ(
       run.Output,
@@ -109,7 +95,7 @@ TEST_F(ModtoolTest, InfoReportsTheModuleAsOneJsonObject) {
 TEST_F(ModtoolTest, SaveWritesTheSameModuleAgain) {
   const std::filesystem::path file = SaveSmallModule(dir_);
   const std::filesystem::path out = dir_ / "copy.VQ2";
-  const RunResult run = RunModtool("save " + file.string() + " " + out.string());
+  const ModtoolRun run = RunModtool("save " + file.string() + " " + out.string());
   ASSERT_EQ(run.Status, 0) << run.Output;
   EXPECT_EQ(ReadText(out), ReadText(file));
 }
@@ -119,7 +105,7 @@ TEST_F(ModtoolTest, DamagedModuleFailsWithTheReadError) {
   std::string bytes = ReadText(file);
   bytes.resize(bytes.size() - 100);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-  const RunResult run = RunModtool("info " + file.string());
+  const ModtoolRun run = RunModtool("info " + file.string());
   EXPECT_EQ(run.Status, 1);
   EXPECT_NE(run.Output.find("Read error on this file!"), std::string::npos) << run.Output;
 }
@@ -127,7 +113,7 @@ TEST_F(ModtoolTest, DamagedModuleFailsWithTheReadError) {
 TEST_F(ModtoolTest, UnknownExtensionFailsWithTheProgramsMessage) {
   const auto wave = dir_ / "sound.wav";
   std::ofstream(wave) << "RIFF....WAVEfmt ";
-  const RunResult run = RunModtool("info " + wave.string());
+  const ModtoolRun run = RunModtool("info " + wave.string());
   EXPECT_NE(run.Status, 0);
   EXPECT_NE(run.Output.find("The file format is not valid!"), std::string::npos) << run.Output;
 }
@@ -141,7 +127,7 @@ TEST_F(ModtoolTest, MissingFileAndBadArgumentsFail) {
 TEST_F(ModtoolTest, SaveToAFormatWithoutWriterFails) {
   const auto wave = dir_ / "sound.wav";
   std::ofstream(wave) << "x";
-  const RunResult run = RunModtool("save " + wave.string() + " " + (dir_ / "out.s3m").string());
+  const ModtoolRun run = RunModtool("save " + wave.string() + " " + (dir_ / "out.s3m").string());
   EXPECT_NE(run.Status, 0);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "out.s3m"));
 }

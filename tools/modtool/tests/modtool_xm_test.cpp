@@ -8,25 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/modtool/tests/modtool_runner.h"
+
 namespace {
 
-struct RunResult {
-  int Status = -1;
-  std::string Output;
-};
-
-RunResult RunModtool(const std::string& arguments) {
-  RunResult run;
-  const std::string command = std::string(MODTOOL_PATH) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Output.append(buf, n);
-  const int status = pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using sorv::modtool_test::ModtoolRun;
+using sorv::modtool_test::RunModtool;
 
 void Put16(std::vector<std::uint8_t>& b, unsigned v) {
   b.push_back(static_cast<std::uint8_t>(v));
@@ -93,7 +80,7 @@ class ModtoolXMTest : public ::testing::Test {
 };
 
 TEST_F(ModtoolXMTest, InfoDescribesTheModule) {
-  const RunResult run = RunModtool("info " + (dir_ / "in.xm").string());
+  const ModtoolRun run = RunModtool("info " + (dir_ / "in.xm").string());
   ASSERT_EQ(run.Status, 0) << run.Output;
   EXPECT_NE(run.Output.find("\"format\":\"xm\""), std::string::npos) << run.Output;
   EXPECT_NE(run.Output.find("\"title\":\"tool song\""), std::string::npos) << run.Output;
@@ -103,9 +90,9 @@ TEST_F(ModtoolXMTest, InfoDescribesTheModule) {
 }
 
 TEST_F(ModtoolXMTest, SaveAsXMReadsBackTheSame) {
-  const RunResult before = RunModtool("info " + (dir_ / "in.xm").string());
+  const ModtoolRun before = RunModtool("info " + (dir_ / "in.xm").string());
   ASSERT_EQ(RunModtool("save " + (dir_ / "in.xm").string() + " " + (dir_ / "out.xm").string()).Status, 0);
-  const RunResult after = RunModtool("info " + (dir_ / "out.xm").string());
+  const ModtoolRun after = RunModtool("info " + (dir_ / "out.xm").string());
   ASSERT_EQ(after.Status, 0) << after.Output;
   EXPECT_EQ(after.Output, before.Output);
 }

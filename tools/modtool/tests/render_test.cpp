@@ -22,25 +22,14 @@
 #include "tracker/song/song_buffers.h"
 #include "tracker/song/song_model.h"
 
+#include "tools/modtool/tests/modtool_runner.h"
+
 namespace sorv::modtool {
 namespace {
 
-struct RunResult {
-  int Status = -1;
-  std::string Output;
-};
-
-RunResult RunTool(const std::string& arguments) {
-  RunResult run;
-  const std::string command = std::string(MODTOOL_PATH) + " " + arguments + " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Output.append(buf, n);
-  const int status = pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+using modtool_test::ModtoolRun;
+ModtoolRun RunTool(const std::string& arguments) {
+  return modtool_test::RunModtool(arguments, false);
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file) {
@@ -103,7 +92,7 @@ constexpr std::uint32_t kTicks = 64 * 6 + 32 * 3 + 64 * 3;  // 672 ticks of 882 
 TEST_F(RenderToolTest, RenderWritesTheWholeSongAsSixteenBitStereo) {
   const std::filesystem::path module = SaveModule();
   const std::filesystem::path wav = dir_ / "out.wav";
-  const RunResult run = RunTool("render " + module.string() + " " + wav.string() + " --rate 8000");
+  const ModtoolRun run = RunTool("render " + module.string() + " " + wav.string() + " --rate 8000");
   ASSERT_EQ(run.Status, 0) << run.Output;
   const std::uint32_t frames = kTicks * 160;  // 882 x 8000 / 44100 = 160 samples a tick
   EXPECT_EQ(run.Output, std::to_string(frames) + "\n");
@@ -125,7 +114,7 @@ TEST_F(RenderToolTest, RenderWritesTheWholeSongAsSixteenBitStereo) {
 TEST_F(RenderToolTest, FramesBoundTheRender) {
   const std::filesystem::path module = SaveModule();
   const std::filesystem::path wav = dir_ / "out.wav";
-  const RunResult run =
+  const ModtoolRun run =
       RunTool("render " + module.string() + " " + wav.string() + " --rate 8000 --frames 1234");
   ASSERT_EQ(run.Status, 0);
   EXPECT_EQ(run.Output, "1234\n");
@@ -134,7 +123,7 @@ TEST_F(RenderToolTest, FramesBoundTheRender) {
 
 TEST_F(RenderToolTest, DurationsGivesEachOrderPositionAndTheTotal) {
   const std::filesystem::path module = SaveModule();
-  const RunResult run = RunTool("durations " + module.string());
+  const ModtoolRun run = RunTool("durations " + module.string());
   ASSERT_EQ(run.Status, 0);
   EXPECT_EQ(run.Output, "{\"orders\":[7.680,1.920,3.840],\"total\":13.440}\n");
 }

@@ -8,24 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/modtool/tests/modtool_runner.h"
+
 namespace {
 
-struct ToolRun {
-  int Status = -1;
-  std::string Output;
-};
-
-ToolRun Modtool(const std::string& arguments) {
-  ToolRun run;
-  FILE* pipe = popen((std::string(MODTOOL_PATH) + " " + arguments + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) run.Output.append(buf, n);
-  const int status = pclose(pipe);
-  run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using sorv::modtool_test::ModtoolRun;
+using sorv::modtool_test::RunModtool;
 
 std::vector<char> Bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -58,7 +46,7 @@ class SampleCommandTest : public ::testing::Test {
 };
 
 TEST_F(SampleCommandTest, PrintsTheHeader) {
-  const ToolRun run = Modtool("sample " + (dir_ / "bell.vqs").string());
+  const ModtoolRun run = RunModtool("sample " + (dir_ / "bell.vqs").string());
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_EQ(run.Output,
             "{\"name\":\"Bell\",\"frames\":4,\"channels\":1,\"bits\":8,\"rate\":22050,\"loop_type\":1,"
@@ -66,15 +54,16 @@ TEST_F(SampleCommandTest, PrintsTheHeader) {
 }
 
 TEST_F(SampleCommandTest, SavesByTheOutputsExtension) {
-  const ToolRun run = Modtool("sample " + (dir_ / "bell.vqs").string() + " " + (dir_ / "copy.vqs").string());
+  const ModtoolRun run =
+      RunModtool("sample " + (dir_ / "bell.vqs").string() + " " + (dir_ / "copy.vqs").string());
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_EQ(Bytes(dir_ / "copy.vqs"), Bytes(dir_ / "bell.vqs"));
 }
 
 TEST_F(SampleCommandTest, ConvertsBetweenFormats) {
   const std::string wav = (dir_ / "bell.wav").string();
-  ASSERT_EQ(Modtool("sample " + (dir_ / "bell.vqs").string() + " " + wav).Status, 0);
-  const ToolRun run = Modtool("sample " + wav);
+  ASSERT_EQ(RunModtool("sample " + (dir_ / "bell.vqs").string() + " " + wav).Status, 0);
+  const ModtoolRun run = RunModtool("sample " + wav);
   EXPECT_EQ(run.Status, 0) << run.Output;
   EXPECT_EQ(run.Output,
             "{\"name\":\"Bell.wav\",\"frames\":4,\"channels\":1,\"bits\":8,\"rate\":22050,\"loop_type\":0,"
@@ -83,15 +72,15 @@ TEST_F(SampleCommandTest, ConvertsBetweenFormats) {
 
 TEST_F(SampleCommandTest, Refusals) {
   std::ofstream(dir_ / "bad.vqs", std::ios::binary) << "VQX2";
-  const ToolRun bad = Modtool("sample " + (dir_ / "bad.vqs").string());
+  const ModtoolRun bad = RunModtool("sample " + (dir_ / "bad.vqs").string());
   EXPECT_EQ(bad.Status, 1);
   EXPECT_EQ(bad.Output, "The file format is not valid!\n");
-  const ToolRun no_writer =
-      Modtool("sample " + (dir_ / "bell.vqs").string() + " " + (dir_ / "x.ogg").string());
+  const ModtoolRun no_writer =
+      RunModtool("sample " + (dir_ / "bell.vqs").string() + " " + (dir_ / "x.ogg").string());
   EXPECT_EQ(no_writer.Status, 1);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "x.ogg"));
-  EXPECT_EQ(Modtool("sample " + (dir_ / "missing.vqs").string()).Status, 1);
-  EXPECT_EQ(Modtool("sample").Status, 2);
+  EXPECT_EQ(RunModtool("sample " + (dir_ / "missing.vqs").string()).Status, 1);
+  EXPECT_EQ(RunModtool("sample").Status, 2);
 }
 
 }  // namespace
