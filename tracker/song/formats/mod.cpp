@@ -74,8 +74,6 @@ struct StagedMOD {
   std::vector<StagedSample> Samples;
 };
 
-enum class ReadResult { Ok, BadTrackCount, ReadError };
-
 TXMSampleHeader SampleHeaderFromRecord(ByteReader& record, std::string& name) {
   name = record.Name(kSampleNameBytes);
   const std::uint32_t length = 2u * record.U16BE();
@@ -128,7 +126,7 @@ void ConvertPattern(std::span<const std::uint8_t> cells, int tracks, std::uint8_
   }
 }
 
-ReadResult ReadMOD(std::span<const std::uint8_t> image, StagedMOD& mod) {
+ModuleImportError ReadMOD(std::span<const std::uint8_t> image, StagedMOD& mod) {
   ModuleFileHost& host = GetModuleFileHost();
   ByteReader in(image);
   mod.Title = in.Name(kTitleBytes);
@@ -136,7 +134,7 @@ ReadResult ReadMOD(std::span<const std::uint8_t> image, StagedMOD& mod) {
       image.size() >= kMODTagOffset + 4 ? image.subspan(kMODTagOffset, 4) : std::span<const std::uint8_t>{};
   mod.Layout = MODLayoutForTag(tag);
   if (mod.Layout.Tracks < kMODMinTracks || mod.Layout.Tracks > kMODMaxTracks)
-    return ReadResult::BadTrackCount;
+    return ModuleImportError::InvalidFormat;
   const int n = mod.Layout.Samples;
   const int tracks = mod.Layout.Tracks;
 
@@ -149,7 +147,7 @@ ReadResult ReadMOD(std::span<const std::uint8_t> image, StagedMOD& mod) {
   in.Skip(1);  // restart position: ProTracker's own use of it differs from player to player
   in.Bytes(mod.Orders);
   if (mod.Layout.Tagged) in.Skip(4);
-  if (in.Failed()) return ReadResult::ReadError;
+  if (in.Failed()) return ModuleImportError::ReadError;
   // A song of no positions has nothing to play; the order list holds at most 128.
   mod.SongLength = std::clamp<std::uint16_t>(song_length, 1, kOrderBytes);
 
@@ -161,9 +159,9 @@ ReadResult ReadMOD(std::span<const std::uint8_t> image, StagedMOD& mod) {
   mod.Patterns.reserve(static_cast<std::size_t>(mod.PatternCount));
   for (int p = 0; p < mod.PatternCount; ++p) {
     const std::span<const std::uint8_t> cells = in.View(pattern_bytes);
-    if (in.Failed()) return ReadResult::ReadError;
+    if (in.Failed()) return ModuleImportError::ReadError;
     PatternBuffer buffer = PatternBuffer::Allocate(kXMPatternBytes);
-    if (!buffer) return ReadResult::ReadError;
+    if (!buffer) return ModuleImportError::ReadError;
     ConvertPattern(cells, tracks, buffer.Get());
     mod.Patterns.push_back(std::move(buffer));
     host.StepProgress();
@@ -173,15 +171,15 @@ ReadResult ReadMOD(std::span<const std::uint8_t> image, StagedMOD& mod) {
     const std::uint32_t length = sample.Header.Length;
     if (length > 0) {
       const std::span<const std::uint8_t> data = in.View(length);
-      if (in.Failed()) return ReadResult::ReadError;
+      if (in.Failed()) return ModuleImportError::ReadError;
       sample.Data = SampleBlock::Allocate(length);
-      if (!sample.Data) return ReadResult::ReadError;
+      if (!sample.Data) return ModuleImportError::ReadError;
       std::memcpy(sample.Data.Frames(), data.data(), length);
       RepeatSampleEnd(sample.Data.Frames(), length);
     }
     host.AdvanceProgress(kProgressPerSample);
   }
-  return ReadResult::Ok;
+  return ModuleImportError::None;
 }
 
 void CommitMOD(StagedMOD& mod) {
@@ -241,17 +239,10 @@ bool ReadMODModule(std::span<const std::uint8_t> image, std::size_t start) {
   ModuleFileHost& host = GetModuleFileHost();
   const RoundToNearest rounding;
   StagedMOD mod;
-  const ReadResult result =
+  const ModuleImportError result =
       ReadMOD(start <= image.size() ? image.subspan(start) : std::span<const std::uint8_t>{}, mod);
   host.ResetProgress();
-  if (result == ReadResult::BadTrackCount) {
-    host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
-    return false;
-  }
-  if (result == ReadResult::ReadError) {
-    host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, true);
-    return false;
-  }
+  if (!ShowFT2ImportError(result)) return false;
   CommitMOD(mod);
   LoadedModuleFacts.Patterns = mod.PatternCount;
   LoadedModuleFacts.Instruments = 0;

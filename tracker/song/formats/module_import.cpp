@@ -52,6 +52,24 @@ bool ModuleImportFrame::Check(ModuleImportError error) const {
   return false;
 }
 
+bool ShowFT2ImportError(ModuleImportError error) {
+  ModuleFileHost& host = GetModuleFileHost();
+  switch (error) {
+    case ModuleImportError::None:
+      return true;
+    case ModuleImportError::InvalidFormat:
+      host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
+      return false;
+    case ModuleImportError::ReadError:
+      host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, true);
+      return false;
+    case ModuleImportError::OutOfMemory:
+      host.ShowMessage(Text(TextKey::OutOfMemoryText), MessageIcon::Error, true);
+      return false;
+  }
+  return false;
+}
+
 void CommitXMSample(StagedXMSample& sample, int i, int k) {
   XMSamples[i][k] = sample.Header;
   XMSampleNames[i][k] = sample.Name;

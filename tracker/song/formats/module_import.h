@@ -62,6 +62,9 @@ bool ImportStagedModule(const std::filesystem::path& file, Build build, Apply ap
   return true;
 }
 
+// The messages of the FT2-mode readers, which show a read error in a box of the main window. True for None.
+bool ShowFT2ImportError(ModuleImportError error);
+
 // An FT2-mode sample read from a file, not yet in the song.
 struct StagedXMSample {
   TXMSampleHeader Header{};

@@ -428,13 +428,11 @@ bool ReadSKMModule(std::span<const std::uint8_t> image) {
     case ReadResult::Ok:
       break;
     case ReadResult::NotSKM:
-      host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
-      return false;
+      return ShowFT2ImportError(ModuleImportError::InvalidFormat);
     case ReadResult::Declined:
       return false;
     case ReadResult::Damaged:
-      host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, true);
-      return false;
+      return ShowFT2ImportError(ModuleImportError::ReadError);
   }
   LoadedModuleFacts.Samples = CommitSKM(*skm);
   LoadedModuleFacts.Patterns = PatternCount;

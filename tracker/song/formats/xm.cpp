@@ -111,16 +111,14 @@ T PaddedRecord(std::span<const std::uint8_t> stored) {
   return record;
 }
 
-enum class ReadResult { Ok, NotXM, Invalid };
-
-ReadResult ReadHeader(ByteReader& in, StagedXM& xm, bool& skale) {
-  if (!in.MagicIs(kXMId)) return ReadResult::NotXM;
+ModuleImportError ReadHeader(ByteReader& in, StagedXM& xm, bool& skale) {
+  if (!in.MagicIs(kXMId)) return ModuleImportError::InvalidFormat;
   std::span<const std::uint8_t> title = in.View(20);
   in.Skip(1);
   std::span<const std::uint8_t> tracker = in.View(20);
   in.Skip(2);
   const std::uint32_t header_size = in.U32LE();
-  if (in.Failed()) return ReadResult::Invalid;
+  if (in.Failed()) return ModuleImportError::ReadError;
   xm.Title = FieldName(title);
   const std::string tracker_name = FieldName(tracker);
   if (tracker_name.starts_with("Sorvinaxel")) {
@@ -129,9 +127,9 @@ ReadResult ReadHeader(ByteReader& in, StagedXM& xm, bool& skale) {
   }
   skale = SameLetters(tracker_name, kSkaleTrackerName);
 
-  if (header_size < 4) return ReadResult::Invalid;
+  if (header_size < 4) return ModuleImportError::ReadError;
   ByteReader fields_in = in.Sub(header_size - 4);
-  if (in.Failed()) return ReadResult::Invalid;
+  if (in.Failed()) return ModuleImportError::ReadError;
   ByteReader header(fields_in.Data());
   std::array<std::uint8_t, kXMHeaderFieldsBytes> fields{};
   std::memcpy(fields.data(), header.Data().data(), std::min(fields.size(), header.Size()));
@@ -149,10 +147,10 @@ ReadResult ReadHeader(ByteReader& in, StagedXM& xm, bool& skale) {
   if (xm.Bpm == 0) xm.Bpm = 125;
   if (xm.Tracks < 1 || xm.Tracks > kMaxTracks || xm.PatternCount > kPatternSlots ||
       xm.InstrumentCount > kXMInstrumentSlots)
-    return ReadResult::Invalid;
+    return ModuleImportError::ReadError;
   // The order table has 256 places; a longer song cannot be played past them.
   xm.SongLength = std::min<std::uint16_t>(xm.SongLength, kOrderSlots);
-  return ReadResult::Ok;
+  return ModuleImportError::None;
 }
 
 bool ReadPatterns(ByteReader& in, StagedXM& xm) {
@@ -244,21 +242,21 @@ bool ReadInstrument(ByteReader& in, bool skale, StagedInstrument& instrument, in
          ReadSampleData(in, instrument);
 }
 
-ReadResult ReadXM(std::span<const std::uint8_t> image, std::size_t start, StagedXM& xm) {
+ModuleImportError ReadXM(std::span<const std::uint8_t> image, std::size_t start, StagedXM& xm) {
   ModuleFileHost& host = GetModuleFileHost();
-  if (start > image.size()) return ReadResult::NotXM;
+  if (start > image.size()) return ModuleImportError::InvalidFormat;
   ByteReader in(image.subspan(start));
   bool skale = false;
-  const ReadResult header = ReadHeader(in, xm, skale);
-  if (header != ReadResult::Ok) return header;
+  const ModuleImportError header = ReadHeader(in, xm, skale);
+  if (header != ModuleImportError::None) return header;
   host.SetProgressRange(xm.PatternCount + xm.InstrumentCount, 1);
-  if (!ReadPatterns(in, xm)) return ReadResult::Invalid;
+  if (!ReadPatterns(in, xm)) return ModuleImportError::ReadError;
   xm.Instruments.resize(xm.InstrumentCount);
   for (StagedInstrument& instrument : xm.Instruments) {
-    if (!ReadInstrument(in, skale, instrument, xm.SampleHeaders)) return ReadResult::Invalid;
+    if (!ReadInstrument(in, skale, instrument, xm.SampleHeaders)) return ModuleImportError::ReadError;
     host.StepProgress();
   }
-  return ReadResult::Ok;
+  return ModuleImportError::None;
 }
 
 void CommitXM(StagedXM& xm) {
@@ -485,16 +483,9 @@ XMPitchShift XMPitchShiftForRate(std::uint32_t rate, int finetune) {
 bool ReadXMModule(std::span<const std::uint8_t> image, std::size_t start) {
   ModuleFileHost& host = GetModuleFileHost();
   StagedXM xm;
-  const ReadResult result = ReadXM(image, start, xm);
+  const ModuleImportError result = ReadXM(image, start, xm);
   host.ResetProgress();
-  if (result == ReadResult::NotXM) {
-    host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
-    return false;
-  }
-  if (result == ReadResult::Invalid) {
-    host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, true);
-    return false;
-  }
+  if (!ShowFT2ImportError(result)) return false;
   {
     PlaybackSuspension suspension;
     CommitXM(xm);

@@ -80,8 +80,8 @@ TEST_F(ModuleImportTest, ARefusedFileShowsItsMessageAndIsNotApplied) {
     bool applied = true;
     Seen(0, c.Error, applied);
     EXPECT_FALSE(applied);
-    EXPECT_EQ(log_.Events, (std::vector<std::string>{"status Reading tune.mod...", c.Message, "reset progress",
-                                                     "restore"}));
+    EXPECT_EQ(log_.Events, (std::vector<std::string>{"status Reading tune.mod...", c.Message,
+                                                     "reset progress", "restore"}));
   }
 }
 
@@ -96,6 +96,32 @@ TEST_F(ModuleImportTest, AFileThatCannotBeReadIsNeverBuilt) {
   ASSERT_EQ(log_.Events.size(), 4u);
   EXPECT_EQ(log_.Events.back(), "restore");
   EXPECT_EQ(SuspendCount, 0);
+}
+
+TEST_F(ModuleImportTest, FT2ReadersShowReadErrorsInTheMainWindowsBox) {
+  struct OwnerLog : ModuleFileHost {
+    ~OwnerLog() override { SetModuleFileHost(&Next); }
+    void ShowMessage(std::string_view text, MessageIcon, bool owned) override {
+      Shown.emplace_back(std::string(text), owned);
+    }
+    std::vector<std::pair<std::string, bool>> Shown;
+    ImportLog& Next;
+    explicit OwnerLog(ImportLog& next) : Next(next) { SetModuleFileHost(this); }
+  };
+  struct Case {
+    ModuleImportError Error;
+    bool Ok;
+    std::vector<std::pair<std::string, bool>> Shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {ModuleImportError::None, true, {}},
+           {ModuleImportError::InvalidFormat, false, {{"The file format is not valid!", false}}},
+           {ModuleImportError::ReadError, false, {{"Read error on this file!", true}}},
+           {ModuleImportError::OutOfMemory, false, {{"Out of memory!", true}}}}) {
+    OwnerLog owners(log_);
+    EXPECT_EQ(ShowFT2ImportError(c.Error), c.Ok);
+    EXPECT_EQ(owners.Shown, c.Shown);
+  }
 }
 
 }  // namespace
