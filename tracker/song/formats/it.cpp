@@ -206,14 +206,7 @@ ModuleImportError ReadITSample(std::span<const std::uint8_t> file, ByteReader re
   const std::uint32_t kept_frames = bytes > 0 ? frames : 0;
   h.Frames = kept_frames;
   h.Length = static_cast<std::uint32_t>(bytes);
-  // The player loops inside the frames it has; a loop that does not fit is no loop.
-  h.LoopEnd = std::min(loop_end, kept_frames);
-  h.LoopStart = loop_begin;
-  if (h.LoopStart >= h.LoopEnd) {
-    h.LoopType = 0;
-    h.LoopStart = 0;
-    h.LoopEnd = 0;
-  }
+  FitSampleLoop(h, loop_begin, loop_end, kept_frames);
   if (bytes == 0) return ModuleImportError::None;
 
   ByteReader in(file);
@@ -239,12 +232,7 @@ ModuleImportError ReadITSample(std::span<const std::uint8_t> file, ByteReader re
     in.Bytes(data);
   }
   if (h.Channels == 2) InterleaveStereo(data, bps);
-  if (!(convert & kConvertSigned)) {
-    if (bps == 2)
-      FlipSign16(data);
-    else
-      FlipSign8(data);
-  }
+  if (!(convert & kConvertSigned)) FlipSampleSign(data, bps);
   sample.Data = std::move(block);
   return ModuleImportError::None;
 }

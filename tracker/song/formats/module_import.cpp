@@ -6,6 +6,7 @@
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/module_loader.h"
+#include "tracker/song/sample_conversions.h"
 
 namespace sorv {
 
@@ -68,6 +69,13 @@ bool ShowFT2ImportError(ModuleImportError error) {
       return false;
   }
   return false;
+}
+
+void FlipSampleSign(std::span<std::uint8_t> data, std::size_t bytes_per_sample) {
+  if (bytes_per_sample == 2)
+    FlipSign16(data);
+  else
+    FlipSign8(data);
 }
 
 void CommitXMSample(StagedXMSample& sample, int i, int k) {

@@ -65,6 +65,22 @@ bool ImportStagedModule(const std::filesystem::path& file, Build build, Apply ap
 // The messages of the FT2-mode readers, which show a read error in a box of the main window. True for None.
 bool ShowFT2ImportError(ModuleImportError error);
 
+// The loop of a sample header from the file's loop points: the player loops inside the frames it has, so the
+// end stops at the last frame, and a loop that does not fit is no loop.
+template <typename Header>
+void FitSampleLoop(Header& h, std::uint32_t loop_begin, std::uint32_t loop_end, std::uint32_t frames) {
+  h.LoopStart = loop_begin;
+  h.LoopEnd = loop_end < frames ? loop_end : frames;
+  if (h.LoopStart >= h.LoopEnd) {
+    h.LoopType = 0;
+    h.LoopStart = 0;
+    h.LoopEnd = 0;
+  }
+}
+
+// Turns unsigned 8- or 16-bit sample data into the signed data the mixer plays.
+void FlipSampleSign(std::span<std::uint8_t> data, std::size_t bytes_per_sample);
+
 // An FT2-mode sample read from a file, not yet in the song.
 struct StagedXMSample {
   TXMSampleHeader Header{};

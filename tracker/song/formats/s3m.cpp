@@ -74,14 +74,7 @@ S3MImportInstrument ReadS3MInstrument(ByteReader in, ByteReader record, bool sig
   h.Frames = frames;
   h.Length = frames * h.BytesPerSample;
   h.LoopType = flags & kSampleLoop ? 1 : 0;
-  h.LoopStart = loop_begin;
-  h.LoopEnd = std::min(loop_end, frames);
-  // The player loops inside the frames it has; a loop that does not fit is no loop.
-  if (h.LoopStart >= h.LoopEnd) {
-    h.LoopType = 0;
-    h.LoopStart = 0;
-    h.LoopEnd = 0;
-  }
+  FitSampleLoop(h, loop_begin, loop_end, frames);
   if (data_pointer == 0) return ins;
   ins.HasData = true;
   if (h.Length == 0) return ins;
@@ -108,12 +101,7 @@ S3MImportInstrument ReadS3MInstrument(ByteReader in, ByteReader record, bool sig
     }
   } else {
     in.Bytes(data);
-    if (!signed_samples) {
-      if (h.BytesPerSample == 2)
-        FlipSign16(data);
-      else
-        FlipSign8(data);
-    }
+    if (!signed_samples) FlipSampleSign(data, h.BytesPerSample);
   }
   ins.Data = std::move(block);
   return ins;
