@@ -9,6 +9,28 @@
 #include "tracker/song/sample_conversions.h"
 
 namespace sorv {
+namespace {
+
+// The format warning is never owned; the error boxes are the main window's when `owned`.
+bool ShowImportError(ModuleImportError error, bool owned) {
+  ModuleFileHost& host = GetModuleFileHost();
+  switch (error) {
+    case ModuleImportError::None:
+      return true;
+    case ModuleImportError::InvalidFormat:
+      host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
+      return false;
+    case ModuleImportError::ReadError:
+      host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, owned);
+      return false;
+    case ModuleImportError::OutOfMemory:
+      host.ShowMessage(Text(TextKey::OutOfMemoryText), MessageIcon::Error, owned);
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool ReadModuleFile(const std::filesystem::path& file, std::vector<std::uint8_t>& bytes) {
   std::string error;
@@ -36,39 +58,11 @@ bool ModuleImportFrame::Read() {
 }
 
 bool ModuleImportFrame::Check(ModuleImportError error) const {
-  ModuleFileHost& host = GetModuleFileHost();
-  switch (error) {
-    case ModuleImportError::None:
-      return true;
-    case ModuleImportError::InvalidFormat:
-      host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
-      return false;
-    case ModuleImportError::ReadError:
-      host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, false);
-      return false;
-    case ModuleImportError::OutOfMemory:
-      host.ShowMessage(Text(TextKey::OutOfMemoryText), MessageIcon::Error, false);
-      return false;
-  }
-  return false;
+  return ShowImportError(error, false);
 }
 
 bool ShowFT2ImportError(ModuleImportError error) {
-  ModuleFileHost& host = GetModuleFileHost();
-  switch (error) {
-    case ModuleImportError::None:
-      return true;
-    case ModuleImportError::InvalidFormat:
-      host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
-      return false;
-    case ModuleImportError::ReadError:
-      host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, true);
-      return false;
-    case ModuleImportError::OutOfMemory:
-      host.ShowMessage(Text(TextKey::OutOfMemoryText), MessageIcon::Error, true);
-      return false;
-  }
-  return false;
+  return ShowImportError(error, true);
 }
 
 void FlipSampleSign(std::span<std::uint8_t> data, std::size_t bytes_per_sample) {
