@@ -199,9 +199,9 @@ struct ITFileSpec {
   }
 };
 
-ITImport Build(const ITFileSpec& spec) {
+ITImport Build(const ITFileSpec& draft) {
   ITImport import;
-  EXPECT_EQ(BuildITImport(spec.Build(), import), ModuleImportError::None);
+  EXPECT_EQ(BuildITImport(draft.Build(), import), ModuleImportError::None);
   return import;
 }
 
@@ -461,18 +461,18 @@ ITSampleSpec PlainSample(std::string name, std::vector<std::uint8_t> data) {
 }
 
 TEST(ITImportTest, HeaderOrdersAndMessage) {
-  ITFileSpec spec;
-  spec.Title = "Header test";
-  spec.Speed = 0;
-  spec.Tempo = 0;
-  spec.GlobalVolume = 64;
-  spec.ChannelVolumes[1] = 32;
-  spec.ChannelVolumes[31] = 200;
-  spec.Orders = {0, 1, 255, 2};
-  spec.Special = 1;
-  spec.Message = "line 1\rline 2";
-  spec.Patterns = {ITPatternSpec{}, ITPatternSpec{32, {0x81, 0x01, 60, 0}, false}};
-  const ITImport import = Build(spec);
+  ITFileSpec draft;
+  draft.Title = "Header test";
+  draft.Speed = 0;
+  draft.Tempo = 0;
+  draft.GlobalVolume = 64;
+  draft.ChannelVolumes[1] = 32;
+  draft.ChannelVolumes[31] = 200;
+  draft.Orders = {0, 1, 255, 2};
+  draft.Special = 1;
+  draft.Message = "line 1\rline 2";
+  draft.Patterns = {ITPatternSpec{}, ITPatternSpec{32, {0x81, 0x01, 60, 0}, false}};
+  const ITImport import = Build(draft);
   EXPECT_EQ(import.Title, "Header test");
   EXPECT_EQ(import.TicksPerLine, 1);
   EXPECT_EQ(import.Tempo, 125);
@@ -493,10 +493,10 @@ TEST(ITImportTest, HeaderOrdersAndMessage) {
 }
 
 TEST(ITImportTest, SamplesWithoutInstrumentModeKeepTheirHeaders) {
-  ITFileSpec spec;
-  spec.Samples.resize(4);
-  for (ITSampleSpec& s : spec.Samples) s.Flags = 0;  // no data
-  ITSampleSpec& s = spec.Samples[3];
+  ITFileSpec draft;
+  draft.Samples.resize(4);
+  for (ITSampleSpec& s : draft.Samples) s.Flags = 0;  // no data
+  ITSampleSpec& s = draft.Samples[3];
   s = PlainSample("Fourth", {0x80, 0x90, 0x00, 0xFF});
   s.Convert = 0;  // unsigned
   s.Flags = 0x01 | 0x10 | 0x40;
@@ -505,7 +505,7 @@ TEST(ITImportTest, SamplesWithoutInstrumentModeKeepTheirHeaders) {
   s.Volume = 32;
   s.Pan = 0x80 | 64;
   s.Rate = 22050;
-  const ITImport import = Build(spec);
+  const ITImport import = Build(draft);
   ASSERT_EQ(import.Samples.size(), 4u);
   const ITImportSample& got = import.Samples[3];
   EXPECT_EQ(got.Name, "Fourth");
@@ -533,13 +533,13 @@ TEST(ITImportTest, SampleHeaderEdgeValues) {
   const Case cases[] = {{0x80 | 0, -127}, {0x80 | 32, 0}, {0x80 | 16, -64}, {0x80 | 64, 127}, {32, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Pan));
-    ITFileSpec spec;
-    spec.Samples = {PlainSample("s", {1, 2})};
-    spec.Samples[0].Pan = c.Pan;
-    spec.Samples[0].Flags = 0x01 | 0x10;
-    spec.Samples[0].LoopBegin = 2;
-    spec.Samples[0].LoopEnd = 2;  // empty loop: none
-    const ITImport import = Build(spec);
+    ITFileSpec draft;
+    draft.Samples = {PlainSample("s", {1, 2})};
+    draft.Samples[0].Pan = c.Pan;
+    draft.Samples[0].Flags = 0x01 | 0x10;
+    draft.Samples[0].LoopBegin = 2;
+    draft.Samples[0].LoopEnd = 2;  // empty loop: none
+    const ITImport import = Build(draft);
     EXPECT_EQ(import.Samples[0].Header.Panning, c.Panning);
     EXPECT_EQ(import.Samples[0].Header.LoopType, 0);
   }
@@ -551,7 +551,7 @@ TEST(ITImportTest, CompressedAndStereoSampleData) {
   const std::vector<int> left = Wave(50, true);
   std::vector<int> right(50);
   std::iota(right.begin(), right.end(), -25);
-  ITFileSpec spec;
+  ITFileSpec draft;
   ITSampleSpec a;
   a.Flags = 0x01 | 0x08;
   a.Frames = 300;
@@ -571,8 +571,8 @@ TEST(ITImportTest, CompressedAndStereoSampleData) {
   d.Flags = 0x01 | 0x04;
   d.Frames = 2;
   d.Data = {1, 2, 0xF1, 0xF2};
-  spec.Samples = {a, b, c, d};
-  const ITImport import = Build(spec);
+  draft.Samples = {a, b, c, d};
+  const ITImport import = Build(draft);
 
   const auto bytes = [&](int s) {
     const ITImportSample& x = import.Samples[s];
@@ -590,8 +590,8 @@ TEST(ITImportTest, CompressedAndStereoSampleData) {
 }
 
 TEST(ITImportTest, InstrumentsReadTheirRecord) {
-  ITFileSpec spec;
-  spec.Flags = 4;
+  ITFileSpec draft;
+  draft.Flags = 4;
   ITInstrumentSpec ins;
   ins.Name = "Lead";
   ins.Nna = 2;
@@ -607,9 +607,9 @@ TEST(ITImportTest, InstrumentsReadTheirRecord) {
   ins.Envelopes[2] = {0x80 | 0x01 | 0x04, 0, 0, 1, 1, {{-32, 0}, {20, 100}}};
   ITInstrumentSpec none;
   none.Magic = "XXXX";
-  spec.Instruments = {ins, none};
-  spec.Samples = {PlainSample("one", {1}), PlainSample("two", {2})};
-  const ITImport import = Build(spec);
+  draft.Instruments = {ins, none};
+  draft.Samples = {PlainSample("one", {1}), PlainSample("two", {2})};
+  const ITImport import = Build(draft);
   ASSERT_EQ(import.Instruments.size(), 2u);
   EXPECT_FALSE(import.Instruments[1].Read);
   const ITImportInstrument& got = import.Instruments[0];
@@ -668,27 +668,27 @@ TEST(ITImportTest, KeyboardEdgeCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    ITFileSpec spec;
-    spec.Flags = 4;
+    ITFileSpec draft;
+    draft.Flags = 4;
     ITInstrumentSpec ins;
     for (int k = 0; k < 120; ++k)
       ins.Keyboard[k] = {static_cast<std::uint8_t>(std::clamp(k + c.Transpose, 0, 119)), 1};
     ins.Keyboard[11].second = static_cast<std::uint8_t>(c.B0Sample);
-    spec.Instruments = {ins};
-    spec.Samples = {PlainSample("s", {0})};
-    const ITImport import = Build(spec);
+    draft.Instruments = {ins};
+    draft.Samples = {PlainSample("s", {0})};
+    const ITImport import = Build(draft);
     EXPECT_EQ(import.BaseNotes[0], c.Base);
     EXPECT_EQ(import.Instruments[0].SampleList[0], c.FirstEntry);
   }
 }
 
 TEST(ITImportTest, EnvelopeIndicesStayInsideThePoints) {
-  ITFileSpec spec;
-  spec.Flags = 4;
+  ITFileSpec draft;
+  draft.Flags = 4;
   ITInstrumentSpec ins;
   ins.Envelopes[0] = {0x07, 40, 200, 9, 250, {{64, 0}, {200, 5}}};
-  spec.Instruments = {ins};
-  const ITImport import = Build(spec);
+  draft.Instruments = {ins};
+  const ITImport import = Build(draft);
   const TEnvelope& e = import.Instruments[0].Envelopes[kVolumeEnvelope];
   EXPECT_EQ(e.SustainPoint, 1);
   EXPECT_EQ(e.LoopStart, 1);
@@ -697,23 +697,23 @@ TEST(ITImportTest, EnvelopeIndicesStayInsideThePoints) {
 }
 
 TEST(ITImportTest, OldCompatibleVersionSkipsInstruments) {
-  ITFileSpec spec;
-  spec.Flags = 4;
-  spec.Compatible = 0x100;
-  spec.Instruments = {ITInstrumentSpec{}};
-  spec.Samples = {PlainSample("kept", {1, 2, 3})};
-  spec.Patterns = {ITPatternSpec{64, {0x81, 0x01, 60, 0}, false}};
-  const ITImport import = Build(spec);
+  ITFileSpec draft;
+  draft.Flags = 4;
+  draft.Compatible = 0x100;
+  draft.Instruments = {ITInstrumentSpec{}};
+  draft.Samples = {PlainSample("kept", {1, 2, 3})};
+  draft.Patterns = {ITPatternSpec{64, {0x81, 0x01, 60, 0}, false}};
+  const ITImport import = Build(draft);
   EXPECT_FALSE(import.Instruments[0].Read);
   EXPECT_TRUE(import.Samples[0].Data);
   EXPECT_EQ(Cell(import.Patterns[0], 0, 0).Note, 49);
 }
 
 TEST(ITImportTest, OrdersGetPatternsAndCountsStayInsideTheModel) {
-  ITFileSpec spec;
-  spec.Orders = {0, 7, 254, 9, 255};
-  spec.Patterns = {ITPatternSpec{64, {}, true}};
-  const ITImport import = Build(spec);
+  ITFileSpec draft;
+  draft.Orders = {0, 7, 254, 9, 255};
+  draft.Patterns = {ITPatternSpec{64, {}, true}};
+  const ITImport import = Build(draft);
   EXPECT_EQ(import.SongLength, 4);
   EXPECT_TRUE(import.Patterns[0]);
   EXPECT_TRUE(import.Patterns[7]);
@@ -724,18 +724,18 @@ TEST(ITImportTest, OrdersGetPatternsAndCountsStayInsideTheModel) {
 
 // The fields of a built file that the refusal cases change.
 std::vector<std::uint8_t> SmallFile() {
-  ITFileSpec spec;
-  spec.Flags = 4;
-  spec.Special = 1;
-  spec.Message = "hi";
-  spec.Instruments = {ITInstrumentSpec{}};
+  ITFileSpec draft;
+  draft.Flags = 4;
+  draft.Special = 1;
+  draft.Message = "hi";
+  draft.Instruments = {ITInstrumentSpec{}};
   ITSampleSpec compressed;
   compressed.Flags = 0x09;
   compressed.Frames = 64;
   compressed.Data = test::CompressITSample(Wave(64, false), false, false);
-  spec.Samples = {compressed};
-  spec.Patterns = {ITPatternSpec{64, {0x81, 0x0F, 60, 1, 64, 1, 6, 0}, false}};
-  return spec.Build();
+  draft.Samples = {compressed};
+  draft.Patterns = {ITPatternSpec{64, {0x81, 0x0F, 60, 1, 64, 1, 6, 0}, false}};
+  return draft.Build();
 }
 
 TEST(ITImportTest, MalformedFilesAreRefused) {
@@ -825,19 +825,19 @@ class ITSongTest : public testing::SongFixture {
 TEST_F(ITSongTest, LoadingAnITFileFillsTheSong) {
   FT2Mode = true;
   ResetModule(kResetAll);
-  ITFileSpec spec;
-  spec.Title = "Loaded";
-  spec.Tempo = 150;
-  spec.GlobalVolume = 64;
-  spec.ChannelVolumes[2] = 16;
-  spec.Special = 1;
-  spec.Message = "a\rb";
-  spec.Samples.resize(4);
-  for (ITSampleSpec& s : spec.Samples) s.Flags = 0;
-  spec.Samples[3] = PlainSample("Fourth", {1, 2, 3});
-  spec.Orders = {1, 0, 255};
-  spec.Patterns = {ITPatternSpec{}, ITPatternSpec{16, {0x83, 0x03, 60, 4, 0}, false}};
-  const std::filesystem::path path = Write("song.it", spec.Build());
+  ITFileSpec draft;
+  draft.Title = "Loaded";
+  draft.Tempo = 150;
+  draft.GlobalVolume = 64;
+  draft.ChannelVolumes[2] = 16;
+  draft.Special = 1;
+  draft.Message = "a\rb";
+  draft.Samples.resize(4);
+  for (ITSampleSpec& s : draft.Samples) s.Flags = 0;
+  draft.Samples[3] = PlainSample("Fourth", {1, 2, 3});
+  draft.Orders = {1, 0, 255};
+  draft.Patterns = {ITPatternSpec{}, ITPatternSpec{16, {0x83, 0x03, 60, 4, 0}, false}};
+  const std::filesystem::path path = Write("song.it", draft.Build());
 
   FileLog log;
   ASSERT_TRUE(LoadModuleFile(path, false));
@@ -883,16 +883,16 @@ TEST_F(ITSongTest, LoadingAnITFileFillsTheSong) {
 }
 
 TEST_F(ITSongTest, InstrumentModeSetsInstrumentsFiltersAndBaseNotes) {
-  ITFileSpec spec;
-  spec.Flags = 4;
+  ITFileSpec draft;
+  draft.Flags = 4;
   ITInstrumentSpec ins;
   ins.Name = "Filtered";
   ins.Cutoff = 255;
   for (int k = 0; k < 120; ++k) ins.Keyboard[k] = {static_cast<std::uint8_t>(std::min(k + 2, 119)), 1};
-  spec.Instruments = {ITInstrumentSpec{}, ins};
-  spec.Instruments[0].Name = "Plain";
-  spec.Samples = {PlainSample("s", {9})};
-  const std::filesystem::path path = Write("inst.IT", spec.Build());
+  draft.Instruments = {ITInstrumentSpec{}, ins};
+  draft.Instruments[0].Name = "Plain";
+  draft.Samples = {PlainSample("s", {9})};
+  const std::filesystem::path path = Write("inst.IT", draft.Build());
   fake.Keep = {"Engine.UpdateInstrumentFilter"};
   ASSERT_TRUE(LoadModuleFile(path, false));
   EXPECT_EQ(InstrumentCount, 2);
@@ -946,11 +946,11 @@ TEST_F(ITSongTest, RefusedFilesLeaveTheSongAlone) {
 }
 
 TEST_F(ITSongTest, ModuleStartOffsetCountsFromTheEmbeddedModule) {
-  ITFileSpec spec;
-  spec.Title = "Inside";
-  spec.Samples = {PlainSample("s", {5, 6})};
+  ITFileSpec draft;
+  draft.Title = "Inside";
+  draft.Samples = {PlainSample("s", {5, 6})};
   std::vector<std::uint8_t> package(100, 0xEE);
-  const std::vector<std::uint8_t> module = spec.Build();
+  const std::vector<std::uint8_t> module = draft.Build();
   package.insert(package.end(), module.begin(), module.end());
   const std::filesystem::path path = Write("package.bin", package);
   ModuleStartOffset = 100;

@@ -126,9 +126,9 @@ S3MPatternSpec PackedPattern(std::vector<std::uint8_t> packed) {
   return p;
 }
 
-S3MImport Build(const S3MFileSpec& spec) {
+S3MImport Build(const S3MFileSpec& draft) {
   S3MImport import;
-  EXPECT_EQ(BuildS3MImport(spec.Build(), import), ModuleImportError::None);
+  EXPECT_EQ(BuildS3MImport(draft.Build(), import), ModuleImportError::None);
   return import;
 }
 
@@ -305,13 +305,13 @@ TEST(S3MPatternTest, StopsAfter64RowsAndAtTheEndOfTheData) {
 // ---- Whole files --------------------------------------------------------------------------------------
 
 TEST(S3MImportTest, HeaderOrdersAndTracks) {
-  S3MFileSpec spec;
-  spec.Title = "Header";
-  spec.Speed = 0;
-  spec.Tempo = 0;
-  spec.Orders = {0, 254, 1, 255, 1};
-  spec.Patterns = {PackedPattern({0x20 | 4, 0x40, 1, 0}), S3MPatternSpec{{}, true, {}}};
-  const S3MImport import = Build(spec);
+  S3MFileSpec draft;
+  draft.Title = "Header";
+  draft.Speed = 0;
+  draft.Tempo = 0;
+  draft.Orders = {0, 254, 1, 255, 1};
+  draft.Patterns = {PackedPattern({0x20 | 4, 0x40, 1, 0}), S3MPatternSpec{{}, true, {}}};
+  const S3MImport import = Build(draft);
   EXPECT_EQ(import.Title, "Header");
   EXPECT_EQ(import.TicksPerLine, 1);
   EXPECT_EQ(import.Tempo, 125);
@@ -326,17 +326,17 @@ TEST(S3MImportTest, HeaderOrdersAndTracks) {
   EXPECT_TRUE(import.Patterns[1]);
 
   // Every channel the header sets up is a track.
-  spec.Channels[0] = 0;
-  spec.Channels[10] = 0x80 | 3;
-  EXPECT_EQ(Build(spec).TrackCount, 12);
-  spec.Orders = {254, 254, 0};
-  const S3MImport skipped = Build(spec);
+  draft.Channels[0] = 0;
+  draft.Channels[10] = 0x80 | 3;
+  EXPECT_EQ(Build(draft).TrackCount, 12);
+  draft.Orders = {254, 254, 0};
+  const S3MImport skipped = Build(draft);
   EXPECT_EQ(skipped.SongLength, 1);
   EXPECT_EQ(skipped.Orders[0], 0);
 }
 
 TEST(S3MImportTest, InstrumentRecordsAndSampleData) {
-  S3MFileSpec spec;
+  S3MFileSpec draft;
   S3MSampleSpec looped;
   looped.Name = "A name of 28 characters long";
   looped.Volume = 80;  // above 64
@@ -359,8 +359,8 @@ TEST(S3MImportTest, InstrumentRecordsAndSampleData) {
   S3MSampleSpec empty;
   empty.NoData = true;
   empty.Length = 100;
-  spec.Samples = {looped, sixteen, stereo, adlib, empty};
-  const S3MImport import = Build(spec);
+  draft.Samples = {looped, sixteen, stereo, adlib, empty};
+  const S3MImport import = Build(draft);
   ASSERT_EQ(import.Instruments.size(), 5u);
 
   const S3MImportInstrument& a = import.Instruments[0];
@@ -396,46 +396,46 @@ TEST(S3MImportTest, InstrumentRecordsAndSampleData) {
   EXPECT_FALSE(e.Data);
 
   // Signed data as the header says is kept as it is.
-  spec.SampleFormat = 1;
-  EXPECT_EQ(DataOf(Build(spec).Instruments[0]), looped.Data);
+  draft.SampleFormat = 1;
+  EXPECT_EQ(DataOf(Build(draft).Instruments[0]), looped.Data);
 }
 
 TEST(S3MImportTest, PackedSamplesDecodeWithTheITScheme) {
   std::vector<int> values(300);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int>(i % 200) - 100;
-  S3MFileSpec spec;
+  S3MFileSpec draft;
   S3MSampleSpec packed;
   packed.Pack = 1;
   packed.Length = 300;
   packed.Data = test::CompressITSample(values, false, false);
-  spec.Samples = {packed};
-  const S3MImport import = Build(spec);
+  draft.Samples = {packed};
+  const S3MImport import = Build(draft);
   std::vector<std::uint8_t> expected;
   for (int v : values) expected.push_back(static_cast<std::uint8_t>(v));
   EXPECT_EQ(DataOf(import.Instruments[0]), expected);
 
-  spec.Samples[0].Data.resize(spec.Samples[0].Data.size() - 1);
+  draft.Samples[0].Data.resize(draft.Samples[0].Data.size() - 1);
   S3MImport cut;
-  EXPECT_EQ(BuildS3MImport(spec.Build(), cut), ModuleImportError::ReadError);
+  EXPECT_EQ(BuildS3MImport(draft.Build(), cut), ModuleImportError::ReadError);
 }
 
 TEST(S3MImportTest, PatternsAreReadWithinTheirOwnLength) {
-  S3MFileSpec spec;
+  S3MFileSpec draft;
   // What follows the packed data (another row with a note) is not part of the pattern.
-  spec.Patterns = {S3MPatternSpec{{0x20 | 1, 0x40, 1, 0}, false, {0x20 | 1, 0x41, 1, 0}}};
-  const S3MImport import = Build(spec);
+  draft.Patterns = {S3MPatternSpec{{0x20 | 1, 0x40, 1, 0}, false, {0x20 | 1, 0x41, 1, 0}}};
+  const S3MImport import = Build(draft);
   EXPECT_EQ(Cell(import.Patterns[0], 0, 1).Note, 49);
   EXPECT_EQ(Cell(import.Patterns[0], 1, 1).Note, 0);
 }
 
 std::vector<std::uint8_t> SmallFile() {
-  S3MFileSpec spec;
+  S3MFileSpec draft;
   S3MSampleSpec s;
   s.Length = 16;
   s.Data.assign(16, 0x80);
-  spec.Samples = {s};
-  spec.Patterns = {PackedPattern({0x20 | 1, 0x40, 1, 0})};
-  return spec.Build();
+  draft.Samples = {s};
+  draft.Patterns = {PackedPattern({0x20 | 1, 0x40, 1, 0})};
+  return draft.Build();
 }
 
 TEST(S3MImportTest, MalformedFilesAreRefused) {
@@ -496,20 +496,20 @@ class S3MSongTest : public testing::SongFixture {
 };
 
 TEST_F(S3MSongTest, LoadingAnS3MFileFillsTheSongInFT2Mode) {
-  S3MFileSpec spec;
-  spec.Title = "Song";
-  spec.Tempo = 140;
-  spec.Speed = 3;
-  spec.Orders = {1, 0, 255};
+  S3MFileSpec draft;
+  draft.Title = "Song";
+  draft.Tempo = 140;
+  draft.Speed = 3;
+  draft.Orders = {1, 0, 255};
   S3MSampleSpec s;
   s.Name = "A name of 28 characters long";
   s.Length = 3;
   s.Data = {0x80, 0x90, 0xA0};
   s.Volume = 40;
-  spec.Samples = {s, S3MSampleSpec{}};
-  spec.Samples[1].NoData = true;
-  spec.Patterns = {S3MPatternSpec{}, PackedPattern({0x20 | 2, 0x40, 1, 0x80 | 2, L('H'), 0x44, 0})};
-  const std::filesystem::path path = Write("song.s3m", spec.Build());
+  draft.Samples = {s, S3MSampleSpec{}};
+  draft.Samples[1].NoData = true;
+  draft.Patterns = {S3MPatternSpec{}, PackedPattern({0x20 | 2, 0x40, 1, 0x80 | 2, L('H'), 0x44, 0})};
+  const std::filesystem::path path = Write("song.s3m", draft.Build());
 
   FileLog log;
   ASSERT_TRUE(LoadModuleFile(path, false));
