@@ -62,7 +62,8 @@ bool ImportStagedModule(const std::filesystem::path& file, Build build, Apply ap
   return true;
 }
 
-// The messages of the FT2-mode readers, which show a read error in a box of the main window. True for None.
+// The messages of the readers that show a read error in a box of the main window (the FT2-mode readers and
+// VQ2). True for None.
 bool ShowFT2ImportError(ModuleImportError error);
 
 // The loop of a sample header from the file's loop points: the player loops inside the frames it has, so the

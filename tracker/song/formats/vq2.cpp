@@ -9,6 +9,7 @@
 
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/byte_stream.h"
+#include "tracker/song/formats/module_import.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/module_loader.h"
@@ -991,9 +992,7 @@ bool LoadVQ2Module(const fs::path& file) {
   host.SetStatusText(FormatText(TextKey::ReadingFormat, file.filename().string()));
 
   std::vector<std::uint8_t> image;
-  std::string error;
-  if (!ReadWholeFile(file, image, error)) {
-    host.ShowMessage(error, MessageIcon::Error, false);
+  if (!ReadModuleFile(file, image)) {
     host.RestoreStatusText();
     return false;
   }
@@ -1001,17 +1000,17 @@ bool LoadVQ2Module(const fs::path& file) {
       ReadVQ2Image(image, static_cast<std::size_t>(ModuleStartOffset), file.parent_path());
   if (result == VQ2ReadResult::NotVQ2 || result == VQ2ReadResult::DeclinedVersion) {
     if (result == VQ2ReadResult::NotVQ2)
-      host.ShowMessage(Text(TextKey::InvalidFormatText), MessageIcon::Warning, false);
+      ShowFT2ImportError(ModuleImportError::InvalidFormat);
     host.RestoreStatusText();
     return false;
   }
   if (result == VQ2ReadResult::Unreadable) {
-    host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, true);
+    ShowFT2ImportError(ModuleImportError::ReadError);
     host.RestoreStatusText();
     return false;
   }
   if (result == VQ2ReadResult::Damaged) {
-    host.ShowMessage(Text(TextKey::ReadErrorText), MessageIcon::Error, true);
+    ShowFT2ImportError(ModuleImportError::ReadError);
     ResetModule(kResetAll);
   }
   RefreshModuleDisplay();

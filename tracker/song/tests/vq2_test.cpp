@@ -791,6 +791,44 @@ TEST_F(VQ2Test, ModuleInsideAPackageIsReadFromItsStartOffset) {
   ModuleStartOffset = 0;
 }
 
+// A file refused before the song is touched: its message in the box it belongs to (the system's reason and
+// the format warning are not the main window's, a read error is), then the status bar as it was.
+TEST_F(VQ2Test, RefusedFilesShowTheirMessageInItsBoxAndPutTheStatusBack) {
+  const auto refused = [&](const fs::path& file) {
+    fakes.Calls.clear();
+    EXPECT_FALSE(LoadVQ2Module(file));
+    return fakes.Calls;
+  };
+  const auto status = [](const fs::path& file) {
+    return "SetStatusText(Reading " + file.filename().string() + "...)";
+  };
+
+  const fs::path missing = folder.Path() / "missing.vq2";
+  const std::vector<std::string> unread = refused(missing);
+  ASSERT_EQ(unread.size(), 4u);
+  EXPECT_EQ(unread[0], "ClearMissingPlugins");
+  EXPECT_EQ(unread[1], status(missing));
+  EXPECT_EQ(unread[2].rfind("ShowMessage(", 0), 0u);
+  EXPECT_EQ(unread[2].find(",owned)"), std::string::npos);
+  EXPECT_EQ(unread[3], "RestoreStatusText");
+
+  HeaderSpec h;
+  h.magic = "RIFF";
+  const fs::path wrong = folder.Path() / "wrong.vq2";
+  WriteBytes(wrong, Header(h).b);
+  EXPECT_EQ(refused(wrong), (std::vector<std::string>{"ClearMissingPlugins", status(wrong),
+                                                      "ShowMessage(The file format is not valid!)",
+                                                      "RestoreStatusText"}));
+
+  // Magic and author, then the file ends inside the version.
+  const std::vector<std::uint8_t> header = Header(HeaderSpec{}).b;
+  const fs::path cut = folder.Path() / "cut.vq2";
+  WriteBytes(cut, std::vector<std::uint8_t>(header.begin(), header.begin() + 9));
+  EXPECT_EQ(refused(cut), (std::vector<std::string>{"ClearMissingPlugins", status(cut),
+                                                    "ShowMessage(Read error on this file!,owned)",
+                                                    "RestoreStatusText"}));
+}
+
 TEST_F(VQ2Test, WrongMagicKeepsThePreviousSong) {
   ModuleTitle = "Previous";
   HeaderSpec h;
