@@ -16,6 +16,7 @@
 #include "tracker/song/module_loader.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/tests/it_s3m_test_support.h"
+#include "tracker/song/tests/message_log.h"
 #include "tracker/song/tests/midi_test_support.h"
 #include "tracker/song/tests/song_fixture.h"
 
@@ -797,20 +798,7 @@ TEST(ITImportTest, EveryTruncationIsRefused) {
 
 // ---- Into the song, through the loader ----------------------------------------------------------------
 
-class FileLog : public ModuleFileHost {
- public:
-  FileLog() { SetModuleFileHost(this); }
-  ~FileLog() override { SetModuleFileHost(nullptr); }
-  void ShowMessage(std::string_view text, MessageIcon icon, bool) override {
-    Messages.emplace_back(text);
-    Icons.push_back(icon);
-  }
-  void SetStatusText(std::string_view text) override { Status.emplace_back(text); }
-  void RestoreStatusText() override { Status.emplace_back("(restored)"); }
-  std::vector<std::string> Messages;
-  std::vector<MessageIcon> Icons;
-  std::vector<std::string> Status;
-};
+using test::MessageLog;
 
 class ITSongTest : public testing::SongFixture {
  protected:
@@ -839,7 +827,7 @@ TEST_F(ITSongTest, LoadingAnITFileFillsTheSong) {
   draft.Patterns = {ITPatternSpec{}, ITPatternSpec{16, {0x83, 0x03, 60, 4, 0}, false}};
   const std::filesystem::path path = Write("song.it", draft.Build());
 
-  FileLog log;
+  MessageLog log;
   ASSERT_TRUE(LoadModuleFile(path, false));
   EXPECT_TRUE(log.Messages.empty());
   ASSERT_FALSE(log.Status.empty());
@@ -930,7 +918,7 @@ TEST_F(ITSongTest, RefusedFilesLeaveTheSongAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    FileLog log;
+    MessageLog log;
     EXPECT_FALSE(LoadModuleFile(Write(c.Name, c.Bytes), false));
     EXPECT_EQ(log.Messages, (std::vector<std::string>{c.Message}));
     EXPECT_EQ(log.Icons, (std::vector<MessageIcon>{c.Icon}));
@@ -939,7 +927,7 @@ TEST_F(ITSongTest, RefusedFilesLeaveTheSongAlone) {
     EXPECT_EQ(PatternCellAt(PatternData[0], 3, 3)->Note, 30);
     EXPECT_EQ(SuspendCount, 0);
   }
-  FileLog log;
+  MessageLog log;
   EXPECT_FALSE(LoadModuleFile(folder_.Path() / "missing.it", false));
   ASSERT_EQ(log.Messages.size(), 1u);
   EXPECT_EQ(log.Icons[0], MessageIcon::Error);

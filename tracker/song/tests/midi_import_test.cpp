@@ -14,6 +14,7 @@
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/module_loader.h"
 #include "tracker/song/song_model.h"
+#include "tracker/song/tests/message_log.h"
 #include "tracker/song/tests/midi_test_support.h"
 #include "tracker/song/tests/song_fixture.h"
 
@@ -254,20 +255,7 @@ TEST(MidiImportTest, DamagedEventsEndTheirTrackOnly) {
 
 // ---- Into the song -----------------------------------------------------------------------------------
 
-class MessageLog : public ModuleFileHost {
- public:
-  MessageLog() { SetModuleFileHost(this); }
-  ~MessageLog() override { SetModuleFileHost(nullptr); }
-  void ShowMessage(std::string_view text, MessageIcon icon, bool) override {
-    Messages.emplace_back(text);
-    Icons.push_back(icon);
-  }
-  void SetStatusText(std::string_view text) override { Status.emplace_back(text); }
-  void RestoreStatusText() override { Status.emplace_back("(restored)"); }
-  std::vector<std::string> Messages;
-  std::vector<MessageIcon> Icons;
-  std::vector<std::string> Status;
-};
+using test::MessageLog;
 
 class PlayerRate : public EngineServices {
  public:

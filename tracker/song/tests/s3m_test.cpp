@@ -13,6 +13,7 @@
 #include "tracker/song/module_loader.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/tests/it_s3m_test_support.h"
+#include "tracker/song/tests/message_log.h"
 #include "tracker/song/tests/midi_test_support.h"
 #include "tracker/song/tests/song_fixture.h"
 
@@ -475,15 +476,7 @@ TEST(S3MImportTest, MalformedFilesAreRefused) {
 
 // ---- Into the song, through the loader ----------------------------------------------------------------
 
-class FileLog : public ModuleFileHost {
- public:
-  FileLog() { SetModuleFileHost(this); }
-  ~FileLog() override { SetModuleFileHost(nullptr); }
-  void ShowMessage(std::string_view text, MessageIcon, bool) override { Messages.emplace_back(text); }
-  void SetStatusText(std::string_view text) override { Status.emplace_back(text); }
-  std::vector<std::string> Messages;
-  std::vector<std::string> Status;
-};
+using test::MessageLog;
 
 class S3MSongTest : public testing::SongFixture {
  protected:
@@ -511,7 +504,7 @@ TEST_F(S3MSongTest, LoadingAnS3MFileFillsTheSongInFT2Mode) {
   draft.Patterns = {S3MPatternSpec{}, PackedPattern({0x20 | 2, 0x40, 1, 0x80 | 2, L('H'), 0x44, 0})};
   const std::filesystem::path path = Write("song.s3m", draft.Build());
 
-  FileLog log;
+  MessageLog log;
   ASSERT_TRUE(LoadModuleFile(path, false));
   EXPECT_TRUE(log.Messages.empty());
   ASSERT_FALSE(log.Status.empty());
@@ -560,7 +553,7 @@ TEST_F(S3MSongTest, RefusedFilesLeaveTheSongAlone) {
        {std::tuple{"cut.s3m", cut, "Read error on this file!"},
         std::tuple{"foreign.s3m", foreign, "The file format is not valid!"}}) {
     SCOPED_TRACE(name);
-    FileLog log;
+    MessageLog log;
     EXPECT_FALSE(LoadModuleFile(Write(name, bytes), false));
     EXPECT_EQ(log.Messages, (std::vector<std::string>{message}));
     EXPECT_FALSE(FT2Mode);
