@@ -313,6 +313,12 @@ ModuleImportError BuildS3MImport(std::span<const std::uint8_t> file, S3MImport& 
     *end = 0;
     length = static_cast<std::size_t>(end - list.begin());
   }
+  // B names a position of the file's list; taking the skip markers out moves the later positions forward.
+  std::array<std::uint8_t, 256> jump_target{};
+  for (std::size_t x = 0, markers = 0; x < jump_target.size(); ++x) {
+    jump_target[x] = static_cast<std::uint8_t>(x - markers);
+    if (x < length && list[x] == 254) ++markers;
+  }
   const auto played_end = std::remove(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(length), 254);
   const std::size_t skipped =
       static_cast<std::size_t>(list.begin() + static_cast<std::ptrdiff_t>(length) - played_end);
@@ -353,6 +359,11 @@ ModuleImportError BuildS3MImport(std::span<const std::uint8_t> file, S3MImport& 
         result.Patterns[p] = UnpackS3MPattern(packed.Data(), kS3MRows, result.TrackCount, memory);
       }
       if (!result.Patterns[p]) return ModuleImportError::OutOfMemory;
+      for (int row = 0; row < kS3MRows; ++row)
+        for (int channel = 0; channel < kS3MChannels; ++channel) {
+          TXMPatternCell& cell = *XMPatternCellAt(result.Patterns[p].Get(), row, channel);
+          if (cell.Effect == kFTPositionJump) cell.Param = jump_target[cell.Param];
+        }
       host.StepProgress();
     }
   } catch (const std::bad_alloc&) {

@@ -351,6 +351,29 @@ TEST(S3MImportTest, HeaderOrdersAndTracks) {
   EXPECT_EQ(skipped.Orders[0], 0);
 }
 
+// A jump names a position of the file's order list; without the skip markers it must land on the same
+// pattern.
+TEST(S3MImportTest, JumpsFollowTheOrdersWithoutSkipMarkers) {
+  S3MFileSpec draft;
+  draft.Orders = {0, 254, 1, 254, 2, 255};
+  std::vector<std::uint8_t> jumps;
+  const std::uint8_t targets[] = {0, 2, 3, 4, 5, 16};
+  for (std::uint8_t c = 0; c < std::size(targets); ++c)
+    jumps.insert(jumps.end(), {static_cast<std::uint8_t>(0x80 | c), L('B'), targets[c]});
+  jumps.push_back(0);
+  draft.Patterns = {PackedPattern(jumps), PackedPattern({0}), PackedPattern({0})};
+  const S3MImport import = Build(draft);
+  ASSERT_EQ(import.SongLength, 3);
+  EXPECT_EQ(std::vector<int>(import.Orders.begin(), import.Orders.begin() + 3), (std::vector<int>{0, 1, 2}));
+  // 2 is pattern 1; the marker at 3 plays on at 4, pattern 2; 5 and past are after the song's end.
+  const int expected[] = {0, 1, 2, 2, 3, 14};
+  for (int c = 0; c < static_cast<int>(std::size(expected)); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(Cell(import.Patterns[0], 0, c).Effect, kFTPositionJump);
+    EXPECT_EQ(Cell(import.Patterns[0], 0, c).Param, expected[c]);
+  }
+}
+
 TEST(S3MImportTest, InstrumentRecordsAndSampleData) {
   S3MFileSpec draft;
   S3MSampleSpec looped;
