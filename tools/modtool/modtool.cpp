@@ -26,7 +26,7 @@
 namespace sorv::modtool {
 int RunSampleCommand(int argc, char** argv);
 int RunSaveCommand(int argc, char** argv);
-}
+}  // namespace sorv::modtool
 
 namespace {
 

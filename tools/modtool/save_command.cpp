@@ -134,7 +134,8 @@ class BoundedRenderSource : public SongRenderSource {
   std::unique_ptr<SongRenderer> OpenRender(const SongRenderRequest& request) override {
     std::unique_ptr<SongRenderer> inner = engine_.OpenRender(request);
     if (!inner) return nullptr;
-    return std::make_unique<BoundedRenderer>(std::move(inner), std::uint64_t{request.Rate} * kExportLimitSeconds);
+    return std::make_unique<BoundedRenderer>(std::move(inner),
+                                             std::uint64_t{request.Rate} * kExportLimitSeconds);
   }
 
  private:
