@@ -226,6 +226,13 @@ TEST_F(ModtoolSaveCorpusTest, ModulesSavedAsXMRenderLikeTheOriginals) {
     SCOPED_TRACE(file);
     const std::string name = std::filesystem::path(file).filename().string();
     std::filesystem::copy_file(root_ / file, dir_ / name);
+    // Unanswered, a save that must convert is refused with the question; one that need not goes through.
+    const ModtoolRun asked = Save(dir_ / name, name + ".xm");
+    if (asked.Status != 0) {
+      EXPECT_EQ(asked.Status, 1);
+      EXPECT_NE(asked.Output.find("Do you want to continue?"), std::string::npos) << asked.Output;
+      EXPECT_FALSE(std::filesystem::exists(dir_ / (name + ".xm")));
+    }
     const ModtoolRun saved = Save(dir_ / name, name + ".xm", " --yes");
     ASSERT_EQ(saved.Status, 0) << saved.Output;
     const MonoWave original = ReferenceRender(dir_ / name);
