@@ -208,6 +208,9 @@ int RunSaveCommand(int argc, char** argv) {
     InitModuleData();
     InstallRenderEngine();
   }
+  // Questions asked while loading are answered as well.
+  static ConsoleShell shell(yes);
+  InstallShellServices(&shell);
   if (!LoadModuleFile(file, false)) return 1;
   if (!(FT2Mode ? target->FT2Mode : target->ModuleMode)) {
     return Refuse(out, "the song is in " + ModeName(FT2Mode) + " (read from " +
@@ -223,11 +226,7 @@ int RunSaveCommand(int argc, char** argv) {
     case Target::Module:
       break;
   }
-  ConsoleShell shell(yes);
-  InstallShellServices(&shell);
-  const bool saved = FindModuleFormat(out)->Save(out);
-  InstallShellServices(nullptr);
-  if (saved) return 0;
+  if (FindModuleFormat(out)->Save(out)) return 0;
   if (shell.Refused()) return Refuse(out, "not saved: the question was answered no");
   return 1;
 }
