@@ -1,6 +1,8 @@
 // Command-line test tool over the module readers and writers:
 //   modtool info FILE       loads FILE through LoadModuleFile and prints one JSON object
-//   modtool save FILE OUT   loads FILE and writes it with the writer of OUT's extension
+//   modtool save FILE OUT [--yes]
+//                           loads FILE and writes it by OUT's extension: .vq2 or .xm, or the MIDI (.mid) or
+//                           Ogg Vorbis (.ogg) export (save_command.cpp)
 //   modtool sample FILE [OUT]  a sample file instead (sample_command.cpp)
 //   modtool render FILE OUT.wav [--rate R] [--frames N]
 //                           renders FILE through the engine to a 16-bit stereo WAV, as the export would
@@ -23,7 +25,8 @@
 
 namespace sorv::modtool {
 int RunSampleCommand(int argc, char** argv);
-}
+int RunSaveCommand(int argc, char** argv);
+}  // namespace sorv::modtool
 
 namespace {
 
@@ -34,10 +37,17 @@ class ConsoleHost : public sorv::ModuleFileHost {
   }
 };
 
+constexpr const char* kUsage =
+    "usage: modtool info FILE\n"
+    "       modtool save FILE OUT.vq2|OUT.xm [--yes]\n"
+    "       modtool save FILE OUT.mid    (Standard MIDI File export, the export dialog's settings)\n"
+    "       modtool save FILE OUT.ogg    (Ogg Vorbis export, the export dialog's quality)\n"
+    "       modtool sample FILE [OUT]\n"
+    "       modtool render FILE OUT.wav [--rate R] [--frames N]\n       modtool durations FILE\n"
+    "--yes answers the program's questions yes (a save that needs converting the song asks one).\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: modtool info FILE\n       modtool save FILE OUT\n       modtool sample FILE [OUT]\n"
-               "       modtool render FILE OUT.wav [--rate R] [--frames N]\n       modtool durations FILE\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -90,6 +100,10 @@ int Render(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc < 3) return Usage();
   ConsoleHost host;
   sorv::SetModuleFileHost(&host);
@@ -116,15 +130,9 @@ int main(int argc, char** argv) {
     std::printf("%s\n", sorv::modtool::ToJson(sorv::modtool::DescribeLoadedModule(format->Name)).c_str());
     return 0;
   }
-  if (command == "save" && argc == 4) {
-    const std::filesystem::path out = argv[3];
-    const sorv::ModuleFormat* writer = sorv::FindModuleFormat(out);
-    if (writer == nullptr || writer->Save == nullptr) {
-      std::fprintf(stderr, "%s\n", std::string(sorv::Text(sorv::TextKey::InvalidFormatText)).c_str());
-      return 1;
-    }
-    if (!Load(file)) return 1;
-    return writer->Save(out) ? 0 : 1;
+  if (command == "save") {
+    const int status = sorv::modtool::RunSaveCommand(argc, argv);
+    return status == 2 ? Usage() : status;
   }
   return Usage();
 }
