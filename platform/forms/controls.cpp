@@ -6,7 +6,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QGridLayout>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
 
 namespace sorv {
 
@@ -156,6 +159,37 @@ QAction* AddMenuItem(QMenu* menu, const QString& text, int tag, const QKeySequen
   if (kind != ItemKind::Normal) a->setCheckable(true);
   if (kind == ItemKind::Radio && group) group->addAction(a);
   return a;
+}
+
+void ArrangeInColumns(QMenu* menu, int per_column) {
+  QList<QAction*> items;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) items << a;
+  if (per_column <= 0 || items.size() <= per_column) return;
+  auto* grid = new QWidget(menu);
+  grid->setObjectName(QStringLiteral("MenuColumns"));
+  auto* layout = new QGridLayout(grid);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    QAction* a = items[i];
+    menu->removeAction(a);
+    grid->addAction(a);  // keeps its shortcut alive
+    auto* cell = new QToolButton(grid);
+    cell->setDefaultAction(a);
+    cell->setAutoRaise(true);
+    cell->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    cell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(cell, static_cast<int>(i % per_column), static_cast<int>(i / per_column));
+    QObject::connect(cell, &QToolButton::triggered, menu, [menu] {
+      // Close the whole chain of menus, as choosing an item in a plain menu does.
+      for (QWidget* w = menu; auto* m = qobject_cast<QMenu*>(w); w = m->parentWidget()) m->hide();
+    });
+  }
+  for (QAction* a : menu->actions()) menu->removeAction(a);
+  auto* holder = new QWidgetAction(menu);
+  holder->setDefaultWidget(grid);
+  menu->addAction(holder);
 }
 
 QIcon ImageListIcon(const QImage& strip, int index, int width) {

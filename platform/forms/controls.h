@@ -86,6 +86,12 @@ enum class ItemKind { Normal, Check, Radio };
 // Adds an item; radio items share `group` (one checked at a time).
 QAction* AddMenuItem(QMenu* menu, const QString& text, int tag = 0, const QKeySequence& shortcut = {},
                      ItemKind kind = ItemKind::Normal, QActionGroup* group = nullptr);
+// Long menus show their items in columns of `per_column` (16 in the program's menus), top to bottom, then
+// left to right. The items stay the same actions, with their Tags, check marks and handlers; choosing one
+// closes the menu.
+inline constexpr int kMenuColumnItems = 16;
+void ArrangeInColumns(QMenu* menu, int per_column = kMenuColumnItems);
+
 // The icons of an image list: a strip of images `width` pixels wide each.
 QIcon ImageListIcon(const QImage& strip, int index, int width);
 // A tool button over an image list's image; grouped check buttons may all be up at once.

@@ -2,6 +2,8 @@
 
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -382,6 +384,47 @@ TEST(Menus, ItemsCarryTagsShortcutsAndRadioGroups) {
   t2->trigger();
   EXPECT_FALSE(t2->isChecked());
   EXPECT_EQ(tools->checkedAction(), nullptr);
+}
+
+TEST(Menus, LongMenusShowTheirItemsInColumnsOfSixteen) {
+  OffscreenApp();
+  struct Case {
+    int items;
+    int columns;  // 0: left as a plain menu
+  };
+  for (const Case c : {Case{16, 0}, Case{17, 2}, Case{40, 3}}) {
+    QMenu menu;
+    std::vector<QAction*> actions;
+    for (int i = 0; i < c.items; ++i)
+      actions.push_back(AddMenuItem(&menu, QStringLiteral("Instrument %1").arg(i + 1), 100 + i, {}, ItemKind::Check));
+    ArrangeInColumns(&menu);
+    auto* grid = menu.findChild<QWidget*>(QStringLiteral("MenuColumns"));
+    if (c.columns == 0) {
+      EXPECT_EQ(grid, nullptr);
+      EXPECT_EQ(menu.actions().size(), c.items);
+      continue;
+    }
+    ASSERT_NE(grid, nullptr);
+    auto* layout = static_cast<QGridLayout*>(grid->layout());
+    EXPECT_EQ(layout->columnCount(), c.columns);
+    EXPECT_EQ(layout->rowCount(), 16);
+    // Item k sits in row k mod 16 of column k div 16 and is still the same action with its Tag.
+    for (int k : {0, 15, 16, c.items - 1}) {
+      auto* cell = qobject_cast<QToolButton*>(layout->itemAtPosition(k % 16, k / 16)->widget());
+      ASSERT_NE(cell, nullptr);
+      EXPECT_EQ(cell->defaultAction(), actions[static_cast<std::size_t>(k)]);
+      EXPECT_EQ(Tag(cell->defaultAction()), 100 + k);
+    }
+    // Choosing an item runs its handler, checks it and closes the menu.
+    menu.popup(QPoint(0, 0));
+    int chosen = -1;
+    QObject::connect(&menu, &QMenu::triggered, [&](QAction* a) { chosen = Tag(a); });
+    QObject::connect(actions[16], &QAction::triggered, [&] { chosen = Tag(actions[16]); });
+    qobject_cast<QToolButton*>(layout->itemAtPosition(0, 1)->widget())->click();
+    EXPECT_EQ(chosen, 116);
+    EXPECT_TRUE(actions[16]->isChecked());
+    EXPECT_FALSE(menu.isVisible());
+  }
 }
 
 TEST(ToolWindow, KeepsItsBoundsWhileActiveAndStaysOnTopOnRequest) {

@@ -1,6 +1,8 @@
 #include "tracker/shell/controls/gradients.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
 #include <limits>
 
@@ -71,6 +73,14 @@ void ClampToWorkArea(std::int16_t& left, std::int16_t& top, std::int16_t width, 
     area = WorkArea{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
   }
   ClampToWorkArea(left, top, width, height, area);
+}
+
+std::uint32_t ButtonFaceColor() {
+  return ThemedLook ? kThemedButtonFace : FromQColor(QApplication::palette().color(QPalette::Button));
+}
+
+void CreatePalettes(std::span<const std::uint32_t, kSchemeColors> scheme) {
+  CreatePalettes(scheme, ButtonFaceColor());
 }
 
 std::array<std::uint32_t, kPaletteEntries> PaletteColors(const TPaletteRecord& record) {

@@ -23,6 +23,11 @@ void DrawGradient(Canvas& canvas, int left, int top, double f, bool vertical, st
 // Moves the position so that the window lies inside the available area of the screen nearest to it.
 void ClampToWorkArea(std::int16_t& left, std::int16_t& top, std::int16_t width, std::int16_t height);
 
+// The face colour the palettes ramp from: the themed face with "-usethemes", else the system's.
+std::uint32_t ButtonFaceColor();
+// CreatePalettes with that face colour.
+void CreatePalettes(std::span<const std::uint32_t, kSchemeColors> scheme);
+
 // The palette record's 256 colours, for an IndexedImage's colour table.
 std::array<std::uint32_t, kPaletteEntries> PaletteColors(const TPaletteRecord& record);
 

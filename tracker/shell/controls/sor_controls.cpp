@@ -13,6 +13,8 @@
 #include "platform/forms/colors.h"
 #include "platform/forms/form.h"
 #include "tracker/shell/controls/gradients.h"
+#include "tracker/song/language_texts.h"
+#include "tracker/song/song_model.h"
 
 namespace sorv {
 
@@ -23,6 +25,11 @@ const Pen DottedPen{kThemeDotted, PenStyle::Dotted};
 void ReadThemeSwitch(const QStringList& arguments) {
   for (const QString& a : arguments)
     if (a.compare(QStringLiteral("-usethemes"), Qt::CaseInsensitive) == 0) ThemedLook = true;
+}
+
+void PrepareWindows(const QStringList& arguments) {
+  ReadThemeSwitch(arguments);
+  SetFormsEnglish(Language != kLanguageFrench);
 }
 
 Canvas::Canvas(QPainter& painter) : painter_(painter) { painter_.setRenderHint(QPainter::Antialiasing, false); }

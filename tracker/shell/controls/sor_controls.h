@@ -16,6 +16,8 @@ class Form;
 extern bool ThemedLook;
 // Reads "-usethemes" from the command line into ThemedLook.
 void ReadThemeSwitch(const QStringList& arguments);
+// Before the first window: the themed look from the command line, and the forms' language from `Language`.
+void PrepareWindows(const QStringList& arguments);
 
 // Theme colours.
 inline constexpr std::uint32_t kThemeFormColor = 0xE0E0E0;

@@ -8,9 +8,13 @@
 #include <functional>
 
 #include "platform/forms/colors.h"
+#include "platform/forms/form.h"
+#include "platform/forms/indexed_image.h"
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/shell/controls/gradients.h"
 #include "tracker/shell/controls/sor_controls.h"
+#include "tracker/song/language_texts.h"
+#include "tracker/song/song_model.h"
 #include "tracker/song/song_services.h"
 
 namespace sorv {
@@ -249,6 +253,53 @@ TEST(ClampToWorkArea, UsesTheScreenTheWindowIsOn) {
     EXPECT_EQ(left, c.want_left) << c.left;
     EXPECT_EQ(top, c.want_top) << c.top;
   }
+}
+
+TEST(PrepareWindows, ThemeSwitchAndFormLanguage) {
+  struct Case {
+    QStringList arguments;
+    std::uint16_t language;
+    bool themed, english;
+  };
+  const Case cases[] = {
+      {{"VQ2"}, kLanguageFrench, false, false},
+      {{"VQ2", "-usethemes"}, kLanguageEnglish, true, true},
+      {{"VQ2", "song.vq2", "-UseThemes"}, 2, true, true},  // any language but French is English
+  };
+  const std::uint16_t was = Language;
+  for (const Case& c : cases) {
+    ThemedLook = false;
+    Language = c.language;
+    PrepareWindows(c.arguments);
+    EXPECT_EQ(ThemedLook, c.themed) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(FormsEnglish(), c.english) << c.language;
+  }
+  ThemedLook = false;
+  SetFormsEnglish(false);
+  Language = was;
+}
+
+TEST(PaletteImages, ColourTableOfAnIndexedImageShowsTheSchemeWithTheFaceOfTheLook) {
+  test::OffscreenApp();
+  std::array<std::uint32_t, kSchemeColors> scheme{};
+  scheme[8] = 0x102030;  // background
+  scheme[3] = 0x0000FF;  // marks
+  for (const bool themed : {true, false}) {
+    ThemedLook = themed;
+    CreatePalettes(scheme);
+    const std::uint32_t face = themed ? kThemedButtonFace : FromQColor(QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(ButtonFaceColor(), face);
+    IndexedImage image(3, 1);
+    image.SetColorTable(PaletteColors(Palettes.Record));
+    image.SetPixel(0, 0, 0);    // background
+    image.SetPixel(1, 0, 128);  // cursor row, first shade: the face
+    image.SetPixel(2, 0, 39);   // marks ramp end
+    const QImage rgb = image.Image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(At(rgb, 0, 0), 0x102030u);
+    EXPECT_EQ(At(rgb, 1, 0), face);
+    EXPECT_EQ(At(rgb, 2, 0), 0x0000FFu);
+  }
+  ThemedLook = false;
 }
 
 }  // namespace
