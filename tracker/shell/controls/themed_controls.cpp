@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "platform/forms/colors.h"
 #include "tracker/shell/controls/sor_controls.h"
@@ -29,10 +30,6 @@ void SetColors(QWidget* w, std::uint32_t text, std::uint32_t base) {
   p.setColor(QPalette::ButtonText, ToQColor(text));
   p.setColor(QPalette::Base, ToQColor(base));
   w->setPalette(p);
-}
-
-bool RepaintsOn(QEvent::Type t) {
-  return t == QEvent::EnabledChange || t == QEvent::FontChange || t == QEvent::FocusIn || t == QEvent::FocusOut;
 }
 
 // Check boxes and radio buttons: the text colour for the state, the client filled, the caption after the
@@ -104,13 +101,16 @@ class SorTabBar : public QTabBar {
 
 ThemeState::ThemeState() : themed_(ThemedLook) {}
 
-bool ThemeState::TrackHover(const QEvent* e) {
-  if (e->type() == QEvent::Enter && !hot_) return hot_ = true;
-  if (e->type() == QEvent::Leave && hot_) {
-    hot_ = false;
-    return true;
+bool ThemeState::ChangesLook(const QEvent* e) {
+  switch (e->type()) {
+    case QEvent::Enter: return !std::exchange(hot_, true);
+    case QEvent::Leave: return std::exchange(hot_, false);
+    case QEvent::EnabledChange:
+    case QEvent::FontChange:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: return true;
+    default: return false;
   }
-  return false;
 }
 
 void SorBevel::paintEvent(QPaintEvent* e) {
@@ -118,14 +118,6 @@ void SorBevel::paintEvent(QPaintEvent* e) {
   if (BevelShape() != Shape::TopLine) return;
   QPainter p(this);
   Canvas(p).FillRect({0, 0, width(), 1}, kThemeLight);
-}
-
-SorButton::SorButton(QWidget* parent) : QPushButton(parent) {}
-SorButton::SorButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
-
-bool SorButton::event(QEvent* e) {
-  if (Themed() && (TrackHover(e) || RepaintsOn(e->type()))) update();
-  return QPushButton::event(e);
 }
 
 void SorButton::paintEvent(QPaintEvent* e) {
@@ -145,19 +137,9 @@ void SorButton::paintEvent(QPaintEvent* e) {
   c.Text({4 + in, 2 + in, width() - 2, height() - 2}, text(), kOneLine);
 }
 
-bool SorCheckBox::event(QEvent* e) {
-  if (Themed() && (TrackHover(e) || RepaintsOn(e->type()))) update();
-  return QCheckBox::event(e);
-}
-
 void SorCheckBox::paintEvent(QPaintEvent* e) {
   if (!Themed()) return QCheckBox::paintEvent(e);
   PaintMarkButton(this, Hot(), false);
-}
-
-bool SorRadioButton::event(QEvent* e) {
-  if (Themed() && (TrackHover(e) || RepaintsOn(e->type()))) update();
-  return QRadioButton::event(e);
 }
 
 void SorRadioButton::paintEvent(QPaintEvent* e) {
@@ -378,15 +360,6 @@ void SorProgressBar::paintEvent(QPaintEvent* e) {
     FillGradient(c, 0, 2, bar, h - 4, kThemeHot, kThemeLight, false, f);
   }
   c.FillRect({bar, 2, w, h - 2}, kThemeFace);
-}
-
-SorUpDown::SorUpDown(QWidget* parent) : UpDown(parent) {
-  if (Themed()) setAttribute(Qt::WA_Hover);
-}
-
-bool SorUpDown::event(QEvent* e) {
-  if (Themed() && (TrackHover(e) || RepaintsOn(e->type()))) update();
-  return UpDown::event(e);
 }
 
 void SorUpDown::paintEvent(QPaintEvent* e) {

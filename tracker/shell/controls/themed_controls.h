@@ -23,12 +23,25 @@ class ThemeState {
   bool Hot() const { return hot_; }
 
  protected:
-  // Answers true when the hot flag changed.
-  bool TrackHover(const QEvent* e);
+  // Answers true when the event changes the look: the hot flag, enabling, the font or the focus.
+  bool ChangesLook(const QEvent* e);
 
  private:
   bool themed_;
   bool hot_ = false;
+};
+
+// A themed control that repaints when the mouse enters or leaves it, and on enabling, font and focus changes.
+template <class Base>
+class Hovered : public Base, public ThemeState {
+ public:
+  using Base::Base;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (Themed() && ChangesLook(e)) this->update();
+    return Base::event(e);
+  }
 };
 
 class SorBevel : public Bevel, public ThemeState {
@@ -39,33 +52,28 @@ class SorBevel : public Bevel, public ThemeState {
   void paintEvent(QPaintEvent* e) override;
 };
 
-class SorButton : public QPushButton, public ThemeState {
+class SorButton : public Hovered<QPushButton> {
  public:
-  explicit SorButton(QWidget* parent = nullptr);
-  SorButton(const QString& text, QWidget* parent = nullptr);
+  using Hovered::Hovered;
 
  protected:
-  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 };
 
-class SorCheckBox : public QCheckBox, public ThemeState {
+class SorCheckBox : public Hovered<QCheckBox> {
  public:
-  explicit SorCheckBox(QWidget* parent = nullptr) : QCheckBox(parent) {}
-  SorCheckBox(const QString& text, QWidget* parent = nullptr) : QCheckBox(text, parent) {}
+  using Hovered::Hovered;
 
  protected:
-  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 };
 
-class SorRadioButton : public QRadioButton, public ThemeState {
+// As the check box, with round marks.
+class SorRadioButton : public Hovered<QRadioButton> {
  public:
-  explicit SorRadioButton(QWidget* parent = nullptr) : QRadioButton(parent) {}
-  SorRadioButton(const QString& text, QWidget* parent = nullptr) : QRadioButton(text, parent) {}
+  using Hovered::Hovered;
 
  protected:
-  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 };
 
@@ -149,12 +157,11 @@ class SorProgressBar : public QProgressBar, public ThemeState {
   int step_ = 1;
 };
 
-class SorUpDown : public UpDown, public ThemeState {
+class SorUpDown : public Hovered<UpDown> {
  public:
-  explicit SorUpDown(QWidget* parent = nullptr);
+  using Hovered::Hovered;
 
  protected:
-  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 };
 
