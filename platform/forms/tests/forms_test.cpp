@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -96,6 +97,7 @@ TEST(Form, CloseQueryCanKeepTheWindowAndModalResultsAreTheNumbers) {
   OffscreenApp();
   std::unique_ptr<SampleForm> f(CreateForm<SampleForm>());
   f->show();
+  EXPECT_EQ(f->Events, (std::vector<std::string>{"create:Réglages", "show"}));
   f->AllowClose = false;
   EXPECT_FALSE(f->close());
   EXPECT_TRUE(f->isVisible());
@@ -445,6 +447,44 @@ TEST(ToolWindow, KeepsItsBoundsWhileActiveAndStaysOnTopOnRequest) {
   EXPECT_TRUE(w->isVisible());
   w->ApplyStayOnTop(false);
   EXPECT_FALSE(w->StaysOnTop());
+}
+
+TEST(Form, DroppedFilesReachTheHandlerAsLocalPaths) {
+  OffscreenApp();
+  std::unique_ptr<SampleForm> f(CreateForm<SampleForm>());
+  QStringList dropped;
+  f->AcceptFiles([&](const QStringList& files) { dropped = files; });
+  EXPECT_TRUE(f->acceptDrops());
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.xm")), QUrl(QStringLiteral("https://example.org/x.it")),
+                QUrl::fromLocalFile(QStringLiteral("/tmp/kick.wav"))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(f.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(f.get(), &drop);
+  // Addresses that are not files are left out.
+  EXPECT_EQ(dropped, (QStringList{QStringLiteral("/tmp/a b.xm"), QStringLiteral("/tmp/kick.wav")}));
+}
+
+TEST(OffscreenView, ShowsWhatWasDrawnOutsideThePaintEvent) {
+  OffscreenApp();
+  OffscreenView view;
+  view.resize(40, 30);
+  view.show();
+  QCoreApplication::processEvents();
+  {
+    QPainter p(&view.Picture());
+    p.fillRect(QRect(10, 10, 5, 5), ToQColor(0x0000FF));
+  }
+  view.update();
+  const QImage shot = view.grab().toImage();
+  EXPECT_EQ(RgbToColor(shot.pixel(12, 12)), 0x0000FFu);
+  EXPECT_EQ(RgbToColor(shot.pixel(2, 2)), 0x000000u);
+  // Growing keeps the picture.
+  view.resize(60, 40);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RgbToColor(view.grab().toImage().pixel(12, 12)), 0x0000FFu);
 }
 
 TEST(ReportList, AsksForEachCellAndDrawsOwnerRows) {
