@@ -55,7 +55,9 @@ void PaintMarkButton(QAbstractButton* b, bool hot, bool round) {
     c.brush_clear = false;
     c.brush = mark;
     if (round) {
-      c.pen = {mark, PenStyle::Solid};
+      // Drawn without a pen, a round rectangle fills one pixel short at the right and bottom: the dot
+      // inset by 1 there sits as far from the ring as the inset by 2 at the left and top.
+      c.pen = {mark, PenStyle::Clear};
       c.RoundRect({box.left + 2, box.top + 2, box.right - 1, box.bottom - 1}, 6);
     } else {
       c.FillRect(box.Grown(-2), mark);

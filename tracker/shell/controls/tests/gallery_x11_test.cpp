@@ -22,6 +22,9 @@ class OnDisplay : public ::testing::Test {
 
 QImage Photograph(QWidget* w) {
   test::ProcessUntil([&] { return w->windowHandle() && w->windowHandle()->isExposed(); });
+  // With no window manager the window takes the focus only when asked, and the focused button shows it.
+  w->activateWindow();
+  test::ProcessUntil([&] { return w->isActiveWindow(); }, 1000);
   test::ProcessUntil([] { return false; }, 200);
   return w->screen()->grabWindow(w->winId()).toImage();
 }
