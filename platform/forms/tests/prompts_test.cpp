@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 
 #include "platform/forms/prompts.h"
@@ -111,6 +116,65 @@ TEST(QtPrompts, MessageBoxesHaveTheButtonsIconDefaultAndAnswers) {
     EXPECT_EQ(answers, want) << c.flags;
     EXPECT_EQ(box->defaultButton()->property("sorvAnswer").toInt(), c.default_answer) << c.flags;
   }
+}
+
+TEST(QtPrompts, SaveDialogGetsTheFiltersFolderAndNameAndAnswersTheChosenType) {
+  test::OffscreenApp();
+  const QString folder = QDir::tempPath();
+  FileDialogRequest r;
+  r.title = QStringLiteral("Save module");
+  r.filter = QStringLiteral("Sorvinaxel 2 Module (*.vq2)|*.vq2|Extended Module (*.xm)|*.xm");
+  r.filter_index = 2;
+  r.folder = folder;
+  r.file_name = QStringLiteral("song.xm");
+  r.default_extension = QStringLiteral("xm");
+  std::vector<int> type_changes;
+  r.on_type_change = [&](int index) { type_changes.push_back(index); };
+  QStringList seen_filters;
+  QString seen_filter, seen_title;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    seen_filters = d->nameFilters();
+    seen_filter = d->selectedNameFilter();
+    seen_title = d->windowTitle();
+    // The user picks the other type, then a name of a file that is not there yet.
+    auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    types->setCurrentIndex(0);
+    emit types->activated(0);  // as a choice in the list does
+    emit types->textActivated(types->currentText());
+    d->selectFile(folder + QStringLiteral("/sorvinaxel-prompt-test-new"));
+    QMetaObject::invokeMethod(d, "accept");
+  });
+  QtPrompts prompts;
+  const auto result = prompts.SaveDialog(r);
+  EXPECT_EQ(seen_title, QStringLiteral("Save module"));
+  EXPECT_EQ(seen_filters, (QStringList{QStringLiteral("Sorvinaxel 2 Module (*.vq2)"), QStringLiteral("Extended Module (*.xm)")}));
+  EXPECT_EQ(seen_filter, QStringLiteral("Extended Module (*.xm)"));
+  EXPECT_EQ(type_changes, std::vector<int>{1});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->filter_index, 1);
+  ASSERT_EQ(result->files.size(), 1);
+  EXPECT_EQ(result->files[0], folder + QStringLiteral("/sorvinaxel-prompt-test-new.xm"));
+}
+
+TEST(QtPrompts, CancelledDialogsAndBoxesAnswerNothingOrCancel) {
+  test::OffscreenApp();
+  auto close_modal = [] {
+    QTimer::singleShot(0, [] {
+      if (auto* w = QApplication::activeModalWidget()) w->close();
+    });
+  };
+  QtPrompts prompts;
+  close_modal();
+  EXPECT_FALSE(prompts.OpenDialog(FileDialogRequest{}));
+  close_modal();
+  EXPECT_FALSE(prompts.InputBox(QString(), QStringLiteral("Nom"), QStringLiteral("x")));
+  close_modal();
+  EXPECT_EQ(prompts.MessageBox(QStringLiteral("Quitter ?"), QString(), kMbYesNoCancel), kIdCancel);
+  close_modal();
+  EXPECT_EQ(prompts.MessageBox(QStringLiteral("Quitter ?"), QString(), kMbYesNo), kIdNo);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/forms/form.h"
@@ -34,6 +35,35 @@ class X11Input : public ::testing::Test {
     if (!Xdotool({QStringLiteral("version")})) GTEST_SKIP() << "xdotool is not installed";
   }
 };
+
+// Records the activation events of a form.
+class ActivationForm : public Form {
+ public:
+  std::vector<std::string> Events;
+
+ protected:
+  void FormActivate() override { Events.push_back("activate"); }
+  void FormDeactivate() override { Events.push_back("deactivate"); }
+};
+
+TEST_F(X11Input, FormsLearnWhenTheyBecomeActiveAndWhenTheyStopBeingActive) {
+  std::unique_ptr<ActivationForm> a(CreateForm<ActivationForm>()), b(CreateForm<ActivationForm>());
+  a->setGeometry(50, 50, 200, 100);
+  b->setGeometry(300, 50, 200, 100);
+  a->show();
+  b->show();
+  for (ActivationForm* f : {a.get(), b.get()}) {
+    test::ProcessUntil([&] { return f->windowHandle() && f->windowHandle()->isExposed(); });
+    f->activateWindow();
+    ASSERT_TRUE(test::ProcessUntil([&] { return f->isActiveWindow(); }));
+  }
+  test::ProcessUntil([&] { return !a->Events.empty() && a->Events.back() == "deactivate"; });
+  ASSERT_FALSE(a->Events.empty());
+  EXPECT_EQ(a->Events.front(), "activate");
+  EXPECT_EQ(a->Events.back(), "deactivate");
+  ASSERT_FALSE(b->Events.empty());
+  EXPECT_EQ(b->Events.back(), "activate");
+}
 
 TEST_F(X11Input, TypedKeysGiveSetOneCodes) {
   std::unique_ptr<Form> form(CreateForm<Form>());
