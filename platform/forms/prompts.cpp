@@ -163,7 +163,7 @@ std::optional<QString> ScriptedPrompts::InputBox(const QString& caption, const Q
                                                  const QString& value) {
   FileDialogRequest none;
   none.file_name = value;
-  auto a = Take(Kind::InputBox, {Kind::InputBox, caption, prompt, 0, none, true});
+  auto a = Take(Kind::InputBox, {Kind::InputBox, caption.isEmpty() ? kDefaultCaption : caption, prompt, 0, none, true});
   if (!a) return std::nullopt;
   return a->text;
 }

@@ -85,6 +85,9 @@ TEST(ScriptedPrompts, AnswersInOrderAndRecordsEachQuestion) {
   EXPECT_EQ(asked[2].caption, QStringLiteral("Autre"));
   EXPECT_FALSE(asked[2].answered);
   EXPECT_FALSE(asked[3].answered);
+  EXPECT_EQ(asked[3].kind, ScriptedPrompts::Kind::InputBox);
+  EXPECT_EQ(asked[3].caption, QStringLiteral("Sorvinaxel"));
+  EXPECT_EQ(asked[3].text, QStringLiteral("Nom"));
   SetPromptService(std::move(previous));
 }
 
