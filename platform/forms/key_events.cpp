@@ -1,6 +1,8 @@
 #include "platform/forms/key_events.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QWidget>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <array>
@@ -40,6 +42,12 @@ constexpr std::array<ExtraKey, 24> kExtraKeys{{
     {89, {0x73, false}},  // Ro
     {92, {0x79, false}},  // Henkan
 }};
+
+QWidget* WidgetOf(QObject* window) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowHandle() == window) return w;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -110,8 +118,9 @@ bool KeyEventFilter::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
   if (!watched->isWindowType()) return false;
   if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
-    return OnKey && OnKey(watched, KeyMessageFrom(*static_cast<QKeyEvent*>(event)));
-  if (type == QEvent::Wheel) return OnWheel && OnWheel(watched, WheelMessageFrom(*static_cast<QWheelEvent*>(event)));
+    return OnKey && OnKey(WidgetOf(watched), KeyMessageFrom(*static_cast<QKeyEvent*>(event)));
+  if (type == QEvent::Wheel)
+    return OnWheel && OnWheel(WidgetOf(watched), WheelMessageFrom(*static_cast<QWheelEvent*>(event)));
   return false;
 }
 

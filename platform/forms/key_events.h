@@ -8,6 +8,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QWidget;
 class QWheelEvent;
 
 namespace sorv {
@@ -49,11 +50,12 @@ struct WheelMessage {
 KeyMessage KeyMessageFrom(const QKeyEvent& e);
 WheelMessage WheelMessageFrom(const QWheelEvent& e);
 
-// Installed on the application; a handler that answers true takes the event away from the windows.
+// Installed on the application; a handler that answers true takes the event away from the windows. The
+// target is the top-level widget of the window the event came to.
 class KeyEventFilter : public QObject {
  public:
-  std::function<bool(QObject* target, const KeyMessage&)> OnKey;
-  std::function<bool(QObject* target, const WheelMessage&)> OnWheel;
+  std::function<bool(QWidget* target, const KeyMessage&)> OnKey;
+  std::function<bool(QWidget* target, const WheelMessage&)> OnWheel;
   void Install();
   void Remove();
   ~KeyEventFilter() override;

@@ -236,9 +236,11 @@ TEST(KeyEventFilter, SeesKeysOnceBeforeTheWindowWithScanCodeRepeatAndKeyData) {
   f->show();
   f->LoopBox->setFocus();
   KeyEventFilter filter;
+  QWidget* const form_widget = f.get();
   std::vector<KeyMessage> seen;
   bool swallow = false;
-  filter.OnKey = [&](QObject*, const KeyMessage& m) {
+  filter.OnKey = [&](QWidget* target, const KeyMessage& m) {
+    EXPECT_EQ(target, form_widget);
     seen.push_back(m);
     return swallow;
   };
@@ -284,8 +286,10 @@ TEST(KeyEventFilter, WheelDeltasInHundredTwentiethsWithKeysAndButtons) {
   f->resize(200, 100);
   f->show();
   KeyEventFilter filter;
+  QWidget* const form_widget = f.get();
   std::vector<WheelMessage> seen;
-  filter.OnWheel = [&](QObject*, const WheelMessage& m) {
+  filter.OnWheel = [&](QWidget* target, const WheelMessage& m) {
+    EXPECT_EQ(target, form_widget);
     seen.push_back(m);
     return true;
   };
@@ -376,6 +380,16 @@ TEST(Menus, ItemsCarryTagsShortcutsAndRadioGroups) {
   EXPECT_FALSE(a->isChecked());
   c->setChecked(true);
   EXPECT_TRUE(b->isChecked());
+
+  // Tool buttons take their images from an image list: a strip of 16-pixel images.
+  QImage strip(48, 16, QImage::Format_RGB32);
+  strip.fill(Qt::red);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 16; x < 32; ++x) strip.setPixel(x, y, qRgb(0, 0, 255));
+  const QImage second = ImageListIcon(strip, 1, 16).pixmap(16, 16).toImage();
+  EXPECT_EQ(second.size(), QSize(16, 16));
+  EXPECT_EQ(QColor(second.pixel(0, 0)), QColor(Qt::blue));
+  EXPECT_EQ(QColor(second.pixel(15, 15)), QColor(Qt::blue));
 
   // Grouped tool buttons may all be up.
   QToolBar bar;

@@ -76,8 +76,10 @@ TEST_F(X11Input, TypedKeysGiveSetOneCodes) {
   test::ProcessUntil([&] { return form->isActiveWindow(); });
 
   KeyEventFilter filter;
+  QWidget* const form_widget = form.get();
   std::vector<KeyMessage> seen;
-  filter.OnKey = [&](QObject*, const KeyMessage& m) {
+  filter.OnKey = [&](QWidget* target, const KeyMessage& m) {
+    EXPECT_EQ(target, form_widget);
     seen.push_back(m);
     return true;
   };

@@ -236,6 +236,16 @@ TEST_F(ThemedGallery, ProgressBarAnswersItsMessagesAndStopsAtTheMaximum) {
   }
 }
 
+TEST_F(ThemedGallery, StatusBarShowsOneSimpleTextInsteadOfThePanels) {
+  g_.status->SimplePanel = true;
+  g_.status->SetSimpleText(QStringLiteral("Lecture de kick.wav..."));
+  const QImage image = Grab(g_.status);
+  EXPECT_EQ(At(image, {470, 10}), 0x604840u);
+  EXPECT_TRUE(Contains(image, QRect(0, 0, 160, 20), 0xFFFFFF));
+  // The panels' texts are gone: the second panel's place is empty.
+  EXPECT_FALSE(Contains(image, QRect(200, 0, 80, 20), 0xFFFFFF));
+}
+
 TEST_F(ThemedGallery, GalleryTabsStayInsideTheControl) {
   const QRect tab0 = g_.pages->tabBar()->tabRect(0).translated(g_.pages->tabBar()->pos());
   const QImage image = Grab(g_.pages);
