@@ -10,10 +10,10 @@ namespace sorv {
 
 QStringList ConvertFileFilter(const QString& filter) {
   QStringList out;
-  const QStringList parts = filter.split(QLatin1Char('|'));
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    const QString desc = parts[i].trimmed();
-    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  const QStringList fields = filter.split(QLatin1Char('|'));
+  for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
+    const QString desc = fields[i].trimmed();
+    QStringList patterns = fields[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (auto& p : patterns) p = p.trimmed();
     const QString joined = patterns.join(QLatin1Char(' '));
     const QString bracketed = QStringLiteral("(") + joined + QStringLiteral(")");

@@ -221,7 +221,7 @@ TEST_F(ThemedGallery, ProgressBarAnswersItsMessagesAndStopsAtTheMaximum) {
       {SorProgressBar::kSetRange, 0, 20 << 16, 20, 20},  // the old position 50 is held to the new maximum
       {SorProgressBar::kSetPos, 7, 0, 20, 7},
       {SorProgressBar::kDeltaPos, 5, 0, 20, 12},
-      {SorProgressBar::kStepIt, 0, 0, 20, 13},  // step 1 from creation
+      {SorProgressBar::kStepIt, 0, 0, 20, 13},  // the bar steps by 1 from its creation
       {SorProgressBar::kSetStep, 6, 0, 20, 13},
       {SorProgressBar::kStepIt, 0, 0, 20, 19},
       {SorProgressBar::kStepIt, 0, 0, 20, 20},  // past the maximum: stops there
