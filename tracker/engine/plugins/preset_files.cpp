@@ -111,8 +111,11 @@ bool LoadPluginPresetFile(const std::filesystem::path& file, TVSTPlugin* plugin,
   const std::int32_t id = in.I32BE();
   in.Skip(4);  // plug-in version
   const std::uint32_t count = in.U32BE();
-  if (in.Failed() || id != plugin->uIDi || count == 0 || count > INT32_MAX) return false;
+  if (in.Failed() || id != plugin->uIDi || count > INT32_MAX) return false;
   const std::string form(form_bytes.begin(), form_bytes.end());
+  // The count says nothing about a chunk, so a chunk plug-in without parameters still reads its own files.
+  const bool parameter_form = form == "FxCk" || form == "FxBk";
+  if (parameter_form && count == 0) return false;
 
   if (form == "FxCk") {
     if (bank) return false;

@@ -177,7 +177,7 @@ void TVSTPlugin::CopyEffectRecord() {
   };
   for (const auto& [bit, option] : kMirrored)
     if (flags & bit) EffectOptions.Add(option);
-  if (EffectOptions.Has(TEffOption::IsSynth) || CanDo("receiveVstMidiEvent") != 0)
+  if (EffectOptions.Has(TEffOption::IsSynth) || CanDo("receiveVstMidiEvent") > 0)
     EffectOptions.Add(TEffOption::CanMIDI);
   if (flags & 0x39) EffectOptions.Add(TEffOption::NeedKeyboard);
 }
