@@ -104,7 +104,9 @@ TVSTPlugin::~TVSTPlugin() {
 }
 
 void TVSTPlugin::LoadModule(const std::string& file) {
-  module_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The code stays mapped after the last close: threads and exit handlers that some plug-ins leave behind
+  // would otherwise run in unmapped memory.
+  module_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   main_entry_ = MissingEntry;
   if (module_ == nullptr) return;
   for (const char* name : {"VSTPluginMain", "main"}) {
