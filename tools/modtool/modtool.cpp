@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "tools/modtool/module_info.h"
+#include "tools/modtool/plugin_options.h"
 #include "tools/modtool/render_tool.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
@@ -37,7 +38,8 @@ class ConsoleHost : public sorv::ModuleFileHost {
 int Usage() {
   std::fprintf(stderr,
                "usage: modtool info FILE\n       modtool save FILE OUT\n       modtool sample FILE [OUT]\n"
-               "       modtool render FILE OUT.wav [--rate R] [--frames N]\n       modtool durations FILE\n");
+               "       modtool render FILE OUT.wav [--rate R] [--frames N]\n       modtool durations FILE\n"
+               "       --vst DIR (up to three times) names the VST folders searched for a module's plug-ins\n");
   return 2;
 }
 
@@ -75,6 +77,7 @@ int Render(int argc, char** argv) {
       return Usage();
     }
   }
+  sorv::modtool::InstallPluginRenderHooks(static_cast<std::int32_t>(rate));
   if (!Load(argv[2])) return 1;
   if (frames == 0) frames = rate * kRenderLimitSeconds;
   const std::vector<std::int16_t> song =
@@ -90,7 +93,8 @@ int Render(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Usage();
+  if (!sorv::modtool::TakeVstOptions(argc, argv) || argc < 3) return Usage();
+  const sorv::modtool::PluginHostScope plugins;
   ConsoleHost host;
   sorv::SetModuleFileHost(&host);
   const std::string_view command = argv[1];
