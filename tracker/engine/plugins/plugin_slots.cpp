@@ -198,26 +198,30 @@ void FillInputs(const TPluginSlot& slot, float** in, int inputs, std::span<float
     for (std::size_t i = 0; i < n; ++i) in[k][i] = (left[i] + right[i]) * 0.5f;
 }
 
+// Adds output `k` (or a pair from it) into the sides; with `replace` the first write stores instead, which
+// is the effect pass's zeroing of the sides folded into one pass.
 void MixOutputs(float** out, int outputs, float gain_left, float gain_right, std::span<float> left,
-                std::span<float> right, std::size_t n) {
+                std::span<float> right, std::size_t n, bool replace) {
+  auto put = [n](std::span<float> side, const float* from, float gain, bool store) {
+    if (store)
+      for (std::size_t i = 0; i < n; ++i) side[i] = from[i] * gain;
+    else
+      for (std::size_t i = 0; i < n; ++i) side[i] += from[i] * gain;
+  };
   if (outputs == 1) {
-    for (std::size_t i = 0; i < n; ++i) {
-      left[i] += out[0][i] * gain_left;
-      right[i] += out[0][i] * gain_right;
-    }
+    put(left, out[0], gain_left, replace);
+    put(right, out[0], gain_right, replace);
     return;
   }
   int k = 0;
-  for (; k + 1 < outputs; k += 2)
-    for (std::size_t i = 0; i < n; ++i) {
-      left[i] += out[k][i] * gain_left;
-      right[i] += out[k + 1][i] * gain_right;
-    }
-  if (k < outputs)
-    for (std::size_t i = 0; i < n; ++i) {
-      left[i] += out[k][i] * gain_left * 0.5f;
-      right[i] += out[k][i] * gain_right * 0.5f;
-    }
+  for (; k + 1 < outputs; k += 2) {
+    put(left, out[k], gain_left, replace && k == 0);
+    put(right, out[k + 1], gain_right, replace && k == 0);
+  }
+  if (k < outputs) {
+    put(left, out[k], gain_left * 0.5f, false);
+    put(right, out[k], gain_right * 0.5f, false);
+  }
 }
 
 // One slot's plug-in over a piece of the chunk that its block size allows.
@@ -244,11 +248,7 @@ void RunSlot(TPluginSlot& slot, BufferBank& bank, bool synth, float gain, std::s
   const float base = synth ? gain : 1.0f;
   const float gain_left = slot.Pan == -128 ? base : (127.0f - pan) * base / 127.0f;
   const float gain_right = slot.Pan == -128 ? -base : (127.0f + pan) * base / 127.0f;
-  if (!synth) {
-    std::fill_n(left.begin(), n, 0.0f);
-    std::fill_n(right.begin(), n, 0.0f);
-  }
-  MixOutputs(out, outputs, gain_left, gain_right, left, right, n);
+  MixOutputs(out, outputs, gain_left, gain_right, left, right, n, !synth);
 }
 
 }  // namespace
