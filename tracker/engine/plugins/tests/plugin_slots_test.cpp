@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tracker/engine/player.h"
+#include "tracker/engine/plugins/plugin_hooks.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/engine/plugins/tests/plugin_test_support.h"
 #include "tracker/song/song_buffers.h"
@@ -392,6 +393,52 @@ TEST_F(Slots, MidiEventsReachTheInstrumentOncePerChunk) {
   ProcessTrackPlugins(0, false, 0);
   EXPECT_EQ(RecordOf(synth).EventsSeen, 128);
   EXPECT_TRUE(QueuePluginMidiEvent(0, 0x80, 60, 0));
+}
+
+TEST_F(Slots, TrackMaskTempoIdleAndWindowStyleReachTheSlots) {
+  TVSTPlugin* on_track = LoadProbe("in=2 out=2");
+  TVSTPlugin* on_master = LoadProbe("in=2 out=2");
+  ASSERT_NE(on_master, nullptr);
+  SetPluginOutput(0, 3);
+  SetPluginOutput(1, kMasterTrack);
+  std::array<bool, kVoiceBlocks> audible{};
+  audible.fill(false);
+  PluginVoiceNeighbours voices;
+  voices.PauseTrackPlugins(audible);
+  EXPECT_TRUE(on_track->Paused);
+  EXPECT_FALSE(on_master->Paused);  // the master's plug-ins stay
+  EXPECT_FALSE(BusHasActivePlugin(3));
+  EXPECT_TRUE(BusHasActivePlugin(kMasterTrack));
+  audible[3] = true;
+  voices.PauseTrackPlugins(audible);
+  EXPECT_FALSE(on_track->Paused);
+  EXPECT_TRUE(BusHasActivePlugin(3));
+
+  SetPluginTempo(96.5);
+  EXPECT_EQ(on_track->HostTempo, 96.5);
+  EXPECT_EQ(HostTempoValue, 96.5);
+
+  int updates = 0;
+  on_master->OnUpdate = [&updates] { ++updates; };
+  VSTHostCallback(on_master->Effect(), audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
+  EXPECT_TRUE(on_master->UpdateRequested);
+  IdlePlugins();
+  IdlePlugins();
+  EXPECT_EQ(updates, 1);
+  EXPECT_FALSE(on_master->UpdateRequested);
+
+  ASSERT_TRUE(OpenPluginEditor(on_master));
+  auto* window = static_cast<FakeWindow*>(PluginSlots[1].Window.get());
+  EXPECT_EQ(window->attached, on_master);
+  EXPECT_TRUE(window->shown);
+  EXPECT_EQ(window->Tag, 2);
+  SetPluginWindowsOnTop(true);
+  EXPECT_TRUE(window->on_top);
+  EXPECT_TRUE(OpenPluginEditor(on_master));
+  EXPECT_EQ(window->fronts, 1);
+  TVSTPlugin* dummy = LoadPlugin("Gone.so", nullptr, 1, 99);
+  EXPECT_FALSE(OpenPluginEditor(dummy));
+  EXPECT_FALSE(OpenPluginEditor(nullptr));
 }
 
 TEST_F(Slots, InstrumentFilterValues) {
