@@ -402,21 +402,21 @@ double TVSTPlugin::GetParameter(int index) {
   return effect_->getParameter(effect_, index);
 }
 
+void TVSTPlugin::StartProcessing() {
+  if (VSTVersion < 2300 || ProcessStarted) return;
+  CallDispatcher(effStartProcess, 0, 0, nullptr, 0.0f);
+  ProcessStarted = true;
+}
+
 void TVSTPlugin::Process(float** inputs, float** outputs, int frames) {
   if (effect_ == nullptr) return;
-  if (VSTVersion >= 2300 && !ProcessStarted) {
-    CallDispatcher(effStartProcess, 0, 0, nullptr, 0.0f);
-    ProcessStarted = true;
-  }
+  StartProcessing();
   if (effect_->process != nullptr) effect_->process(effect_, inputs, outputs, frames);
 }
 
 void TVSTPlugin::ProcessReplacing(float** inputs, float** outputs, int frames) {
   if (effect_ == nullptr) return;
-  if (VSTVersion >= 2300 && !ProcessStarted) {
-    CallDispatcher(effStartProcess, 0, 0, nullptr, 0.0f);
-    ProcessStarted = true;
-  }
+  StartProcessing();
   if (effect_->processReplacing != nullptr) effect_->processReplacing(effect_, inputs, outputs, frames);
 }
 

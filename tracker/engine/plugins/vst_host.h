@@ -156,6 +156,8 @@ class TVSTPlugin {
  private:
   std::string Text(std::int32_t opcode, int index, bool fault_text);
   void CopyEffectRecord();
+  // effStartProcess before the first processing call of a 2.3 plug-in.
+  void StartProcessing();
 
   void* module_ = nullptr;
   VstPluginMainProc main_entry_ = nullptr;
