@@ -168,5 +168,59 @@ TEST_F(ModulePlugins, RenderWithAMasterPlugInMatchesTheTestHost) {
   EXPECT_LE(worst, 1.0);
 }
 
+TEST_F(ModulePlugins, GateKeyedByASideChainTrackOpensOnlyWhereItSounds) {
+  const std::string gate_path = "/usr/lib/vst/ZamGateX2-vst.so";
+  if (!std::filesystem::exists(gate_path)) GTEST_SKIP() << gate_path << " is missing (zam-plugins)";
+  // Track 1 holds a looped tone from row 0; track 0, the key, plays a 0.2 s note at row 12 only.
+  PatternRows[0] = 32;
+  *PatternCellAt(PatternData[0], 0, 0) = TPatternCell{};
+  TPatternCell* key = PatternCellAt(PatternData[0], 12, 0);
+  key->Note = 49;
+  key->Instrument = 2;
+  TSampleHeader& tone = Samples[0];
+  tone.LoopType = 1;
+  tone.LoopStart = 0;
+  tone.LoopEnd = tone.Length;
+  for (std::uint32_t i = 0; i < tone.Length; ++i)
+    SampleData[0][i] = static_cast<std::uint8_t>(std::lround(60.0 * std::sin(2.0 * M_PI * i / 100.0)));
+  Samples[1] = TSampleHeader{8820, 44100, 1, 1, 0, 0, 0, 0, 128 * 256, 0, 49, 0, 8820, 1};
+  SampleData[1] = SampleBlock::Allocate(8820).Release();
+  for (std::uint32_t i = 0; i < 8820; ++i)
+    SampleData[1][i] = static_cast<std::uint8_t>(std::lround(20.0 * std::sin(2.0 * M_PI * i / 80.0)));
+  InstrumentUsed[2] = true;
+  Instruments[2].SampleCount = 1;
+  InstrumentSamples[2][0] = InstrumentSamples[1][0];
+  InstrumentSamples[2][0].Sample = 1;
+
+  TVSTPlugin* gate = LoadPlugin(gate_path, nullptr, 0, 0);
+  ASSERT_TRUE(gate != nullptr && !gate->IsDummy());
+  for (const auto& [index, value] : {std::pair{0, 0.0}, {1, 0.0}, {2, 0.5}, {4, 1.0}, {5, 0.0}})
+    gate->SetParameter(index, value);
+  SetPluginOutput(0, 1);
+  SetPluginSideChain(0, 1);  // keyed by track 0
+  const std::filesystem::path module = Save("gate.vq2");
+  const auto wav = dir_ / "gate.wav";
+  const std::string run = Tool(std::string(MODTOOL_PATH) + " render " + module.string() + " " + wav.string() +
+                               " --vst " + Folder(gate_path));
+  ASSERT_EQ(run.find("failed"), std::string::npos) << run;
+  vst2host::Audio audio;
+  std::string error;
+  ASSERT_TRUE(vst2host::readWav(wav.string(), audio, error)) << error;
+  auto rms = [&](double from, double to) {
+    double sum = 0.0;
+    std::size_t n = 0;
+    for (const auto& channel : audio.channels)
+      for (auto i = static_cast<std::size_t>(from * 44100); i < static_cast<std::size_t>(to * 44100) && i < channel.size(); ++i, ++n)
+        sum += double(channel[i]) * channel[i];
+    return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
+  };
+  const double row = 6 * 882 / 44100.0;
+  const double before = rms(0.1, 11 * row), during = rms(12 * row + 0.02, 12 * row + 0.18),
+               after = rms(12 * row + 0.5, 30 * row);
+  EXPECT_GT(during, 0.05) << "the gate never opened";
+  EXPECT_LT(before, 0.02 * during);
+  EXPECT_LT(after, 0.02 * during);
+}
+
 }  // namespace
 }  // namespace sorv::plugin_tests

@@ -17,8 +17,10 @@ using Slots = SlotFixture;
 
 TEST_F(Slots, OpenAndCloseOrder) {
   MixRate = 48000;
+  const std::filesystem::path folder = std::filesystem::current_path();
   TVSTPlugin* plugin = LoadProbe("in=2 out=2");
   ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(std::filesystem::current_path(), folder);  // loading never moves the process's current folder
   sorv_probe::ProbeRecord& record = RecordOf(plugin);
   EXPECT_EQ(PluginCount, 1);
   EXPECT_EQ(PluginsPerTrack[0], 1);
