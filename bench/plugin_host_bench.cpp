@@ -89,7 +89,8 @@ void BM_PluginsAloneEightTracks(benchmark::State& state) {
     hosts.push_back(std::move(host));
   }
   const int inputs = hosts[0]->effect()->numInputs, outputs = hosts[0]->effect()->numOutputs;
-  std::vector<std::vector<float>> buffers(static_cast<std::size_t>(inputs + outputs), std::vector<float>(kFrames));
+  std::vector<std::vector<float>> buffers(static_cast<std::size_t>(inputs + outputs),
+                                          std::vector<float>(kFrames));
   std::vector<float*> pointers;
   for (auto& b : buffers) pointers.push_back(b.data());
   for (auto _ : state) {

@@ -87,7 +87,8 @@ std::optional<PluginSlotRecord> EnginePluginSlotHost::SavePluginSlot(int slot) {
   return record;
 }
 
-int EnginePluginSlotHost::LoadPlugin(std::string_view file_name, std::uint32_t version, std::uint32_t unique_id) {
+int EnginePluginSlotHost::LoadPlugin(std::string_view file_name, std::uint32_t version,
+                                     std::uint32_t unique_id) {
   // A module's load always carries its id; without one the name would be taken as a user's path.
   if (unique_id == 0) return -1;
   TVSTPlugin* plugin = sorv::LoadPlugin(std::string(file_name), nullptr, static_cast<std::int32_t>(version),

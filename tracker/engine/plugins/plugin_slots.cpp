@@ -167,8 +167,8 @@ const std::int32_t* SideChainFrames(int track, std::size_t& frames_out) {
   return TrackMixBuffers[track] + 2 * static_cast<std::ptrdiff_t>(pos);
 }
 
-void FillInputs(const TPluginSlot& slot, float** in, int inputs, std::span<float> left, std::span<float> right,
-                std::size_t n) {
+void FillInputs(const TPluginSlot& slot, float** in, int inputs, std::span<float> left,
+                std::span<float> right, std::size_t n) {
   if (inputs == 1) {
     for (std::size_t i = 0; i < n; ++i) in[0][i] = (left[i] + right[i]) * 0.5f;
     return;
@@ -446,7 +446,8 @@ int ClosePlugin(TVSTPlugin* plugin, bool renumber) {
     std::unique_ptr<TVSTPlugin> owned = std::move(slot.Plugin);
     --PluginsPerTrack[slot.Output];
     if (renumber) services->RedrawMixerStrip(slot.Output);
-    DisposePlugin(slot, std::move(owned), "Error while closing VST plugin!", "Error while cleaning VST plugin!");
+    DisposePlugin(slot, std::move(owned), "Error while closing VST plugin!",
+                  "Error while cleaning VST plugin!");
     if (renumber) {
       FreeSlotAutomation(s);
       FixInstrumentsAfterClose(s);
@@ -547,8 +548,8 @@ bool ProcessTrackPlugins(int track, bool /*direct*/, int thread) {
   const std::size_t n = std::min({static_cast<std::size_t>(SpanFrames), left.size(), right.size()});
   if (n == 0) return false;
   const double scale = track == kMasterTrack ? 8388608.0 : 4194304.0;
-  const float gain =
-      static_cast<float>(static_cast<double>(Tracks[track].Volume) * Tracks[kMasterTrack].Volume / 256.0 / scale);
+  const float gain = static_cast<float>(static_cast<double>(Tracks[track].Volume) *
+                                        Tracks[kMasterTrack].Volume / 256.0 / scale);
 
   bool result = false;
   BufferBank& bank = banks[static_cast<std::size_t>(thread)];
@@ -572,7 +573,8 @@ bool ProcessTrackPlugins(int track, bool /*direct*/, int thread) {
         }
         result = true;
         if (plugin->EffectOptions.Has(TEffOption::CanMIDI))
-          plugin->ProcessEvents(reinterpret_cast<VstEvents*>(slot.Events ? &slot.Events->Block : &empty_events));
+          plugin->ProcessEvents(
+              reinterpret_cast<VstEvents*>(slot.Events ? &slot.Events->Block : &empty_events));
         // A plug-in never gets more frames at once than the block size it was given.
         const std::size_t piece = plugin->BlockSize > 0 ? static_cast<std::size_t>(plugin->BlockSize) : n;
         for (std::size_t at = 0; at < n; at += piece) {
@@ -707,8 +709,8 @@ std::string GetPluginDisplayName(int slot, bool plain) {
   return name;
 }
 
-bool ScanPluginInfo(const std::string& file, std::int32_t& unique_id, std::string& name, std::int32_t& version,
-                    std::string& category, std::string& vendor) {
+bool ScanPluginInfo(const std::string& file, std::int32_t& unique_id, std::string& name,
+                    std::int32_t& version, std::string& category, std::string& vendor) {
   try {
     TVSTPlugin plugin;
     plugin.VSTFile = file;

@@ -57,7 +57,7 @@ struct TPluginSlot {
   std::unique_ptr<TPluginEvents> Events;
   std::unique_ptr<PluginWindow> Window;
   std::uint8_t Output = 0;
-  std::int8_t Pan = 0;  // -128: the left side as is, the right side inverted
+  std::int8_t Pan = 0;         // -128: the left side as is, the right side inverted
   std::uint8_t SideChain = 0;  // track + 1 feeding inputs 2 and 3; 0 none
 };
 
@@ -66,7 +66,9 @@ class PluginSlotServices {
  public:
   virtual ~PluginSlotServices() = default;
   // The plug-in database: the file name stored for a unique id (given as signed decimal text).
-  virtual std::optional<std::string> LookUpPluginFile(const std::string& /*unique_id*/) { return std::nullopt; }
+  virtual std::optional<std::string> LookUpPluginFile(const std::string& /*unique_id*/) {
+    return std::nullopt;
+  }
   virtual void RecordMissingPlugin(std::uint32_t /*unique_id*/, const std::string& /*file_name*/) {}
   virtual void ClearMissingPlugins() {}
   virtual void ShowMissingPluginsIfAny() {}
@@ -126,8 +128,8 @@ void IdlePlugins();
 bool OpenPluginEditor(TVSTPlugin* plugin);
 void SetPluginWindowsOnTop(bool on_top);
 std::string GetPluginDisplayName(int slot, bool plain);
-bool ScanPluginInfo(const std::string& file, std::int32_t& unique_id, std::string& name, std::int32_t& version,
-                    std::string& category, std::string& vendor);
+bool ScanPluginInfo(const std::string& file, std::int32_t& unique_id, std::string& name,
+                    std::int32_t& version, std::string& category, std::string& vendor);
 void UpdateInstrumentFilter(int instrument);
 // Queues a three-byte MIDI message for the slot's next chunk; dropped while the block holds 128.
 bool QueuePluginMidiEvent(int slot, std::uint8_t status, std::uint8_t data1, std::uint8_t data2,

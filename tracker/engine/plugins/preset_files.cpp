@@ -38,7 +38,8 @@ void WriteChunk(ByteWriter& out, TVSTPlugin& plugin, bool preset) {
   const int size = plugin.GetChunk(data, preset);
   out.I32BE(data != nullptr ? size : 0);
   if (data != nullptr && size > 0)
-    out.Bytes(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)));
+    out.Bytes(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data),
+                                            static_cast<std::size_t>(size)));
 }
 
 // Values beyond the plug-in's own parameters are read past, never set.
@@ -64,7 +65,8 @@ bool ReadChunk(ByteReader& in, TVSTPlugin& plugin, bool preset) {
 
 }  // namespace
 
-bool SavePluginPresetFile(const std::filesystem::path& file, TVSTPlugin* plugin, bool bank, std::string& error) {
+bool SavePluginPresetFile(const std::filesystem::path& file, TVSTPlugin* plugin, bool bank,
+                          std::string& error) {
   if (plugin == nullptr) return false;
   const bool chunks = plugin->EffectOptions.Has(TEffOption::ProgramChunks);
   ByteWriter out;

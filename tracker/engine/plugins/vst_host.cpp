@@ -135,7 +135,8 @@ void TVSTPlugin::UnloadModule() {
 void TVSTPlugin::Load(const std::string& file) {
   UnloadModule();
   std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) throw std::runtime_error("File " + file + " does not exists");
+  if (!std::filesystem::is_regular_file(file, error))
+    throw std::runtime_error("File " + file + " does not exists");
   // The current folder stays as it is: other threads load and read files meanwhile.
   LoadModule(file);
   LibraryFolder = std::filesystem::path(file).parent_path().string() + "/";
@@ -171,11 +172,16 @@ void TVSTPlugin::CopyEffectRecord() {
   EffectOptions = {};
   const std::int32_t flags = effect_->flags;
   constexpr std::pair<std::int32_t, TEffOption> kMirrored[] = {
-      {effFlagsHasEditor, TEffOption::HasEditor},         {effFlagsHasClip, TEffOption::HasClip},
-      {effFlagsHasVu, TEffOption::HasVu},                 {effFlagsCanMono, TEffOption::CanMono},
-      {effFlagsCanReplacing, TEffOption::CanReplacing},   {effFlagsProgramChunks, TEffOption::ProgramChunks},
-      {effFlagsIsSynth, TEffOption::IsSynth},             {effFlagsNoSoundInStop, TEffOption::NoSoundInStop},
-      {effFlagsExtIsAsync, TEffOption::ExtIsAsync},       {effFlagsExtHasBuffer, TEffOption::ExtHasBuffer},
+      {effFlagsHasEditor, TEffOption::HasEditor},
+      {effFlagsHasClip, TEffOption::HasClip},
+      {effFlagsHasVu, TEffOption::HasVu},
+      {effFlagsCanMono, TEffOption::CanMono},
+      {effFlagsCanReplacing, TEffOption::CanReplacing},
+      {effFlagsProgramChunks, TEffOption::ProgramChunks},
+      {effFlagsIsSynth, TEffOption::IsSynth},
+      {effFlagsNoSoundInStop, TEffOption::NoSoundInStop},
+      {effFlagsExtIsAsync, TEffOption::ExtIsAsync},
+      {effFlagsExtHasBuffer, TEffOption::ExtHasBuffer},
   };
   for (const auto& [bit, option] : kMirrored)
     if (flags & bit) EffectOptions.Add(option);
@@ -229,8 +235,8 @@ void TVSTPlugin::SetActive(bool active) {
     Close();
 }
 
-std::intptr_t TVSTPlugin::CallDispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                                         float opt) {
+std::intptr_t TVSTPlugin::CallDispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                         void* ptr, float opt) {
   if (effect_ == nullptr || effect_->dispatcher == nullptr) return 0;
   return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
@@ -348,13 +354,15 @@ int TVSTPlugin::GetPlugCategory() {
 std::string TVSTPlugin::GetVendorString() {
   if (!Active) return {};
   std::array<char, kTextRoom> buffer{};
-  return CallDispatcher(effGetVendorString, 0, 0, buffer.data(), 0.0f) != 0 ? Terminated(buffer) : std::string();
+  return CallDispatcher(effGetVendorString, 0, 0, buffer.data(), 0.0f) != 0 ? Terminated(buffer)
+                                                                            : std::string();
 }
 
 std::string TVSTPlugin::GetProductString() {
   if (!Active) return {};
   std::array<char, kTextRoom> buffer{};
-  return CallDispatcher(effGetProductString, 0, 0, buffer.data(), 0.0f) != 0 ? Terminated(buffer) : std::string();
+  return CallDispatcher(effGetProductString, 0, 0, buffer.data(), 0.0f) != 0 ? Terminated(buffer)
+                                                                             : std::string();
 }
 
 int TVSTPlugin::GetVendorVersion() {
@@ -398,7 +406,8 @@ void TVSTPlugin::SetParameter(int index, double value) {
 }
 
 double TVSTPlugin::GetParameter(int index) {
-  if (effect_ == nullptr || effect_->getParameter == nullptr || index < 0 || index >= GetNumParams()) return 0.0;
+  if (effect_ == nullptr || effect_->getParameter == nullptr || index < 0 || index >= GetNumParams())
+    return 0.0;
   return effect_->getParameter(effect_, index);
 }
 
@@ -474,13 +483,15 @@ int TDummyPlugin::GetNumParams() {
 void TDummyPlugin::SetParameter(int index, double value) {
   EffectOptions = {};
   if (index < 0 || index >= kMaxStoredParams) return;
-  if (static_cast<std::size_t>(index) >= params_.size()) params_.resize(static_cast<std::size_t>(index) + 1, 0.0);
+  if (static_cast<std::size_t>(index) >= params_.size())
+    params_.resize(static_cast<std::size_t>(index) + 1, 0.0);
   params_[static_cast<std::size_t>(index)] = value;
 }
 
 double TDummyPlugin::GetParameter(int index) {
-  return index >= 0 && static_cast<std::size_t>(index) < params_.size() ? params_[static_cast<std::size_t>(index)]
-                                                                          : 0.0;
+  return index >= 0 && static_cast<std::size_t>(index) < params_.size()
+             ? params_[static_cast<std::size_t>(index)]
+             : 0.0;
 }
 
 int TDummyPlugin::GetChunk(void*& data, bool) {
@@ -524,8 +535,8 @@ VstTimeInfo* BuildTimeInfo(TVSTPlugin* plugin, std::intptr_t wanted) {
     info.flags |= kVstNanosValid;
   }
   if (wanted & kVstPpqPosValid) {
-    info.ppqPos = (static_cast<double>(rows) + static_cast<double>(PlayTick) / std::max<int>(TicksPerLine, 1)) /
-                  lines;
+    info.ppqPos =
+        (static_cast<double>(rows) + static_cast<double>(PlayTick) / std::max<int>(TicksPerLine, 1)) / lines;
     info.flags |= kVstPpqPosValid;
   }
   if (wanted & kVstTempoValid) {
@@ -581,7 +592,8 @@ std::intptr_t VSTHostCallback(AEffect* effect, std::int32_t opcode, std::int32_t
         if (ui_thread)
           HostServices().SizeSlotWindow(slot, width, height);
         else
-          HostServices().PostToUIThread([slot, width, height] { HostServices().SizeSlotWindow(slot, width, height); });
+          HostServices().PostToUIThread(
+              [slot, width, height] { HostServices().SizeSlotWindow(slot, width, height); });
       }
       return 0;
     case audioMasterGetSampleRate:

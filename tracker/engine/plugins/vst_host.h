@@ -71,8 +71,8 @@ class TVSTPlugin {
   // Throws std::runtime_error with the texts "File <file> does not exists" and
   // "PlugIn <file> could not be loaded".
   virtual void Load(const std::string& file);
-  virtual std::intptr_t CallDispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
-                                       float opt);
+  virtual std::intptr_t CallDispatcher(std::int32_t opcode, std::int32_t index, std::intptr_t value,
+                                       void* ptr, float opt);
   virtual int GetProgramNr();
   virtual void SetProgramNr(int program);
   virtual std::string GetProgramName();

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/engine/plugins/preset_files.h"
@@ -18,7 +18,8 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 const bool lsp_core_held = [] {
-  for (const char* core : {"/usr/lib/vst/lsp-plugins/lsp-plugins-vst2-1.2.5.so", "/usr/lib/liblsp-r3d-glx-lib-1.0.8.so"})
+  for (const char* core :
+       {"/usr/lib/vst/lsp-plugins/lsp-plugins-vst2-1.2.5.so", "/usr/lib/liblsp-r3d-glx-lib-1.0.8.so"})
     if (std::filesystem::exists(core)) ::dlopen(core, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   return true;
 }();
@@ -52,7 +53,8 @@ bool Installed(const char* path) {
 
 std::string FourCC(std::int32_t id) {
   std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>((static_cast<std::uint32_t>(id) >> shift) & 0xFF);
+  for (int shift = 24; shift >= 0; shift -= 8)
+    text += static_cast<char>((static_cast<std::uint32_t>(id) >> shift) & 0xFF);
   return text;
 }
 
@@ -69,7 +71,8 @@ class DebianPlugins : public SlotFixture {
       if (before) before(c);
       SetSpan(0.0f, 0.0f, kChunk);
       for (int i = 0; i < kChunk; ++i)
-        left_[i] = right_[i] = level * static_cast<float>(std::sin(2.0 * M_PI * 441.0 * (phase_ + i) / 44100.0));
+        left_[i] = right_[i] =
+            level * static_cast<float>(std::sin(2.0 * M_PI * 441.0 * (phase_ + i) / 44100.0));
       phase_ += kChunk;
       ProcessTrackPlugins(track, false, 0);
       if (c < chunks - measured) continue;
@@ -119,7 +122,8 @@ TEST_F(DebianPlugins, OpenPlayAndClose) {
     EXPECT_FALSE(plugin->GetParamName(0).empty());
     double level = 0.0;
     if (p.synth) {
-      for (int note = 0; note < 3; ++note) QueuePluginMidiEvent(0, 0x90, static_cast<std::uint8_t>(60 + 4 * note), 110);
+      for (int note = 0; note < 3; ++note)
+        QueuePluginMidiEvent(0, 0x90, static_cast<std::uint8_t>(60 + 4 * note), 110);
       level = Run(0, 80, 40, 0.0f);
     } else {
       level = Run(0, 40, 20, 0.25f);
@@ -178,7 +182,8 @@ TEST_F(DebianPlugins, SynthProgramAndBankFilesKeepTheChunk) {
     void* data = nullptr;
     const int size = zyn->GetChunk(data, !bank);
     ASSERT_GT(size, 0);
-    const std::vector<std::uint8_t> before(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    const std::vector<std::uint8_t> before(static_cast<std::uint8_t*>(data),
+                                           static_cast<std::uint8_t*>(data) + size);
     const auto file = std::filesystem::path(::testing::TempDir()) / (bank ? "zyn.fxb" : "zyn.fxp");
     std::string error;
     ASSERT_TRUE(SavePluginPresetFile(file, zyn, bank, error)) << error;
@@ -186,7 +191,9 @@ TEST_F(DebianPlugins, SynthProgramAndBankFilesKeepTheChunk) {
     data = nullptr;
     const int again = zyn->GetChunk(data, !bank);
     ASSERT_EQ(again, size);
-    EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + again), before);
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + again),
+        before);
   }
 }
 

@@ -25,7 +25,8 @@ namespace {
 // PNG with stored (uncompressed) deflate blocks: enough for a test picture, with no library behind it.
 class PngWriter {
  public:
-  static bool Write(const std::filesystem::path& file, int width, int height, const std::vector<std::uint8_t>& rgb) {
+  static bool Write(const std::filesystem::path& file, int width, int height,
+                    const std::vector<std::uint8_t>& rgb) {
     std::vector<std::uint8_t> raw;
     for (int y = 0; y < height; ++y) {
       raw.push_back(0);
@@ -40,7 +41,8 @@ class PngWriter {
       z.push_back(static_cast<std::uint8_t>(n >> 8));
       z.push_back(static_cast<std::uint8_t>(~n));
       z.push_back(static_cast<std::uint8_t>(~n >> 8));
-      z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+      z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+               raw.begin() + static_cast<std::ptrdiff_t>(at + n));
       at += n;
       if (n == 0) break;
     }
@@ -101,7 +103,8 @@ class X11PluginWindow : public PluginWindow, public PluginEditorPanel {
   }
   std::uintptr_t WindowId() override { return window_; }
   void SetEditorSize(int width, int height) override {
-    if (width > 0 && height > 0) XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (width > 0 && height > 0)
+      XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(display_, False);
   }
   Window Id() const { return window_; }
@@ -128,7 +131,8 @@ using EditorWindow = SlotFixture;
 TEST_F(EditorWindow, PlugInEditorFillsAWindowSizedToIt) {
   const char* display_name = std::getenv("SORVINAXEL_TEST_DISPLAY");
   const char* path = "/usr/lib/vst/lsp-plugins/sc-compressor-stereo.so";
-  if (display_name == nullptr || *display_name == '\0') GTEST_SKIP() << "no test display (tools/test starts Xvfb)";
+  if (display_name == nullptr || *display_name == '\0')
+    GTEST_SKIP() << "no test display (tools/test starts Xvfb)";
   if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is missing (lsp-plugins-vst)";
   ::setenv("DISPLAY", display_name, 1);
   Display* display = XOpenDisplay(display_name);

@@ -117,8 +117,9 @@ TEST_F(ModulePlugins, SaveWritesBackWhatItLoaded) {
 
   const std::filesystem::path written = Save("plugins.vq2");
   const std::filesystem::path again = dir_ / "again.vq2";
-  const std::string run = Tool(std::string(MODTOOL_PATH) + " save " + written.string() + " " + again.string() +
-                               " --vst " + Folder(kGainPlugin) + " --vst " + Folder(kProbePlugin));
+  const std::string run =
+      Tool(std::string(MODTOOL_PATH) + " save " + written.string() + " " + again.string() + " --vst " +
+           Folder(kGainPlugin) + " --vst " + Folder(kProbePlugin));
   EXPECT_EQ(run.find("failed"), std::string::npos) << run;
   EXPECT_NE(run.find("missing plug-in Nowhere.so"), std::string::npos) << run;
   const auto before = ReadBytes(written), after = ReadBytes(again);
@@ -127,8 +128,9 @@ TEST_F(ModulePlugins, SaveWritesBackWhatItLoaded) {
 
   // Without the folders every library is missing, and every record still comes back unchanged.
   const std::filesystem::path bare = dir_ / "bare.vq2";
-  EXPECT_EQ(Tool(std::string(MODTOOL_PATH) + " save " + written.string() + " " + bare.string()).find("failed"),
-            std::string::npos);
+  EXPECT_EQ(
+      Tool(std::string(MODTOOL_PATH) + " save " + written.string() + " " + bare.string()).find("failed"),
+      std::string::npos);
   EXPECT_EQ(ReadBytes(bare), before);
 }
 
@@ -141,7 +143,8 @@ TEST_F(ModulePlugins, RenderWithAMasterPlugInMatchesTheTestHost) {
   const std::filesystem::path with_plugin = Save("master.vq2");
 
   const std::string modtool = std::string(MODTOOL_PATH) + " render ";
-  const auto plain_wav = dir_ / "plain.wav", master_wav = dir_ / "master.wav", hosted_wav = dir_ / "hosted.wav";
+  const auto plain_wav = dir_ / "plain.wav", master_wav = dir_ / "master.wav",
+             hosted_wav = dir_ / "hosted.wav";
   ASSERT_EQ(Tool(modtool + plain.string() + " " + plain_wav.string()).find("failed"), std::string::npos);
   const std::string rendered =
       Tool(modtool + with_plugin.string() + " " + master_wav.string() + " --vst " + Folder(kGainPlugin));
@@ -210,7 +213,8 @@ TEST_F(ModulePlugins, GateKeyedByASideChainTrackOpensOnlyWhereItSounds) {
     double sum = 0.0;
     std::size_t n = 0;
     for (const auto& channel : audio.channels)
-      for (auto i = static_cast<std::size_t>(from * 44100); i < static_cast<std::size_t>(to * 44100) && i < channel.size(); ++i, ++n)
+      for (auto i = static_cast<std::size_t>(from * 44100);
+           i < static_cast<std::size_t>(to * 44100) && i < channel.size(); ++i, ++n)
         sum += double(channel[i]) * channel[i];
     return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
   };

@@ -28,9 +28,9 @@ TEST_F(Slots, OpenAndCloseOrder) {
   EXPECT_TRUE(ProcessTrackPlugins(0, false, 0));
   EXPECT_EQ(ClosePlugin(plugin, true), 0);
   const std::vector<std::string> expected = {
-      "setSampleRate 48000", "setBlockSize 512", "open",           "setSampleRate 48000", "setBlockSize 512",
-      "setProgram 0",        "mainsChanged 1",   "startProcess",   "mainsChanged 0",      "stopProcess",
-      "close"};
+      "setSampleRate 48000", "setBlockSize 512", "open",           "setSampleRate 48000",
+      "setBlockSize 512",    "setProgram 0",     "mainsChanged 1", "startProcess",
+      "mainsChanged 0",      "stopProcess",      "close"};
   EXPECT_EQ(record.Calls, expected);
   EXPECT_EQ(PluginCount, 0);
   EXPECT_EQ(PluginsPerTrack[0], 0);
@@ -54,15 +54,15 @@ TEST_F(Slots, InputsOfAnEffectByItsInputCount) {
     std::uint8_t side_chain;
     std::vector<float> inputs;  // the first frame of every input
   } cases[] = {
-      {"in=1 out=1", 0, {0.125f}},                          // mono at half level
+      {"in=1 out=1", 0, {0.125f}},  // mono at half level
       {"in=2 out=2", 0, {0.5f, -0.25f}},
-      {"in=2 out=2", 6, {0.5f, -0.25f}},                    // two inputs take no side chain
-      {"in=3 out=2", 6, {0.5f, -0.25f, 0.375f}},            // the side chain's right channel on input 2
+      {"in=2 out=2", 6, {0.5f, -0.25f}},          // two inputs take no side chain
+      {"in=3 out=2", 6, {0.5f, -0.25f, 0.375f}},  // the side chain's right channel on input 2
       {"in=4 out=2", 6, {0.5f, -0.25f, 0.125f, 0.375f}},
       {"in=6 out=2", 6, {0.5f, -0.25f, 0.125f, 0.375f, 0.0f, 0.0f}},
-      {"in=3 out=2", 0, {0.5f, -0.25f, 0.125f}},            // no side chain: an odd last input gets the mono sum
+      {"in=3 out=2", 0, {0.5f, -0.25f, 0.125f}},  // no side chain: an odd last input gets the mono sum
       {"in=5 out=2", 0, {0.5f, -0.25f, 0.5f, -0.25f, 0.125f}},
-      {"in=4 out=2", 41, {0.5f, -0.25f, 0.0f, 0.0f}},       // a side chain naming no bus feeds silence
+      {"in=4 out=2", 41, {0.5f, -0.25f, 0.0f, 0.0f}},  // a side chain naming no bus feeds silence
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.shape) + " side chain " + std::to_string(c.side_chain));
@@ -93,11 +93,11 @@ TEST_F(Slots, OutputsByCountPanAndPass) {
     float left, right;
   } cases[] = {
       // Instruments write value x (k + 1) on output k and are added at the track's gain.
-      {"synth=1 in=0 out=1 value=0.25", 0, 0, 0.0f, 0.0f, 0.25f, 0.25f},  // one output to both sides
-      {"synth=1 in=0 out=2 value=0.25", 0, 0, 0.1f, 0.1f, 0.35f, 0.6f},   // added to the track's signal
+      {"synth=1 in=0 out=1 value=0.25", 0, 0, 0.0f, 0.0f, 0.25f, 0.25f},     // one output to both sides
+      {"synth=1 in=0 out=2 value=0.25", 0, 0, 0.1f, 0.1f, 0.35f, 0.6f},      // added to the track's signal
       {"synth=1 in=0 out=2 value=0.25", 0, -128, 0.0f, 0.0f, 0.25f, -0.5f},  // right side inverted
       {"synth=1 in=0 out=2 value=0.25", 0, 127, 0.0f, 0.0f, 0.0f, 1.0f},
-      {"synth=1 in=0 out=3 value=0.25", 0, 0, 0.0f, 0.0f, 0.625f, 0.875f},  // odd last output at half gain
+      {"synth=1 in=0 out=3 value=0.25", 0, 0, 0.0f, 0.0f, 0.625f, 0.875f},   // odd last output at half gain
       {"synth=1 in=0 out=1 value=0.25", 72, 0, 0.0f, 0.0f, 0.125f, 0.125f},  // master: 2^23 scale
       // Effects copy input k % inputs to output k and replace the track's signal.
       {"in=2 out=1", 0, 0, 0.5f, -0.25f, 0.5f, 0.5f},
@@ -105,7 +105,8 @@ TEST_F(Slots, OutputsByCountPanAndPass) {
       {"in=2 out=0", 0, 0, 0.5f, -0.25f, 0.5f, -0.25f},  // no outputs: the signal stays
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.shape) + " track " + std::to_string(c.track) + " pan " + std::to_string(c.pan));
+    SCOPED_TRACE(std::string(c.shape) + " track " + std::to_string(c.track) + " pan " +
+                 std::to_string(c.pan));
     SetSpan(c.in_left, c.in_right, 16);
     TVSTPlugin* plugin = LoadProbe(c.shape);
     ASSERT_NE(plugin, nullptr);
@@ -219,12 +220,13 @@ TEST_F(Slots, ClosingAndMovingSlotsCarriesEverythingAlong) {
 }
 
 TEST_F(Slots, DisplayNamesNumberTheRepeats) {
-  for (const char* name : {"Same", "Other", "Same", "Same"}) ASSERT_NE(LoadProbe(std::string("name=") + name), nullptr);
+  for (const char* name : {"Same", "Other", "Same", "Same"})
+    ASSERT_NE(LoadProbe(std::string("name=") + name), nullptr);
   struct Case {
     int slot;
     bool plain;
     const char* name;
-  } cases[] = {{0, false, "Same"}, {1, false, "Other"}, {2, false, "Same #2"},
+  } cases[] = {{0, false, "Same"},    {1, false, "Other"}, {2, false, "Same #2"},
                {3, false, "Same #3"}, {3, true, "Same"},   {4, false, ""}};
   for (const Case& c : cases) EXPECT_EQ(GetPluginDisplayName(c.slot, c.plain), c.name) << c.slot;
 }
@@ -255,9 +257,8 @@ TEST_F(Slots, AutomationValuesPerTick) {
     std::uint16_t row, tick;
     float expected;  // parameter 1 after the tick
   } cases[] = {
-      {0, 0, -0.5f},   // before the first point the first segment extends
-      {1, 0, 0.0f},  {1, 2, 0.25f}, {2, 0, 0.5f},  {3, 0, 1.0f},
-      {3, 2, 0.75f}, {4, 0, 0.5f},   {5, 0, 0.5f},
+      {0, 0, -0.5f},  // before the first point the first segment extends
+      {1, 0, 0.0f},  {1, 2, 0.25f}, {2, 0, 0.5f}, {3, 0, 1.0f}, {3, 2, 0.75f}, {4, 0, 0.5f}, {5, 0, 0.5f},
   };
   sorv_probe::ProbeRecord& record = RecordOf(plugin);
   for (const Case& c : cases) {
@@ -267,7 +268,8 @@ TEST_F(Slots, AutomationValuesPerTick) {
     AutomatePluginParameters();
     EXPECT_FLOAT_EQ(static_cast<float>(plugin->GetParameter(1)), c.expected) << c.row << "." << c.tick;
     EXPECT_FLOAT_EQ(static_cast<float>(plugin->GetParameter(2)), 0.25f);
-    for (const auto& [index, value] : record.Parameters) EXPECT_LT(index, 4) << "drove a parameter it has not";
+    for (const auto& [index, value] : record.Parameters)
+      EXPECT_LT(index, 4) << "drove a parameter it has not";
   }
   // Past the last point the value is set only while the parameter differs.
   PlayRow = 6;
@@ -306,8 +308,8 @@ TEST_F(Slots, LoadingSearchesOnlyTheConfiguredPlaces) {
     std::string folder;
     std::optional<std::string> database;
     std::int32_t id;
-    bool real;              // a TVSTPlugin came back, not a stand-in
-    std::string lookup;     // the id text the database was asked with
+    bool real;           // a TVSTPlugin came back, not a stand-in
+    std::string lookup;  // the id text the database was asked with
   } cases[] = {
       {"settings folder, any letter case", upper, gain_folder.string(), std::nullopt, gain_id, true, ""},
       {"a module's path is not followed", kGainPlugin, "", std::nullopt, gain_id, false, "1400260462"},
@@ -366,7 +368,8 @@ TEST_F(Slots, ScanReadsIdentityAndCategory) {
     std::string name, vendor, category;
   } cases[] = {
       {kGainPlugin, "", true, vst2FourCC('S', 'v', 'G', 'n'), "Test Gain", "Sorvinaxel", "Effect"},
-      {kProbePlugin, "synth=1 in=0", true, vst2FourCC('S', 'v', 'P', 'b'), "Probe", "Sorvinaxel Tests", "Synth"},
+      {kProbePlugin, "synth=1 in=0", true, vst2FourCC('S', 'v', 'P', 'b'), "Probe", "Sorvinaxel Tests",
+       "Synth"},
       {"/nonexistent.so", "", false, 0, "", "", ""},
   };
   for (const Case& c : cases) {
@@ -452,8 +455,9 @@ TEST_F(Slots, InstrumentFilterValues) {
     double frequency, q;
   } cases[] = {
       {11025, 0, 2.0, std::sqrt(std::sqrt(2.0 / 138.0))},  // x = 0.25
-      {20000, 136, 2.0, 1.0},                               // held to 0.25
-      {100, 10, 2.0 - 2.0 * std::cos(2.0 * 3.14159265358979323846 * 100.0 / 44100.0), std::sqrt(std::sqrt(12.0 / 138.0))},
+      {20000, 136, 2.0, 1.0},                              // held to 0.25
+      {100, 10, 2.0 - 2.0 * std::cos(2.0 * 3.14159265358979323846 * 100.0 / 44100.0),
+       std::sqrt(std::sqrt(12.0 / 138.0))},
   };
   for (const Case& c : cases) {
     Instruments[9].Cutoff = c.cutoff;

@@ -51,7 +51,9 @@ std::intptr_t Dispatch(AEffect* e, std::int32_t opcode, std::int32_t index, std:
                        float opt) {
   Probe* p = Of(e);
   switch (opcode) {
-    case effOpen: Log(p, "open"); return 0;
+    case effOpen:
+      Log(p, "open");
+      return 0;
     case effClose:
       Log(p, "close");
       delete p;
@@ -60,32 +62,59 @@ std::intptr_t Dispatch(AEffect* e, std::int32_t opcode, std::int32_t index, std:
       Log(p, "setProgram " + std::to_string(value));
       p->program = static_cast<int>(value);
       return 0;
-    case effGetProgram: return p->program;
+    case effGetProgram:
+      return p->program;
     case effSetProgramName:
       std::strncpy(p->program_name, static_cast<char*>(ptr), 24);
       return 0;
-    case effGetProgramName: std::strcpy(static_cast<char*>(ptr), p->program_name); return 0;
-    case effGetParamName: std::strcpy(static_cast<char*>(ptr), ("P" + std::to_string(index)).c_str()); return 0;
-    case effSetSampleRate: Log(p, "setSampleRate " + Number(opt)); return 0;
-    case effSetBlockSize: Log(p, "setBlockSize " + std::to_string(value)); return 0;
-    case effMainsChanged: Log(p, "mainsChanged " + std::to_string(value)); return 0;
-    case effEditClose: Log(p, "editClose"); return 0;
-    case effEditOpen: Log(p, "editOpen"); return 0;
+    case effGetProgramName:
+      std::strcpy(static_cast<char*>(ptr), p->program_name);
+      return 0;
+    case effGetParamName:
+      std::strcpy(static_cast<char*>(ptr), ("P" + std::to_string(index)).c_str());
+      return 0;
+    case effSetSampleRate:
+      Log(p, "setSampleRate " + Number(opt));
+      return 0;
+    case effSetBlockSize:
+      Log(p, "setBlockSize " + std::to_string(value));
+      return 0;
+    case effMainsChanged:
+      Log(p, "mainsChanged " + std::to_string(value));
+      return 0;
+    case effEditClose:
+      Log(p, "editClose");
+      return 0;
+    case effEditOpen:
+      Log(p, "editOpen");
+      return 0;
     case effProcessEvents:
       p->record.EventsSeen += static_cast<VstEvents*>(ptr)->numEvents;
       return 1;
-    case effGetEffectName: std::strcpy(static_cast<char*>(ptr), p->name.c_str()); return 1;
-    case effGetVendorString: std::strcpy(static_cast<char*>(ptr), "Sorvinaxel Tests"); return 1;
-    case effGetPlugCategory: return p->synth ? kPlugCategSynth : kPlugCategEffect;
-    case effCanDo: return std::strcmp(static_cast<char*>(ptr), "receiveVstMidiEvent") == 0 && p->synth ? 1 : 0;
-    case effGetVstVersion: return 2400;
-    case effStartProcess: Log(p, "startProcess"); return 0;
-    case effStopProcess: Log(p, "stopProcess"); return 0;
+    case effGetEffectName:
+      std::strcpy(static_cast<char*>(ptr), p->name.c_str());
+      return 1;
+    case effGetVendorString:
+      std::strcpy(static_cast<char*>(ptr), "Sorvinaxel Tests");
+      return 1;
+    case effGetPlugCategory:
+      return p->synth ? kPlugCategSynth : kPlugCategEffect;
+    case effCanDo:
+      return std::strcmp(static_cast<char*>(ptr), "receiveVstMidiEvent") == 0 && p->synth ? 1 : 0;
+    case effGetVstVersion:
+      return 2400;
+    case effStartProcess:
+      Log(p, "startProcess");
+      return 0;
+    case effStopProcess:
+      Log(p, "stopProcess");
+      return 0;
     case effVendorSpecific:
       if (index != kRecordRequest || ptr == nullptr) return 0;
       *static_cast<ProbeRecord**>(ptr) = &p->record;
       return 1;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -97,7 +126,9 @@ void ProcessReplacing(AEffect* e, float** in, float** out, std::int32_t frames) 
   for (int k = 0; k < e->numInputs; ++k) p->record.Inputs[k].assign(in[k], in[k] + frames);
   for (int k = 0; k < e->numOutputs; ++k)
     for (int i = 0; i < frames; ++i)
-      out[k][i] = p->synth ? p->value * static_cast<float>(k + 1) : e->numInputs > 0 ? in[k % e->numInputs][i] : 0.0f;
+      out[k][i] = p->synth           ? p->value * static_cast<float>(k + 1)
+                  : e->numInputs > 0 ? in[k % e->numInputs][i]
+                                     : 0.0f;
 }
 
 void SetParameter(AEffect* e, std::int32_t index, float value) {

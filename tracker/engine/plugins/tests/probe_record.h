@@ -14,7 +14,7 @@ inline constexpr std::int32_t kRecordRequest = vst2FourCC('P', 'r', 'b', 'R');
 
 struct ProbeRecord {
   std::vector<std::string> Calls;
-  std::vector<std::vector<float>> Inputs;  // the inputs of the latest process call
+  std::vector<std::vector<float>> Inputs;         // the inputs of the latest process call
   std::vector<std::pair<int, float>> Parameters;  // every setParameter
   int ProcessCalls = 0;
   int EventsSeen = 0;

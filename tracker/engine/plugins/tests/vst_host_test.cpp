@@ -187,8 +187,8 @@ class HostCallback : public ::testing::Test {
     plugin.SlotIndex = 3;
   }
   void TearDown() override { InstallVstHostServices(nullptr); }
-  std::intptr_t Call(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
-                     float opt = 0.0f) {
+  std::intptr_t Call(std::int32_t opcode, std::int32_t index = 0, std::intptr_t value = 0,
+                     void* ptr = nullptr, float opt = 0.0f) {
     return VSTHostCallback(&effect, opcode, index, value, ptr, opt);
   }
   RecordingHostServices services;
@@ -291,16 +291,17 @@ TEST_F(HostCallback, TimeInformationFollowsThePlayPosition) {
     std::uint16_t order, row, tick;
     double ppq, bar;
   } cases[] = {
-      {0, 4, 0, 1.0, 0.0},        // the second beat of the first pattern
-      {0, 6, 3, 1.625, 0.0},      // (6 + 3/6) / 4
-      {0, 17, 0, 4.25, 4.0},      // the second bar
-      {1, 0, 0, 16.0, 16.0},      // a whole pattern of 64 rows before
+      {0, 4, 0, 1.0, 0.0},    // the second beat of the first pattern
+      {0, 6, 3, 1.625, 0.0},  // (6 + 3/6) / 4
+      {0, 17, 0, 4.25, 4.0},  // the second bar
+      {1, 0, 0, 16.0, 16.0},  // a whole pattern of 64 rows before
   };
   for (const Case& c : cases) {
     PlayOrder = c.order;
     PlayRow = c.row;
     PlayTick = c.tick;
-    const auto* info = reinterpret_cast<VstTimeInfo*>(Call(audioMasterGetTime, 0, kVstPpqPosValid | kVstBarsValid));
+    const auto* info =
+        reinterpret_cast<VstTimeInfo*>(Call(audioMasterGetTime, 0, kVstPpqPosValid | kVstBarsValid));
     ASSERT_NE(info, nullptr);
     EXPECT_DOUBLE_EQ(info->ppqPos, c.ppq) << c.row;
     EXPECT_DOUBLE_EQ(info->barStartPos, c.bar) << c.row;
