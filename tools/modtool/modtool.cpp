@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "tools/modtool/module_info.h"
+#include "tools/modtool/plugin_options.h"
 #include "tools/modtool/render_tool.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
@@ -44,7 +45,8 @@ constexpr const char* kUsage =
     "       modtool save FILE OUT.ogg    (Ogg Vorbis export, the export dialog's quality)\n"
     "       modtool sample FILE [OUT]\n"
     "       modtool render FILE OUT.wav [--rate R] [--frames N]\n       modtool durations FILE\n"
-    "--yes answers the program's questions yes (a save that needs converting the song asks one).\n";
+    "--yes answers the program's questions yes (a save that needs converting the song asks one).\n"
+    "--vst DIR (up to three times) names the VST folders searched for a module's plug-ins.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -85,6 +87,7 @@ int Render(int argc, char** argv) {
       return Usage();
     }
   }
+  sorv::modtool::InstallPluginRenderHooks(static_cast<std::int32_t>(rate));
   if (!Load(argv[2])) return 1;
   if (frames == 0) frames = rate * kRenderLimitSeconds;
   const std::vector<std::int16_t> song =
@@ -104,7 +107,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc < 3) return Usage();
+  if (!sorv::modtool::TakeVstOptions(argc, argv) || argc < 3) return Usage();
+  const sorv::modtool::PluginHostScope plugins;
   ConsoleHost host;
   sorv::SetModuleFileHost(&host);
   const std::string_view command = argv[1];
