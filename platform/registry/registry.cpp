@@ -132,8 +132,8 @@ bool MakeFolder(const fs::path& folder) {
   return true;
 }
 
-// Runs `change` on the root as it is now, under the root's lock, and writes the result when it says it changed
-// something. A failing write answers IoError and leaves the file as it was.
+// Runs `change` on the root as it is now, under the root's lock, and writes the result when it says it
+// changed something. A failing write answers IoError and leaves the file as it was.
 template <typename Change>
 Status UpdateStore(Root root, Change&& change) {
   const fs::path file = StoreFile(root);
@@ -168,7 +168,8 @@ StoredValue* FindValue(StoredKey& key, std::string_view name) {
 }
 
 // Copies a value into a room the way every read does. A room without a buffer asks for the size alone.
-Status TakeValue(const StoredValue& value, ValueType* type, std::span<std::uint8_t> room, std::uint32_t* size) {
+Status TakeValue(const StoredValue& value, ValueType* type, std::span<std::uint8_t> room,
+                 std::uint32_t* size) {
   if (type) *type = static_cast<ValueType>(value.type);
   if (size) *size = static_cast<std::uint32_t>(value.data.size());
   if (room.data() == nullptr) return Status::Ok;
@@ -215,9 +216,8 @@ Status DeletePath(Root root, std::string path) {
   return UpdateStore(root, [&](StoreImage& image, bool& changed) {
     const std::size_t before = image.keys.size();
     std::erase_if(image.keys, [&](const StoredKey& key) {
-      return SameName(key.path, path) ||
-             (key.path.size() > path.size() && key.path[path.size()] == '\\' &&
-              SameName(std::string_view(key.path).substr(0, path.size()), path));
+      return SameName(key.path, path) || (key.path.size() > path.size() && key.path[path.size()] == '\\' &&
+                                          SameName(std::string_view(key.path).substr(0, path.size()), path));
     });
     changed = image.keys.size() != before;
     return changed ? Status::Ok : Status::NotFound;
@@ -313,8 +313,8 @@ Status DeleteValue(const Key& key, std::string_view name) {
   });
 }
 
-Status EnumValue(const Key& key, std::uint32_t index, std::string* name, std::size_t name_room, ValueType* type,
-                 std::span<std::uint8_t> room, std::uint32_t* size) {
+Status EnumValue(const Key& key, std::uint32_t index, std::string* name, std::size_t name_room,
+                 ValueType* type, std::span<std::uint8_t> room, std::uint32_t* size) {
   if (!key.IsOpen()) return Status::InvalidHandle;
   StoreImage image = ReadStore(key.root());
   StoredKey* stored = FindKey(image, key.path());
@@ -335,7 +335,8 @@ Status SetString(const Key& key, std::string_view name, std::string_view text) {
 
 Status SetDWord(const Key& key, std::string_view name, std::uint32_t value) {
   const std::uint8_t data[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+                                static_cast<std::uint8_t>(value >> 16),
+                                static_cast<std::uint8_t>(value >> 24)};
   return SetValue(key, name, kDWord, data);
 }
 

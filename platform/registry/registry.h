@@ -75,8 +75,8 @@ Status DeleteValue(const Key& key, std::string_view name);
 // The value at `index` in order of creation. `name_room` counts the characters the caller can take with the
 // terminating zero, as a name buffer would; a longer name or data larger than `room` give MoreData (and
 // nothing). Past the last value: NoMoreItems.
-Status EnumValue(const Key& key, std::uint32_t index, std::string* name, std::size_t name_room, ValueType* type,
-                 std::span<std::uint8_t> room, std::uint32_t* size);
+Status EnumValue(const Key& key, std::uint32_t index, std::string* name, std::size_t name_room,
+                 ValueType* type, std::span<std::uint8_t> room, std::uint32_t* size);
 
 // Shorthands over SetValue and QueryValue.
 Status SetString(const Key& key, std::string_view name, std::string_view text);  // written with its zero
@@ -84,8 +84,8 @@ Status SetDWord(const Key& key, std::string_view name, std::uint32_t value);
 Status SetBinary(const Key& key, std::string_view name, std::span<const std::uint8_t> data);
 // A 32-bit value; Ok only for a stored value of exactly 4 bytes.
 Status QueryDWord(const Key& key, std::string_view name, std::uint32_t& value);
-// A text value read through a room of `room` bytes (its zero included); Ok only when it fits. The text ends at
-// its first zero.
+// A text value read through a room of `room` bytes (its zero included); Ok only when it fits. The text ends
+// at its first zero.
 Status QueryString(const Key& key, std::string_view name, std::size_t room, std::string& text);
 
 // The folder of both store files: SORVINAXEL_REGISTRY_DIR when set, else $XDG_CONFIG_HOME/Sorvinaxel, else

@@ -81,7 +81,8 @@ void AppendValue(std::string& out, const StoredValue& v) {
   if (IsTextValue(v)) {
     AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size() - 1));
   } else if (v.type == 4 && v.data.size() == 4) {
-    const std::uint32_t d = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (std::uint32_t{v.data[3]} << 24);
+    const std::uint32_t d =
+        v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (std::uint32_t{v.data[3]} << 24);
     char digits[16];
     std::snprintf(digits, sizeof digits, "%08x", d);
     out += "dword:";
@@ -128,7 +129,8 @@ bool ParseQuoted(std::string_view text, std::size_t& pos, std::string& out) {
     const char e = text[pos];
     if (e == '"' || e == '\\') {
       out += e;
-    } else if (e == 'x' && pos + 2 < text.size() && HexValue(text[pos + 1]) >= 0 && HexValue(text[pos + 2]) >= 0) {
+    } else if (e == 'x' && pos + 2 < text.size() && HexValue(text[pos + 1]) >= 0 &&
+               HexValue(text[pos + 2]) >= 0) {
       out += static_cast<char>(HexValue(text[pos + 1]) * 16 + HexValue(text[pos + 2]));
       pos += 2;
     } else {
@@ -226,8 +228,8 @@ bool ParseValueLine(std::string_view line, LineReader& lines, StoredValue& value
       d = d * 16 + static_cast<std::uint32_t>(HexValue(c));
     }
     value.type = 4;
-    value.data = {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(d >> 8), static_cast<std::uint8_t>(d >> 16),
-                  static_cast<std::uint8_t>(d >> 24)};
+    value.data = {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(d >> 8),
+                  static_cast<std::uint8_t>(d >> 16), static_cast<std::uint8_t>(d >> 24)};
     return true;
   }
   if (data.starts_with("hex:")) {
@@ -292,7 +294,7 @@ std::string FoldedName(std::string_view name) {
 bool ParseStoreText(std::string_view text, StoreImage& image) {
   image.keys.clear();
   image.keys.push_back(StoredKey{});
-  std::size_t current = image.keys.size();  // none yet
+  std::size_t current = image.keys.size();              // none yet
   std::unordered_map<std::string, std::size_t> places;  // the current key's values by folded name
   LineReader lines(text);
   std::string_view line;

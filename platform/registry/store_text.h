@@ -10,11 +10,11 @@
 //   "Block"=hex:01,02,...,0f,10,(a backslash)
 //     11,12
 //
-// A backslash ends a line of hex bytes that goes on in the next. Every key has its own section, in order of creation. Texts are written as quoted strings when they hold
-// exactly one zero at their end, other data as hex bytes (hex(n): for types other than binary). Inside quotes a
-// backslash escapes a quote or a backslash; bytes below 0x20, 0x7f and bytes that are not part of valid UTF-8
-// are written as \xNN, valid UTF-8 stays as it is. Key paths are written as they are (their names hold no
-// backslash and no control characters).
+// A backslash ends a line of hex bytes that goes on in the next. Every key has its own section, in order of
+// creation. Texts are written as quoted strings when they hold exactly one zero at their end, other data as
+// hex bytes (hex(n): for types other than binary). Inside quotes a backslash escapes a quote or a backslash;
+// bytes below 0x20, 0x7f and bytes that are not part of valid UTF-8 are written as \xNN, valid UTF-8 stays as
+// it is. Key paths are written as they are (their names hold no backslash and no control characters).
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -27,8 +27,8 @@ class ThreadTimer final : public PeriodicTimer {
     }
     running_ = true;
     stop_ = false;
-    thread_ = std::thread(&ThreadTimer::Run, this, std::chrono::milliseconds(std::max<std::uint32_t>(period_ms, 1)),
-                          std::move(tick));
+    thread_ = std::thread(&ThreadTimer::Run, this,
+                          std::chrono::milliseconds(std::max<std::uint32_t>(period_ms, 1)), std::move(tick));
     return true;
   }
 

@@ -49,7 +49,12 @@ TEST(SettingsStore, EveryStepLeavesTheGoldenText) {
       {"04_binary.reg", [](Key& k) { return SetBinary(k, "Windows", Counting(20)); }, Status::Ok},
       {"05_default.reg", [](Key& k) { return SetBinary(k, "", Counting(3)); }, Status::Ok},
       {"06_bytes.reg",
-       [](Key& k) { return SetString(k, "Caf\xC3\xA9", "\xC3\xA9t\xE9\x01\n\x7F" "end"); }, Status::Ok},
+       [](Key& k) {
+         return SetString(k, "Caf\xC3\xA9",
+                          "\xC3\xA9t\xE9\x01\n\x7F"
+                          "end");
+       },
+       Status::Ok},
       {"06_bytes.reg",  // too small a room: nothing taken, nothing changes
        [](Key& k) {
          std::array<std::uint8_t, 8> room{};
@@ -100,7 +105,9 @@ TEST(SettingsStore, EveryStepLeavesTheGoldenText) {
   ASSERT_EQ(OpenKey(Root::CurrentUser, "SOFTWARE\\pelkwist\\SORVINAXEL", again), Status::Ok);
   std::string text;
   ASSERT_EQ(QueryString(again, "caf\xC3\xA9", 256, text), Status::Ok);
-  EXPECT_EQ(text, "\xC3\xA9t\xE9\x01\n\x7F" "end");
+  EXPECT_EQ(text,
+            "\xC3\xA9t\xE9\x01\n\x7F"
+            "end");
   std::uint32_t d = 0;
   ASSERT_EQ(QueryDWord(again, "LastFiles", d), Status::Ok);
   EXPECT_EQ(d, 0x10203040u);

@@ -14,7 +14,8 @@ class TempStoreFolder {
  public:
   TempStoreFolder() {
     const char* base = std::getenv("SORVINAXEL_TEST_TMP");
-    std::string pattern = (std::filesystem::path(base && *base ? base : "/tmp") / "sorv-store-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::path(base && *base ? base : "/tmp") / "sorv-store-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
     root_ = pattern;
     folder_ = root_ / "config";

@@ -31,8 +31,9 @@ TEST(StoreText, EveryByteAndTypeSurvivesWritingAndReading) {
   EXPECT_EQ(back.keys[2].path, key.path);
   EXPECT_EQ(back.keys[2].values, key.values);
   EXPECT_EQ(WriteStoreText(back), written);
-  EXPECT_NE(written.find("\"\\xc3 \\xed\\xa0\\x80 \\xc0\\xaf \\xf4\\x90\\x80\\x80 \\xe2\\x82\"=\"\xE2\x82\xAC\""),
-            std::string::npos)
+  EXPECT_NE(
+      written.find("\"\\xc3 \\xed\\xa0\\x80 \\xc0\\xaf \\xf4\\x90\\x80\\x80 \\xe2\\x82\"=\"\xE2\x82\xAC\""),
+      std::string::npos)
       << written;
 }
 
@@ -67,8 +68,9 @@ TEST(StoreText, ReadingStopsAtTheFirstLineThatDoesNotParse) {
     EXPECT_EQ(names, c.kept);
   }
   StoreImage image;
-  EXPECT_TRUE(ParseStoreText("; comment\r\n\r\n[A\\B]\r\n\"X\"=dword:0000000A\r\n\"x\"=dword:0000000b\r\n", image));
-  ASSERT_EQ(image.keys.size(), 3u);  // root, the implied parent A, A\B
+  EXPECT_TRUE(
+      ParseStoreText("; comment\r\n\r\n[A\\B]\r\n\"X\"=dword:0000000A\r\n\"x\"=dword:0000000b\r\n", image));
+  ASSERT_EQ(image.keys.size(), 3u);            // root, the implied parent A, A\B
   ASSERT_EQ(image.keys[2].values.size(), 1u);  // the second line replaces the first, whatever its case
   EXPECT_EQ(image.keys[2].values[0].data, (std::vector<std::uint8_t>{11, 0, 0, 0}));
 }

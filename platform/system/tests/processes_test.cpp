@@ -82,19 +82,22 @@ TEST(RuntimeFolder, WithoutTheVariableAPrivateFolderIsMade) {
 // A fake opener first on PATH that writes its argument count and arguments, one a line, to a record file.
 class FakeOpener {
  public:
-  FakeOpener() : path_env_("PATH", (folder_.path() / "bin").string() + ":" + std::getenv("PATH")),
-                 record_env_("OPENER_RECORD", (folder_.path() / "record").string()) {
+  FakeOpener()
+      : path_env_("PATH", (folder_.path() / "bin").string() + ":" + std::getenv("PATH")),
+        record_env_("OPENER_RECORD", (folder_.path() / "record").string()) {
     fs::create_directories(folder_.path() / "bin");
     const fs::path script = folder_.path() / "bin" / "xdg-open";
-    std::ofstream(script) << "#!/bin/sh\n"
-                             "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$OPENER_RECORD.tmp\"\n"
-                             "mv \"$OPENER_RECORD.tmp\" \"$OPENER_RECORD\"\n";
+    std::ofstream(script)
+        << "#!/bin/sh\n"
+           "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"$OPENER_RECORD.tmp\"\n"
+           "mv \"$OPENER_RECORD.tmp\" \"$OPENER_RECORD\"\n";
     fs::permissions(script, fs::perms::owner_all);
   }
   // What the opener received, once it has run (empty after five seconds without).
   std::string Record() {
     const fs::path record = folder_.path() / "record";
-    for (int i = 0; i < 500 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !fs::exists(record); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(record);
     std::ostringstream text;
     text << in.rdbuf();
@@ -130,9 +133,9 @@ TEST(Opener, AddressesArriveAsOneArgumentAndNothingElseRuns) {
 
 TEST(Opener, OnlyWebAddressesAndExistingFilesAreOpened) {
   FakeOpener opener;
-  for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "JavaScript:alert(1)", "ftp://host/",
-                              "http://", "https:///path", "http:/host", " http://host", "-http://host",
-                              "http://host/\nsecond", "mailto:a@b", ""}) {
+  for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "JavaScript:alert(1)",
+                              "ftp://host/", "http://", "https:///path", "http:/host", " http://host",
+                              "-http://host", "http://host/\nsecond", "mailto:a@b", ""}) {
     EXPECT_FALSE(OpenAddress(refused)) << refused;
   }
   EXPECT_FALSE(OpenFile(opener.folder() / "missing.txt"));
@@ -170,7 +173,8 @@ TEST(UserFolder, ReadersLookInTheUserFolderFirstThenBesideTheProgram) {
 TEST(SystemInfo, ErrorTextsAndTheFileOfAnAddress) {
   EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
   EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");
-  EXPECT_EQ(ModuleFileOf(reinterpret_cast<const void*>(&SystemErrorText)), fs::read_symlink("/proc/self/exe"));
+  EXPECT_EQ(ModuleFileOf(reinterpret_cast<const void*>(&SystemErrorText)),
+            fs::read_symlink("/proc/self/exe"));
   const fs::path library = ModuleFileOf(reinterpret_cast<const void*>(&std::terminate));
   EXPECT_NE(library.filename().string().find("libstdc++.so"), std::string::npos) << library;
   EXPECT_EQ(ModuleFileOf(nullptr), fs::path());

@@ -91,8 +91,8 @@ TEST(PeriodicTimer, ManualSourceRunsTheDueTicksInTimeOrder) {
   source.Advance(35);
   source.Advance(20);
   InstallTimerSource(nullptr);
-  const std::vector<std::pair<char, std::uint64_t>> expected = {{'f', 10}, {'f', 20}, {'s', 25}, {'f', 30},
-                                                                {'f', 40}, {'f', 50}};
+  const std::vector<std::pair<char, std::uint64_t>> expected = {{'f', 10}, {'f', 20}, {'s', 25},
+                                                                {'f', 30}, {'f', 40}, {'f', 50}};
   EXPECT_EQ(ticks, expected);
   fast->Kill();
   source.Advance(100);

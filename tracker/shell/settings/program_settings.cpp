@@ -20,11 +20,13 @@ namespace sorv {
 namespace {
 
 constexpr ColorTable kBuiltInColorScheme = {
-    0x00FF00, 0xFF0000, 0xFFFF00, 0x00FFFF, 0xFF8000, 0x00FFFF, 0xFFFF00, 0xFF0000, 0x000000, 0xFF0000, 0xFFFF00,
-    0x008000, 0x00FF00, 0x000000, 0x000000, 0x000000, 0xFF00FF, 0x0000FF, 0xA0A0A0, 0x808080, 0x00FFFF, 0x008000,
-    0x008000, 0x008000, 0x008000, 0x0000C0, 0x0000C0, 0x00FF00, 0x40FF40, 0x008000, 0xA0A0A0, 0x008000};
+    0x00FF00, 0xFF0000, 0xFFFF00, 0x00FFFF, 0xFF8000, 0x00FFFF, 0xFFFF00, 0xFF0000,
+    0x000000, 0xFF0000, 0xFFFF00, 0x008000, 0x00FF00, 0x000000, 0x000000, 0x000000,
+    0xFF00FF, 0x0000FF, 0xA0A0A0, 0x808080, 0x00FFFF, 0x008000, 0x008000, 0x008000,
+    0x008000, 0x0000C0, 0x0000C0, 0x00FF00, 0x40FF40, 0x008000, 0xA0A0A0, 0x008000};
 constexpr TBuildPreferences kDefaultBuildPreferences = {2, 2, 44100, 1, 12};
-constexpr std::array<std::uint8_t, 15> kDefaultLastBuildParams = {2, 2, 4, 4, 1, 1, 1, 1, 0x44, 0xAC, 0, 0, 0, 12, 0};
+constexpr std::array<std::uint8_t, 15> kDefaultLastBuildParams = {2,    2,    4, 4, 1, 1,  1, 1,
+                                                                  0x44, 0xAC, 0, 0, 0, 12, 0};
 constexpr std::array<std::uint8_t, 8> kDefaultRemoteKeys = {85, 25, 26, 27, 28, 29, 30, 24};
 
 }  // namespace
@@ -81,17 +83,17 @@ struct SettingValue {
   StoreKey key;
   std::string_view name;
   Kind kind;
-  std::uint32_t room;            // bytes a read offers; 0 for a text of any length
-  std::string* text = nullptr;   // text values
-  std::size_t keep = 0;          // characters kept of a read text (0: all)
+  std::uint32_t room;           // bytes a read offers; 0 for a text of any length
+  std::string* text = nullptr;  // text values
+  std::size_t keep = 0;         // characters kept of a read text (0: all)
   void (*pack)(Bytes) = nullptr;
   void (*unpack)(StoredBytes) = nullptr;
-  bool take_prefix = false;      // a longer stored value gives its first `room` bytes instead of nothing
+  bool take_prefix = false;  // a longer stored value gives its first `room` bytes instead of nothing
   void (*before_read)() = nullptr;
   void (*after_read)() = nullptr;  // after every read, also a failed one
   bool (*read_when)() = nullptr;
   bool (*write_when)() = nullptr;
-  void (*read_list)() = nullptr;   // ColorSchemeList
+  void (*read_list)() = nullptr;  // ColorSchemeList
 };
 
 template <typename T>
@@ -223,91 +225,95 @@ bool IsReWireOutput() {
 }
 
 // Every stored value in the order LoadSettings reads it. Later units add their values here.
+// clang-format off
+using enum StoreKey;
+using enum Kind;
 const SettingValue kSettingValues[] = {
-    {.key = StoreKey::Program, .name = "MidiInDevice", .kind = Kind::Text, .room = 32, .text = &MidiInDeviceName,
+    {.key = Program, .name = "MidiInDevice", .kind = Text, .room = 32, .text = &MidiInDeviceName,
      .before_read = [] { MidiInDeviceName.clear(); },
      .write_when = [] { return !MidiInDeviceName.empty(); }},
-    {.key = StoreKey::Program, .name = "MidiOutDevice", .kind = Kind::Text, .room = 32, .text = &MidiOutDeviceName,
+    {.key = Program, .name = "MidiOutDevice", .kind = Text, .room = 32, .text = &MidiOutDeviceName,
      .before_read = [] { MidiOutDeviceName.clear(); },
      .write_when = [] { return !MidiOutDeviceName.empty(); }},
-    {.key = StoreKey::Program, .name = "MidiOutDelay", .kind = Kind::Binary, .room = 256,
+    {.key = Program, .name = "MidiOutDelay", .kind = Binary, .room = 256,
      .pack = PackGlobal<MidiOutDelays>, .unpack = UnpackGlobal<MidiOutDelays>,
      .before_read = [] { MidiOutDelays.fill(0); }},
-    {.key = StoreKey::Program, .name = "ASIOOutputs", .kind = Kind::Binary, .room = 256,
+    {.key = Program, .name = "ASIOOutputs", .kind = Binary, .room = 256,
      .pack = PackGlobal<ASIOOutputSwitches>, .unpack = UnpackGlobal<ASIOOutputSwitches>,
      .write_when = [] { return !IsReWireOutput(); }},
-    {.key = StoreKey::Program, .name = "WaveOutOptions", .kind = Kind::Binary, .room = 24, .pack = PackAudioOutput,
+    {.key = Program, .name = "WaveOutOptions", .kind = Binary, .room = 24, .pack = PackAudioOutput,
      .unpack = UnpackAudioOutput, .before_read = [] { wave_options_read = false; }},
-    {.key = StoreKey::Program, .name = "WaveOutDevice", .kind = Kind::Text, .room = 32, .text = &OutputDeviceName,
+    {.key = Program, .name = "WaveOutDevice", .kind = Text, .room = 32, .text = &OutputDeviceName,
      .before_read = [] { OutputDeviceName.clear(); }, .after_read = DeriveOutputFrames,
      .read_when = [] { return wave_options_read; },
      .write_when = [] { return !IsReWireOutput() && !OutputDeviceName.empty(); }},
-    {.key = StoreKey::Program, .name = "MidiOptions", .kind = Kind::Binary, .room = 8,
+    {.key = Program, .name = "MidiOptions", .kind = Binary, .room = 8,
      .pack = PackGlobal<MidiOptions>, .unpack = UnpackGlobal<MidiOptions>},
-    {.key = StoreKey::Program, .name = "KeyboardFunctions", .kind = Kind::Binary, .room = 8,
+    {.key = Program, .name = "KeyboardFunctions", .kind = Binary, .room = 8,
      .pack = PackGlobal<MidiRemoteKeys>, .unpack = UnpackGlobal<MidiRemoteKeys>},
-    {.key = StoreKey::Program, .name = "Options", .kind = Kind::Binary, .room = kOptionSwitchCount,
+    {.key = Program, .name = "Options", .kind = Binary, .room = kOptionSwitchCount,
      .pack = PackGlobal<OptionSwitches>, .unpack = UnpackGlobal<OptionSwitches>, .take_prefix = true},
-    {.key = StoreKey::Program, .name = "BuildingPreferences", .kind = Kind::Binary, .room = 8,
+    {.key = Program, .name = "BuildingPreferences", .kind = Binary, .room = 8,
      .pack = PackGlobal<BuildPreferences>, .unpack = UnpackBuildPreferences},
-    {.key = StoreKey::Program, .name = "LastFiles", .kind = Kind::DWord, .room = 4,
+    {.key = Program, .name = "LastFiles", .kind = DWord, .room = 4,
      .pack = PackDWord<LastFilesCount>, .unpack = UnpackDWord<LastFilesCount>,
      .before_read = [] { LastFilesCount = 8; }},
-    {.key = StoreKey::Program, .name = "Display", .kind = Kind::Binary, .room = 24, .pack = PackDisplay,
+    {.key = Program, .name = "Display", .kind = Binary, .room = 24, .pack = PackDisplay,
      .unpack = UnpackDisplay, .after_read = [] { DisplaySwitches[kDisplaySwitchAlwaysOff] = 0; }},
-    {.key = StoreKey::Colors, .name = "", .kind = Kind::Binary, .room = 4 * kColorCount,
+    {.key = Colors, .name = "", .kind = Binary, .room = 4 * kColorCount,
      .pack = PackGlobal<ColorScheme>, .unpack = UnpackGlobal<ColorScheme>},
-    {.key = StoreKey::Colors, .name = "(named schemes)", .kind = Kind::ColorSchemeList, .room = 4 * kColorCount,
+    {.key = Colors, .name = "(named schemes)", .kind = ColorSchemeList, .room = 4 * kColorCount,
      .read_list = ReadColorSchemes},
-    {.key = StoreKey::Program, .name = "Language", .kind = Kind::DWord, .room = 4,
+    {.key = Program, .name = "Language", .kind = DWord, .room = 4,
      .pack = PackDWord<Language>, .unpack = [](StoredBytes b) { Language = b[0] & 1; }},
-    {.key = StoreKey::Program, .name = "LastBuiltFile", .kind = Kind::Text, .room = 256, .text = &LastBuiltFile,
+    {.key = Program, .name = "LastBuiltFile", .kind = Text, .room = 256, .text = &LastBuiltFile,
      .write_when = [] { return !LastBuiltFile.empty(); }},
-    {.key = StoreKey::Program, .name = "LastBuildParams", .kind = Kind::Binary, .room = 15,
+    {.key = Program, .name = "LastBuildParams", .kind = Binary, .room = 15,
      .pack = PackGlobal<LastBuildParams>, .unpack = UnpackGlobal<LastBuildParams>,
      .after_read = [] { LastBuildParams[7] = 1; }},
-    {.key = StoreKey::Folders, .name = "Modules", .kind = Kind::Text, .room = 256, .text = &FolderSettings.Modules},
-    {.key = StoreKey::Folders, .name = "Samples", .kind = Kind::Text, .room = 256, .text = &FolderSettings.Samples},
-    {.key = StoreKey::Folders, .name = "Instruments", .kind = Kind::Text, .room = 256,
+    {.key = Folders, .name = "Modules", .kind = Text, .room = 256, .text = &FolderSettings.Modules},
+    {.key = Folders, .name = "Samples", .kind = Text, .room = 256, .text = &FolderSettings.Samples},
+    {.key = Folders, .name = "Instruments", .kind = Text, .room = 256,
      .text = &FolderSettings.Instruments},
-    {.key = StoreKey::Folders, .name = "VSTPlugins", .kind = Kind::Text, .room = 256, .text = &VSTPluginFolders[0]},
-    {.key = StoreKey::Folders, .name = "VSTPlugins2", .kind = Kind::Text, .room = 256, .text = &VSTPluginFolders[1]},
-    {.key = StoreKey::Folders, .name = "VSTPlugins3", .kind = Kind::Text, .room = 256, .text = &VSTPluginFolders[2]},
-    {.key = StoreKey::Program, .name = "VSTMonitor", .kind = Kind::DWord, .room = 4,
+    {.key = Folders, .name = "VSTPlugins", .kind = Text, .room = 256, .text = &VSTPluginFolders[0]},
+    {.key = Folders, .name = "VSTPlugins2", .kind = Text, .room = 256, .text = &VSTPluginFolders[1]},
+    {.key = Folders, .name = "VSTPlugins3", .kind = Text, .room = 256, .text = &VSTPluginFolders[2]},
+    {.key = Program, .name = "VSTMonitor", .kind = DWord, .room = 4,
      .pack = PackDWord<VSTMonitor>, .unpack = UnpackDWord<VSTMonitor>},
-    {.key = StoreKey::Program, .name = "Windows", .kind = Kind::Binary, .room = 72,
+    {.key = Program, .name = "Windows", .kind = Binary, .room = 72,
      .pack = [](Bytes b) { PackRecord(WindowLayout.Bounds, b); },
      .unpack = [](StoredBytes b) { UnpackRecord(WindowLayout.Bounds, b); }},
-    {.key = StoreKey::Program, .name = "WindowsVisible", .kind = Kind::Binary, .room = 64,
+    {.key = Program, .name = "WindowsVisible", .kind = Binary, .room = 64,
      .pack = [](Bytes b) { PackRecord(WindowLayout.Visible, b); },
      .unpack = [](StoredBytes b) { UnpackRecord(WindowLayout.Visible, b); }},
-    {.key = StoreKey::Program, .name = "TopWindows", .kind = Kind::Binary, .room = 64,
+    {.key = Program, .name = "TopWindows", .kind = Binary, .room = 64,
      .pack = PackGlobal<TopWindows>, .unpack = UnpackGlobal<TopWindows>},
-    {.key = StoreKey::Program, .name = "Maximized", .kind = Kind::Binary, .room = 4,
+    {.key = Program, .name = "Maximized", .kind = Binary, .room = 4,
      .pack = PackGlobal<MainMaximized>, .unpack = UnpackGlobal<MainMaximized>},
-    {.key = StoreKey::Program, .name = "IRCNick", .kind = Kind::Text, .room = 256, .text = &NetworkSettings.IRCNick,
+    {.key = Program, .name = "IRCNick", .kind = Text, .room = 256, .text = &NetworkSettings.IRCNick,
      .keep = 64},
-    {.key = StoreKey::Program, .name = "IRCPerform", .kind = Kind::Text, .room = 0,
+    {.key = Program, .name = "IRCPerform", .kind = Text, .room = 0,
      .text = &NetworkSettings.IRCPerform},
-    {.key = StoreKey::Program, .name = "IRCNotifyLevel", .kind = Kind::DWord, .room = 4,
+    {.key = Program, .name = "IRCNotifyLevel", .kind = DWord, .room = 4,
      .pack = [](Bytes b) { Put32(b, 0, NetworkSettings.IRCNotifyLevel); },
      .unpack = [](StoredBytes b) { NetworkSettings.IRCNotifyLevel = Get32(b, 0); }},
-    {.key = StoreKey::Program, .name = "IRCPort", .kind = Kind::Text, .room = 256, .text = &NetworkSettings.IRCPort},
-    {.key = StoreKey::Program, .name = "UseProxy", .kind = Kind::DWord, .room = 4,
+    {.key = Program, .name = "IRCPort", .kind = Text, .room = 256, .text = &NetworkSettings.IRCPort},
+    {.key = Program, .name = "UseProxy", .kind = DWord, .room = 4,
      .pack = [](Bytes b) { Put32(b, 0, NetworkSettings.UseProxy); },
      .unpack = [](StoredBytes b) { NetworkSettings.UseProxy = Get32(b, 0) != 0; }},
-    {.key = StoreKey::Program, .name = "HTTPHost", .kind = Kind::Text, .room = 256,
+    {.key = Program, .name = "HTTPHost", .kind = Text, .room = 256,
      .text = &NetworkSettings.HTTPHost},
-    {.key = StoreKey::Program, .name = "HTTPPort", .kind = Kind::Text, .room = 256,
+    {.key = Program, .name = "HTTPPort", .kind = Text, .room = 256,
      .text = &NetworkSettings.HTTPPort},
-    {.key = StoreKey::Program, .name = "SOCKSHost", .kind = Kind::Text, .room = 256,
+    {.key = Program, .name = "SOCKSHost", .kind = Text, .room = 256,
      .text = &NetworkSettings.SOCKSHost},
-    {.key = StoreKey::Program, .name = "SOCKSPort", .kind = Kind::Text, .room = 256,
+    {.key = Program, .name = "SOCKSPort", .kind = Text, .room = 256,
      .text = &NetworkSettings.SOCKSPort},
-    {.key = StoreKey::Program, .name = "SOCKSVersion", .kind = Kind::DWord, .room = 4,
+    {.key = Program, .name = "SOCKSVersion", .kind = DWord, .room = 4,
      .pack = [](Bytes b) { Put32(b, 0, NetworkSettings.SOCKSVersion); },
      .unpack = [](StoredBytes b) { NetworkSettings.SOCKSVersion = Get32(b, 0); }},
 };
+// clang-format on
 
 struct ValueRef {
   StoreKey key;
@@ -316,21 +322,36 @@ struct ValueRef {
 
 // What SaveSettings writes, in its order.
 constexpr ValueRef kSaveOrder[] = {
-    {StoreKey::Program, "Windows"},        {StoreKey::Program, "WindowsVisible"},
-    {StoreKey::Program, "TopWindows"},     {StoreKey::Program, "Maximized"},
-    {StoreKey::Folders, "Modules"},        {StoreKey::Folders, "Samples"},
-    {StoreKey::Folders, "Instruments"},    {StoreKey::Folders, "VSTPlugins"},
-    {StoreKey::Folders, "VSTPlugins2"},    {StoreKey::Folders, "VSTPlugins3"},
-    {StoreKey::Program, "VSTMonitor"},     {StoreKey::Program, "WaveOutDevice"},
-    {StoreKey::Program, "ASIOOutputs"},    {StoreKey::Program, "MidiInDevice"},
-    {StoreKey::Program, "MidiOutDevice"},  {StoreKey::Program, "MidiOutDelay"},
-    {StoreKey::Program, "WaveOutOptions"}, {StoreKey::Program, "MidiOptions"},
-    {StoreKey::Program, "KeyboardFunctions"}, {StoreKey::Program, "Options"},
-    {StoreKey::Program, "BuildingPreferences"}, {StoreKey::Program, "LastFiles"},
-    {StoreKey::Colors, ""},                {StoreKey::Program, "Display"},
-    {StoreKey::Program, "IRCPort"},        {StoreKey::Program, "UseProxy"},
-    {StoreKey::Program, "HTTPHost"},       {StoreKey::Program, "HTTPPort"},
-    {StoreKey::Program, "SOCKSHost"},      {StoreKey::Program, "SOCKSPort"},
+    {StoreKey::Program, "Windows"},
+    {StoreKey::Program, "WindowsVisible"},
+    {StoreKey::Program, "TopWindows"},
+    {StoreKey::Program, "Maximized"},
+    {StoreKey::Folders, "Modules"},
+    {StoreKey::Folders, "Samples"},
+    {StoreKey::Folders, "Instruments"},
+    {StoreKey::Folders, "VSTPlugins"},
+    {StoreKey::Folders, "VSTPlugins2"},
+    {StoreKey::Folders, "VSTPlugins3"},
+    {StoreKey::Program, "VSTMonitor"},
+    {StoreKey::Program, "WaveOutDevice"},
+    {StoreKey::Program, "ASIOOutputs"},
+    {StoreKey::Program, "MidiInDevice"},
+    {StoreKey::Program, "MidiOutDevice"},
+    {StoreKey::Program, "MidiOutDelay"},
+    {StoreKey::Program, "WaveOutOptions"},
+    {StoreKey::Program, "MidiOptions"},
+    {StoreKey::Program, "KeyboardFunctions"},
+    {StoreKey::Program, "Options"},
+    {StoreKey::Program, "BuildingPreferences"},
+    {StoreKey::Program, "LastFiles"},
+    {StoreKey::Colors, ""},
+    {StoreKey::Program, "Display"},
+    {StoreKey::Program, "IRCPort"},
+    {StoreKey::Program, "UseProxy"},
+    {StoreKey::Program, "HTTPHost"},
+    {StoreKey::Program, "HTTPPort"},
+    {StoreKey::Program, "SOCKSHost"},
+    {StoreKey::Program, "SOCKSPort"},
     {StoreKey::Program, "SOCKSVersion"},
 };
 
@@ -450,7 +471,8 @@ void FillShellIconSpecs() {
   }
   for (int entry : {0, 1}) {
     std::string text;
-    if (reg::QueryString(icons, entry == 0 ? "3" : "4", 256, text) == Status::Ok) ShellIconSpecs[entry] = text;
+    if (reg::QueryString(icons, entry == 0 ? "3" : "4", 256, text) == Status::Ok)
+      ShellIconSpecs[entry] = text;
   }
   icons.Close();
 }
@@ -510,7 +532,8 @@ void SaveColorSchemes() {
   std::string name;
   for (std::uint32_t i = 0;; ++i) {
     const Status status = reg::EnumValue(keys.colors, i, &name, 256, nullptr, {}, nullptr);
-    if (status == Status::NoMoreItems || status == Status::KeyDeleted || status == Status::InvalidHandle) break;
+    if (status == Status::NoMoreItems || status == Status::KeyDeleted || status == Status::InvalidHandle)
+      break;
     if (status == Status::Ok && !name.empty()) named.push_back(name);
   }
   for (const auto& n : named) reg::DeleteValue(keys.colors, n);

@@ -74,7 +74,8 @@ class SettingsTest : public ::testing::Test {
 
 std::vector<std::uint8_t> AudioOutput(std::initializer_list<std::pair<int, std::uint8_t>> bytes) {
   // The defaults as stored, then the bytes of the case.
-  std::vector<std::uint8_t> b = {2, 2, 0x44, 0xAC, 1, 4, 0x74, 0x22, 0, 0, 0, 4, 0, 1, 1, 0, 0, 0, 1, 12, 0, 0, 0, 0};
+  std::vector<std::uint8_t> b = {2, 2, 0x44, 0xAC, 1, 4, 0x74, 0x22, 0, 0, 0, 4,
+                                 0, 1, 1,    0,    0, 0, 1,    12,   0, 0, 0, 0};
   for (auto [at, value] : bytes) b[at] = value;
   return b;
 }
@@ -115,13 +116,15 @@ TEST_F(SettingsTest, WithoutAProgramKeyTheDefaultsStay) {
   EXPECT_EQ(MidiRemoteKeys, (std::array<std::uint8_t, 8>{85, 25, 26, 27, 28, 29, 30, 24}));
   EXPECT_EQ(+BuildPreferences.SamplingRate, 44100u);
   EXPECT_EQ(+BuildPreferences.FilterHalfLength, 12);
-  EXPECT_EQ(LastBuildParams, (std::array<std::uint8_t, 15>{2, 2, 4, 4, 1, 1, 1, 1, 0x44, 0xAC, 0, 0, 0, 12, 0}));
+  EXPECT_EQ(LastBuildParams,
+            (std::array<std::uint8_t, 15>{2, 2, 4, 4, 1, 1, 1, 1, 0x44, 0xAC, 0, 0, 0, 12, 0}));
   EXPECT_EQ(NetworkSettings.IRCNotifyLevel, 2u);
   EXPECT_EQ(NetworkSettings.SOCKSVersion, 4u);
-  EXPECT_EQ(VSTPluginFolders, (std::array<std::string, 3>{"/home/tester/.vst", "/usr/local/lib/vst", "/usr/lib/vst"}));
-  EXPECT_EQ(ShellIconSpecs,
-            (std::array<std::string, 12>{"Shell32.dll,3", "Shell32.dll,4", "Explorer.exe,1", "Shell32.dll,43", "", "",
-                                         "", "", "MMSys.cpl,2", "MMSys.cpl,21", "MMSys.cpl,2", "Shell32.dll,40"}));
+  EXPECT_EQ(VSTPluginFolders,
+            (std::array<std::string, 3>{"/home/tester/.vst", "/usr/local/lib/vst", "/usr/lib/vst"}));
+  EXPECT_EQ(ShellIconSpecs, (std::array<std::string, 12>{"Shell32.dll,3", "Shell32.dll,4", "Explorer.exe,1",
+                                                         "Shell32.dll,43", "", "", "", "", "MMSys.cpl,2",
+                                                         "MMSys.cpl,21", "MMSys.cpl,2", "Shell32.dll,40"}));
   EXPECT_EQ(SamplesPerTick, 882.0);
   EXPECT_EQ(OutputFrames, 0);  // the device gives BlockBytes its size
 }
@@ -144,22 +147,41 @@ TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
     EXPECT_EQ(reg::SetDWord(Program(), name, value), Status::Ok);
   };
   const StoredCase cases[] = {
-      {"rate halves 0x7700 and 0x0001", [&] { set_binary("WaveOutOptions", AudioOutput({{2, 0x00}, {3, 0x77}, {21, 1}})); },
+      {"rate halves 0x7700 and 0x0001",
+       [&] {
+         set_binary("WaveOutOptions", AudioOutput({{2, 0x00}, {3, 0x77}, {21, 1}}));
+       },
        [] { EXPECT_EQ(MixRate, 96000); }},
-      {"rate 0xAC44", [&] { set_binary("WaveOutOptions", AudioOutput({})); }, [] { EXPECT_EQ(MixRate, 44100); }},
-      {"rate 4000", [&] { set_binary("WaveOutOptions", AudioOutput({{2, 0xA0}, {3, 0x0F}})); },
+      {"rate 0xAC44", [&] { set_binary("WaveOutOptions", AudioOutput({})); },
+       [] { EXPECT_EQ(MixRate, 44100); }},
+      {"rate 4000",
+       [&] {
+         set_binary("WaveOutOptions", AudioOutput({{2, 0xA0}, {3, 0x0F}}));
+       },
        [] { EXPECT_EQ(MixRate, 11025); }},
-      {"block 8822 with 3 buffers", [&] { set_binary("WaveOutOptions", AudioOutput({{5, 3}, {6, 0x76}, {7, 0x22}})); },
+      {"block 8822 with 3 buffers",
+       [&] {
+         set_binary("WaveOutOptions", AudioOutput({{5, 3}, {6, 0x76}, {7, 0x22}}));
+       },
        [] {
          EXPECT_EQ(BlockBytes, 8820);
          EXPECT_EQ(BufferBytes, 3 * 8820);
          EXPECT_EQ(OutputFrames, 2205);
        }},
-      {"negative block", [&] { set_binary("WaveOutOptions", AudioOutput({{9, 0x80}})); },
+      {"negative block",
+       [&] {
+         set_binary("WaveOutOptions", AudioOutput({{9, 0x80}}));
+       },
        [] { EXPECT_EQ(BlockBytes, 0); }},
-      {"gain 15", [&] { set_binary("WaveOutOptions", AudioOutput({{11, 15}})); }, [] { EXPECT_EQ(OutputGain, 12); }},
+      {"gain 15",
+       [&] {
+         set_binary("WaveOutOptions", AudioOutput({{11, 15}}));
+       },
+       [] { EXPECT_EQ(OutputGain, 12); }},
       {"mono 8-bit at 22050 with 0 bytes a sample",
-       [&] { set_binary("WaveOutOptions", AudioOutput({{0, 0}, {1, 1}, {2, 0x22}, {3, 0x56}})); },
+       [&] {
+         set_binary("WaveOutOptions", AudioOutput({{0, 0}, {1, 1}, {2, 0x22}, {3, 0x56}}));
+       },
        [] {
          EXPECT_EQ(BytesPerSample, 1);
          EXPECT_EQ(BytesPerFrame, 1);
@@ -168,13 +190,23 @@ TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
        }},
       {"every switch of the audio options",
        [&] {
-         set_binary("WaveOutOptions", AudioOutput({{4, 3}, {10, 1}, {12, 1}, {13, 0}, {14, 0}, {15, 1}, {16, 1},
-                                                   {17, 1}, {18, 0}, {19, 48}, {20, 1}, {23, 1}}));
+         set_binary("WaveOutOptions", AudioOutput({{4, 3},
+                                                   {10, 1},
+                                                   {12, 1},
+                                                   {13, 0},
+                                                   {14, 0},
+                                                   {15, 1},
+                                                   {16, 1},
+                                                   {17, 1},
+                                                   {18, 0},
+                                                   {19, 48},
+                                                   {20, 1},
+                                                   {23, 1}}));
        },
        [] {
          EXPECT_EQ(InterpolationMode, 3);
-         EXPECT_TRUE(UseCallbackThread && AutoGainReduction && UseDirectSound && MinimumDelay && AccurateDevice &&
-                     SoftClippingOn && ReWireTempoMaster);
+         EXPECT_TRUE(UseCallbackThread && AutoGainReduction && UseDirectSound && MinimumDelay &&
+                     AccurateDevice && SoftClippingOn && ReWireTempoMaster);
          EXPECT_FALSE(PolyphonyOn || TrackEffectsOn || VolumeRampingOn);
          EXPECT_EQ(FilterHalfLength, 48);
        }},
@@ -195,13 +227,32 @@ TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
          EXPECT_EQ(MidiInDeviceName, "");
          EXPECT_EQ(MidiOutDeviceName, std::string(31, 'o'));
        }},
-      {"display rate 20", [&] { set_binary("Display", Display({{20, 20}})); }, [] { EXPECT_EQ(DisplayRate, 75); }},
-      {"display rate 250", [&] { set_binary("Display", Display({{20, 250}})); }, [] { EXPECT_EQ(DisplayRate, 75); }},
-      {"display rate 0", [&] { set_binary("Display", Display({{20, 0}})); }, [] { EXPECT_EQ(DisplayRate, 75); }},
-      {"display rate 100", [&] { set_binary("Display", Display({{20, 100}})); }, [] { EXPECT_EQ(DisplayRate, 100); }},
+      {"display rate 20",
+       [&] {
+         set_binary("Display", Display({{20, 20}}));
+       },
+       [] { EXPECT_EQ(DisplayRate, 75); }},
+      {"display rate 250",
+       [&] {
+         set_binary("Display", Display({{20, 250}}));
+       },
+       [] { EXPECT_EQ(DisplayRate, 75); }},
+      {"display rate 0",
+       [&] {
+         set_binary("Display", Display({{20, 0}}));
+       },
+       [] { EXPECT_EQ(DisplayRate, 75); }},
+      {"display rate 100",
+       [&] {
+         set_binary("Display", Display({{20, 100}}));
+       },
+       [] { EXPECT_EQ(DisplayRate, 100); }},
       {"display missing", [] {}, [] { EXPECT_EQ(DisplayRate, 0); }},
       {"display mode 6, switch 14 and the rest",
-       [&] { set_binary("Display", Display({{0, 1}, {9, 1}, {14, 1}, {15, 1}, {16, 3}, {17, 0}, {18, 6}, {19, 2}})); },
+       [&] {
+         set_binary("Display",
+                    Display({{0, 1}, {9, 1}, {14, 1}, {15, 1}, {16, 3}, {17, 0}, {18, 6}, {19, 2}}));
+       },
        [] {
          EXPECT_EQ(DisplayMode, 2);
          EXPECT_TRUE(DisplaySwitchOn(0) && DisplaySwitchOn(9) && DisplaySwitchOn(15));
@@ -210,22 +261,32 @@ TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
          EXPECT_EQ(PatternDocked, 0);
          EXPECT_EQ(FontRow, 2);
        }},
-      {"filter half-length 8", [&] { set_binary("BuildingPreferences", {1, 1, 0x80, 0xBB, 0, 0, 2, 8}); },
+      {"filter half-length 8",
+       [&] {
+         set_binary("BuildingPreferences", {1, 1, 0x80, 0xBB, 0, 0, 2, 8});
+       },
        [] {
          EXPECT_EQ(+BuildPreferences.FilterHalfLength, 12);
          EXPECT_EQ(+BuildPreferences.SamplingRate, 48000u);
          EXPECT_EQ(+BuildPreferences.InterpolationMode, 2);
        }},
-      {"filter half-length 200", [&] { set_binary("BuildingPreferences", {2, 2, 0x44, 0xAC, 0, 0, 1, 200}); },
+      {"filter half-length 200",
+       [&] {
+         set_binary("BuildingPreferences", {2, 2, 0x44, 0xAC, 0, 0, 1, 200});
+       },
        [] { EXPECT_EQ(+BuildPreferences.FilterHalfLength, 128); }},
       {"options longer than 32 bytes", [&] { set_binary("Options", std::vector<std::uint8_t>(40, 1)); },
        [] { EXPECT_TRUE(OptionSwitchOn(0) && OptionSwitchOn(31) && !OptionSwitchOn(32)); }},
-      {"options of 4 bytes", [&] { set_binary("Options", {0, 1, 0, 7}); },
+      {"options of 4 bytes",
+       [&] {
+         set_binary("Options", {0, 1, 0, 7});
+       },
        [] {
          EXPECT_TRUE(OptionSwitchOn(1) && OptionSwitchOn(3));
          EXPECT_FALSE(OptionSwitchOn(0) || OptionSwitchOn(4));
        }},
-      {"MIDI options too long are not taken", [&] { set_binary("MidiOptions", std::vector<std::uint8_t>(9, 1)); },
+      {"MIDI options too long are not taken",
+       [&] { set_binary("MidiOptions", std::vector<std::uint8_t>(9, 1)); },
        [] { EXPECT_EQ(MidiOptions, (std::array<std::uint8_t, 8>{})); }},
       {"MIDI options and keys",
        [&] {
@@ -245,13 +306,15 @@ TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
          EXPECT_EQ(Language, 0);
          EXPECT_EQ(LastFilesCount, 5);
        }},
-      {"last export", [&] {
+      {"last export",
+       [&] {
          set_text("LastBuiltFile", "/home/tester/out.wav");
          set_binary("LastBuildParams", {1, 1, 1, 2, 3, 0, 0, 0, 0x80, 0xBB, 0, 0, 9, 48, 1});
        },
        [] {
          EXPECT_EQ(LastBuiltFile, "/home/tester/out.wav");
-         EXPECT_EQ(LastBuildParams, (std::array<std::uint8_t, 15>{1, 1, 1, 2, 3, 0, 0, 1, 0x80, 0xBB, 0, 0, 9, 48, 1}));
+         EXPECT_EQ(LastBuildParams,
+                   (std::array<std::uint8_t, 15>{1, 1, 1, 2, 3, 0, 0, 1, 0x80, 0xBB, 0, 0, 9, 48, 1}));
        }},
       {"chat nick of 100 characters and a long perform list",
        [&] {
@@ -262,7 +325,8 @@ TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
          EXPECT_EQ(NetworkSettings.IRCNick, std::string(64, 'n'));
          EXPECT_EQ(NetworkSettings.IRCPerform, std::string(1000, 'p'));
        }},
-      {"scheme name of 40 characters", [&] { set_binary(std::string(40, 's').c_str(), std::vector<std::uint8_t>(128, 1), "Colors"); },
+      {"scheme name of 40 characters",
+       [&] { set_binary(std::string(40, 's').c_str(), std::vector<std::uint8_t>(128, 1), "Colors"); },
        [] {
          EXPECT_EQ(ColorSchemes[0].Name, std::string(32, 's'));
          EXPECT_EQ(ColorSchemes[0].Colors[31], 0x01010101u);
@@ -285,7 +349,8 @@ TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
          EXPECT_EQ(ColorSchemes[31].Name, "c31");
          EXPECT_EQ(ColorSchemes[31].Colors[0], 0x1F1F1F1Fu);
        }},
-      {"folders", [&] {
+      {"folders",
+       [&] {
          set_text("Modules", "/home/tester/mods", "Folders");
          set_text("VSTPlugins3", "/opt/vst", "Folders");
        },
@@ -308,8 +373,8 @@ TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
 
 TEST_F(SettingsTest, ShellIconKeyOfTheMachineRootReplacesTheFolderIcons) {
   Key icons;
-  ASSERT_EQ(reg::CreateKey(Root::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Icons",
-                           icons),
+  ASSERT_EQ(reg::CreateKey(Root::LocalMachine,
+                           "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Icons", icons),
             Status::Ok);
   ASSERT_EQ(reg::SetString(icons, "3", "Shell32.dll,4"), Status::Ok);
   ASSERT_EQ(reg::SetString(icons, "4", std::string(300, 'x')), Status::Ok);  // too long for its room
