@@ -440,6 +440,86 @@ TEST_F(SettingsTest, ReWireOutputKeepsTheStoredDeviceAndASIOOutputs) {
   EXPECT_EQ(options[11], 7);  // the rest is written as always
 }
 
+TEST_F(SettingsTest, APictureShownInPlaceOfModeOneIsSavedAsModeOne) {
+  LoadSettings();
+  DisplayMode = ~1;  // a module picture replaces display mode 1
+  SaveSettings();
+  DisplayMode = 0;
+  LoadSettings();
+  EXPECT_EQ(DisplayMode, 1);
+}
+
+TEST_F(SettingsTest, OwnRoutinesWriteOnlyTheirValues) {
+  LoadSettings();
+  OptionSwitches[kOptionSaveOnQuit] = 1;
+  SaveOptionSwitches();
+  Key program = Program();
+  std::uint32_t size = 0;
+  std::array<std::uint8_t, 32> options{};
+  EXPECT_EQ(reg::QueryValue(program, "Options", nullptr, options, &size), Status::Ok);
+  EXPECT_EQ(size, 32u);
+  EXPECT_EQ(options[kOptionSaveOnQuit], 1);
+  EXPECT_EQ(reg::QueryValue(program, "Display", nullptr, {}, &size), Status::NotFound);
+
+  // Without a target name only the parameters are written.
+  SaveLastBuild();
+  EXPECT_EQ(reg::QueryValue(program, "LastBuiltFile", nullptr, {}, &size), Status::NotFound);
+  EXPECT_EQ(reg::QueryValue(program, "LastBuildParams", nullptr, {}, &size), Status::Ok);
+  EXPECT_EQ(size, 15u);
+  LastBuiltFile = std::string(300, 'f');  // cut to 255 characters
+  SaveLastBuild();
+  std::string name;
+  EXPECT_EQ(reg::QueryString(program, "LastBuiltFile", 256, name), Status::Ok);
+  EXPECT_EQ(name, std::string(255, 'f'));
+}
+
+TEST_F(SettingsTest, SavingTheSchemesReplacesTheNamedOnesAndKeepsTheCurrent) {
+  Key colors = Program("Colors");
+  const std::vector<std::uint8_t> current(128, 9);
+  ASSERT_EQ(reg::SetBinary(colors, "Old", std::vector<std::uint8_t>(128, 1)), Status::Ok);
+  ASSERT_EQ(reg::SetBinary(colors, "", current), Status::Ok);
+  ASSERT_EQ(reg::SetBinary(colors, "Gone", std::vector<std::uint8_t>(128, 2)), Status::Ok);
+  LoadSettings();
+  EXPECT_EQ(ColorSchemes[0].Name, "Old");
+  EXPECT_EQ(ColorSchemes[2].Name, "Gone");
+  ColorSchemes[2] = {};  // deleted in the options dialog
+  ColorSchemes[7] = {"New", {}};
+  ColorSchemes[7].Colors.fill(0x03030303);
+  SaveColorSchemes();
+  std::vector<std::string> names;
+  std::string name;
+  for (std::uint32_t i = 0; reg::EnumValue(colors, i, &name, 256, nullptr, {}, nullptr) == Status::Ok; ++i) {
+    names.push_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"", "Old", "New"}));
+  std::vector<std::uint8_t> stored(128);
+  EXPECT_EQ(reg::QueryValue(colors, "", nullptr, stored, nullptr), Status::Ok);
+  EXPECT_EQ(stored, current);
+  EXPECT_EQ(reg::QueryValue(colors, "New", nullptr, stored, nullptr), Status::Ok);
+  EXPECT_EQ(stored, std::vector<std::uint8_t>(128, 3));
+}
+
+TEST_F(SettingsTest, ClosedOrUnreachableKeysFailInSilence) {
+  LoadSettings();
+  CloseSettingsKeys();
+  OutputGain = 9;
+  SaveSettings();
+  SaveOptionSwitches();
+  SaveColorSchemes();
+  std::uint32_t size = 0;
+  EXPECT_EQ(reg::QueryValue(Program(), "WaveOutOptions", nullptr, {}, &size), Status::NotFound);
+
+  // A store folder that is a file: no key can be made; the values keep what they hold.
+  const auto blocked = store_.folder().parent_path() / "blocked";
+  reg::testing::WriteText(blocked, "not a folder");
+  ScopedVariable folder("SORVINAXEL_REGISTRY_DIR", blocked.c_str());
+  LoadSettings();
+  EXPECT_EQ(OutputGain, 9);
+  EXPECT_EQ(ShellIconSpecs[0], "Shell32.dll,3");
+  SaveSettings();
+  EXPECT_EQ(ReadText(blocked), "not a folder");
+}
+
 // Every stored global as text, to compare a whole state with another.
 std::map<std::string, std::string> Describe() {
   std::map<std::string, std::string> d;
