@@ -28,13 +28,19 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// Sets an environment variable for the lifetime of the object and puts back what was there.
+// Sets (or, given nullptr, removes) an environment variable for the lifetime of the object and puts back what
+// was there.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    ::setenv(name, value.c_str(), 1);
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
   }
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
   ~ScopedEnv() {
     if (had_) {
       ::setenv(name_, old_.c_str(), 1);

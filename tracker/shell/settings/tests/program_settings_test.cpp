@@ -24,32 +24,9 @@ using reg::Root;
 using reg::Status;
 using reg::testing::ReadText;
 using reg::testing::TempStoreFolder;
+using testing::ScopedEnv;
 
 constexpr const char* kProgramKey = "Software\\Pelkwist\\Sorvinaxel";
-
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (had_) {
-      ::setenv(name_, old_.c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 // A fresh store, the globals at their defaults and a fixed home for the default plug-in folder.
 class SettingsTest : public ::testing::Test {
@@ -68,8 +45,8 @@ class SettingsTest : public ::testing::Test {
   }
 
   TempStoreFolder store_;
-  ScopedVariable home_{"HOME", "/home/tester"};
-  ScopedVariable vst_path_{"VST_PATH", nullptr};
+  ScopedEnv home_{"HOME", "/home/tester"};
+  ScopedEnv vst_path_{"VST_PATH", static_cast<const char*>(nullptr)};
 };
 
 std::vector<std::uint8_t> AudioOutput(std::initializer_list<std::pair<int, std::uint8_t>> bytes) {
@@ -512,7 +489,7 @@ TEST_F(SettingsTest, ClosedOrUnreachableKeysFailInSilence) {
   // A store folder that is a file: no key can be made; the values keep what they hold.
   const auto blocked = store_.folder().parent_path() / "blocked";
   reg::testing::WriteText(blocked, "not a folder");
-  ScopedVariable folder("SORVINAXEL_REGISTRY_DIR", blocked.c_str());
+  ScopedEnv folder("SORVINAXEL_REGISTRY_DIR", blocked.c_str());
   LoadSettings();
   EXPECT_EQ(OutputGain, 9);
   EXPECT_EQ(ShellIconSpecs[0], "Shell32.dll,3");
