@@ -64,8 +64,8 @@ std::vector<std::uint8_t> Display(std::initializer_list<std::pair<int, std::uint
   return b;
 }
 
-TEST_F(SettingsTest, WithoutAProgramKeyTheDefaultsStay) {
-  LoadSettings();
+// What a first start without any stored value gives.
+void CheckDefaults() {
   EXPECT_EQ(BytesPerSample, 2);
   EXPECT_EQ(OutputChannels, 2);
   EXPECT_EQ(MixRate, 44100);
@@ -111,6 +111,7 @@ struct StoredCase {
   const char* name;
   std::function<void()> store;
   std::function<void()> check;
+  std::function<void()> then = [] {};  // runs between LoadSettings and the check
 };
 
 TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
@@ -120,10 +121,13 @@ TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
   const auto set_text = [](const char* name, const std::string& text, const char* sub = nullptr) {
     EXPECT_EQ(reg::SetString(Program(sub), name, text), Status::Ok);
   };
+  std::vector<std::uint8_t> asio_outputs(256, 0);
+  asio_outputs[8] = asio_outputs[9] = asio_outputs[10] = asio_outputs[11] = 0xFF;  // channel 2 on
   const auto set_dword = [](const char* name, std::uint32_t value) {
     EXPECT_EQ(reg::SetDWord(Program(), name, value), Status::Ok);
   };
   const StoredCase cases[] = {
+      {"no program key", [] {}, CheckDefaults},
       {"rate halves 0x7700 and 0x0001",
        [&] {
          set_binary("WaveOutOptions", AudioOutput({{2, 0x00}, {3, 0x77}, {21, 1}}));
@@ -336,6 +340,37 @@ TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
          EXPECT_EQ(VSTPluginFolders[2], "/opt/vst");
          EXPECT_EQ(VSTPluginFolders[0], "/home/tester/.vst");
        }},
+      {"output ReWire at saving",
+       [&] {
+         set_binary("WaveOutOptions", AudioOutput({}));
+         set_text("WaveOutDevice", "ASIO: JACK");
+         set_binary("ASIOOutputs", asio_outputs);
+       },
+       [&] {
+         std::string device;
+         EXPECT_EQ(reg::QueryString(Program(), "WaveOutDevice", 32, device), Status::Ok);
+         EXPECT_EQ(device, "ASIO: JACK");
+         std::vector<std::uint8_t> stored(256);
+         EXPECT_EQ(reg::QueryValue(Program(), "ASIOOutputs", nullptr, stored, nullptr), Status::Ok);
+         EXPECT_EQ(stored, asio_outputs);
+         std::vector<std::uint8_t> options(24);
+         EXPECT_EQ(reg::QueryValue(Program(), "WaveOutOptions", nullptr, options, nullptr), Status::Ok);
+         EXPECT_EQ(options[11], 7);  // the rest is written as always
+       },
+       [] {
+         EXPECT_EQ(ASIOOutputSwitches[2], -1);
+         OutputDeviceName = "ReWire";
+         ASIOOutputSwitches.fill(0);
+         OutputGain = 7;
+         SaveSettings();
+       }},
+      {"a module picture in place of display mode 1 at saving", [] {}, [] { EXPECT_EQ(DisplayMode, 1); },
+       [] {
+         DisplayMode = ~1;
+         SaveSettings();
+         DisplayMode = 0;
+         LoadSettings();
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,6 +378,7 @@ TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
     ResetSettingsToDefaults();
     c.store();
     LoadSettings();
+    c.then();
     c.check();
     CloseSettingsKeys();
   }
@@ -358,6 +394,20 @@ TEST_F(SettingsTest, ShellIconKeyOfTheMachineRootReplacesTheFolderIcons) {
   LoadSettings();
   EXPECT_EQ(ShellIconSpecs[0], "Shell32.dll,4");
   EXPECT_EQ(ShellIconSpecs[1], "Shell32.dll,4");
+}
+
+TEST_F(SettingsTest, TheShellAnswersTheSwitchQuestionsFromTheSettings) {
+  SettingsShellServices shell;
+  InstallShellServices(&shell);
+  OptionSwitches[kSwitchOldRouting] = 2;  // any value but 0 is on
+  DisplaySwitches[9] = 1;
+  EXPECT_TRUE(Shell().OptionSwitch(kSwitchOldRouting));
+  EXPECT_FALSE(Shell().OptionSwitch(kSwitchStopOnCpuOverhead));
+  EXPECT_TRUE(Shell().DisplaySwitch(9));
+  EXPECT_FALSE(Shell().DisplaySwitch(8));
+  for (int outside : {-1, 32, 1000}) EXPECT_FALSE(Shell().OptionSwitch(outside)) << outside;
+  for (int outside : {-1, 16}) EXPECT_FALSE(Shell().DisplaySwitch(outside)) << outside;
+  InstallShellServices(nullptr);
 }
 
 TEST(ExtractIconSpec, KnownTextsGiveThemeIconsAndTheRestNone) {
@@ -391,39 +441,6 @@ TEST_F(SettingsTest, SavingTheDefaultsWritesTheGoldenFile) {
     reg::testing::WriteText(std::filesystem::path(out) / "default_settings.reg", written);
   }
   EXPECT_EQ(written, ReadText(std::filesystem::path(SORV_SETTINGS_GOLDEN) / "default_settings.reg"));
-}
-
-TEST_F(SettingsTest, ReWireOutputKeepsTheStoredDeviceAndASIOOutputs) {
-  Key program = Program();
-  ASSERT_EQ(reg::SetBinary(program, "WaveOutOptions", AudioOutput({})), Status::Ok);
-  ASSERT_EQ(reg::SetString(program, "WaveOutDevice", "ASIO: JACK"), Status::Ok);
-  std::vector<std::uint8_t> asio(256, 0);
-  asio[8] = asio[9] = asio[10] = asio[11] = 0xFF;
-  ASSERT_EQ(reg::SetBinary(program, "ASIOOutputs", asio), Status::Ok);
-  LoadSettings();
-  EXPECT_EQ(ASIOOutputSwitches[2], -1);
-  OutputDeviceName = "ReWire";
-  ASIOOutputSwitches.fill(0);
-  OutputGain = 7;
-  SaveSettings();
-  std::string device;
-  EXPECT_EQ(reg::QueryString(program, "WaveOutDevice", 32, device), Status::Ok);
-  EXPECT_EQ(device, "ASIO: JACK");
-  std::vector<std::uint8_t> stored(256);
-  EXPECT_EQ(reg::QueryValue(program, "ASIOOutputs", nullptr, stored, nullptr), Status::Ok);
-  EXPECT_EQ(stored, asio);
-  std::vector<std::uint8_t> options(24);
-  EXPECT_EQ(reg::QueryValue(program, "WaveOutOptions", nullptr, options, nullptr), Status::Ok);
-  EXPECT_EQ(options[11], 7);  // the rest is written as always
-}
-
-TEST_F(SettingsTest, APictureShownInPlaceOfModeOneIsSavedAsModeOne) {
-  LoadSettings();
-  DisplayMode = ~1;  // a module picture replaces display mode 1
-  SaveSettings();
-  DisplayMode = 0;
-  LoadSettings();
-  EXPECT_EQ(DisplayMode, 1);
 }
 
 TEST_F(SettingsTest, OwnRoutinesWriteOnlyTheirValues) {
