@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <thread>
 
+#include "platform/system/clock.h"
+
 namespace sorv {
 
 namespace {
@@ -130,11 +132,10 @@ void ManualTimerSource::Advance(std::uint32_t milliseconds) {
       for (Timer* t : timers_) {
         if (t->running_ && t->due_ <= target && (!next || t->due_ < next->due_)) next = t;
       }
-      if (!next) {
-        now_ = target;
-        return;
-      }
-      now_ = next->due_;
+      const std::uint64_t until = next ? next->due_ : target;
+      if (clock_) clock_->AdvanceMilliseconds(until - now_);
+      now_ = until;
+      if (!next) return;
     }
     next->Fire(now_);
   }
