@@ -32,6 +32,9 @@ if(DEFINED ENV{SORVINAXEL_CORPUS})
   list(APPEND SORV_TEST_ENV "SORVINAXEL_CORPUS=$ENV{SORVINAXEL_CORPUS}")
 endif()
 list(APPEND SORV_TEST_ENV "QT_QPA_PLATFORM=offscreen")
+# Nothing a test runs may write the settings or files of the user who runs it.
+list(APPEND SORV_TEST_ENV "SORVINAXEL_REGISTRY_DIR=${PROJECT_BINARY_DIR}/test-home/settings"
+  "SORVINAXEL_USER_DIR=${PROJECT_BINARY_DIR}/test-home/user")
 
 # sorv_library(<name> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 # A static library of our own code, with the project's warnings.

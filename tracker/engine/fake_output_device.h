@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "tracker/engine/engine_clock.h"
+#include "platform/system/clock.h"
 
 namespace sorv {
 

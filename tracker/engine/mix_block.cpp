@@ -6,7 +6,7 @@
 #include <limits>
 #include <span>
 
-#include "tracker/engine/engine_clock.h"
+#include "platform/system/clock.h"
 #include "tracker/engine/mix_bus.h"
 #include "tracker/engine/mix_hooks.h"
 #include "tracker/engine/output_conversion.h"

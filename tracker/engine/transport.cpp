@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tracker/engine/engine_clock.h"
+#include "platform/system/clock.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mix_block.h"
 #include "tracker/engine/mixer_setup.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tracker/engine/engine_clock.h"
+#include "platform/system/clock.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mix_hooks.h"
 #include "tracker/engine/sample_conversions.h"

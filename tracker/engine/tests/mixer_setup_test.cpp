@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tracker/engine/engine_clock.h"
+#include "platform/system/clock.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mix_hooks.h"
 #include "tracker/engine/output_conversion.h"

@@ -1,7 +1,8 @@
 #pragma once
-// The two clocks of the engine: the millisecond clock that times a block against its deadline and the
-// fine-grained counter of the load meter. Both are reached through CurrentEngineClock(), so that tests and
-// the fake output device can run the engine on virtual time.
+// The program's monotonic clocks: the millisecond clock (timeGetTime's stand-in, which times a block against
+// its deadline) and the fine-grained counter of the load meter. Both are reached through
+// CurrentEngineClock(), so that tests and the fake output devices can run the engine, timers and waits on
+// virtual time.
 #include <cstdint>
 
 namespace sorv {

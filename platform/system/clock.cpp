@@ -1,4 +1,4 @@
-#include "tracker/engine/engine_clock.h"
+#include "platform/system/clock.h"
 
 #include <atomic>
 #include <chrono>
