@@ -1,5 +1,7 @@
 #include "tracker/engine/resampling.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -70,9 +72,9 @@ struct RunState {
   std::int32_t* Target;
 };
 
-// n frames without a single test: write, advance, ramp.
+// n frames without a single test: write, advance, ramp. One frame at a time; the tail of the paired loop.
 template <int Format, bool Store, bool AddTarget, bool Ramp>
-void RunFrames(RunState& st, std::uint64_t n) {
+void RunFramesOneByOne(RunState& st, std::uint64_t n) {
   using R = SampleReader<Format>;
   const std::uint8_t* data = st.Data;
   FixedPos pos = st.Pos;
@@ -123,6 +125,101 @@ void RunFrames(RunState& st, std::uint64_t n) {
   st.GainRight = gr;
   st.Track = track;
   st.Target = target;
+}
+
+// Two frames per vector: [left 0, right 0, left 1, right 1]. The samples sit in the low halves of the two
+// 64-bit lanes, and so do the gains, so that one unsigned 32 x 32 multiply gives each product; its low 32
+// bits are the signed product's, as the bus wants them.
+inline __m128i Interleave(__m128i left, __m128i right) {
+  const __m128i low = _mm_set1_epi64x(0xFFFFFFFF);
+  return _mm_or_si128(_mm_and_si128(left, low), _mm_slli_epi64(right, 32));
+}
+
+// The bus values of a frame pair. 16-bit: (s x g) >> 8 taken as 32 bits is s x (g >> 8) + (s x (g & 255)) >>
+// 8, and the second product is small enough to be exact in 32 bits.
+template <bool Wide>
+inline __m128i Scale2(__m128i left_samples, __m128i right_samples, __m128i gain_left, __m128i gain_right) {
+  if constexpr (Wide) {
+    const __m128i byte = _mm_set1_epi64x(0xFF);
+    const __m128i high = Interleave(_mm_mul_epu32(left_samples, _mm_srai_epi32(gain_left, 8)),
+                                    _mm_mul_epu32(right_samples, _mm_srai_epi32(gain_right, 8)));
+    const __m128i low = Interleave(_mm_mul_epu32(left_samples, _mm_and_si128(gain_left, byte)),
+                                   _mm_mul_epu32(right_samples, _mm_and_si128(gain_right, byte)));
+    return _mm_add_epi32(high, _mm_srai_epi32(low, 8));
+  } else {
+    return Interleave(_mm_mul_epu32(left_samples, gain_left), _mm_mul_epu32(right_samples, gain_right));
+  }
+}
+
+inline __m128i Pair(std::int32_t first, std::int32_t second) {
+  return _mm_unpacklo_epi64(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(second));
+}
+
+template <int Format, bool Store, bool AddTarget, bool Ramp>
+void RunFrames(RunState& st, std::uint64_t n) {
+  using R = SampleReader<Format>;
+  const std::uint64_t pairs = n / 2;
+  if (pairs > 0) {
+    const std::uint8_t* data = st.Data;
+    FixedPos pos = st.Pos;
+    const std::int64_t step = st.Step;
+    std::int32_t* track = st.Track;
+    std::int32_t* target = st.Target;
+    // Ramp: the gains of the pair's frames in the two 64-bit lanes, a step of two frames apart.
+    __m128i gl = _mm_set_epi64x(static_cast<std::int64_t>(st.GainLeft + st.DeltaLeft),
+                                static_cast<std::int64_t>(st.GainLeft));
+    __m128i gr = _mm_set_epi64x(static_cast<std::int64_t>(st.GainRight + st.DeltaRight),
+                                static_cast<std::int64_t>(st.GainRight));
+    const __m128i dl = _mm_set1_epi64x(static_cast<std::int64_t>(2 * st.DeltaLeft));
+    const __m128i dr = _mm_set1_epi64x(static_cast<std::int64_t>(2 * st.DeltaRight));
+    // Without a ramp the integer parts of the gains stay as they are.
+    const __m128i fixed_left = _mm_srli_epi64(_mm_set1_epi64x(static_cast<std::int64_t>(st.GainLeft)), 32);
+    const __m128i fixed_right = _mm_srli_epi64(_mm_set1_epi64x(static_cast<std::int64_t>(st.GainRight)), 32);
+    for (std::uint64_t k = 0; k < pairs; ++k) {
+      const std::int64_t f0 = FrameOf(pos);
+      pos = static_cast<FixedPos>(static_cast<std::uint64_t>(pos) + static_cast<std::uint64_t>(step));
+      const std::int64_t f1 = FrameOf(pos);
+      pos = static_cast<FixedPos>(static_cast<std::uint64_t>(pos) + static_cast<std::uint64_t>(step));
+      __m128i left_samples;
+      __m128i right_samples;
+      if constexpr (R::kStereo) {
+        left_samples = Pair(R::At(data, f0 * 2), R::At(data, f1 * 2));
+        right_samples = Pair(R::At(data, f0 * 2 + 1), R::At(data, f1 * 2 + 1));
+      } else {
+        left_samples = Pair(R::At(data, f0), R::At(data, f1));
+        right_samples = left_samples;
+      }
+      __m128i values;
+      if constexpr (Ramp) {
+        values =
+            Scale2<R::kWide>(left_samples, right_samples, _mm_srli_epi64(gl, 32), _mm_srli_epi64(gr, 32));
+        gl = _mm_add_epi64(gl, dl);
+        gr = _mm_add_epi64(gr, dr);
+      } else {
+        values = Scale2<R::kWide>(left_samples, right_samples, fixed_left, fixed_right);
+      }
+      auto* track_pair = reinterpret_cast<__m128i*>(track);
+      auto* target_pair = reinterpret_cast<__m128i*>(target);
+      if constexpr (Store) {
+        _mm_storeu_si128(track_pair, values);
+      } else {
+        _mm_storeu_si128(track_pair, _mm_add_epi32(_mm_loadu_si128(track_pair), values));
+      }
+      if constexpr (AddTarget) {
+        _mm_storeu_si128(target_pair, _mm_add_epi32(_mm_loadu_si128(target_pair), values));
+      }
+      track += 4;
+      if constexpr (AddTarget) target += 4;
+    }
+    st.Pos = pos;
+    if constexpr (Ramp) {
+      st.GainLeft = static_cast<std::uint64_t>(_mm_cvtsi128_si64(gl));
+      st.GainRight = static_cast<std::uint64_t>(_mm_cvtsi128_si64(gr));
+    }
+    st.Track = track;
+    st.Target = target;
+  }
+  if (n & 1) RunFramesOneByOne<Format, Store, AddTarget, Ramp>(st, 1);
 }
 
 // Frames until (and including) the one whose advance reaches the bound: forward, a frame at or beyond

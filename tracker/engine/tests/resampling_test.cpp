@@ -223,10 +223,13 @@ TEST_F(ResamplingTest, RoutinesMatchFrameByFrameModel) {
     voice.StepInteger = static_cast<std::uint16_t>(speed < 5 ? 0 : speed < 8 ? pick(1, 3) : pick(4, 32));
     voice.StepFraction = pick(0, 9) == 0 ? 0 : static_cast<std::uint32_t>(rng());
     if (pick(0, 1)) voice.Flags |= kVoiceReverse;
-    voice.GainLeft =
-        (static_cast<std::int64_t>(pick(0, 40000)) - 20000) * (std::int64_t{1} << 32) + pick(0, ~0u);
-    voice.GainRight =
-        (static_cast<std::int64_t>(pick(0, 40000)) - 20000) * (std::int64_t{1} << 32) + pick(0, ~0u);
+    // Mostly levels a song reaches; now and then any gain at all, whose products wrap on the bus.
+    auto gain = [&] {
+      if (pick(0, 7) == 0) return static_cast<std::int64_t>(std::uint64_t{rng()} << 32 | rng());
+      return (static_cast<std::int64_t>(pick(0, 40000)) - 20000) * (std::int64_t{1} << 32) + pick(0, ~0u);
+    };
+    voice.GainLeft = gain();
+    voice.GainRight = gain();
     if (pick(0, 2) != 0) {
       voice.RampLength = pick(1, 300);
       voice.RampStepLeft = static_cast<std::int64_t>(pick(0, 200)) << 32 | pick(0, ~0u);
