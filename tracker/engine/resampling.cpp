@@ -1,6 +1,6 @@
 #include "tracker/engine/resampling.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +15,10 @@ std::uint8_t InterpolationModeCount = 1;
 std::uint8_t InterpolationMode = 1;
 TResampleRoutines ResampleRoutines{};
 TResampleRoutines PlainResampleRoutines{};
+bool ResampleWithAVX2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 
 namespace {
 
@@ -156,7 +160,7 @@ inline __m128i Pair(std::int32_t first, std::int32_t second) {
 }
 
 template <int Format, bool Store, bool AddTarget, bool Ramp>
-void RunFrames(RunState& st, std::uint64_t n) {
+void RunFramePairs(RunState& st, std::uint64_t n) {
   using R = SampleReader<Format>;
   const std::uint64_t pairs = n / 2;
   if (pairs > 0) {
@@ -220,6 +224,135 @@ void RunFrames(RunState& st, std::uint64_t n) {
     st.Target = target;
   }
   if (n & 1) RunFramesOneByOne<Format, Store, AddTarget, Ramp>(st, 1);
+}
+
+// Four frames per 256-bit vector, on processors with AVX2: [left 0, right 0, ... left 3, right 3].
+#define SORV_AVX2 __attribute__((target("avx2")))
+
+// The four frames' samples as eight 32-bit lanes, left and right (a mono sample twice).
+template <int Format>
+SORV_AVX2 inline __m256i QuadSamples(const std::uint8_t* data, std::int64_t f0, std::int64_t f1,
+                                     std::int64_t f2, std::int64_t f3) {
+  using R = SampleReader<Format>;
+  if constexpr (R::kStereo) {
+    // One frame is 2 or 4 bytes: both channels in one load, widened with their sign.
+    if constexpr (R::kWide) {
+      std::uint32_t w[4];
+      std::memcpy(&w[0], data + f0 * 4, 4);
+      std::memcpy(&w[1], data + f1 * 4, 4);
+      std::memcpy(&w[2], data + f2 * 4, 4);
+      std::memcpy(&w[3], data + f3 * 4, 4);
+      const __m128i packed = _mm_set_epi32(static_cast<int>(w[3]), static_cast<int>(w[2]),
+                                           static_cast<int>(w[1]), static_cast<int>(w[0]));
+      return _mm256_cvtepi16_epi32(packed);
+    } else {
+      std::uint16_t w[4];
+      std::memcpy(&w[0], data + f0 * 2, 2);
+      std::memcpy(&w[1], data + f1 * 2, 2);
+      std::memcpy(&w[2], data + f2 * 2, 2);
+      std::memcpy(&w[3], data + f3 * 2, 2);
+      const __m128i packed = _mm_set_epi16(0, 0, 0, 0, static_cast<short>(w[3]), static_cast<short>(w[2]),
+                                           static_cast<short>(w[1]), static_cast<short>(w[0]));
+      return _mm256_cvtepi8_epi32(packed);
+    }
+  } else {
+    const __m128i four = _mm_set_epi32(R::At(data, f3), R::At(data, f2), R::At(data, f1), R::At(data, f0));
+    return _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(four),
+                                       _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3));
+  }
+}
+
+// The bus values, as Scale2 has them.
+template <bool Wide>
+SORV_AVX2 inline __m256i Scale4(__m256i samples, __m256i gains) {
+  if constexpr (Wide) {
+    const __m256i high = _mm256_mullo_epi32(samples, _mm256_srai_epi32(gains, 8));
+    const __m256i low = _mm256_mullo_epi32(samples, _mm256_and_si256(gains, _mm256_set1_epi32(0xFF)));
+    return _mm256_add_epi32(high, _mm256_srai_epi32(low, 8));
+  } else {
+    return _mm256_mullo_epi32(samples, gains);
+  }
+}
+
+// The 32.32 gains of four frames in the four 64-bit lanes.
+SORV_AVX2 inline __m256i QuadGains(std::uint64_t gain, std::uint64_t delta) {
+  return _mm256_set_epi64x(static_cast<std::int64_t>(gain + 3 * delta),
+                           static_cast<std::int64_t>(gain + 2 * delta),
+                           static_cast<std::int64_t>(gain + delta), static_cast<std::int64_t>(gain));
+}
+
+// The integer parts of four frames' gains, interleaved left and right.
+SORV_AVX2 inline __m256i IntegerParts(__m256i left, __m256i right) {
+  const __m256i high_halves = _mm256_set1_epi64x(static_cast<std::int64_t>(0xFFFFFFFF00000000ull));
+  return _mm256_or_si256(_mm256_srli_epi64(left, 32), _mm256_and_si256(right, high_halves));
+}
+
+template <int Format, bool Store, bool AddTarget, bool Ramp>
+SORV_AVX2 void RunFrameQuads(RunState& st, std::uint64_t quads) {
+  using R = SampleReader<Format>;
+  const std::uint8_t* data = st.Data;
+  FixedPos pos = st.Pos;
+  const std::uint64_t step = static_cast<std::uint64_t>(st.Step);
+  std::int32_t* track = st.Track;
+  std::int32_t* target = st.Target;
+  // Ramp: each frame's 32.32 gains in four 64-bit lanes, four frames apart from one quad to the next.
+  __m256i gl = QuadGains(st.GainLeft, st.DeltaLeft);
+  __m256i gr = QuadGains(st.GainRight, st.DeltaRight);
+  const __m256i dl = _mm256_set1_epi64x(static_cast<std::int64_t>(4 * st.DeltaLeft));
+  const __m256i dr = _mm256_set1_epi64x(static_cast<std::int64_t>(4 * st.DeltaRight));
+  const __m256i fixed_gains = _mm256_set_epi32(FixedInteger(static_cast<std::int64_t>(st.GainRight)),
+                                               FixedInteger(static_cast<std::int64_t>(st.GainLeft)),
+                                               FixedInteger(static_cast<std::int64_t>(st.GainRight)),
+                                               FixedInteger(static_cast<std::int64_t>(st.GainLeft)),
+                                               FixedInteger(static_cast<std::int64_t>(st.GainRight)),
+                                               FixedInteger(static_cast<std::int64_t>(st.GainLeft)),
+                                               FixedInteger(static_cast<std::int64_t>(st.GainRight)),
+                                               FixedInteger(static_cast<std::int64_t>(st.GainLeft)));
+  for (std::uint64_t q = 0; q < quads; ++q) {
+    const auto p = static_cast<std::uint64_t>(pos);
+    const std::int64_t f0 = FrameOf(static_cast<FixedPos>(p));
+    const std::int64_t f1 = FrameOf(static_cast<FixedPos>(p + step));
+    const std::int64_t f2 = FrameOf(static_cast<FixedPos>(p + 2 * step));
+    const std::int64_t f3 = FrameOf(static_cast<FixedPos>(p + 3 * step));
+    pos = static_cast<FixedPos>(p + 4 * step);
+    const __m256i samples = QuadSamples<Format>(data, f0, f1, f2, f3);
+    __m256i values;
+    if constexpr (Ramp) {
+      values = Scale4<R::kWide>(samples, IntegerParts(gl, gr));
+      gl = _mm256_add_epi64(gl, dl);
+      gr = _mm256_add_epi64(gr, dr);
+    } else {
+      values = Scale4<R::kWide>(samples, fixed_gains);
+    }
+    auto* track_quad = reinterpret_cast<__m256i*>(track);
+    if constexpr (Store) {
+      _mm256_storeu_si256(track_quad, values);
+    } else {
+      _mm256_storeu_si256(track_quad, _mm256_add_epi32(_mm256_loadu_si256(track_quad), values));
+    }
+    track += 8;
+    if constexpr (AddTarget) {
+      auto* target_quad = reinterpret_cast<__m256i*>(target);
+      _mm256_storeu_si256(target_quad, _mm256_add_epi32(_mm256_loadu_si256(target_quad), values));
+      target += 8;
+    }
+  }
+  st.Pos = pos;
+  if constexpr (Ramp) {
+    st.GainLeft = static_cast<std::uint64_t>(_mm256_extract_epi64(gl, 0));
+    st.GainRight = static_cast<std::uint64_t>(_mm256_extract_epi64(gr, 0));
+  }
+  st.Track = track;
+  st.Target = target;
+}
+
+template <int Format, bool Store, bool AddTarget, bool Ramp>
+void RunFrames(RunState& st, std::uint64_t n) {
+  if (n >= 4 && ResampleWithAVX2) {
+    RunFrameQuads<Format, Store, AddTarget, Ramp>(st, n / 4);
+    n %= 4;
+  }
+  RunFramePairs<Format, Store, AddTarget, Ramp>(st, n);
 }
 
 // Frames until (and including) the one whose advance reaches the bound: forward, a frame at or beyond

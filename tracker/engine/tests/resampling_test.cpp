@@ -190,7 +190,28 @@ TEST_F(ResamplingTest, TableTakesAtMostEightModes) {
 
 // The routines against the reference over many random voices, chained over several spans so that the
 // position, direction, gains and ramp carry from call to call.
-TEST_F(ResamplingTest, RoutinesMatchFrameByFrameModel) {
+// The routines render two frames per vector with SSE2, four with AVX2 where the processor has it; both
+// must give the model's values.
+class VectorWidthTest : public ResamplingTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ResamplingTest::SetUp();
+    saved_ = ResampleWithAVX2;
+    if (GetParam() && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    ResampleWithAVX2 = GetParam();
+  }
+  void TearDown() override { ResampleWithAVX2 = saved_; }
+
+ private:
+  bool saved_ = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, VectorWidthTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "AVX2" : "SSE2";
+                         });
+
+TEST_P(VectorWidthTest, RoutinesMatchFrameByFrameModel) {
   std::mt19937 rng(12345);
   auto pick = [&](std::uint32_t lo, std::uint32_t hi) {
     return std::uniform_int_distribution<std::uint32_t>(lo, hi)(rng);
