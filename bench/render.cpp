@@ -255,6 +255,17 @@ std::string ModuleName(const fs::path& file) {
   return file.parent_path().filename().string() + "/" + file.filename().string();
 }
 
+void PrintComparisonHeader() {
+  std::printf("%-34s %8s %8s %10s %10s %7s\n", "module", "ours s", "ref s", "ours ms", "ref ms", "ratio");
+}
+
+void PrintComparisonRow(const fs::path& file, std::uint64_t ours_frames, std::uint64_t peer_frames,
+                        double ours_cpu, double peer_cpu, double ratio, bool ok) {
+  std::printf("%-34s %8.1f %8.1f %10.1f %10.1f %7.3f%s\n", ModuleName(file).c_str(),
+              static_cast<double>(ours_frames) / kRate, static_cast<double>(peer_frames) / kRate,
+              ours_cpu * 1e3, peer_cpu * 1e3, ratio, ok ? "" : "  (failed)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,7 +326,7 @@ int main(int argc, char** argv) {
         "In process: load + render to memory, 16-bit stereo %d Hz, no interpolation / filter length 1\n"
         "(CPU ms, best of %d; both render the shorter of the two song lengths)\n",
         kRate, runs);
-    std::printf("%-34s %8s %8s %10s %10s %7s\n", "module", "ours s", "ref s", "ours ms", "ref ms", "ratio");
+    PrintComparisonHeader();
     Ratios in_process;
     double ours_total = 0.0;
     double peer_total = 0.0;
@@ -338,10 +349,7 @@ int main(int argc, char** argv) {
         ours_total += ours.cpu;
         peer_total += peer.cpu;
       }
-      std::printf("%-34s %8.1f %8.1f %10.1f %10.1f %7.3f%s\n", ModuleName(file).c_str(),
-                  static_cast<double>(ours_song.frames) / kRate,
-                  static_cast<double>(peer_song.frames) / kRate, ours.cpu * 1e3, peer.cpu * 1e3, ratio,
-                  ok ? "" : "  (failed)");
+      PrintComparisonRow(file, ours_song.frames, peer_song.frames, ours.cpu, peer.cpu, ratio, ok);
     }
     std::printf("%-34s %8s %8s %10.1f %10.1f %7.3f  (geometric mean of the ratios)\n\n", "all", "", "",
                 ours_total * 1e3, peer_total * 1e3, in_process.GeometricMean());
@@ -352,7 +360,7 @@ int main(int argc, char** argv) {
         "Whole program: modtool render vs openmpt123 --render --filter 1, WAV 16-bit stereo %d Hz\n"
         "(CPU ms of the child, best of %d; modtool renders at most the reference's length)\n",
         kRate, runs);
-    std::printf("%-34s %8s %8s %10s %10s %7s\n", "module", "ours s", "ref s", "ours ms", "ref ms", "ratio");
+    PrintComparisonHeader();
     Ratios whole;
     for (const fs::path& file : files) {
       const Run peer = Best(runs, false, [&] { return RenderPeerProgram(file, scratch); });
@@ -360,9 +368,7 @@ int main(int argc, char** argv) {
       const Run ours = Best(runs, false, [&] { return RenderOurProgram(file, scratch, limit); });
       const bool ok = ours.ok && peer.ok;
       const double ratio = ok ? whole.Add(ours.cpu, peer.cpu) : 0.0;
-      std::printf("%-34s %8.1f %8.1f %10.1f %10.1f %7.3f%s\n", ModuleName(file).c_str(),
-                  static_cast<double>(ours.frames) / kRate, static_cast<double>(peer.frames) / kRate,
-                  ours.cpu * 1e3, peer.cpu * 1e3, ratio, ok ? "" : "  (failed)");
+      PrintComparisonRow(file, ours.frames, peer.frames, ours.cpu, peer.cpu, ratio, ok);
     }
     std::printf("%-34s %8s %8s %10s %10s %7.3f  (geometric mean of the ratios)\n\n", "all", "", "", "", "",
                 whole.GeometricMean());
