@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "platform/vst2/vst2_text.h"
+#include "plugins/dynamics/denormal.h"
 
 namespace sorv::dynamics {
 
@@ -196,6 +197,7 @@ void CompressorEffect::sendMeters() {
 
 template <bool accumulate>
 void CompressorEffect::run(float** inputs, float** outputs, std::int32_t frames) {
+  const DenormalGuard denormals;
   const float* inL = inputs[0];
   const float* inR = inputs[1];
   float* outL = outputs[0];

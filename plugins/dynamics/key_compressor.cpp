@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/vst2/vst2_text.h"
+#include "plugins/dynamics/denormal.h"
 
 namespace sorv::dynamics {
 
@@ -283,6 +284,7 @@ bool KeyCompressor::getProductString(char* text) {
 
 template <bool accumulate>
 void KeyCompressor::run(float** inputs, float** outputs, std::int32_t frames) {
+  const DenormalGuard denormals;
   const bool mono = channels == Channels::mono;
   const float* mainL = inputs[0];
   const float* mainR = mono ? inputs[0] : inputs[1];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/vst2/vst2_text.h"
+#include "plugins/dynamics/denormal.h"
 
 namespace sorv::dynamics {
 
@@ -260,6 +261,7 @@ float KeyGate::gainOf(float kA, float kB) {
 
 template <bool accumulate>
 void KeyGate::run(float** inputs, float** outputs, std::int32_t frames) {
+  const DenormalGuard denormals;
   const bool mono = channels == Channels::mono;
   float* mainL;
   float* mainR;

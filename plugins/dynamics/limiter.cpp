@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/vst2/vst2_text.h"
+#include "plugins/dynamics/denormal.h"
 
 namespace sorv::dynamics {
 
@@ -84,6 +85,7 @@ void ADelay::suspend() {}
 // depend on the host's block size, and a peak in either channel pulls it down for that frame on.
 template <bool accumulate>
 void ADelay::run(float** inputs, float** outputs, std::int32_t frames) {
+  const DenormalGuard denormals;
   const float lim = limit > 0.9999f ? 0.9999f : limit;
   const float r = 1.0f + 0.0025f * slope;
   const float* inL = inputs[0];
