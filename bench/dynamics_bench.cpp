@@ -61,28 +61,34 @@ void Run(benchmark::State& state, Make make, int inputs, Signal kind) {
 }
 
 void GateStereo(benchmark::State& s, Signal k) {
-  Run(s, [] { return std::make_unique<KeyGate>(nullptr, Channels::stereo); }, 4, k);
+  Run(
+      s, [] { return std::make_unique<KeyGate>(nullptr, Channels::stereo); }, 4, k);
 }
 void GateMono(benchmark::State& s, Signal k) {
-  Run(s, [] { return std::make_unique<KeyGate>(nullptr, Channels::mono); }, 2, k);
+  Run(
+      s, [] { return std::make_unique<KeyGate>(nullptr, Channels::mono); }, 2, k);
 }
 void KeyCompStereo(benchmark::State& s, Signal k) {
-  Run(s, [] { return std::make_unique<KeyCompressor>(nullptr, Channels::stereo); }, 4, k);
+  Run(
+      s, [] { return std::make_unique<KeyCompressor>(nullptr, Channels::stereo); }, 4, k);
 }
 void KeyCompMono(benchmark::State& s, Signal k) {
-  Run(s, [] { return std::make_unique<KeyCompressor>(nullptr, Channels::mono); }, 2, k);
+  Run(
+      s, [] { return std::make_unique<KeyCompressor>(nullptr, Channels::mono); }, 2, k);
 }
 void StereoCompressor(benchmark::State& s, Signal k) {
-  Run(s, [] { return std::make_unique<CompressorEffect>(nullptr); }, 2, k);
+  Run(
+      s, [] { return std::make_unique<CompressorEffect>(nullptr); }, 2, k);
 }
 void Limiter(benchmark::State& s, Signal k) {
-  Run(s, [] { return std::make_unique<ADelay>(nullptr); }, 2, k);
+  Run(
+      s, [] { return std::make_unique<ADelay>(nullptr); }, 2, k);
 }
 
 }  // namespace
 
-#define SORV_DYNAMICS_BENCH(fn)                          \
-  BENCHMARK_CAPTURE(fn, noise, Signal::noise);           \
+#define SORV_DYNAMICS_BENCH(fn)                \
+  BENCHMARK_CAPTURE(fn, noise, Signal::noise); \
   BENCHMARK_CAPTURE(fn, burst_decay, Signal::decay);
 
 SORV_DYNAMICS_BENCH(GateStereo)

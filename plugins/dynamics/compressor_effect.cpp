@@ -18,14 +18,22 @@ constexpr float kTiny = 1e-18f;
 
 const char* nameOf(std::int32_t index) {
   switch (index) {
-    case 0: return "Threshold";
-    case 1: return "Ratio";
-    case 2: return "Stereo";
-    case 3: return "Attack";
-    case 4: return "Release";
-    case 5: return "Volume";
-    case 7: return "Bypass";
-    default: return nullptr;
+    case 0:
+      return "Threshold";
+    case 1:
+      return "Ratio";
+    case 2:
+      return "Stereo";
+    case 3:
+      return "Attack";
+    case 4:
+      return "Release";
+    case 5:
+      return "Volume";
+    case 7:
+      return "Bypass";
+    default:
+      return nullptr;
   }
 }
 
@@ -113,7 +121,8 @@ float CompressorEffect::getParameter(std::int32_t index) {
 void CompressorEffect::setProgram(std::int32_t program) {
   if (program < 0 || program >= kPrograms) return;
   curProgram = program;
-  for (std::int32_t index : {0, 1, 2, 3, 4, 5, 7}) setParameter(index, programs[program].values[slotOf(index)]);
+  for (std::int32_t index : {0, 1, 2, 3, 4, 5, 7})
+    setParameter(index, programs[program].values[slotOf(index)]);
 }
 
 void CompressorEffect::setProgramName(char* name) {

@@ -69,9 +69,11 @@ class CompressorEffect : public AudioEffectX {
   float threshold = 0, slope = 0, width = 0, attackStep = 0, releaseStep = 0, volume = 0;
   float rate = 44100.0f;
   std::int32_t meterFrames = 0;
-  float rise = 1.0f, fall = 1.0f, fallStart = 1.0f, riseStart = 1.0f, smoothed = 1.0f, previousSmoothed = 1.0f;
+  float rise = 1.0f, fall = 1.0f, fallStart = 1.0f, riseStart = 1.0f, smoothed = 1.0f,
+        previousSmoothed = 1.0f;
   std::int32_t counter = 0;
-  float largestInput = 0, largestLeft = 0, largestRight = 0, largestReduction = 0, clipLeft = 0, clipRight = 0;
+  float largestInput = 0, largestLeft = 0, largestRight = 0, largestReduction = 0, clipLeft = 0,
+        clipRight = 0;
 };
 
 }  // namespace sorv::dynamics

@@ -1,12 +1,12 @@
 // Library entry of the stereo compressor.
 #include "platform/vst2/plugin_entry.h"
 #include "plugins/dynamics/compressor_effect.h"
+#include "plugins/dynamics/plugin_entry_common.h"
 
 namespace {
 
 AEffect* createCompressor(audioMasterCallback audioMaster) {
-  if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
-  return (new sorv::dynamics::CompressorEffect(audioMaster))->getAeffect();
+  return sorv::dynamics::createEffect<sorv::dynamics::CompressorEffect>(audioMaster);
 }
 
 }  // namespace

@@ -20,8 +20,12 @@ inline float flushDenormal(float x) {
 class DenormalGuard {
  public:
 #if defined(__SSE__)
-  DenormalGuard() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-  ~DenormalGuard() { _mm_setcsr(saved_); }
+  DenormalGuard() : saved_(_mm_getcsr()) {
+    _mm_setcsr(saved_ | 0x8040u);
+  }
+  ~DenormalGuard() {
+    _mm_setcsr(saved_);
+  }
 
  private:
   unsigned saved_;

@@ -14,8 +14,8 @@ namespace {
 constexpr std::size_t kTextRoom = 32;
 
 const char* const kParameterNames[KeyCompressor::kParameters] = {
-    "Threshold", "Ratio", "Attack", "HoldTime", "Release", "OutputGain", "KeyListen", "Knee", "Reduction",
-    "Reserved",  "Reserved", "Reserved"};
+    "Threshold", "Ratio", "Attack",    "HoldTime", "Release",  "OutputGain",
+    "KeyListen", "Knee",  "Reduction", "Reserved", "Reserved", "Reserved"};
 const char* const kLabels[9] = {"  dB  ", "  n:1  ", "  msec  ", "  msec  ", "  msec  ",
                                 "  dB  ", "",        "  hard  ", ""};
 
@@ -24,9 +24,9 @@ struct Preset {
   float threshold, ratio, attack, release, outputGain, knee;
 };
 constexpr Preset kPresets[7] = {
-    {"default", 0.7f, 0.5f, 0.1f, 0.1f, 0.5f, 0.8f}, {"hard1", 0.35f, 0.5f, 0.03f, 0.06f, 0.7f, 0.6f},
-    {"hard2", 0.3f, 0.8f, 0.1f, 0.1f, 0.7f, 0.8f},   {"soft1", 0.8f, 0.3f, 0.1f, 0.2f, 0.5f, 0.1f},
-    {"soft2", 0.7f, 0.4f, 0.15f, 0.3f, 0.5f, 0.0f},  {"limit1", 0.9f, 0.8f, 0.01f, 0.03f, 0.5f, 0.95f},
+    {"default", 0.7f, 0.5f, 0.1f, 0.1f, 0.5f, 0.8f},   {"hard1", 0.35f, 0.5f, 0.03f, 0.06f, 0.7f, 0.6f},
+    {"hard2", 0.3f, 0.8f, 0.1f, 0.1f, 0.7f, 0.8f},     {"soft1", 0.8f, 0.3f, 0.1f, 0.2f, 0.5f, 0.1f},
+    {"soft2", 0.7f, 0.4f, 0.15f, 0.3f, 0.5f, 0.0f},    {"limit1", 0.9f, 0.8f, 0.01f, 0.03f, 0.5f, 0.95f},
     {"limit2", 0.95f, 1.0f, 0.005f, 0.1f, 0.5f, 1.0f},
 };
 
@@ -126,16 +126,26 @@ KeyCompressor::~KeyCompressor() = default;
 
 float* KeyCompressor::field(KeyCompressorProgram& p, std::int32_t index) {
   switch (index) {
-    case kThreshold: return &p.threshold;
-    case kRatio: return &p.ratio;
-    case kAttack: return &p.attack;
-    case kHoldTime: return &p.holdTime;
-    case kRelease: return &p.release;
-    case kOutputGain: return &p.outputGain;
-    case kKeyListen: return &p.keyListen;
-    case kKnee: return &p.knee;
-    case kReduction: return &p.reduction;
-    default: return nullptr;
+    case kThreshold:
+      return &p.threshold;
+    case kRatio:
+      return &p.ratio;
+    case kAttack:
+      return &p.attack;
+    case kHoldTime:
+      return &p.holdTime;
+    case kRelease:
+      return &p.release;
+    case kOutputGain:
+      return &p.outputGain;
+    case kKeyListen:
+      return &p.keyListen;
+    case kKnee:
+      return &p.knee;
+    case kReduction:
+      return &p.reduction;
+    default:
+      return nullptr;
   }
 }
 
@@ -184,16 +194,26 @@ void KeyCompressor::setParameter(std::int32_t index, float v) {
 
 float KeyCompressor::getParameter(std::int32_t index) {
   switch (index) {
-    case kThreshold: return threshold;
-    case kRatio: return ratio;
-    case kAttack: return attack;
-    case kHoldTime: return holdTime;
-    case kRelease: return release;
-    case kOutputGain: return outputGain;
-    case kKeyListen: return keyListen;
-    case kKnee: return knee;
-    case kReduction: return reduction;
-    default: return 0.0f;
+    case kThreshold:
+      return threshold;
+    case kRatio:
+      return ratio;
+    case kAttack:
+      return attack;
+    case kHoldTime:
+      return holdTime;
+    case kRelease:
+      return release;
+    case kOutputGain:
+      return outputGain;
+    case kKeyListen:
+      return keyListen;
+    case kKnee:
+      return knee;
+    case kReduction:
+      return reduction;
+    default:
+      return 0.0f;
   }
 }
 
@@ -232,16 +252,20 @@ void KeyCompressor::getParameterDisplay(std::int32_t index, char* text) {
   *text = '\0';
   const float v = getParameter(index);
   switch (index) {
-    case kThreshold: return float2string(decibels(detector.getThreshold()), text);
+    case kThreshold:
+      return float2string(decibels(detector.getThreshold()), text);
     case kRatio:
       if (v == 1.0f) {
         std::strcpy(text, "  oo  ");
         return;
       }
       return float2string(1.0f / (1.0f - v), text);
-    case kAttack: return float2string(99.9f * v + 0.1f, text);
-    case kHoldTime: return float2string(500.0f * v, text);
-    case kRelease: return float2string(997.0f * v + 3.0f, text);
+    case kAttack:
+      return float2string(99.9f * v + 0.1f, text);
+    case kHoldTime:
+      return float2string(500.0f * v, text);
+    case kRelease:
+      return float2string(997.0f * v + 3.0f, text);
     case kOutputGain:
       if (v == 0.0f) {
         std::strcpy(text, "-oo");
@@ -250,8 +274,10 @@ void KeyCompressor::getParameterDisplay(std::int32_t index, char* text) {
       return float2string(v < 0.5f ? decibels(2.0f * v) : 48.0f * (v - 0.5f), text);
     case kKeyListen:
     case kKnee:
-    case kReduction: return float2string(v, text);
-    default: return;
+    case kReduction:
+      return float2string(v, text);
+    default:
+      return;
   }
 }
 

@@ -1,17 +1,13 @@
 // Library entry of the side-chain compressor; the same source builds the stereo and the mono library.
 #include "platform/vst2/plugin_entry.h"
 #include "plugins/dynamics/key_compressor.h"
+#include "plugins/dynamics/plugin_entry_common.h"
 
 namespace {
 
 AEffect* createKeyCompressor(audioMasterCallback audioMaster) {
-  if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
-#ifdef SORV_DYNAMICS_MONO
-  constexpr auto channels = sorv::dynamics::Channels::mono;
-#else
-  constexpr auto channels = sorv::dynamics::Channels::stereo;
-#endif
-  return (new sorv::dynamics::KeyCompressor(audioMaster, channels))->getAeffect();
+  return sorv::dynamics::createEffect<sorv::dynamics::KeyCompressor>(audioMaster,
+                                                                     sorv::dynamics::kBuildChannels);
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ class KeyDetector {
  protected:
   KeyDetector() = default;
   ~KeyDetector() = default;
-  float smoothedExcess(float a, float b) { return kneeExcess(smoother.process(peakHoldRelease(keyLevel(a, b)))); }
+  float smoothedExcess(float a, float b) {
+    return kneeExcess(smoother.process(peakHoldRelease(keyLevel(a, b))));
+  }
   void storeRate(float fs);
 
   float peak = 0.0f;

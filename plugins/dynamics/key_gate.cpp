@@ -15,9 +15,9 @@ constexpr std::size_t kTextRoom = 32;
 constexpr const char* kVendor = "dull amber gears";
 
 const char* const kParameterNames[KeyGate::kParameters] = {
-    "threshold",  "AttackTime",   "HoldTime",     "ReleaseTime",     "ExpandRatio", "Range",
-    "KeyListen",  "KeyFilterLPF", "KeyFilterHPF", "ReductionAmount", "Duck",        "Routing",
-    "reserved param", "reserved param"};
+    "threshold", "AttackTime", "HoldTime",       "ReleaseTime",   "ExpandRatio",
+    "Range",     "KeyListen",  "KeyFilterLPF",   "KeyFilterHPF",  "ReductionAmount",
+    "Duck",      "Routing",    "reserved param", "reserved param"};
 
 struct Preset {
   const char* name;
@@ -208,18 +208,33 @@ void KeyGate::getParameterDisplay(std::int32_t index, char* text) {
   const float v = index >= 0 && index < kParameters ? programs[curProgram].values[index] : 0.0f;
   *text = '\0';
   switch (index) {
-    case kThreshold: return KeyGate_ThresholdText(v, text);
-    case kAttack: return KeyGate_AttackText(v, text);
-    case kHold: return KeyGate_HoldText(v, text);
-    case kRelease: return KeyGate_ReleaseText(v, text);
-    case kRatio: return KeyGate_RatioText(v, text);
-    case kRange: return KeyGate_RangeText(v, text);
-    case kKeyListen: std::strcpy(text, keyListen ? "KeyListen" : "Off"); return;
-    case kLowPass: return KeyGate_LowPassText(v, text);
-    case kHighPass: return KeyGate_HighPassText(v, text);
-    case kDuck: std::strcpy(text, duck ? "Duck Mode" : "Gate Mode"); return;
-    case kRouting: std::strcpy(text, crossRouting ? "closs" : "straight"); return;
-    default: return;
+    case kThreshold:
+      return KeyGate_ThresholdText(v, text);
+    case kAttack:
+      return KeyGate_AttackText(v, text);
+    case kHold:
+      return KeyGate_HoldText(v, text);
+    case kRelease:
+      return KeyGate_ReleaseText(v, text);
+    case kRatio:
+      return KeyGate_RatioText(v, text);
+    case kRange:
+      return KeyGate_RangeText(v, text);
+    case kKeyListen:
+      std::strcpy(text, keyListen ? "KeyListen" : "Off");
+      return;
+    case kLowPass:
+      return KeyGate_LowPassText(v, text);
+    case kHighPass:
+      return KeyGate_HighPassText(v, text);
+    case kDuck:
+      std::strcpy(text, duck ? "Duck Mode" : "Gate Mode");
+      return;
+    case kRouting:
+      std::strcpy(text, crossRouting ? "closs" : "straight");
+      return;
+    default:
+      return;
   }
 }
 

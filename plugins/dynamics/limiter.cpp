@@ -14,7 +14,8 @@ ADelayProgram::ADelayProgram() : slope(0.04f), limit(1.0f) {
 }
 
 ADelay::ADelay(audioMasterCallback audioMaster)
-    : AudioEffect(audioMaster, kPrograms, kParameters), programs(std::make_unique<ADelayProgram[]>(kPrograms)) {
+    : AudioEffect(audioMaster, kPrograms, kParameters),
+      programs(std::make_unique<ADelayProgram[]>(kPrograms)) {
   gain = 1.0f;
   if (programs) setProgram(0);
   setNumInputs(2);

@@ -1,7 +1,7 @@
 // The effect classes in process: edge cases of their processing, programs and state.
 
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -99,7 +99,8 @@ TEST(KeyCompressorEffect, OutputGainKeyMixAndState) {
   comp.setParameter(KeyCompressor::kOutputGain, 0.0f);
   comp.setParameter(KeyCompressor::kKeyListen, 1.0f);
   Buffers b(4, 256);
-  for (std::size_t i = 0; i < 256; ++i) b.in[0][i] = 0.9f, b.in[1][i] = -0.9f, b.in[2][i] = 0.8f, b.in[3][i] = -0.1f;
+  for (std::size_t i = 0; i < 256; ++i)
+    b.in[0][i] = 0.9f, b.in[1][i] = -0.9f, b.in[2][i] = 0.8f, b.in[3][i] = -0.1f;
   comp.processReplacing(b.inputs(), b.outputs(), 256);
   for (std::size_t i = 0; i < 256; ++i) {
     EXPECT_FLOAT_EQ(b.out[0][i], 0.8f);  // only the key remains, at full level
@@ -199,8 +200,8 @@ TEST(AdaptationFactor, OnePerLibrary) {
     i.inputs = i.host.effect()->numInputs;
     i.host.open(44100.0f, 512);
     // Duck mode, range 0, threshold 0, no hold, the short release, the key filter off.
-    for (auto [index, v] : {std::pair{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}, {5, 0.0f}, {7, 1.0f},
-                            {8, 0.0f}, {10, 1.0f}})
+    for (auto [index, v] :
+         {std::pair{0, 0.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}, {5, 0.0f}, {7, 1.0f}, {8, 0.0f}, {10, 1.0f}})
       i.host.setParameter(index, v);
     i.host.setMains(true);
   };
@@ -213,12 +214,13 @@ TEST(AdaptationFactor, OnePerLibrary) {
     const auto out = i.host.render(in, sorv::vst2host::RenderSettings{});
     return 0.001 / (out.channels[0][101] / 0.25);
   };
-  const double shortTau = 0.5 * std::exp(-100 / 44100.0 / 0.003), adapted = 0.5 * std::exp(-100 / 44100.0 / 0.0036);
+  const double shortTau = 0.5 * std::exp(-100 / 44100.0 / 0.003),
+               adapted = 0.5 * std::exp(-100 / 44100.0 / 0.0036);
   Instance a, b, stereo;
   start(a, "Ferrolux_mono");
   start(b, "Ferrolux_mono");
   start(stereo, "Ferrolux_ST");
-  envelopeAfterPeak(a, 2.0f);                                        // mono library: S = 0.6
+  envelopeAfterPeak(a, 2.0f);                                             // mono library: S = 0.6
   EXPECT_NEAR(envelopeAfterPeak(stereo, 0.5f), adapted, 3e-3 * adapted);  // its own S went 1 → 1.2
   EXPECT_NEAR(envelopeAfterPeak(b, 0.5f), shortTau, 3e-3 * shortTau);     // the shared S went 0.6 → 1
 }

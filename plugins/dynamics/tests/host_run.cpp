@@ -47,8 +47,8 @@ HostResult runHost(const std::string& plugin, const Audio* input, const std::vec
   argv.push_back("--info");
   // Libraries that are not ours may leak at unload; that is not what these tests look at.
   const bool ours = plugin.rfind(SORV_DYNAMICS_VST_DIR, 0) == 0;
-  const auto run = sorv::vst2host::runTool(argv, ours ? std::vector<std::string>{}
-                                                      : std::vector<std::string>{"ASAN_OPTIONS=detect_leaks=0"});
+  const auto run = sorv::vst2host::runTool(
+      argv, ours ? std::vector<std::string>{} : std::vector<std::string>{"ASAN_OPTIONS=detect_leaks=0"});
   result.exitCode = run.exitCode;
   result.out = run.out;
   result.err = run.err;

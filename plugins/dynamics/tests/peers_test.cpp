@@ -29,7 +29,8 @@ bool installed(const std::string& path) {
 }
 
 // The value 0..1 whose display text reads `target` (the display is monotonic in the value).
-std::string byDisplay(const std::string& plugin, int index, double target, const std::vector<std::string>& base) {
+std::string byDisplay(const std::string& plugin, int index, double target,
+                      const std::vector<std::string>& base) {
   auto shown = [&](double v) {
     auto args = base;
     args.insert(args.end(), {"--param", std::to_string(index) + "=" + std::to_string(v)});
@@ -82,11 +83,12 @@ std::string row(const std::string& label, const std::vector<double>& values, con
 
 // Gain in dB at the last crest of each key step, then attack (10 → 90 % of the open gain after the key
 // rises) and release (down to 10 % after it falls) in ms.
-std::string compare(const std::vector<Peer>& peers, const std::vector<double>& levels,
-                    const std::function<void(const Peer&, const std::vector<double>&, double, double)>& check) {
+std::string compare(
+    const std::vector<Peer>& peers, const std::vector<double>& levels,
+    const std::function<void(const Peer&, const std::vector<double>&, double, double)>& check) {
   const std::size_t step = 6615;
   const auto key = steppedSine(levels, step);
-  std::string table = row("key level dB", levels, "%7.0f") ;
+  std::string table = row("key level dB", levels, "%7.0f");
   table.pop_back();
   table += "  attack ms  release ms\n";
   for (const auto& p : peers) {
@@ -108,7 +110,8 @@ std::string compare(const std::vector<Peer>& peers, const std::vector<double>& l
     const std::size_t rise = 8822, fall = rise + 22044, n = fall + 22044;
     std::vector<float> burst(n);
     for (std::size_t i = 0; i < n; ++i)
-      burst[i] = static_cast<float>((i >= rise && i < fall ? 1.0 : 0.01) * std::sin(2 * M_PI * (i % 44) / 44.0));
+      burst[i] =
+          static_cast<float>((i >= rise && i < fall ? 1.0 : 0.01) * std::sin(2 * M_PI * (i % 44) / 44.0));
     const Audio stepIn = layout(p, burst, 0.25f);
     const auto s = runHost(p.plugin, &stepIn, p.args);
     std::vector<std::size_t> at;
@@ -122,7 +125,8 @@ std::string compare(const std::vector<Peer>& peers, const std::vector<double>& l
     double attack = NAN, release = NAN;
     for (std::size_t k = 0; k < at.size(); ++k) {
       const double moved = (g[k] - quiet) / (loud - quiet);
-      if (std::isnan(attack) && at[k] >= rise && at[k] < fall && moved >= 0.9) attack = (at[k] - rise) * 1000 / kRate;
+      if (std::isnan(attack) && at[k] >= rise && at[k] < fall && moved >= 0.9)
+        attack = (at[k] - rise) * 1000 / kRate;
       if (std::isnan(release) && at[k] >= fall && moved <= 0.1) release = (at[k] - fall) * 1000 / kRate;
     }
     table += row(p.label, gains, "%7.1f");
@@ -157,19 +161,21 @@ TEST(DynamicsPeers, GatesSideBySide) {
     peers.push_back({"ZamGate", zamGate, args, 2});
   }
   if (peers.size() == 1) GTEST_SKIP() << "neither lsp-plugins-vst nor zam-plugins is installed";
-  const std::string table = compare(peers, levels, [](const Peer& p, const std::vector<double>& g, double, double) {
-    EXPECT_LT(g.front(), -20) << p.label << ": a key 30 dB under the threshold keeps the gate closed";
-    EXPECT_GT(g.back(), -1) << p.label << ": a key far above the threshold opens it";
-  });
-  std::printf("gain in dB against key level (threshold -30 dB, attack 10 ms, release 100 ms)\n%s", table.c_str());
+  const std::string table =
+      compare(peers, levels, [](const Peer& p, const std::vector<double>& g, double, double) {
+        EXPECT_LT(g.front(), -20) << p.label << ": a key 30 dB under the threshold keeps the gate closed";
+        EXPECT_GT(g.back(), -1) << p.label << ": a key far above the threshold opens it";
+      });
+  std::printf("gain in dB against key level (threshold -30 dB, attack 10 ms, release 100 ms)\n%s",
+              table.c_str());
 }
 
 TEST(DynamicsPeers, CompressorsSideBySide) {
   const std::vector<double> levels = {-36, -24, -18, -12, -6, 0, 6};
   std::vector<Peer> peers = {
       {"HarnacleSt (default)", pluginPath("HarnacleSt"), {}, 4},
-      {"Quintabor", pluginPath("Quintabor"), withParams({"0=0.7654", "1=0.5", "2=0", "3=0.1689", "4=0.18", "5=0.125"}),
-       2, false},
+      {"Quintabor", pluginPath("Quintabor"),
+       withParams({"0=0.7654", "1=0.5", "2=0", "3=0.1689", "4=0.18", "5=0.125"}), 2, false},
   };
   const std::string sc = kLsp + "sc-compressor-stereo.so", plain = kLsp + "compressor-stereo.so";
   for (const auto& [label, plugin, base, sideChain] :
@@ -182,10 +188,11 @@ TEST(DynamicsPeers, CompressorsSideBySide) {
     peers.push_back({label, plugin, args, sideChain ? 4 : 2, sideChain});
   }
   if (peers.size() == 2) GTEST_SKIP() << "lsp-plugins-vst is not installed";
-  const std::string table = compare(peers, levels, [](const Peer& p, const std::vector<double>& g, double, double) {
-    EXPECT_GT(g.front(), -1.5) << p.label << ": 18 dB under the threshold leaves the gain near unity";
-    EXPECT_LT(g.back(), -0.5) << p.label << ": 24 dB over the threshold takes gain off";
-  });
+  const std::string table =
+      compare(peers, levels, [](const Peer& p, const std::vector<double>& g, double, double) {
+        EXPECT_GT(g.front(), -1.5) << p.label << ": 18 dB under the threshold leaves the gain near unity";
+        EXPECT_LT(g.back(), -0.5) << p.label << ": 24 dB over the threshold takes gain off";
+      });
   std::printf("gain in dB against key level (threshold -18 dB, 2:1, attack 10 ms, release 100 ms)\n%s",
               table.c_str());
 }
@@ -214,9 +221,10 @@ TEST(DynamicsPeers, LimitersHighestSampleAndLatency) {
     for (const auto& ch : out.audio.channels)
       for (float v : ch) highest = std::max(highest, std::fabs(v));
     const auto& ch = imp.audio.channels[0];
-    const long latency = long(std::max_element(ch.begin(), ch.end(), [](float a, float b) {
-                           return std::fabs(a) < std::fabs(b);
-                         }) - ch.begin()) - 1000;
+    const long latency = long(std::max_element(ch.begin(), ch.end(),
+                                               [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+                              ch.begin()) -
+                         1000;
     char line[128];
     std::snprintf(line, sizeof line, "%-28s%14.6f%16ld\n", c.label.c_str(), highest, latency);
     table += line;
@@ -238,10 +246,11 @@ TEST(DynamicsPeers, DebianScannerReadsAllSix) {
 #endif
   const std::string cache = ::testing::TempDir() + "/dynamics_scanner_home";
   std::filesystem::create_directories(cache);
-  for (const char* library : {"Ferrolux_ST", "Ferrolux_mono", "HarnacleSt", "HarnacleMn", "Quintabor", "Stovanik"}) {
-    const auto run = sorv::vst2host::runTool({scanner, "-f", pluginPath(library)},
-                                             {"LD_LIBRARY_PATH=/usr/lib/ardour7", "HOME=" + cache,
-                                              "XDG_CACHE_HOME=" + cache});
+  for (const char* library :
+       {"Ferrolux_ST", "Ferrolux_mono", "HarnacleSt", "HarnacleMn", "Quintabor", "Stovanik"}) {
+    const auto run = sorv::vst2host::runTool(
+        {scanner, "-f", pluginPath(library)},
+        {"LD_LIBRARY_PATH=/usr/lib/ardour7", "HOME=" + cache, "XDG_CACHE_HOME=" + cache});
     EXPECT_EQ(run.exitCode, 0) << library << "\n" << run.out << run.err;
     EXPECT_NE((run.out + run.err).find("Found Plugin"), std::string::npos) << library << run.out << run.err;
     EXPECT_EQ((run.out + run.err).find("rror"), std::string::npos) << library << run.out << run.err;

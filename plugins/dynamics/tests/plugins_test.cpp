@@ -90,13 +90,13 @@ TEST(DynamicsPlugins, HostTextsOfTheFactoryPrograms) {
     int index;
     const char* display;
   } cases[] = {
-      {"Ferrolux_ST", "2", 0, "-30.00dB"},  {"Ferrolux_ST", "2", 2, "150ms"},
-      {"Ferrolux_ST", "2", 3, "142ms"},     {"Ferrolux_ST", "2", 7, "1117Hz"},
-      {"Ferrolux_ST", "2", 8, "off"},       {"Ferrolux_mono", "3", 4, "3.00:1"},
-      {"Ferrolux_mono", "3", 3, "82ms"},    {"HarnacleSt", "0", 0, "-18.0000"},
-      {"HarnacleSt", "0", 1, "2.000000"},   {"HarnacleSt", "0", 2, "10.09000"},
-      {"HarnacleSt", "0", 4, "102.7000"},   {"HarnacleMn", "6", 1, "  oo  "},
-      {"HarnacleMn", "0", 9, ""},           {"Quintabor", "0", 0, "0.500000"},
+      {"Ferrolux_ST", "2", 0, "-30.00dB"}, {"Ferrolux_ST", "2", 2, "150ms"},
+      {"Ferrolux_ST", "2", 3, "142ms"},    {"Ferrolux_ST", "2", 7, "1117Hz"},
+      {"Ferrolux_ST", "2", 8, "off"},      {"Ferrolux_mono", "3", 4, "3.00:1"},
+      {"Ferrolux_mono", "3", 3, "82ms"},   {"HarnacleSt", "0", 0, "-18.0000"},
+      {"HarnacleSt", "0", 1, "2.000000"},  {"HarnacleSt", "0", 2, "10.09000"},
+      {"HarnacleSt", "0", 4, "102.7000"},  {"HarnacleMn", "6", 1, "  oo  "},
+      {"HarnacleMn", "0", 9, ""},          {"Quintabor", "0", 0, "0.500000"},
       {"Stovanik", "0", 1, "0.000000"},
   };
   for (const auto& c : cases) {
@@ -169,9 +169,13 @@ TEST(DynamicsPlugins, CompressorStaticCurves) {
   for (bool mono : {false, true}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::to_string(c.ratio) + " knee " + std::to_string(c.knee) + (mono ? " mono" : ""));
-      const std::vector<std::string> args = {
-          "--param", "0=0.5", "--param", "1=" + std::to_string(c.ratio), "--param", "2=0", "--param", "3=0.1",
-          "--param", "4=0.01", "--param", "5=0.5", "--param", "7=" + std::to_string(c.knee)};
+      const std::vector<std::string> args = {"--param", "0=0.5",
+                                             "--param", "1=" + std::to_string(c.ratio),
+                                             "--param", "2=0",
+                                             "--param", "3=0.1",
+                                             "--param", "4=0.01",
+                                             "--param", "5=0.5",
+                                             "--param", "7=" + std::to_string(c.knee)};
       const Audio in = mono ? channels({constant(n, 0.25f), key})
                             : channels({constant(n, 0.25f), constant(n, 0.25f), key, constant(n, 0.0f)});
       const auto r = render(mono ? "HarnacleMn" : "HarnacleSt", in, args);
@@ -190,8 +194,8 @@ TEST(DynamicsPlugins, StereoCompressorStaticCurve) {
   const std::size_t step = 4410;
   const auto x = steppedSine(stepLevels(), step);
   const auto r = render("Quintabor", channels({x, x}),
-                        {"--param", "0=0.5", "--param", "1=0.2", "--param", "2=0", "--param", "3=0.5", "--param",
-                         "4=1", "--param", "5=0.125"});
+                        {"--param", "0=0.5", "--param", "1=0.2", "--param", "2=0", "--param", "3=0.5",
+                         "--param", "4=1", "--param", "5=0.125"});
   const double T = -0.01 * 20 * std::log10(0.5), S = 0.2;
   const auto levels = stepLevels();
   for (std::size_t k = 0; k < levels.size(); ++k) {
@@ -213,8 +217,8 @@ std::vector<double> smoothedKey(const Audio& out, double main, double t) {
 
 TEST(DynamicsPlugins, GateTimeLaws) {
   const double t = 0.001;
-  const std::vector<std::string> duck = {"--param", "0=0", "--param", "5=0", "--param", "10=1",
-                                         "--param", "7=1", "--param", "8=0"};
+  const std::vector<std::string> duck = {"--param", "0=0",     "--param", "5=0",     "--param",
+                                         "10=1",    "--param", "7=1",     "--param", "8=0"};
   auto with = [&](std::vector<std::string> more) {
     more.insert(more.begin(), duck.begin(), duck.end());
     return more;
@@ -233,7 +237,8 @@ TEST(DynamicsPlugins, GateTimeLaws) {
     for (std::size_t k = 10; k < n - at; k += 97)
       EXPECT_NEAR(y[at + k], 0.5 * (1 - (1 - gain) * std::pow(feedback, double(k))), 1e-3 * y[at + k]) << k;
     // Its time constant: 1 − 1/e of the step after about fs / (2π fc) samples.
-    const auto crossing = std::find_if(y.begin() + at, y.end(), [](double v) { return v > 0.5 * (1 - 1 / M_E); });
+    const auto crossing =
+        std::find_if(y.begin() + at, y.end(), [](double v) { return v > 0.5 * (1 - 1 / M_E); });
     EXPECT_NEAR(double(crossing - y.begin() - at), kRate / (2 * M_PI * fc), 3.0);
   }
   {
@@ -255,8 +260,9 @@ TEST(DynamicsPlugins, GateTimeLaws) {
     const std::size_t n = 2000, at = 100;
     std::vector<float> key(n, 0.0f);
     key[at] = 0.5f;
-    const auto r = render("Ferrolux_ST", channels({constant(n, 0.25f), constant(n, 0.25f), key, constant(n, 0)}),
-                          with({"--param", "1=0", "--param", "2=0", "--param", "3=0"}));
+    const auto r =
+        render("Ferrolux_ST", channels({constant(n, 0.25f), constant(n, 0.25f), key, constant(n, 0)}),
+               with({"--param", "1=0", "--param", "2=0", "--param", "3=0"}));
     const auto y = smoothedKey(r.audio, 0.25, t);
     for (std::size_t k : {20, 100, 300, 600})
       EXPECT_NEAR(y[at + 1 + k], 0.5 * std::exp(-double(k) / kRate / 0.0036), 0.01 * y[at + 1 + k]) << k;
@@ -283,8 +289,8 @@ TEST(DynamicsPlugins, StereoCompressorRampsAndLimiterRecovery) {
   std::vector<float> x(n, 0.05f);
   std::fill(x.begin() + quiet1, x.begin() + quiet1 + loud, 0.6f);
   const auto r = render("Quintabor", channels({x, x}),
-                        {"--param", "0=0.5", "--param", "1=0.2", "--param", "2=0", "--param", "3=0.5", "--param",
-                         "4=0.5", "--param", "5=0.125"});
+                        {"--param", "0=0.5", "--param", "1=0.2", "--param", "2=0", "--param", "3=0.5",
+                         "--param", "4=0.5", "--param", "5=0.125"});
   const double m = (1 - std::exp(-2.5)) / (1 - std::exp(-5.0));
   const double ka = 1 / ((1 - m + 0.001) * kRate), kr = 1 / (10 * (1 - m + 0.0001) * kRate);
   const double T = -0.2 * std::log10(0.5), g = (T + (0.6 - T) * 0.2) / 0.6;
@@ -349,7 +355,8 @@ TEST(DynamicsPlugins, SideChainRouting) {
     }
     // A key below the knee leaves g = 1: output gain · main + level · key.
     const auto quietKey = noise(n, 0.01f, 5);
-    const auto both = render("HarnacleMn", channels({mainL, quietKey}), {"--param", "6=0.25", "--param", "5=0.25"});
+    const auto both =
+        render("HarnacleMn", channels({mainL, quietKey}), {"--param", "6=0.25", "--param", "5=0.25"});
     for (std::size_t i = 0; i < n; i += 7)
       EXPECT_NEAR(both.audio.channels[1][i], 0.5f * mainL[i] + 0.25f * quietKey[i], 1e-6);
   }
@@ -360,14 +367,14 @@ TEST(DynamicsPlugins, KeyListenSpectrumFollowsTheKeyFilter) {
   const std::size_t n = 1 << 16;
   const auto key = noise(n, 0.5f, 11), silent = constant(n, 0.0f);
   const float lowV = 0.5f, highV = 0.25f;
-  const auto r = render("Ferrolux_ST", channels({silent, silent, key, key}),
-                        {"--param", "6=1", "--param", "7=" + std::to_string(lowV), "--param",
-                         "8=" + std::to_string(highV)});
+  const auto r = render(
+      "Ferrolux_ST", channels({silent, silent, key, key}),
+      {"--param", "6=1", "--param", "7=" + std::to_string(lowV), "--param", "8=" + std::to_string(highV)});
   auto response = [](double f, double fc, bool high) {
-    const double w = 6.283 * fc / kRate, c = std::cos(w), alpha = high ? std::sin(w) * 0.7072136
-                                                                        : std::sin(w) / (2 * 0.707);
-    const double a0 = 1 + alpha, b0 = (high ? (1 + c) : (1 - c)) / 2 / a0, b1 = (high ? -(1 + c) : (1 - c)) / a0,
-                 a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
+    const double w = 6.283 * fc / kRate, c = std::cos(w),
+                 alpha = high ? std::sin(w) * 0.7072136 : std::sin(w) / (2 * 0.707);
+    const double a0 = 1 + alpha, b0 = (high ? (1 + c) : (1 - c)) / 2 / a0,
+                 b1 = (high ? -(1 + c) : (1 - c)) / a0, a1 = -2 * c / a0, a2 = (1 - alpha) / a0;
     const double o = 2 * M_PI * f / kRate;
     const std::complex<double> z1 = std::polar(1.0, -o), z2 = z1 * z1;
     return std::abs((b0 + b1 * z1 + b0 * z2) / (1.0 + a1 * z1 + a2 * z2));
@@ -382,7 +389,8 @@ TEST(DynamicsPlugins, KeyListenSpectrumFollowsTheKeyFilter) {
       std::complex<double> X, Y;
       const double o = -2 * M_PI * b / n;
       std::complex<double> rot(1, 0), step = std::polar(1.0, o);
-      for (std::size_t i = 0; i < n; ++i, rot *= step) X += double(key[i]) * rot, Y += double(r.audio.channels[0][i]) * rot;
+      for (std::size_t i = 0; i < n; ++i, rot *= step)
+        X += double(key[i]) * rot, Y += double(r.audio.channels[0][i]) * rot;
       in += std::norm(X);
       out += std::norm(Y);
       const double h = response(b * kRate / n, low, false) * response(b * kRate / n, high, true);
@@ -396,8 +404,8 @@ TEST(DynamicsPlugins, LimiterCeiling) {
   const std::size_t n = 44100;
   std::vector<float> l = noise(n, 0.3f, 21), r = noise(n, 0.3f, 22);
   for (std::size_t i = 2000; i < 6000; ++i) l[i] = (i / 50) % 2 ? 3.981f : -3.981f;  // +12 dB square burst
-  for (std::size_t i = 9000; i < 40000; i += 3001) r[i] = 8.0f, l[i + 1] = -16.0f;    // single-sample spikes
-  std::fill(l.begin() + 20000, l.begin() + 24000, 2.0f);                               // DC steps
+  for (std::size_t i = 9000; i < 40000; i += 3001) r[i] = 8.0f, l[i + 1] = -16.0f;   // single-sample spikes
+  std::fill(l.begin() + 20000, l.begin() + 24000, 2.0f);                             // DC steps
   std::fill(r.begin() + 22000, r.begin() + 26000, -3.0f);
   const Audio in = channels({l, r});
   struct Case {
@@ -407,7 +415,9 @@ TEST(DynamicsPlugins, LimiterCeiling) {
   } cases[] = {
       {{}, 0.9999f, 1.0},
       {{"--program", "1", "--param", "1=0.5"}, 0.5f, 0.5},
-      {{"--program", "0", "--param", "1=0.5", "--param", "0=0.7"}, 0.9999f, 1.0},  // the first program is fixed
+      {{"--program", "0", "--param", "1=0.5", "--param", "0=0.7"},
+       0.9999f,
+       1.0},  // the first program is fixed
   };
   for (const auto& c : cases) {
     const auto out = render("Stovanik", in, c.args);
@@ -420,13 +430,14 @@ TEST(DynamicsPlugins, LimiterCeiling) {
   }
   const auto half = render("Stovanik", channels({constant(100, 0.2f), constant(100, 2.0f)}),
                            {"--program", "1", "--param", "1=0.5"});
-  EXPECT_FLOAT_EQ(half.audio.channels[0][0], 0.1f);   // a quiet signal at half its level
-  EXPECT_FLOAT_EQ(half.audio.channels[1][0], 0.5f);   // 2.0 at gain 0.25
+  EXPECT_FLOAT_EQ(half.audio.channels[0][0], 0.1f);  // a quiet signal at half its level
+  EXPECT_FLOAT_EQ(half.audio.channels[1][0], 0.5f);  // 2.0 at gain 0.25
 }
 
 TEST(DynamicsPlugins, HostBlockSizesGiveTheSameOutput) {
   const std::size_t n = 12000;
-  std::vector<float> a = noise(n, 0.9f, 31), b = noise(n, 0.2f, 32), c = noise(n, 0.7f, 33), d = noise(n, 0.1f, 34);
+  std::vector<float> a = noise(n, 0.9f, 31), b = noise(n, 0.2f, 32), c = noise(n, 0.7f, 33),
+                     d = noise(n, 0.1f, 34);
   for (std::size_t i = 3000; i < 5000; ++i) a[i] *= 3, c[i] = 0;  // loud and silent passages
   std::fill(c.begin() + 8000, c.end(), 0.0f);
   struct Case {

@@ -83,7 +83,8 @@ TEST(OnePoleFilter, SettlesFlushesAndKeepsStateAcrossChanges) {
   b.setCutoff(5000.0f);
   OnePoleFilter ref;
   ref.setCutoff(5000.0f);
-  EXPECT_FLOAT_EQ(b.process(0.0f), (0.0f + 1.0f) * ref.gainCoefficient() + ref.feedbackCoefficient() * prevOut);
+  EXPECT_FLOAT_EQ(b.process(0.0f),
+                  (0.0f + 1.0f) * ref.gainCoefficient() + ref.feedbackCoefficient() * prevOut);
 }
 
 TEST(KeyFilter, CutoffsSwitchesAndStates) {
@@ -157,8 +158,7 @@ TEST(KeyDetector, HoldAndReleaseLaws) {
   auto env = envelopeOf(d, key);
   EXPECT_EQ(env[0], 0.5f);
   EXPECT_EQ(env[1], 0.5f);  // first release sample: e^0
-  for (int n : {10, 100, 2998})
-    EXPECT_NEAR(env[n + 1], 0.5 * std::exp(-n / 44100.0 / 0.2027), 2e-6) << n;
+  for (int n : {10, 100, 2998}) EXPECT_NEAR(env[n + 1], 0.5 * std::exp(-n / 44100.0 / 0.2027), 2e-6) << n;
 
   GateDetector held;
   held.setHold(0.1f);
@@ -254,7 +254,8 @@ TEST(KeyDetector, SoftKneeOfBothVersions) {
   for (float knee : {0.0f, 0.3f, 1.0f}) {
     flat.setKnee(knee);
     flat.updateKnee();
-    for (float x : {0.0f, 0.001f, 0.004995f, 0.005f, 0.5f}) EXPECT_TRUE(std::isfinite(flat.kneeExcess(x))) << x;
+    for (float x : {0.0f, 0.001f, 0.004995f, 0.005f, 0.5f})
+      EXPECT_TRUE(std::isfinite(flat.kneeExcess(x))) << x;
   }
 }
 
@@ -270,9 +271,9 @@ TEST(DynamicsTexts, GateProgramsAndCompressorDefaults) {
     int program, index;
     const char* text;
   } cases[] = {
-      {2, 0, "-30.00dB"}, {2, 2, "150ms"}, {2, 3, "142ms"}, {2, 7, "1117Hz"}, {2, 8, "off"},
-      {3, 4, "3.00:1"},   {3, 3, "82ms"},  {3, 7, "off"},   {0, 8, "28Hz"},   {0, 5, "-oodB"},
-      {0, 10, "Gate Mode"}, {0, 11, "straight"}, {0, 6, "Off"}, {0, 9, ""}, {0, 12, ""},
+      {2, 0, "-30.00dB"},   {2, 2, "150ms"},     {2, 3, "142ms"}, {2, 7, "1117Hz"}, {2, 8, "off"},
+      {3, 4, "3.00:1"},     {3, 3, "82ms"},      {3, 7, "off"},   {0, 8, "28Hz"},   {0, 5, "-oodB"},
+      {0, 10, "Gate Mode"}, {0, 11, "straight"}, {0, 6, "Off"},   {0, 9, ""},       {0, 12, ""},
   };
   for (const auto& c : cases) {
     gate.setProgram(c.program);
