@@ -113,6 +113,13 @@ TEST(KeyCompressorEffect, OutputGainKeyMixAndState) {
   } gains[] = {{0, 0}, {0.25f, 0.5f}, {0.5f, 1}, {0.75f, 4}, {1, 16}};
   for (const auto& g : gains) EXPECT_FLOAT_EQ(KeyCompressor_OutputGain(g.v), g.linear) << g.v;
 
+  // The hold time is what its texts show: 500 ms at 1.
+  comp.setParameter(KeyCompressor::kHoldTime, 1.0f);
+  EXPECT_FLOAT_EQ(comp.getDetector().getHoldTime(), 0.5f);
+  char text[64] = {};
+  comp.getParameterDisplay(KeyCompressor::kHoldTime, text);
+  EXPECT_STREQ(text, "500.0000");
+
   // A new rate re-applies the current program's values.
   comp.setProgram(5);
   comp.setParameter(KeyCompressor::kThreshold, 0.1f);  // into program 5

@@ -464,6 +464,9 @@ TEST(DynamicsPlugins, HostBlockSizesGiveTheSameOutput) {
       else
         EXPECT_EQ(r.audio.channels, first) << "block " << block;
     }
+    auto accumulating = k.args;
+    accumulating.push_back("--accumulate");  // the host clears the outputs, so adding gives the same
+    EXPECT_EQ(render(k.library, in, accumulating).audio.channels, first) << "accumulating";
   }
 }
 
