@@ -236,20 +236,17 @@ TEST(DynamicsPeers, LimitersHighestSampleAndLatency) {
   std::printf("%s", table.c_str());
 }
 
-// The sanitizer runtime cannot be preloaded into the scanner (it hangs at exit), so the scan runs in
-// builds without it.
+// The scanner reads libraries built without the sanitizers (a sanitized build makes plain copies).
 TEST(DynamicsPeers, DebianScannerReadsAllSix) {
   const std::string scanner = "/usr/lib/ardour7/ardour-vst-scanner";
   if (!installed(scanner)) GTEST_SKIP() << "ardour (ardour-vst-scanner) is not installed";
-#if defined(SORV_SANITIZED)
-  GTEST_SKIP() << "the scanner cannot load sanitized libraries; run this in a build without sanitizers";
-#endif
   const std::string cache = ::testing::TempDir() + "/dynamics_scanner_home";
   std::filesystem::create_directories(cache);
   for (const char* library :
        {"Ferrolux_ST", "Ferrolux_mono", "HarnacleSt", "HarnacleMn", "Quintabor", "Stovanik"}) {
+    const std::string path = std::string(SORV_DYNAMICS_SCAN_DIR) + "/" + library + ".so";
     const auto run = sorv::vst2host::runTool(
-        {scanner, "-f", pluginPath(library)},
+        {scanner, "-f", path},
         {"LD_LIBRARY_PATH=/usr/lib/ardour7", "HOME=" + cache, "XDG_CACHE_HOME=" + cache});
     EXPECT_EQ(run.exitCode, 0) << library << "\n" << run.out << run.err;
     EXPECT_NE((run.out + run.err).find("Found Plugin"), std::string::npos) << library << run.out << run.err;
