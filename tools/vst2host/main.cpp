@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vst2host PLUGIN.so [options]\n"
-    "  --info                 print the metadata as JSON (the default when nothing else is asked)\n"
+    "  --info                 print the metadata as JSON (the default when nothing else is asked);\n"
+    "                         after a render when one is asked\n"
     "  --rate HZ              sample rate (44100)\n"
     "  --block N              block size (512)\n"
     "  --host-version N       answer to audioMasterVersion (2400)\n"
@@ -48,6 +49,11 @@ bool parseDouble(const char* text, double& value) {
   errno = 0;
   value = std::strtod(text, &end);
   return errno == 0 && end && *end == '\0';
+}
+
+// After a render the metadata shows the values the plug-in holds then (meters it wrote while processing).
+void printInfo(sorv::vst2host::PluginHost& host, const std::vector<std::string>& canDo) {
+  std::fputs(host.metadataJson(canDo).c_str(), stdout);
 }
 
 int fail(const std::string& message, int code = 1) {
@@ -180,7 +186,7 @@ int main(int argc, char** argv) {
     for (const auto& [index, v] : params) host.setParameter(index, v);
 
     const bool rendering = !outputPath.empty() || !inputPath.empty() || !render.notes.empty() || framesGiven;
-    if (info || (!rendering && chunkOut.empty())) std::fputs(host.metadataJson(canDo).c_str(), stdout);
+    if (!rendering && (info || chunkOut.empty())) printInfo(host, canDo);
 
     if (rendering) {
       if (render.frames == 0 && input.frames() == 0 && !framesGiven)
@@ -189,6 +195,7 @@ int main(int argc, char** argv) {
       sorv::vst2host::Audio out = host.render(input, render);
       host.setMains(false);
       if (!outputPath.empty() && !sorv::vst2host::writeWav(outputPath, out, error)) return fail(error);
+      if (info) printInfo(host, canDo);
     }
     if (!chunkOut.empty()) {
       const std::vector<unsigned char> bytes = host.getChunk(preset);
