@@ -225,7 +225,13 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
     }
   }
 
-  std::vector<std::int16_t> Render(bool two_threads, int blocks) {
+  struct Mixed {
+    std::vector<std::int16_t> output;
+    std::vector<std::int32_t> rings;  // every track's ring after the last block, and its position
+  };
+
+  // Track `muted` (unless -1) is muted for blocks 3 to 6 and audible again afterwards.
+  Mixed Render(bool two_threads, int blocks, int muted = -1) {
     SetSMPMode(two_threads);
     EXPECT_EQ(SMPThread != nullptr, two_threads);
     setup.Reallocate();
@@ -233,11 +239,17 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
     BlockPosition = 0;
     NextTickPosition = 0.0;
     SamplesPerTick = 37.0;
-    std::vector<std::int16_t> all;
+    Mixed all;
     for (int b = 0; b < blocks; ++b) {
+      if (muted >= 0) TrackAudible[muted] = b < 3 || b > 6;
       MixBlockSMP();
       const auto out = setup.Output16(MixSetup::kBlock);
-      all.insert(all.end(), out.begin(), out.end());
+      all.output.insert(all.output.end(), out.begin(), out.end());
+    }
+    TrackAudible.fill(true);
+    for (int t = 0; t < TrackCount; ++t) {
+      all.rings.insert(all.rings.end(), TrackMixBuffers[t], TrackMixBuffers[t] + 2 * TrackBufferFrames[t]);
+      all.rings.push_back(TrackBufferPos[t]);
     }
     return all;
   }
@@ -246,12 +258,27 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
 };
 
 TEST_F(SMPMixEqualityTest, TwoThreadsMixTheSameBlocksAsOne) {
-  const auto one = Render(false, 12);
-  const auto two = Render(true, 12);
-  ASSERT_EQ(one.size(), two.size());
-  EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](std::int16_t v) { return v != 0; }));
-  for (std::size_t i = 0; i < one.size(); ++i) {
-    ASSERT_EQ(one[i], two[i]) << "sample " << i;
+  struct Case {
+    const char* what;
+    int muted;
+  };
+  const Case cases[] = {
+      {"every track audible", -1},
+      {"a source of the master muted for a while", 3},
+      {"a source of a receiving track muted for a while", 1},
+      {"a receiving track muted for a while", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Mixed one = Render(false, 12, c.muted);
+    const Mixed two = Render(true, 12, c.muted);
+    ASSERT_EQ(one.output.size(), two.output.size());
+    EXPECT_TRUE(std::any_of(one.output.begin(), one.output.end(), [](std::int16_t v) { return v != 0; }));
+    for (std::size_t i = 0; i < one.output.size(); ++i) {
+      ASSERT_EQ(one.output[i], two.output[i]) << "sample " << i;
+    }
+    // The rings hold the history that track effects read.
+    EXPECT_EQ(one.rings, two.rings);
   }
 }
 
