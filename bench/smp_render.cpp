@@ -115,9 +115,12 @@ void BuildSong(const SongShape& shape) {
     PatternData[static_cast<std::size_t>(p)] = PatternBuffer::Allocate(kPatternBytes).Release();
     PatternRows[static_cast<std::size_t>(p)] = kRows;
     for (int t = 0; t < shape.tracks; ++t) {
-      for (int row = (t * 3) % shape.note_every; row < kRows; row += shape.note_every) {
+      // Tracks 2k and 2k + 1 play the same notes (on other samples), so that both mixing threads get the
+      // same work.
+      const int pair = t / 2;
+      for (int row = (pair * 3) % shape.note_every; row < kRows; row += shape.note_every) {
         TPatternCell& cell = *PatternCellAt(PatternData[static_cast<std::size_t>(p)], row, t);
-        cell.Note = static_cast<std::uint8_t>(37 + (t * 5 + row + 7 * p) % 24);
+        cell.Note = static_cast<std::uint8_t>(37 + (pair * 5 + row + 7 * p) % 24);
         cell.Instrument = static_cast<std::uint8_t>(1 + (t + row / shape.note_every) % shape.samples);
         cell.Volume = static_cast<std::uint8_t>(16 + 2 * (24 + (t * 7) % 40));
       }

@@ -331,8 +331,6 @@ void MixShare(int share) {
   // The ring positions move only after the share, so that neither thread writes them while the other reads
   // its own: no track of a level reads the ring position of another track of the level.
   for (int i = 0; i < rendered; ++i) AdvanceRing(list.Tracks[i]);
-  // An abandoned pass leaves the spans of the tracks it did not render silent.
-  for (int i = rendered; i < list.Count; ++i) ClearLateSpan(list.Tracks[i]);
 }
 
 void MixBlockSMP() {
