@@ -1,15 +1,17 @@
 // Two mixing threads against one: a generated heavy song (long 16-bit samples on 64 tracks) and a light one
-// (a short looped 8-bit sample on 4 tracks) rendered offline at 44 100 Hz, first on one thread, then with the
-// second mixing thread. Prints the best wall time and its CPU time of several runs of each, the two-thread /
-// one-thread ratios, and whether both renders gave the same samples.
+// (a short looped 8-bit sample on 4 tracks), or the given module files, rendered offline at 44 100 Hz on one
+// thread (the classic mix block) and with the second mixing thread. Prints the best wall time and its CPU
+// time of several runs of each, the two-thread / one-thread ratios, and whether the two-thread render gave
+// the same samples as the new engine on one thread.
 //
-// Usage: smp_render [RUNS [heavy|light]]   (default 5 runs of both songs)
+// Usage: smp_render [RUNS [heavy|light|MODULE_FILE...]]   (default 5 runs of both generated songs)
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/offline_render.h"
 #include "tracker/song/audio_lock.h"
+#include "tracker/song/module_loader.h"
 #include "tracker/song/module_reset.h"
 #include "tracker/song/song_buffers.h"
 #include "tracker/song/song_model.h"
@@ -166,10 +169,33 @@ Run Render() {
   return run;
 }
 
-void SetThreads(BenchShell& shell, bool two) {
-  shell.switches[sorv::kSwitchNewEngine] = two;
-  shell.switches[sorv::kSwitchMultiProcessor] = two;
-  sorv::SetSMPMode(two);
+// 0: the classic mix block; 1: the new engine on one thread; 2: the new engine with the second thread.
+void SetEngine(BenchShell& shell, int engine) {
+  shell.switches[sorv::kSwitchNewEngine] = engine > 0;
+  shell.switches[sorv::kSwitchMultiProcessor] = engine == 2;
+  sorv::SetSMPMode(engine == 2);
+}
+
+void TimeSong(BenchShell& shell, const std::string& name, int runs) {
+  SetEngine(shell, 1);
+  // The first render after loading a module can differ from the later ones (a module's play can leave
+  // settings behind), so the reference is the second.
+  Render();
+  const std::uint64_t one_thread = Render().hash;
+  Run best[2];
+  bool same = true;
+  for (int r = 0; r < runs; ++r) {
+    for (int i = 0; i < 2; ++i) {
+      SetEngine(shell, 2 * i);
+      const Run run = Render();
+      if (i == 1 && run.hash != one_thread) same = false;
+      if (r == 0 || run.wall < best[i].wall) best[i] = run;
+    }
+  }
+  SetEngine(shell, 0);
+  std::printf("%-36s %7.1f %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f %5s\n", name.c_str(), best[0].audio,
+              best[0].wall, best[1].wall, best[1].wall / best[0].wall, best[0].cpu, best[1].cpu,
+              best[1].cpu / best[0].cpu, same ? "yes" : "NO");
 }
 
 }  // namespace
@@ -189,26 +215,22 @@ int main(int argc, char** argv) {
   std::printf("%-36s %7s %9s %9s %7s %9s %9s %7s %5s\n", "song", "audio s", "1 wall s", "2 wall s", "wall",
               "1 cpu s", "2 cpu s", "cpu", "same");
   const std::string only = argc > 2 ? argv[2] : "";
-  for (const SongShape& shape : shapes) {
-    if (!only.empty() && std::string(shape.name).rfind(only, 0) != 0) continue;
-    BuildSong(shape);
-    Run best[2];
-    bool same = true;
-    std::uint64_t first_hash = 0;
-    for (int r = 0; r < runs; ++r) {
-      for (int two = 0; two < 2; ++two) {
-        SetThreads(shell, two != 0);
-        const Run run = Render();
-        if (r == 0 && two == 0) first_hash = run.hash;
-        if (run.hash != first_hash) same = false;
-        if (r == 0 || run.wall < best[two].wall) best[two] = run;
+  if (!only.empty() && std::filesystem::is_regular_file(only)) {
+    for (int i = 2; i < argc; ++i) {
+      if (!sorv::LoadModuleFile(argv[i], false)) {
+        std::fprintf(stderr, "%s: cannot be loaded\n", argv[i]);
+        continue;
       }
+      sorv::modtool::ApplyLoadedModuleMode();
+      TimeSong(shell, std::filesystem::path(argv[i]).filename().string(), runs);
     }
-    SetThreads(shell, false);
-    std::printf("%-36s %7.1f %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f %5s\n", shape.name, best[0].audio,
-                best[0].wall, best[1].wall, best[1].wall / best[0].wall, best[0].cpu, best[1].cpu,
-                best[1].cpu / best[0].cpu, same ? "yes" : "NO");
-    sorv::SampleData.fill(nullptr);
+  } else {
+    for (const SongShape& shape : shapes) {
+      if (!only.empty() && std::string(shape.name).rfind(only, 0) != 0) continue;
+      BuildSong(shape);
+      TimeSong(shell, shape.name, runs);
+      sorv::SampleData.fill(nullptr);
+    }
   }
   sorv::InstallShellServices(nullptr);
   return 0;
