@@ -403,6 +403,8 @@ void SMPPlayer::Signal(std::condition_variable& event, const std::atomic<bool>& 
 }
 
 void SMPPlayer::Wake() {
+  // Only a head start: a thread that falls asleep just now is woken by the pass itself.
+  if (!worker_sleeping_.load()) return;
   wake_count_.fetch_add(1);
   Signal(start_event_, worker_sleeping_);
 }

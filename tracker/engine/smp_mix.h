@@ -79,7 +79,7 @@ class SMPPlayer {
   // Written by thread 1.
   alignas(64) std::atomic<std::uint32_t> done_pass_{0};
   std::atomic<bool> worker_sleeping_{false};
-  alignas(64) std::thread thread_;
+  std::thread thread_;
 };
 
 // The running second mixing thread, or nullptr; made and ended through SetSMPMode (mixer_setup.h).
