@@ -118,6 +118,17 @@ void PrepareTrackSpans() {
   }
 }
 
+// The voices of a track move between the threads: the tick step on thread 0 works on every voice, the
+// renderer of the track on its own. Asking for all the lines of a list at once lets the transfers overlap
+// instead of each stalling the thread in turn.
+void PrefetchVoices(const std::uint8_t* tracks, int count) {
+  constexpr std::size_t kLine = 64;
+  for (int i = 0; i < count; ++i) {
+    const auto* block = reinterpret_cast<const char*>(&VoiceBlock(tracks[i]));
+    for (std::size_t at = 0; at < sizeof(TTrackVoices); at += kLine) __builtin_prefetch(block + at, 1);
+  }
+}
+
 void ClearLateSpan(int t) {
   if (span_cleared_late[t]) ClearBus(TrackBus(t, SpanFrames));
 }
@@ -199,6 +210,8 @@ void RenderSpansSMP() {
     if (SamplesPerTick < kMinSamplesPerTick) SamplesPerTick = kMinSamplesPerTick;
     TicksInSpan = 0;
     if (static_cast<double>(BlockPosition) >= NextTickPosition) {
+      // Most likely the tracks that thread 1 rendered last.
+      if (SMPThread != nullptr) PrefetchVoices(dealt_tracks[1].Tracks.data(), dealt_tracks[1].Count);
       if (!MixCallbacks.PlayerTick()) return;
       TicksInSpan = 1;
     }
@@ -314,6 +327,7 @@ void MixShare(int share) {
   const bool second = OnSecondThread(share);
   if (second) pending_count = 0;
   const TrackList& list = dealt_tracks[second ? 1 : 0];
+  if (second) PrefetchVoices(list.Tracks.data(), list.Count);
   int rendered = 0;
   for (; rendered < list.Count; ++rendered) {
     if (second && SMPThread->PassAbandoned()) break;
