@@ -1,6 +1,7 @@
 // The system's output families over RtAudio: wave out over ALSA, DirectSound over PulseAudio and one ASIO
 // driver "JACK" over the JACK server. Each keeps the buffer model its family promises; RtAudio's callback
 // thread takes the data from those buffers.
+#include <alsa/asoundlib.h>
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
 #include <rtaudio/RtAudio.h>
@@ -46,6 +47,8 @@ bool SampleFormat(const WaveFormat& format, RtAudioFormat& rt_format) {
 
 // ---- Wave out over ALSA ---------------------------------------------------------------------------------
 
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 struct AlsaDevice {
   unsigned int RtId = 0;
   std::string Name;
@@ -54,6 +57,9 @@ struct AlsaDevice {
 std::vector<AlsaDevice> ListAlsaDevices(int& default_index) {
   std::vector<AlsaDevice> devices;
   default_index = -1;
+  // ALSA reports every card it cannot find on standard error; the list says enough.
+  static const bool quiet = snd_lib_error_set_handler(&IgnoreAlsaError) == 0;
+  (void)quiet;
   auto rt = MakeRtAudio(RtAudio::LINUX_ALSA);
   if (!rt) return devices;
   try {

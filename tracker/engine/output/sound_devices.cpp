@@ -416,7 +416,8 @@ void EnumerateSoundDevices() {
   }
 
   WaveOutDeviceNames.clear();
-  for (int id = audio::kWaveMapper; id < static_cast<int>(WaveOutDeviceCount); ++id) {
+  // Without devices there is no mapper either.
+  for (int id = WaveOutDeviceCount > 0 ? audio::kWaveMapper : 0; id < static_cast<int>(WaveOutDeviceCount); ++id) {
     std::string name;
     if (!wave_out.DeviceName(id, name)) name.clear();
     if (OutputDeviceName.empty() && id == 0) OutputDeviceName = Cut(name, kDefaultNameLength);
