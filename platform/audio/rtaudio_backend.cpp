@@ -294,12 +294,13 @@ class PulseSoundBuffer final : public SoundBuffer {
     rt_ = MakeRtAudio(RtAudio::LINUX_PULSE);
     if (!rt_) return kDSErrNoDriver;
     RtAudio::StreamParameters out;
-    out.deviceId = 0;
     out.nChannels = format_.Channels;
     RtAudio::StreamOptions options;
     options.streamName = kStreamName;
     unsigned int frames = std::max(64u, format_.SamplesPerSec / 100);
     try {
+      // The server's default sink, as the primary driver stands for.
+      out.deviceId = rt_->getDefaultOutputDevice();
       rt_->openStream(&out, nullptr, rt_format, format_.SamplesPerSec, &frames, &PulseSoundBuffer::Callback, this,
                       &options);
       period_bytes_ = std::min<std::uint32_t>(frames * format_.BlockAlign, memory_.Size() / 2);

@@ -180,6 +180,7 @@ int RunPlayCommand(int argc, char** argv) {
       "\"cpu_load\":{\"entries\":%d,\"min\":%.4f,\"max\":%.4f}}\n",
       OutputDeviceName.c_str(), UseDirectSound ? "true" : "false", rate_used, playing ? "true" : "false", seconds,
       entries, entries > 0 ? lowest : 0.0f, highest);
+  std::fflush(stdout);
   DoneSoundDevices();
   return playing ? 0 : 1;
 }

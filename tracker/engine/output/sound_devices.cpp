@@ -104,7 +104,7 @@ void PlayerExecute() {
 }
 
 void StartPlayerThread() {
-  if (PlayerQueue != nullptr) return;
+  if (Player.joinable()) return;
   PlayerThreadId = 0;
   PlayerQueue = std::make_unique<audio::MessageQueue>();
   Player = std::thread(PlayerExecute);
@@ -112,12 +112,12 @@ void StartPlayerThread() {
   while (PlayerThreadId == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// Returns after the thread's last mix has ended.
+// Returns after the thread's last mix has ended. The queue stays until the device is closed: the device
+// posts to it until then.
 void StopPlayerThread() {
-  if (PlayerQueue == nullptr) return;
+  if (!Player.joinable()) return;
   PlayerQueue->Quit();
   Player.join();
-  PlayerQueue.reset();
   PlayerThreadId = 0;
 }
 
@@ -507,6 +507,7 @@ void StopSound() {
     }
     ReleaseDirectSound();
     CloseWaveOut();
+    PlayerQueue.reset();
     {
       AudioLockGuard lock;
       WaveOutHandle = kWaveOutClosed;
