@@ -250,7 +250,11 @@ class FakeSoundBuffer final : public SoundBuffer {
     memory_.Take(out.data(), out.size());
     owner_.played_.insert(owner_.played_.end(), out.begin(), out.end());
   }
-  void Lose() { lost_ = true; }
+  // A lost buffer stops until it is restored and played again.
+  void Lose() {
+    lost_ = true;
+    playing_ = false;
+  }
   void SetCursor(std::uint32_t bytes) { memory_.SetCursor(bytes); }
   bool Playing() const { return playing_; }
   std::uint32_t Cursor() { return memory_.Cursor(); }

@@ -86,7 +86,7 @@ std::deque<WaveHeader*> WaveHeaderQueue::Take(std::uint8_t* out, std::uint64_t b
     h->Flags = (h->Flags & ~kWaveHeaderInQueue) | kWaveHeaderDone;
     done.push_back(h);
   }
-  std::memset(out, 0, bytes);
+  if (bytes > 0) std::memset(out, 0, bytes);
   return done;
 }
 

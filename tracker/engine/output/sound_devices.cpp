@@ -161,7 +161,8 @@ WaveOutOpen OpenWaveOut() {
         code = system.Open(id, WaveFormat, nullptr, device);
       }
       if (code == audio::kMMNoError) break;
-      system.StopSystemSounds();
+      // Perhaps the system's sound player holds the device: stop it and try once more.
+      if (attempt == 0) system.StopSystemSounds();
     }
     if (code != audio::kMMNoError) {
       ShowWaveOutError(code);
