@@ -395,18 +395,21 @@ class JackASIODriver final : public ASIODriver {
       const RtAudio::DeviceInfo info = rt_->getDeviceInfo(0);
       outputs_ = static_cast<std::int32_t>(std::min(info.outputChannels, 64u));
       if (outputs_ == 0) return Fail("The JACK server has no playback ports");
-      // The server's block and rate show only on an open stream.
+      // The server's block and rate show only on an open stream. The probe has an RtAudio of its own: one
+      // told not to connect its ports stays so for its later streams.
+      auto probe = MakeRtAudio(RtAudio::UNIX_JACK);
+      if (!probe) return Fail("RtAudio has no JACK support");
       RtAudio::StreamParameters out;
       out.nChannels = 1;
       RtAudio::StreamOptions options;
       options.flags = RTAUDIO_JACK_DONT_CONNECT | RTAUDIO_NONINTERLEAVED;
       options.streamName = kStreamName;
       unsigned int frames = 256;
-      rt_->openStream(&out, nullptr, RTAUDIO_SINT32, info.preferredSampleRate, &frames, &JackASIODriver::Silence,
-                      nullptr, &options);
-      rate_ = rt_->getStreamSampleRate();
+      probe->openStream(&out, nullptr, RTAUDIO_SINT32, info.preferredSampleRate, &frames, &JackASIODriver::Silence,
+                        nullptr, &options);
+      rate_ = probe->getStreamSampleRate();
       frames_ = static_cast<std::int32_t>(frames);
-      rt_->closeStream();
+      probe->closeStream();
     } catch (const std::exception& error) {
       return Fail(error.what());
     }
