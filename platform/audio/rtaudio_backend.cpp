@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <deque>
@@ -291,6 +292,12 @@ class PulseSoundBuffer final : public SoundBuffer {
   HResult OpenStream() {
     RtAudioFormat rt_format = 0;
     if (!SampleFormat(format_, rt_format)) return kDSErrBadFormat;
+    // RtAudio asks the server for no latency of its own, and the server's default (two seconds) lets the
+    // stream take the whole looping buffer ahead of the play position at once. A quarter of the buffer keeps
+    // the cursors where the buffer's writer expects them. A latency the user set stays.
+    const std::uint32_t latency_ms =
+        std::max<std::uint32_t>(5, memory_.Size() / 4 * 1000 / std::max<std::uint32_t>(format_.AvgBytesPerSec, 1));
+    setenv("PULSE_LATENCY_MSEC", std::to_string(latency_ms).c_str(), 0);
     rt_ = MakeRtAudio(RtAudio::LINUX_PULSE);
     if (!rt_) return kDSErrNoDriver;
     RtAudio::StreamParameters out;

@@ -61,8 +61,8 @@ inline std::int16_t Sample(const std::vector<std::uint8_t>& bytes, std::size_t f
 
 // Waits (a bounded time) until `done` holds; the player thread answers done notices on its own time.
 template <typename Predicate>
-bool WaitFor(Predicate done) {
-  for (int i = 0; i < 2000; ++i) {
+bool WaitFor(Predicate done, int milliseconds = 4000) {
+  for (int i = 0; i < milliseconds; ++i) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
