@@ -10,6 +10,7 @@
 //   --accurate         the looping wave out buffer is advanced by time alone
 //   --asio-outputs L   the ASIO outputs used, as a list of channel numbers from 0 (default 0,1)
 //   --second-output T:P  track T (from 0) also plays on ASIO output pair P (instead of the master)
+//   --wait MS          the output runs silent this long before the song starts (time for a recorder to attach)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -78,6 +79,7 @@ int RunPlayCommand(int argc, char** argv) {
   bool accurate = false;
   long send_track = -1;
   long send_pair = 0;
+  long wait_ms = 0;
   for (int i = 3; i < argc; ++i) {
     const std::string_view option = argv[i];
     const bool has_value = i + 1 < argc;
@@ -94,6 +96,8 @@ int RunPlayCommand(int argc, char** argv) {
       device_given = true;
     } else if (option == "--seconds") {
       if (!Number(argv[++i], 0, 3600, seconds)) return 2;
+    } else if (option == "--wait") {
+      if (!Number(argv[++i], 0, 60000, wait_ms)) return 2;
     } else if (option == "--rate") {
       if (!Number(argv[++i], 8000, 192000, rate)) return 2;
     } else if (option == "--block-ms") {
@@ -160,6 +164,7 @@ int RunPlayCommand(int argc, char** argv) {
     SamplesPerTick = MixRateSamplesPerTick(header, static_cast<std::uint32_t>(MixRate));
   }
   CurPosition = 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
   const bool playing = StartPlayback(1);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const int rate_used = MixRate;
