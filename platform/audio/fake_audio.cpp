@@ -31,70 +31,36 @@ int ASIOSampleBytes(std::int32_t type) {
 
 // ---- Wave out -------------------------------------------------------------------------------------------
 
-class FakeWaveOutDevice final : public WaveOutDevice {
+class FakeWaveOutDevice final : public QueuedWaveOutDevice {
  public:
   FakeWaveOutDevice(FakeWaveOut& owner, const WaveFormat& format, MessageQueue* notices)
-      : owner_(owner), format_(format), queue_(format.BlockAlign), notices_(notices) {}
+      : QueuedWaveOutDevice(format.BlockAlign, notices), owner_(owner), format_(format) {}
   ~FakeWaveOutDevice() override {
     std::lock_guard lock(owner_.mutex_);
     if (owner_.open_ == this) owner_.open_ = nullptr;
   }
 
-  std::uint32_t Prepare(WaveHeader& header) override {
-    header.Flags |= kWaveHeaderPrepared;
-    return kMMNoError;
-  }
-  std::uint32_t Unprepare(WaveHeader& header) override {
-    if (header.Flags & kWaveHeaderInQueue) return kWaveStillPlaying;
-    header.Flags &= ~kWaveHeaderPrepared;
-    return kMMNoError;
-  }
-  std::uint32_t Write(WaveHeader& header) override { return queue_.Write(header); }
-  std::uint32_t Reset() override {
-    PostDone(notices_, queue_.Reset());
-    return kMMNoError;
-  }
-  std::uint32_t Pause() override {
-    std::lock_guard lock(owner_.mutex_);
-    paused_ = true;
-    queue_.SetPaused(true);
-    return kMMNoError;
-  }
-  std::uint32_t Restart() override {
-    std::lock_guard lock(owner_.mutex_);
-    paused_ = false;
-    queue_.SetPaused(false);
-    return kMMNoError;
-  }
-  std::uint32_t GetPosition(std::uint64_t& bytes) override {
-    bytes = queue_.Position();
-    return kMMNoError;
-  }
   std::uint32_t Close() override {
-    if (!queue_.Empty()) return kWaveStillPlaying;
+    if (Queued()) return kWaveStillPlaying;
     std::lock_guard lock(owner_.mutex_);
     if (owner_.open_ == this) owner_.open_ = nullptr;
     return kMMNoError;
   }
 
+  // Under the owner's lock.
   void Advance(std::uint64_t micros) {
     std::vector<std::uint8_t> out(BytesFor(micros, format_, remainder_));
-    PostDone(notices_, queue_.Take(out.data(), out.size()));
-    if (!paused_) owner_.played_.insert(owner_.played_.end(), out.begin(), out.end());
+    const bool paused = Paused();
+    Play(out.data(), out.size());
+    if (!paused) owner_.played_.insert(owner_.played_.end(), out.begin(), out.end());
   }
-  int Queued() {
-    // The queue does not count; a probe of its emptiness is all the tests need besides the played data.
-    return queue_.Empty() ? 0 : 1;
-  }
-  bool Paused() const { return paused_; }
+  int QueuedHeaders() { return Queued() ? 1 : 0; }
+  bool IsPaused() { return Paused(); }
 
  private:
   FakeWaveOut& owner_;
   const WaveFormat format_;
-  WaveHeaderQueue queue_;
-  MessageQueue* const notices_;
   std::uint64_t remainder_ = 0;
-  bool paused_ = false;
 };
 
 int FakeWaveOut::DeviceCount() {
@@ -167,7 +133,7 @@ bool FakeWaveOut::IsOpen() {
 }
 bool FakeWaveOut::Paused() {
   std::lock_guard lock(mutex_);
-  return open_ != nullptr && open_->Paused();
+  return open_ != nullptr && open_->IsPaused();
 }
 int FakeWaveOut::SystemSoundsStopped() {
   std::lock_guard lock(mutex_);
@@ -179,7 +145,7 @@ WaveFormat FakeWaveOut::OpenedFormat() {
 }
 int FakeWaveOut::Queued() {
   std::lock_guard lock(mutex_);
-  return open_ != nullptr ? open_->Queued() : 0;
+  return open_ != nullptr ? open_->QueuedHeaders() : 0;
 }
 
 // ---- DirectSound ----------------------------------------------------------------------------------------

@@ -78,10 +78,10 @@ std::vector<AlsaDevice> ListAlsaDevices(int& default_index) {
   return devices;
 }
 
-class AlsaWaveOut final : public WaveOutDevice {
+class AlsaWaveOut final : public QueuedWaveOutDevice {
  public:
   AlsaWaveOut(std::unique_ptr<RtAudio> rt, std::uint32_t frame_bytes, MessageQueue* notices)
-      : rt_(std::move(rt)), frame_bytes_(frame_bytes), queue_(frame_bytes), notices_(notices) {}
+      : QueuedWaveOutDevice(frame_bytes, notices), rt_(std::move(rt)), frame_bytes_(frame_bytes) {}
   ~AlsaWaveOut() override { Shut(); }
 
   std::uint32_t Start(unsigned int device, const WaveFormat& format, RtAudioFormat rt_format) {
@@ -101,34 +101,8 @@ class AlsaWaveOut final : public WaveOutDevice {
     return kMMNoError;
   }
 
-  std::uint32_t Prepare(WaveHeader& header) override {
-    header.Flags |= kWaveHeaderPrepared;
-    return kMMNoError;
-  }
-  std::uint32_t Unprepare(WaveHeader& header) override {
-    if (header.Flags & kWaveHeaderInQueue) return kWaveStillPlaying;
-    header.Flags &= ~kWaveHeaderPrepared;
-    return kMMNoError;
-  }
-  std::uint32_t Write(WaveHeader& header) override { return queue_.Write(header); }
-  std::uint32_t Reset() override {
-    PostDone(notices_, queue_.Reset());
-    return kMMNoError;
-  }
-  std::uint32_t Pause() override {
-    queue_.SetPaused(true);
-    return kMMNoError;
-  }
-  std::uint32_t Restart() override {
-    queue_.SetPaused(false);
-    return kMMNoError;
-  }
-  std::uint32_t GetPosition(std::uint64_t& bytes) override {
-    bytes = queue_.Position();
-    return kMMNoError;
-  }
   std::uint32_t Close() override {
-    if (!queue_.Empty()) return kWaveStillPlaying;
+    if (Queued()) return kWaveStillPlaying;
     Shut();
     return kMMNoError;
   }
@@ -144,15 +118,12 @@ class AlsaWaveOut final : public WaveOutDevice {
 
   static int Callback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus, void* self) {
     auto* device = static_cast<AlsaWaveOut*>(self);
-    PostDone(device->notices_, device->queue_.Take(static_cast<std::uint8_t*>(output),
-                                                   std::uint64_t{frames} * device->frame_bytes_));
+    device->Play(static_cast<std::uint8_t*>(output), std::uint64_t{frames} * device->frame_bytes_);
     return 0;
   }
 
   std::unique_ptr<RtAudio> rt_;
   const std::uint32_t frame_bytes_;
-  WaveHeaderQueue queue_;
-  MessageQueue* const notices_;
 };
 
 class AlsaWaveOutSystem final : public WaveOutSystem {

@@ -59,6 +59,11 @@ std::uint64_t WaveHeaderQueue::Position() {
   return played_;
 }
 
+bool WaveHeaderQueue::Paused() {
+  std::lock_guard lock(mutex_);
+  return paused_;
+}
+
 bool WaveHeaderQueue::Empty() {
   std::lock_guard lock(mutex_);
   return queue_.empty();
@@ -93,6 +98,37 @@ std::deque<WaveHeader*> WaveHeaderQueue::Take(std::uint8_t* out, std::uint64_t b
 void PostDone(MessageQueue* notices, const std::deque<WaveHeader*>& headers) {
   if (notices == nullptr) return;
   for (WaveHeader* h : headers) notices->Post({kWaveOutDoneMessage, h});
+}
+
+std::uint32_t QueuedWaveOutDevice::Prepare(WaveHeader& header) {
+  header.Flags |= kWaveHeaderPrepared;
+  return kMMNoError;
+}
+
+std::uint32_t QueuedWaveOutDevice::Unprepare(WaveHeader& header) {
+  if (header.Flags & kWaveHeaderInQueue) return kWaveStillPlaying;
+  header.Flags &= ~kWaveHeaderPrepared;
+  return kMMNoError;
+}
+
+std::uint32_t QueuedWaveOutDevice::Reset() {
+  PostDone(notices_, queue_.Reset());
+  return kMMNoError;
+}
+
+std::uint32_t QueuedWaveOutDevice::Pause() {
+  queue_.SetPaused(true);
+  return kMMNoError;
+}
+
+std::uint32_t QueuedWaveOutDevice::Restart() {
+  queue_.SetPaused(false);
+  return kMMNoError;
+}
+
+std::uint32_t QueuedWaveOutDevice::GetPosition(std::uint64_t& bytes) {
+  bytes = queue_.Position();
+  return kMMNoError;
 }
 
 std::string WaveOutErrorText(std::uint32_t code) {

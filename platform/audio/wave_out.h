@@ -116,6 +116,7 @@ class WaveHeaderQueue {
   void SetPaused(bool paused);
   std::uint64_t Position();
   bool Empty();
+  bool Paused();
   // Fills `bytes` of `out` from the queue (silence where it runs dry or while paused) and returns the
   // headers that finished, already marked done.
   std::deque<WaveHeader*> Take(std::uint8_t* out, std::uint64_t bytes);
@@ -131,6 +132,29 @@ class WaveHeaderQueue {
 
 // Posts a done notice per header.
 void PostDone(MessageQueue* notices, const std::deque<WaveHeader*>& headers);
+
+// A device that plays a WaveHeaderQueue: everything but the playing itself and the close.
+class QueuedWaveOutDevice : public WaveOutDevice {
+ public:
+  QueuedWaveOutDevice(std::uint32_t frame_bytes, MessageQueue* notices) : queue_(frame_bytes), notices_(notices) {}
+  std::uint32_t Prepare(WaveHeader& header) override;
+  std::uint32_t Unprepare(WaveHeader& header) override;
+  std::uint32_t Write(WaveHeader& header) override { return queue_.Write(header); }
+  std::uint32_t Reset() override;
+  std::uint32_t Pause() override;
+  std::uint32_t Restart() override;
+  std::uint32_t GetPosition(std::uint64_t& bytes) override;
+
+ protected:
+  // Fills `bytes` of `out` and posts the notices of the headers that finished.
+  void Play(std::uint8_t* out, std::uint64_t bytes) { PostDone(notices_, queue_.Take(out, bytes)); }
+  bool Queued() { return !queue_.Empty(); }
+  bool Paused() { return queue_.Paused(); }
+
+ private:
+  WaveHeaderQueue queue_;
+  MessageQueue* const notices_;
+};
 
 // The system's text for a result code.
 std::string WaveOutErrorText(std::uint32_t code);

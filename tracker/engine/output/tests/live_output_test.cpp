@@ -23,16 +23,7 @@ class LiveOutput : public ::testing::TestWithParam<LiveCase> {
     InitMixer();
     ResetCpuMeter();
     InstallOutputNeighbours(&peers);
-    OutputDeviceName.clear();
-    UseDirectSound = false;
-    MixRate = 44100;
-    OutputChannels = 2;
-    BytesPerSample = 2;
-    BytesPerFrame = 4;
-    BufferCount = 4;
-    PlayState = kPlayStopped;
-    testing::StampCount = 0;
-    OutputHook = testing::StampFrames;
+    testing::ResetOutputGlobals(44100);
   }
   ~LiveOutput() override {
     StopSound();

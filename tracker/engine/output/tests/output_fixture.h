@@ -69,6 +69,24 @@ bool WaitFor(Predicate done, int milliseconds = 4000) {
   return done();
 }
 
+// The output globals for a fresh open: no device chosen, 16-bit stereo at `rate`, four buffers, nothing
+// playing, the stamp counting from 1.
+inline void ResetOutputGlobals(std::int32_t rate) {
+  OutputDeviceName.clear();
+  UseDirectSound = false;
+  UseCallbackThread = true;
+  MinimumDelay = false;
+  AccurateDevice = false;
+  MixRate = rate;
+  OutputChannels = 2;
+  BytesPerSample = 2;
+  BytesPerFrame = 4;
+  BufferCount = 4;
+  PlayState = kPlayStopped;
+  StampCount = 0;
+  OutputHook = StampFrames;
+}
+
 class OutputTest : public ::testing::Test {
  protected:
   explicit OutputTest(bool thread_timer = false) : installed_clock_(clock) {
@@ -78,23 +96,11 @@ class OutputTest : public ::testing::Test {
     audio::InstallAudioBackend(&backend);
     InstallMixTimer(thread_timer ? nullptr : &timer);
     InstallOutputNeighbours(&peers);
-    OutputDeviceName.clear();
-    UseDirectSound = false;
-    UseCallbackThread = true;
-    MinimumDelay = false;
-    AccurateDevice = false;
+    ResetOutputGlobals(8000);
     NoDirectSound = false;
     NoASIO = false;
-    MixRate = 8000;
-    OutputChannels = 2;
-    BytesPerSample = 2;
-    BytesPerFrame = 4;
-    BufferCount = 4;
     BlockBytes = 4096;
     OutputGain = kMaxOutputGain;
-    PlayState = kPlayStopped;
-    StampCount = 0;
-    OutputHook = StampFrames;
     backend.Asio.Drivers.clear();
     backend.Sound.Present = false;
     backend.Wave.Devices = {"Wave A", "Wave B"};
