@@ -26,6 +26,7 @@
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/output/asio_output.h"
+#include "tracker/engine/output/output_services.h"
 #include "tracker/engine/output/sound_devices.h"
 #include "tracker/engine/transport.h"
 #include "tracker/song/audio_lock.h"
@@ -127,6 +128,8 @@ int RunPlayCommand(int argc, char** argv) {
   InstallRenderEngine();
   static PlayNeighbours neighbours;
   InstallTransportNeighbours(&neighbours);
+  static OutputEngineServices services;
+  InstallTransport(&services);
   if (!LoadModuleFile(file, false)) return 1;
   ApplyLoadedModuleMode();
   if (seconds < 0) seconds = std::clamp<long>(std::lround(MeasureLoadedSong().Total + 0.5), 1, 3600);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "tracker/engine/output/output_services.h"
 #include "tracker/engine/output/tests/output_fixture.h"
 
 namespace sorv {
@@ -392,6 +393,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModeTest,
                                            ModeCase{"WaveCallback", Mode::WaveCallback},
                                            ModeCase{"WaveLooping", Mode::WaveLooping}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(OutputTest, ASuspensionTakesTheMixMemoryAndGivesItBackWithTheDeviceOpen) {
+  OutputEngineServices services;
+  InstallTransport(&services);
+  UseCallbackThread = false;
+  Open("Wave A");
+  ASSERT_TRUE(SoundOn);
+  {
+    PlaybackSuspension suspension;
+    EXPECT_EQ(MixBufferBlock, nullptr);
+    EXPECT_TRUE(backend.Wave.IsOpen());
+    EXPECT_TRUE(timer.Fire()) << "the timer keeps running and mixes nothing";
+    EXPECT_EQ(StampCount, 0);
+  }
+  EXPECT_NE(MixBufferBlock, nullptr);
+  WriteOffset = 0;
+  timer.Fire();
+  EXPECT_GT(StampCount.load(), 0);
+  InstallTransport();
+}
 
 TEST_F(OutputTest, StopSoundReleasesEveryFamilyAndClearsTheCheckMark) {
   backend.Sound.Present = true;
