@@ -313,6 +313,23 @@ TEST_F(OutputTest, TheCallbackPathRefillsEachReturnedBuffer) {
   EXPECT_EQ(backend.Wave.Queued(), 0);
 }
 
+TEST_F(OutputTest, BuffersReturnedDuringAnOfflineRenderAreNotQueuedAgain) {
+  Open("Wave A");
+  ASSERT_TRUE(SoundOn);
+  // Small steps of time add up: 128 steps of 1 ms are one 1024-frame buffer at 8000 Hz.
+  for (int i = 0; i < 128; ++i) backend.Wave.Advance(1'000);
+  ASSERT_TRUE(WaitFor([] { return StampCount == 1024; }));
+  {
+    AudioLockGuard lock;
+    PlayState = kPlayOffline;
+  }
+  backend.Wave.Advance(4 * 128'000);
+  EXPECT_TRUE(WaitFor([&] { return backend.Wave.Queued() == 0; })) << "every buffer came back and stayed";
+  EXPECT_EQ(StampCount, 1024);
+  AudioLockGuard lock;
+  PlayState = kPlayStopped;
+}
+
 // ---- Pause and mix faults per mode ----------------------------------------------------------------------
 
 enum class Mode { DirectSound, WaveCallback, WaveLooping };
