@@ -188,8 +188,9 @@ TEST(LiveASIO, TheJackDriverPlaysOnTheServersPlaybackPorts) {
   EXPECT_TRUE(WaitFor([] { return switches > 20; }));
   const std::string ports = JackConnections();
   if (!ports.empty()) {
-    EXPECT_NE(ports.find("Sorvinaxel:outport 2\n   system:playback_3"), std::string::npos) << ports;
-    EXPECT_NE(ports.find("Sorvinaxel:outport 3\n   system:playback_4"), std::string::npos) << ports;
+    // Another test's client may hold the plain name meanwhile: ours is then "Sorvinaxel-01".
+    EXPECT_NE(ports.find(":outport 2\n   system:playback_3"), std::string::npos) << ports;
+    EXPECT_NE(ports.find(":outport 3\n   system:playback_4"), std::string::npos) << ports;
   }
   driver->Stop();
   const int stopped = switches;
