@@ -7,6 +7,8 @@
 //   modtool render FILE OUT.wav [--rate R] [--frames N]
 //                           renders FILE through the engine to a 16-bit stereo WAV, as the export would
 //   modtool durations FILE  prints the order durations of the timing measurement as one JSON object
+//   modtool devices         prints the sound output device lists as one JSON object (devices_command.cpp)
+//   modtool play FILE [--device NAME] [--seconds N] ...  plays FILE live (play_command.cpp)
 // Messages that the program would show in boxes go to standard error; failures give a non-zero exit code.
 #include <cerrno>
 #include <cstdint>
@@ -27,6 +29,8 @@
 namespace sorv::modtool {
 int RunSampleCommand(int argc, char** argv);
 int RunSaveCommand(int argc, char** argv);
+int RunDevicesCommand(int argc, char** argv);
+int RunPlayCommand(int argc, char** argv);
 }  // namespace sorv::modtool
 
 namespace {
@@ -45,6 +49,7 @@ constexpr const char* kUsage =
     "       modtool save FILE OUT.ogg    (Ogg Vorbis export, the export dialog's quality)\n"
     "       modtool sample FILE [OUT]\n"
     "       modtool render FILE OUT.wav [--rate R] [--frames N]\n       modtool durations FILE\n"
+    "       modtool devices\n       modtool play FILE [--device NAME] [--seconds N] [--rate R]\n"
     "--yes answers the program's questions yes (a save that needs converting the song asks one).\n"
     "--vst DIR (up to three times) names the VST folders searched for a module's plug-ins.\n";
 
@@ -107,10 +112,16 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (!sorv::modtool::TakeVstOptions(argc, argv) || argc < 3) return Usage();
+  if (!sorv::modtool::TakeVstOptions(argc, argv)) return Usage();
   const sorv::modtool::PluginHostScope plugins;
   ConsoleHost host;
   sorv::SetModuleFileHost(&host);
+  if (argc >= 2 && (std::string_view(argv[1]) == "devices" || std::string_view(argv[1]) == "play")) {
+    const int status = std::string_view(argv[1]) == "devices" ? sorv::modtool::RunDevicesCommand(argc, argv)
+                                                               : sorv::modtool::RunPlayCommand(argc, argv);
+    return status == 2 ? Usage() : status;
+  }
+  if (argc < 3) return Usage();
   const std::string_view command = argv[1];
   const std::filesystem::path file = argv[2];
   if (command == "render" || command == "durations") {

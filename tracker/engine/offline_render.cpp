@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tracker/engine/engine_globals.h"
-#include "tracker/engine/fake_output_device.h"
+#include "tracker/engine/scratch_mix_memory.h"
 #include "tracker/engine/mix_block.h"
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/player.h"
