@@ -1,14 +1,14 @@
 #include "tracker/engine/output/mix_timer.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/audio/audio_backend.h"
-#include "tracker/engine/engine_clock.h"
+#include "platform/system/clock.h"
+#include "platform/system/periodic_timer.h"
 
 namespace sorv {
 
@@ -16,64 +16,19 @@ namespace {
 
 bool OnSystemClock() { return &CurrentEngineClock() == &SystemEngineClock(); }
 
-class PeriodicTimer {
- public:
-  PeriodicTimer(std::uint32_t period_ms, TimerProc proc) : period_(period_ms), proc_(proc) {
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~PeriodicTimer() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    // A timer killed from its own tick cannot wait for itself; that tick ends right after.
-    if (thread_.get_id() == std::this_thread::get_id())
-      thread_.detach();
-    else
-      thread_.join();
-  }
-  PeriodicTimer(const PeriodicTimer&) = delete;
-  PeriodicTimer& operator=(const PeriodicTimer&) = delete;
-
- private:
-  void Run() {
-    audio::RaiseThreadPriority();
-    std::uint32_t next = CurrentEngineClock().Milliseconds() + period_;
-    std::unique_lock lock(mutex_);
-    while (!stop_) {
-      const auto left = static_cast<std::int32_t>(next - CurrentEngineClock().Milliseconds());
-      if (left > 0) {
-        // A virtual clock moves without telling anyone: look again every millisecond.
-        const std::int32_t wait = OnSystemClock() ? left : 1;
-        wake_.wait_for(lock, std::chrono::milliseconds(wait));
-        continue;
-      }
-      lock.unlock();
-      proc_();
-      lock.lock();
-      next += period_;
-      // A tick that ran longer than its period does not make the next ones run back to back.
-      if (static_cast<std::int32_t>(CurrentEngineClock().Milliseconds() - next) > static_cast<std::int32_t>(period_))
-        next = CurrentEngineClock().Milliseconds() + period_;
-    }
-  }
-
-  const std::uint32_t period_;
-  const TimerProc proc_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-  std::thread thread_;
-};
-
 class ThreadTimerService final : public MixTimerService {
  public:
   std::uint32_t SetEvent(std::uint32_t period_ms, TimerProc proc) override {
     if (period_ms == 0 || proc == nullptr) return 0;
     std::lock_guard lock(mutex_);
     const std::uint32_t id = ++last_id_ == 0 ? ++last_id_ : last_id_;
-    timers_[id] = std::make_unique<PeriodicTimer>(period_ms, proc);
+    auto timer = MakeThreadTimer();
+    if (!timer->Start(period_ms, [proc, raised = false]() mutable {
+          if (!raised) raised = (audio::RaiseThreadPriority(), true);
+          proc();
+        }))
+      return 0;
+    timers_[id] = std::move(timer);
     return id;
   }
   void KillEvent(std::uint32_t id) override {

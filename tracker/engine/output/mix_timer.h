@@ -1,5 +1,5 @@
 #pragma once
-// The multimedia timer: a periodic callback on a thread of its own, timed by the engine clock, and the
+// The multimedia timer: a periodic callback on a timer thread of the system layer, and the
 // engine clock's sleep. Killing a timer returns only after a tick that is running has ended, so that nothing
 // the tick uses can be freed under it. Tests install a manual timer whose ticks they fire themselves.
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "tracker/engine/engine_clock.h"
+#include "platform/system/clock.h"
 #include "tracker/engine/scratch_mix_memory.h"
 #include "tracker/song/song_services.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/audio/fake_audio.h"
-#include "tracker/engine/engine_clock.h"
+#include "platform/system/clock.h"
 #include "tracker/engine/mix_hooks.h"
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/output/mix_timer.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/audio/fake_audio.h"
-#include "tracker/engine/engine_clock.h"
+#include "platform/system/clock.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mix_block.h"
 #include "tracker/engine/mix_buffers.h"
