@@ -193,9 +193,9 @@ FirFilter::~FirFilter() {
   KaiserWindow::release();
 }
 
+// The state lines belong to the audio thread; the effect clears them with the rest at the next block.
 void FirFilter::setSampleRate(float rate) {
   fs = rate;
-  reset();
   design();
 }
 
