@@ -49,12 +49,24 @@ void Run(benchmark::State& state, int program, float filterSelect, float decades
 }
 
 // "Maximize": all three compressors and the limiter on.
-void BM_ThreeBandFir(benchmark::State& s) { Run(s, 1, 0.0f, 0.0f); }
-void BM_ThreeBandIir(benchmark::State& s) { Run(s, 1, 1.0f, 0.0f); }
-void BM_ThreeBandFirDecayingTail(benchmark::State& s) { Run(s, 1, 0.0f, 6.0f); }
-void BM_ThreeBandIirDecayingTail(benchmark::State& s) { Run(s, 1, 1.0f, 6.0f); }
-void BM_ThreeBandFirFadeToSilence(benchmark::State& s) { Run(s, 1, 0.0f, 45.0f); }
-void BM_ThreeBandIirFadeToSilence(benchmark::State& s) { Run(s, 1, 1.0f, 45.0f); }
+void BM_ThreeBandFir(benchmark::State& s) {
+  Run(s, 1, 0.0f, 0.0f);
+}
+void BM_ThreeBandIir(benchmark::State& s) {
+  Run(s, 1, 1.0f, 0.0f);
+}
+void BM_ThreeBandFirDecayingTail(benchmark::State& s) {
+  Run(s, 1, 0.0f, 6.0f);
+}
+void BM_ThreeBandIirDecayingTail(benchmark::State& s) {
+  Run(s, 1, 1.0f, 6.0f);
+}
+void BM_ThreeBandFirFadeToSilence(benchmark::State& s) {
+  Run(s, 1, 0.0f, 45.0f);
+}
+void BM_ThreeBandIirFadeToSilence(benchmark::State& s) {
+  Run(s, 1, 1.0f, 45.0f);
+}
 
 BENCHMARK(BM_ThreeBandFir);
 BENCHMARK(BM_ThreeBandIir);

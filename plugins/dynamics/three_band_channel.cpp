@@ -8,23 +8,19 @@ namespace {
 
 constexpr std::int32_t kFilterSelect = 46;
 
-float onOff(float x) {
-  return x < 0.5f ? 0.0f : 1.0f;
-}
+}  // namespace
 
-float peakOf(const float* v, std::int32_t frames) {
+float clampedPeak(const float* v, std::int32_t frames) {
   float p = 0.0f;
   for (std::int32_t i = 0; i < frames; ++i) p = std::fmax(p, std::fabs(v[i]));
   return p < 1.0f ? p : 1.0f;
 }
 
-}  // namespace
-
 BandChannel::BandChannel(const Ids& bandIds) : ids(bandIds) {}
 
 bool BandChannel::setCommon(std::int32_t id, float x) {
   if (id == ids.compOn) {
-    compOn.store(onOff(x), std::memory_order_relaxed);
+    compOn.store(switchValue(x), std::memory_order_relaxed);
   } else if (id == ids.output) {
     outputRaw.store(x, std::memory_order_relaxed);
     outputGain.store(std::pow(8.0f, x) - 1.0f, std::memory_order_relaxed);
@@ -39,7 +35,7 @@ bool BandChannel::setCommon(std::int32_t id, float x) {
   } else if (id == ids.knee) {
     compressor.setParameter(kBandKnee, x);
   } else if (id == ids.meterIo) {
-    meterIo.store(onOff(x), std::memory_order_relaxed);
+    meterIo.store(switchValue(x), std::memory_order_relaxed);
   } else if (id == ids.reduct) {
     compressor.setParameter(kBandReduction, x);
   } else if (id == ids.leftMeter) {
@@ -83,8 +79,8 @@ bool BandChannel::getCommon(std::int32_t id, float& value) {
 }
 
 void BandChannel::meter(float* const* output, std::int32_t frames) {
-  setParameter(ids.leftMeter, peakOf(output[0], frames));
-  setParameter(ids.rightMeter, peakOf(output[1], frames));
+  setParameter(ids.leftMeter, clampedPeak(output[0], frames));
+  setParameter(ids.rightMeter, clampedPeak(output[1], frames));
 }
 
 void BandChannel::run(float* const* input, float* const* output, std::int32_t frames) {
@@ -104,7 +100,8 @@ void BandChannel::run(float* const* input, float* const* output, std::int32_t fr
 // ----- high and low bands -----
 
 template <class Iir, class Fir>
-EdgeBand<Iir, Fir>::EdgeBand(const Ids& bandIds, std::int32_t corner) : BandChannel(bandIds), cornerId(corner) {
+EdgeBand<Iir, Fir>::EdgeBand(const Ids& bandIds, std::int32_t corner)
+    : BandChannel(bandIds), cornerId(corner) {
   reset();
   setSampleRate(44100.0f);
   takeStaged();

@@ -11,6 +11,14 @@
 
 namespace sorv::dynamics {
 
+// A switch parameter's stored value: 0 below one half, else 1.
+inline float switchValue(float x) {
+  return x < 0.5f ? 0.0f : 1.0f;
+}
+
+// The largest magnitude of a block, clamped to 1 as the meters are (0 for an empty block).
+float clampedPeak(const float* v, std::int32_t frames);
+
 class BandChannel {
  public:
   virtual ~BandChannel() = default;
@@ -60,7 +68,9 @@ class EdgeBand : public BandChannel {
   void setSampleRate(float rate) override;
   void setParameter(std::int32_t id, float value) override;
   float getParameter(std::int32_t id) override;
-  void process(float* const* input, float* const* output, std::int32_t frames) override { run(input, output, frames); }
+  void process(float* const* input, float* const* output, std::int32_t frames) override {
+    run(input, output, frames);
+  }
   void reset() override;
   bool hasTail() override { return iir.hasTail() || fir.hasTail(); }
   void takeStaged() override;
@@ -92,7 +102,9 @@ class MidBand : public BandChannel {
   void setSampleRate(float rate) override;
   void setParameter(std::int32_t id, float value) override;
   float getParameter(std::int32_t id) override;
-  void process(float* const* input, float* const* output, std::int32_t frames) override { run(input, output, frames); }
+  void process(float* const* input, float* const* output, std::int32_t frames) override {
+    run(input, output, frames);
+  }
   void reset() override;
   bool hasTail() override { return iirUpper.hasTail() || iirLower.hasTail() || fir.hasTail(); }
   void takeStaged() override;

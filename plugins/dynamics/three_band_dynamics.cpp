@@ -128,13 +128,20 @@ BandCompressor::BandCompressor() {
 namespace {
 int rawSlot(std::int32_t id) {
   switch (id) {
-    case kBandThreshold: return 0;
-    case kBandRatio: return 1;
-    case kBandAttack: return 2;
-    case kBandRelease: return 3;
-    case kBandKnee: return 4;
-    case kBandReduction: return 5;
-    default: return -1;
+    case kBandThreshold:
+      return 0;
+    case kBandRatio:
+      return 1;
+    case kBandAttack:
+      return 2;
+    case kBandRelease:
+      return 3;
+    case kBandKnee:
+      return 4;
+    case kBandReduction:
+      return 5;
+    default:
+      return -1;
   }
 }
 }  // namespace

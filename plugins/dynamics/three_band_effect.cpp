@@ -13,31 +13,21 @@ namespace {
 constexpr float kSilence = 1e-7f;
 
 const char* const kParameterNames[ThreeBandCompressor::kParameters] = {
-    "MasterVolume",      "Limiter",          "input L meter",    "input R meter",     "output L meter",
-    "output R meter",    "High Band Mute",   "Mid Band Mute",    "Low Band Mute",     "HBand CompOn",
-    "HBand Cutoff",      "HBand Output",     "HBand Thres",      "HBand Ratio",       "HBand Attack",
-    "HBand Rel",         "HBand Knee",       "HBand MeterI/O",   "HBand ReductMeter", "HBand L Meter",
-    "HBand R Meter",     "MBand CompOn",     "MBand Cutoff High", "MBand Cutoff Low", "MBand Output",
-    "MBand Thres",       "MBand Ratio",      "MBand Attack",     "MBand Rel",         "MBand Knee",
-    "MBand ReductMeter", "MBand MeterI/O",   "MBand L Meter",    "MBand R Meter",     "LBand CompOn",
-    "LBand Cutoff",      "LBand Output",     "LBand Thres",      "LBand Ratio",       "LBand Attack",
-    "LBand Rel",         "LBand Knee",       "LBand ReductMeter", "LBand MeterI/O",   "LBand L Meter",
+    "MasterVolume",      "Limiter",        "input L meter",     "input R meter",     "output L meter",
+    "output R meter",    "High Band Mute", "Mid Band Mute",     "Low Band Mute",     "HBand CompOn",
+    "HBand Cutoff",      "HBand Output",   "HBand Thres",       "HBand Ratio",       "HBand Attack",
+    "HBand Rel",         "HBand Knee",     "HBand MeterI/O",    "HBand ReductMeter", "HBand L Meter",
+    "HBand R Meter",     "MBand CompOn",   "MBand Cutoff High", "MBand Cutoff Low",  "MBand Output",
+    "MBand Thres",       "MBand Ratio",    "MBand Attack",      "MBand Rel",         "MBand Knee",
+    "MBand ReductMeter", "MBand MeterI/O", "MBand L Meter",     "MBand R Meter",     "LBand CompOn",
+    "LBand Cutoff",      "LBand Output",   "LBand Thres",       "LBand Ratio",       "LBand Attack",
+    "LBand Rel",         "LBand Knee",     "LBand ReductMeter", "LBand MeterI/O",    "LBand L Meter",
     "LBand R Meter",     "FilterSelect",
 };
 
 // (CompOn, Mute, ReductMeter) and (Mute, L Meter, R Meter), low band first.
 constexpr std::int32_t kReductionTriples[3][3] = {{34, 8, 42}, {21, 7, 30}, {9, 6, 18}};
 constexpr std::int32_t kBandMeterTriples[3][3] = {{8, 44, 45}, {7, 32, 33}, {6, 19, 20}};
-
-float onOff(float x) {
-  return x < 0.5f ? 0.0f : 1.0f;
-}
-
-float clampedPeak(const float* v, std::int32_t frames) {
-  float p = 0.0f;
-  for (std::int32_t i = 0; i < frames; ++i) p = std::fmax(p, std::fabs(v[i]));
-  return p < 1.0f ? p : 1.0f;
-}
 
 bool outsideSilence(const float* v, std::int32_t frames) {
   for (std::int32_t i = 0; i < frames; ++i)
@@ -115,7 +105,8 @@ std::int32_t ThreeBandCompressor::getCurrentProgram() {
 }
 
 void ThreeBandCompressor::store(std::int32_t index, float value) {
-  programs[programNumber.load(std::memory_order_relaxed)].values[index].store(value, std::memory_order_relaxed);
+  programs[programNumber.load(std::memory_order_relaxed)].values[index].store(value,
+                                                                              std::memory_order_relaxed);
   working[index].store(value, std::memory_order_relaxed);
 }
 
@@ -127,16 +118,17 @@ void ThreeBandCompressor::setParameter(std::int32_t index, float x) {
   } else if (index <= 5) {
     store(index, x);
   } else if (index <= 8) {
-    store(index, onOff(x));
+    store(index, switchValue(x));
   } else if (index == kFilterSelect) {
     changeFilterSelect(x);
   } else {
-    BandChannel& band = index <= 20 ? static_cast<BandChannel&>(high)
+    BandChannel& band = index <= 20   ? static_cast<BandChannel&>(high)
                         : index <= 33 ? static_cast<BandChannel&>(mid)
                                       : static_cast<BandChannel&>(low);
     band.setParameter(index, x);
-    const bool isSwitch = index == 9 || index == 21 || index == 34 || index == 17 || index == 31 || index == 43;
-    store(index, isSwitch ? onOff(x) : x);
+    const bool isSwitch =
+        index == 9 || index == 21 || index == 34 || index == 17 || index == 31 || index == 43;
+    store(index, isSwitch ? switchValue(x) : x);
   }
 }
 
@@ -161,7 +153,8 @@ float ThreeBandCompressor::getParameter(std::int32_t index) {
   if (index >= 9 && index <= 20) return high.getParameter(index);
   if (index >= 21 && index <= 33) return mid.getParameter(index);
   if (index >= 34 && index <= 45) return low.getParameter(index);
-  return programs[programNumber.load(std::memory_order_relaxed)].values[index].load(std::memory_order_relaxed);
+  return programs[programNumber.load(std::memory_order_relaxed)].values[index].load(
+      std::memory_order_relaxed);
 }
 
 void ThreeBandCompressor::setProgram(std::int32_t n) {

@@ -11,10 +11,10 @@ namespace {
 constexpr float T = 1.0f / 3.0f;
 
 const char* const kNames[ThreeBandCompressor::kPrograms] = {
-    "Default",      "Maximize",     "Maximize2",  "2Band Comp", "2Band Comp2",  "bright",
-    "High Bypass",  "Mastering 2.4dB", "Mastering 6dB", "Soft Limiter", "Warmer", "Comp1.9",
-    "Comp2.9",      "Comp4.4",      "Comp4.7",    "Comp 6",     "Bass Boost",   "Crazy Bass",
-    "Vocal",        "Small Radio",  "Small Radio2", "High 4kHz", "Weirdie",     "Mosquite",
+    "Default",     "Maximize",        "Maximize2",     "2Band Comp",   "2Band Comp2", "bright",
+    "High Bypass", "Mastering 2.4dB", "Mastering 6dB", "Soft Limiter", "Warmer",      "Comp1.9",
+    "Comp2.9",     "Comp4.4",         "Comp4.7",       "Comp 6",       "Bass Boost",  "Crazy Bass",
+    "Vocal",       "Small Radio",     "Small Radio2",  "High 4kHz",    "Weirdie",     "Mosquite",
 };
 
 struct Row {

@@ -217,12 +217,13 @@ TEST(ThreeBandFilters, IirSectionsFollowTheirFormulasAndStayStable) {
     float rate, x;
     bool highpass;
   } cases[] = {
-      {44100, 0.3f, false}, {44100, 0.75f, true}, {44100, 1.0f, false}, {32000, 1.0f, false},
-      {32000, 1.0f, true},  {22050, 0.95f, true},
+      {44100, 0.3f, false}, {44100, 0.75f, true}, {44100, 1.0f, false},
+      {32000, 1.0f, false}, {32000, 1.0f, true},  {22050, 0.95f, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, x " << c.x << (c.highpass ? " high" : " low"));
-    std::unique_ptr<IirLowpass> f = c.highpass ? std::make_unique<IirHighpass>() : std::make_unique<IirLowpass>();
+    std::unique_ptr<IirLowpass> f =
+        c.highpass ? std::make_unique<IirHighpass>() : std::make_unique<IirLowpass>();
     f->setSampleRate(c.rate);
     f->setParameter(c.highpass ? kHighpassCornerId : kLowpassCornerId, c.x);
     EXPECT_FLOAT_EQ(f->getParameter(c.highpass ? kHighpassCornerId : kLowpassCornerId), c.x);
@@ -370,8 +371,11 @@ TEST(ThreeBandDynamics, LimiterSettlesOnSteadyLevels) {
   } cases[] = {{0.5f, 1.0f}, {1.0f, 0.898f}, {1.5f, 0.649f}, {2.0f, 0.507f}};
   for (const auto& c : cases) {
     LimiterDetector d;
-    for (auto [id, x] : {std::pair{kBandThreshold, 0.98f}, {kBandRatio, 0.75f}, {kBandAttack, 0.00003f},
-                         {kBandRelease, 0.005f}, {kBandKnee, 0.9f}})
+    for (auto [id, x] : {std::pair{kBandThreshold, 0.98f},
+                         {kBandRatio, 0.75f},
+                         {kBandAttack, 0.00003f},
+                         {kBandRelease, 0.005f},
+                         {kBandKnee, 0.9f}})
       d.setParameter(id, x);
     d.takeStaged();
     float g = 0;
@@ -475,55 +479,86 @@ struct ProgramRow {
   float value[24];
 };
 const ProgramRow kFactoryTable[] = {
-      {0, {0.5f, 0.65f, 0.7f, 0.63f, 0.61f, 0.8f, 0.7f, 0.605f, 0.79f, 0.5f, 0.84f, 0.585f, 0.63f, 0.705f, 0.72f, 0.79f, 0.5f, 0.5f, 0.5f, 0.5f, 1, 0.5f, 1, 1}},
-      {1, {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
-      {6, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1}},
-      {7, {1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0}},
-      {8, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0}},
-      {46, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1}},
-      {9, {0, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1}},
-      {10, {0.75f, 0.78f, 0.79f, 0.38f, 0.24f, 0.76f, 0.81f, 0.792857f, 0.792857f, 0.828571f, 0.885714f, 0.828571f, 0.828571f, 0.828571f, 0.828571f, 0.828571f, 0.728571f, 0.735714f, 0.821429f, 0.757143f, 0.757143f, 0.707143f, 0.771429f, 0.735714f}},
-      {11, {kThird, 0.42f, 0.42f, 0.44f, 0.54f, 0.46f, 0.35f, kThird, kThird, 0.335f, 0.30833f, 0.335f, 0.335f, 0.335f, 0.335f, 0.335f, 0.188333f, 0.33f, 0.345f, 0.34333333f, 0.34333333f, 0.34333333f, 1, 1}},
-      {12, {0.7f, 0.83f, 0.7f, 0.81f, 0.75f, 0.81f, 0.8f, 0.7f, 0.7f, 0.915f, 0.7f, 0.85f, 0.8f, 0.75f, 0.6f, 0.6f, 0.7f, 1, 0.7f, 0.7f, 0.7f, 0.7f, 0.7f, 0.1f}},
-      {13, {0.5f, 0.5f, 0.57f, 0.44f, 0.4f, 0.71f, 0.71f, 0.5f, 0.5f, 0.5f, 0.5f, 0.9f, 0.835f, 0.665f, 0.51f, 0.335f, 0.5f, 0.27f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.27f}},
-      {14, {0.1f, 0.01f, 0.035f, 0.09f, 0.03f, 0.05f, 0.05f, 0.205f, 0.205f, 0, 0.205f, 0.015f, 0.015f, 0.015f, 0.015f, 0.015f, 0.205f, 0, 0.1f, 0.205f, 0.205f, 0.205f, 0.1f, 0}},
-      {15, {0.1f, 0.02f, 0.1f, 0.17f, 0.03f, 0.01f, 0.01f, 0.1f, 0.1f, 0.25f, 0.1f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.1f, 0, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0}},
-      {16, {0.8f, 0.78f, 0.45f, 0.57f, 0.65f, 0.96f, 0.96f, 0.8f, 0.8f, 1, 0.8f, 1, 1, 1, 1, 1, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f}},
-      {21, {0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1}},
-      {22, {0.75f, 0.78f, 0.79f, 0.75f, 0.75f, 0.76f, 0.81f, 0.792857f, 0.792857f, 0.828571f, 0.885714f, 0.864286f, 0.864286f, 0.864286f, 0.864286f, 0.864286f, 0.728571f, 0.735714f, 0.821429f, 0.757143f, 0.757143f, 0.7f, 0.771429f, 0.735714f}},
-      {23, {0.3f, 0.31f, 0.28f, 0.3f, 0.3f, 0.26f, 0.32f, 0.3f, 0.221429f, 0.314286f, 0.3f, 0.314286f, 0.314286f, 0.314286f, 0.314286f, 0.314286f, 0.3f, 0.307143f, 0.321429f, 0.571429f, 0.571429f, 0.3f, 0.364286f, 0.571429f}},
-      {24, {kThird, 0.42f, 0.48f, kThird, kThird, 0.45f, 0.36f, kThird, kThird, 0.34f, kThird, 0.34f, 0.34f, 0.34f, 0.34f, 0.34f, 0.203333f, 0.33f, 0.603333f, 0.773333f, 1, kThird, 1, 1}},
-      {25, {0.7f, 0.88f, 0.69f, 0.7f, 0.7f, 0.68f, 0.71f, 0.7f, 0.7f, 0.9f, 0.7f, 0.85f, 0.8f, 0.75f, 0.7f, 0.6f, 0.7f, 1, 0.78f, 0.95f, 0.95f, 0.7f, 0.27f, 1}},
-      {26, {0.5f, 0.41f, 0.33f, 0.5f, 0.5f, 0.38f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.9f, 0.835f, 0.665f, 0.5f, 0.3f, 0.5f, 0.095f, 0.5f, 0.795f, 0.795f, 0.5f, 0.5f, 0.095f}},
-      {27, {0.1f, 0.22f, 0.32f, 0.1f, 0.1f, 0.22f, 0.23f, 0.205f, 0.205f, 0, 0.205f, 0.015f, 0.015f, 0.015f, 0.015f, 0.015f, 0.205f, 0, 0.16f, 0.455f, 0.455f, 0.205f, 0.16f, 0}},
-      {28, {0.1f, 0.1f, 0.17f, 0.1f, 0.1f, 0.22f, 0.11f, 0.1f, 0.1f, 0.25f, 0.1f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.1f, 0, 0.69f, 0.265f, 0.265f, 0.1f, 0.69f, 0}},
-      {29, {0.8f, 0.76f, 0.93f, 0.8f, 0.8f, 0.76f, 0.8f, 0.8f, 0.8f, 1, 0.8f, 1, 1, 1, 1, 1, 0.8f, 0.327273f, 1, 0.327273f, 0.327273f, 0.8f, 1, 0.327273f}},
-      {34, {0, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0}},
-      {35, {0.3f, 0.31f, 0.28f, 0.38f, 0.24f, 0.26f, 0.32f, 0.3f, 0.221429f, 0.314286f, 0.3f, 0.314286f, 0.314286f, 0.314286f, 0.314286f, 0.314286f, 0.3f, 0.307143f, 0.321429f, 0.571429f, 0.571429f, 0.3f, 0.364286f, 0.571429f}},
-      {36, {kThird, 0.36f, 0.4f, 0.41f, 0.37f, kThird, 0.35f, kThird, kThird, 0.335f, 0.353333f, 0.335f, 0.335f, 0.335f, 0.335f, 0.335f, 0.528333f, 0.77f, 0.3533f, kThird, kThird, kThird, 0.71f, kThird}},
-      {37, {0.7f, 0.83f, 0.63f, 0.8f, 0.8f, 0.67f, 0.72f, 0.7f, 0.7f, 0.9f, 0.7f, 0.85f, 0.8f, 0.75f, 0.7f, 0.6f, 0.94f, 0.795f, 0.7f, 0.94f, 0.94f, 0.94f, 0.435f, 0.94f}},
-      {38, {0.5f, 0.5f, 0.41f, 0.38f, 0.48f, 0.41f, 0.39f, 0.5f, 0.5f, 0.495f, 0.5f, 0.9f, 0.835f, 0.67f, 0.49f, 0.34f, 0.75f, 0.63f, 0.5f, 0.75f, 0.75f, 0.75f, 0.66f, 0.75f}},
-      {39, {0.1f, 0.55f, 0.41f, 0.53f, 0.5f, 0.54f, 0.31f, 0.205f, 0.205f, 0, 0.2f, 0.015f, 0.015f, 0.015f, 0.015f, 0.015f, 0, 0, 0.1f, 0, 0, 0, 0.195f, 0}},
-      {40, {0.1f, 0.1f, 0.47f, 0.49f, 0.62f, 0.36f, 0.49f, 0.1f, 0.1f, 0.25f, 0.1f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0, 0, 0.1f, 0, 0, 0, 0.08f, 0}},
-      {41, {0.8f, 0.62f, 0.58f, 0.63f, 0.77f, 0.68f, 0.38f, 0.8f, 0.8f, 1, 0.8f, 1, 1, 1, 1, 1, 0, 0.563636f, 0.8f, 0, 0, 0, 0.8f, 0}},
+    {0, {0.5f,  0.65f,  0.7f,  0.63f, 0.61f, 0.8f, 0.7f, 0.605f, 0.79f, 0.5f, 0.84f, 0.585f,
+         0.63f, 0.705f, 0.72f, 0.79f, 0.5f,  0.5f, 0.5f, 0.5f,   1,     0.5f, 1,     1}},
+    {1, {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+    {6, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1}},
+    {7, {1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0}},
+    {8, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0}},
+    {46, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 1, 1}},
+    {9, {0, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1}},
+    {10, {0.75f,     0.78f,     0.79f,     0.38f,     0.24f,     0.76f,     0.81f,     0.792857f,
+          0.792857f, 0.828571f, 0.885714f, 0.828571f, 0.828571f, 0.828571f, 0.828571f, 0.828571f,
+          0.728571f, 0.735714f, 0.821429f, 0.757143f, 0.757143f, 0.707143f, 0.771429f, 0.735714f}},
+    {11, {kThird,    0.42f,  0.42f,    0.44f,       0.54f,       0.46f,       0.35f,  kThird,
+          kThird,    0.335f, 0.30833f, 0.335f,      0.335f,      0.335f,      0.335f, 0.335f,
+          0.188333f, 0.33f,  0.345f,   0.34333333f, 0.34333333f, 0.34333333f, 1,      1}},
+    {12, {0.7f, 0.83f, 0.7f, 0.81f, 0.75f, 0.81f, 0.8f, 0.7f, 0.7f, 0.915f, 0.7f, 0.85f,
+          0.8f, 0.75f, 0.6f, 0.6f,  0.7f,  1,     0.7f, 0.7f, 0.7f, 0.7f,   0.7f, 0.1f}},
+    {13, {0.5f,   0.5f,   0.57f, 0.44f,  0.4f, 0.71f, 0.71f, 0.5f, 0.5f, 0.5f, 0.5f, 0.9f,
+          0.835f, 0.665f, 0.51f, 0.335f, 0.5f, 0.27f, 0.5f,  0.5f, 0.5f, 0.5f, 0.5f, 0.27f}},
+    {14, {0.1f,   0.01f,  0.035f, 0.09f,  0.03f,  0.05f, 0.05f, 0.205f, 0.205f, 0,      0.205f, 0.015f,
+          0.015f, 0.015f, 0.015f, 0.015f, 0.205f, 0,     0.1f,  0.205f, 0.205f, 0.205f, 0.1f,   0}},
+    {15, {0.1f,  0.02f, 0.1f,  0.17f, 0.03f, 0.01f, 0.01f, 0.1f, 0.1f, 0.25f, 0.1f, 0.25f,
+          0.25f, 0.25f, 0.25f, 0.25f, 0.1f,  0,     0.1f,  0.1f, 0.1f, 0.1f,  0.1f, 0}},
+    {16, {0.8f, 0.78f, 0.45f, 0.57f, 0.65f, 0.96f, 0.96f, 0.8f, 0.8f, 1,    0.8f, 1,
+          1,    1,     1,     1,     0.8f,  0.8f,  0.8f,  0.8f, 0.8f, 0.8f, 0.8f, 0.8f}},
+    {21, {0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1}},
+    {22, {0.75f,     0.78f,     0.79f,     0.75f,     0.75f,     0.76f,     0.81f,     0.792857f,
+          0.792857f, 0.828571f, 0.885714f, 0.864286f, 0.864286f, 0.864286f, 0.864286f, 0.864286f,
+          0.728571f, 0.735714f, 0.821429f, 0.757143f, 0.757143f, 0.7f,      0.771429f, 0.735714f}},
+    {23, {0.3f,      0.31f,     0.28f,     0.3f,      0.3f,      0.26f,     0.32f,     0.3f,
+          0.221429f, 0.314286f, 0.3f,      0.314286f, 0.314286f, 0.314286f, 0.314286f, 0.314286f,
+          0.3f,      0.307143f, 0.321429f, 0.571429f, 0.571429f, 0.3f,      0.364286f, 0.571429f}},
+    {24, {kThird, 0.42f, 0.48f, kThird, kThird,    0.45f, 0.36f,     kThird,    kThird, 0.34f,  kThird, 0.34f,
+          0.34f,  0.34f, 0.34f, 0.34f,  0.203333f, 0.33f, 0.603333f, 0.773333f, 1,      kThird, 1,      1}},
+    {25, {0.7f, 0.88f, 0.69f, 0.7f, 0.7f, 0.68f, 0.71f, 0.7f,  0.7f,  0.9f, 0.7f,  0.85f,
+          0.8f, 0.75f, 0.7f,  0.6f, 0.7f, 1,     0.78f, 0.95f, 0.95f, 0.7f, 0.27f, 1}},
+    {26, {0.5f,   0.41f,  0.33f, 0.5f, 0.5f, 0.38f,  0.5f, 0.5f,   0.5f,   0.5f, 0.5f, 0.9f,
+          0.835f, 0.665f, 0.5f,  0.3f, 0.5f, 0.095f, 0.5f, 0.795f, 0.795f, 0.5f, 0.5f, 0.095f}},
+    {27, {0.1f,   0.22f,  0.32f,  0.1f,   0.1f,   0.22f, 0.23f, 0.205f, 0.205f, 0,      0.205f, 0.015f,
+          0.015f, 0.015f, 0.015f, 0.015f, 0.205f, 0,     0.16f, 0.455f, 0.455f, 0.205f, 0.16f,  0}},
+    {28, {0.1f,  0.1f,  0.17f, 0.1f,  0.1f, 0.22f, 0.11f, 0.1f,   0.1f,   0.25f, 0.1f,  0.25f,
+          0.25f, 0.25f, 0.25f, 0.25f, 0.1f, 0,     0.69f, 0.265f, 0.265f, 0.1f,  0.69f, 0}},
+    {29, {0.8f, 0.76f, 0.93f, 0.8f, 0.8f, 0.76f,     0.8f, 0.8f,      0.8f,      1,    0.8f, 1,
+          1,    1,     1,     1,    0.8f, 0.327273f, 1,    0.327273f, 0.327273f, 0.8f, 1,    0.327273f}},
+    {34, {0, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0}},
+    {35, {0.3f,      0.31f,     0.28f,     0.38f,     0.24f,     0.26f,     0.32f,     0.3f,
+          0.221429f, 0.314286f, 0.3f,      0.314286f, 0.314286f, 0.314286f, 0.314286f, 0.314286f,
+          0.3f,      0.307143f, 0.321429f, 0.571429f, 0.571429f, 0.3f,      0.364286f, 0.571429f}},
+    {36,
+     {kThird, 0.36f,  0.4f,   0.41f,  0.37f,     kThird, 0.35f,   kThird, kThird, 0.335f, 0.353333f, 0.335f,
+      0.335f, 0.335f, 0.335f, 0.335f, 0.528333f, 0.77f,  0.3533f, kThird, kThird, kThird, 0.71f,     kThird}},
+    {37, {0.7f, 0.83f, 0.63f, 0.8f, 0.8f,  0.67f,  0.72f, 0.7f,  0.7f,  0.9f,  0.7f,   0.85f,
+          0.8f, 0.75f, 0.7f,  0.6f, 0.94f, 0.795f, 0.7f,  0.94f, 0.94f, 0.94f, 0.435f, 0.94f}},
+    {38, {0.5f,   0.5f,  0.41f, 0.38f, 0.48f, 0.41f, 0.39f, 0.5f,  0.5f,  0.495f, 0.5f,  0.9f,
+          0.835f, 0.67f, 0.49f, 0.34f, 0.75f, 0.63f, 0.5f,  0.75f, 0.75f, 0.75f,  0.66f, 0.75f}},
+    {39, {0.1f,   0.55f,  0.41f,  0.53f,  0.5f, 0.54f, 0.31f, 0.205f, 0.205f, 0, 0.2f,   0.015f,
+          0.015f, 0.015f, 0.015f, 0.015f, 0,    0,     0.1f,  0,      0,      0, 0.195f, 0}},
+    {40, {0.1f,  0.1f,  0.47f, 0.49f, 0.62f, 0.36f, 0.49f, 0.1f, 0.1f, 0.25f, 0.1f,  0.25f,
+          0.25f, 0.25f, 0.25f, 0.25f, 0,     0,     0.1f,  0,    0,    0,     0.08f, 0}},
+    {41, {0.8f, 0.62f, 0.58f, 0.63f, 0.77f, 0.68f,     0.38f, 0.8f, 0.8f, 1, 0.8f, 1,
+          1,    1,     1,     1,     0,     0.563636f, 0.8f,  0,    0,    0, 0.8f, 0}},
 
 };
 
 TEST(ThreeBandEffect, FactoryProgramsReadBack) {
   ThreeBandCompressor fx(nullptr);
-  const char* names[24] = {"Default",       "Maximize",     "Maximize2",       "2Band Comp",    "2Band Comp2",
-                           "bright",        "High Bypass",  "Mastering 2.4dB", "Mastering 6dB", "Soft Limiter",
-                           "Warmer",        "Comp1.9",      "Comp2.9",         "Comp4.4",       "Comp4.7",
-                           "Comp 6",        "Bass Boost",   "Crazy Bass",      "Vocal",         "Small Radio",
-                           "Small Radio2",  "High 4kHz",    "Weirdie",         "Mosquite"};
+  const char* names[24] = {"Default",      "Maximize",    "Maximize2",       "2Band Comp",    "2Band Comp2",
+                           "bright",       "High Bypass", "Mastering 2.4dB", "Mastering 6dB", "Soft Limiter",
+                           "Warmer",       "Comp1.9",     "Comp2.9",         "Comp4.4",       "Comp4.7",
+                           "Comp 6",       "Bass Boost",  "Crazy Bass",      "Vocal",         "Small Radio",
+                           "Small Radio2", "High 4kHz",   "Weirdie",         "Mosquite"};
   for (int n = 0; n < 24; ++n) {
     fx.setProgram(n);
     EXPECT_EQ(fx.getCurrentProgram(), n);
     char name[64] = {};
     fx.getProgramName(name);
     EXPECT_STREQ(name, names[n]);
-    for (const auto& row : kFactoryTable) EXPECT_EQ(fx.getParameter(row.parameter), row.value[n]) << n << " " << row.parameter;
-    for (int p : {2, 3, 4, 5, 17, 18, 19, 20, 30, 31, 32, 33, 42, 43, 44, 45}) EXPECT_EQ(fx.getParameter(p), 0.0f);
+    for (const auto& row : kFactoryTable)
+      EXPECT_EQ(fx.getParameter(row.parameter), row.value[n]) << n << " " << row.parameter;
+    for (int p : {2, 3, 4, 5, 17, 18, 19, 20, 30, 31, 32, 33, 42, 43, 44, 45})
+      EXPECT_EQ(fx.getParameter(p), 0.0f);
   }
   // The default record is a plain split: compressors off, unity gains, FIR filters.
   const ThreeBandProgram fresh;
@@ -543,10 +578,25 @@ TEST(ThreeBandEffect, ReadingExamplesThroughTheConverters) {
     int program;
     std::vector<std::pair<int, std::string>> texts;  // parameter, its text
   } cases[] = {
-      {0, {{0, "0.0dB"}, {10, "5321Hz"}, {35, "245Hz"}, {12, "-18.0dB"}, {13, "2.0:1"}, {14, "10.1ms"}, {15, "109.0ms"}}},
+      {0,
+       {{0, "0.0dB"},
+        {10, "5321Hz"},
+        {35, "245Hz"},
+        {12, "-18.0dB"},
+        {13, "2.0:1"},
+        {14, "10.1ms"},
+        {15, "109.0ms"}}},
       {8, {{0, "6.0dB"}, {35, "124Hz"}, {23, "124Hz"}, {10, "6770Hz"}, {22, "6770Hz"}}},
-      {9, {{0, "0.0dB"}, {37, "-6.0dB"}, {25, "-6.0dB"}, {12, "-5.1dB"}, {13, "2.0:1"}, {14, "0.1ms"},
-           {15, "257.5ms"}, {35, "276Hz"}, {10, "8235Hz"}}},
+      {9,
+       {{0, "0.0dB"},
+        {37, "-6.0dB"},
+        {25, "-6.0dB"},
+        {12, "-5.1dB"},
+        {13, "2.0:1"},
+        {14, "0.1ms"},
+        {15, "257.5ms"},
+        {35, "276Hz"},
+        {10, "8235Hz"}}},
       {19, {{23, "1801Hz"}, {22, "5541Hz"}, {25, "-3.0dB"}, {26, "4.9:1"}, {24, "12.0dB"}}},
       {20, {{0, "9.5dB"}, {24, "16.9dB"}}},
       {23, {{10, "4903Hz"}, {12, "-54.0dB"}, {11, "16.9dB"}, {0, "9.5dB"}}},
@@ -556,13 +606,20 @@ TEST(ThreeBandEffect, ReadingExamplesThroughTheConverters) {
     for (const auto& [p, expected] : c.texts) {
       const float x = fx.getParameter(p);
       std::string shown;
-      if (p == 0) shown = text(masterDisplay, x);
-      else if (p == 11 || p == 24 || p == 36) shown = text(outputDisplay, x);
-      else if (p == 12 || p == 25 || p == 37) shown = text(thresholdDisplay, x);
-      else if (p == 13 || p == 26 || p == 38) shown = text(ratioDisplay, x);
-      else if (p == 14 || p == 27 || p == 39) shown = text(attackDisplay, x);
-      else if (p == 15 || p == 28 || p == 40) shown = text(releaseDisplay, x);
-      else shown = text(cutoffDisplay, x);
+      if (p == 0)
+        shown = text(masterDisplay, x);
+      else if (p == 11 || p == 24 || p == 36)
+        shown = text(outputDisplay, x);
+      else if (p == 12 || p == 25 || p == 37)
+        shown = text(thresholdDisplay, x);
+      else if (p == 13 || p == 26 || p == 38)
+        shown = text(ratioDisplay, x);
+      else if (p == 14 || p == 27 || p == 39)
+        shown = text(attackDisplay, x);
+      else if (p == 15 || p == 28 || p == 40)
+        shown = text(releaseDisplay, x);
+      else
+        shown = text(cutoffDisplay, x);
       EXPECT_EQ(shown, expected) << "program " << c.program << " parameter " << p;
     }
   }
@@ -578,8 +635,8 @@ TEST(ThreeBandEffect, ReadingExamplesThroughTheConverters) {
     float x;
     const char* expected;
   } texts[] = {
-      {masterDisplay, 0.0f, "-oo"},  {masterDisplay, 1.0f, "9.5dB"},  {outputDisplay, 0.0f, "-oo"},
-      {ratioDisplay, 1.0f, "oo:1"},  {ratioDisplay, 0.5f, "2.0:1"},   {cutoffDisplay, 0.0f, "20Hz"},
+      {masterDisplay, 0.0f, "-oo"},     {masterDisplay, 1.0f, "9.5dB"}, {outputDisplay, 0.0f, "-oo"},
+      {ratioDisplay, 1.0f, "oo:1"},     {ratioDisplay, 0.5f, "2.0:1"},  {cutoffDisplay, 0.0f, "20Hz"},
       {cutoffDisplay, 1.0f, "20000Hz"}, {masterDisplay, 1e-30f, "-oo"}, {thresholdDisplay, 0.0f, "-60.0dB"},
   };
   for (const auto& t : texts) EXPECT_EQ(text(t.convert, t.x), t.expected) << t.x;
@@ -692,7 +749,8 @@ TEST(ThreeBandEffect, ProgramChangesWhileBlocksRunStayWhole) {
   for (int k = 0; k < 300; ++k) {
     for (int i = 0; i < 512; ++i) b.l[i] = b.r[i] = 0.7f * std::sin((k * 512 + i) * 0.05f);
     fx.processReplacing(b.in, b.out, 512);
-    for (int i = 0; i < 512; ++i) finite = finite && std::isfinite(b.outL[i]) && std::fabs(b.outL[i]) < 100.0f;
+    for (int i = 0; i < 512; ++i)
+      finite = finite && std::isfinite(b.outL[i]) && std::fabs(b.outL[i]) < 100.0f;
   }
   stop = true;
   control.join();
@@ -776,9 +834,13 @@ TEST(ThreeBandHost, FirBandsAreTheWindowedDesignsDelayedBy52) {
       {"low", {"--param", "6=0", "--param", "7=0"}, lowpassPoints(corner(0.3)), 0},
       {"mid", {"--param", "6=0", "--param", "8=0"}, bandpassPoints(corner(0.3), corner(0.75)), corner(0.75)},
       {"high", {"--param", "7=0", "--param", "8=0"}, highpassPoints(corner(0.75)), corner(0.75)},
-      {"low at 0.4", {"--param", "6=0", "--param", "7=0", "--param", "35=0.4"}, lowpassPoints(corner(0.4)),
+      {"low at 0.4",
+       {"--param", "6=0", "--param", "7=0", "--param", "35=0.4"},
+       lowpassPoints(corner(0.4)),
        corner(0.4)},
-      {"low at 0.5", {"--param", "6=0", "--param", "7=0", "--param", "35=0.5"}, lowpassPoints(corner(0.5)),
+      {"low at 0.5",
+       {"--param", "6=0", "--param", "7=0", "--param", "35=0.5"},
+       lowpassPoints(corner(0.5)),
        corner(0.5)},
   };
   std::vector<double> low, mid;
@@ -813,7 +875,8 @@ TEST(ThreeBandHost, FirBandsAreTheWindowedDesignsDelayedBy52) {
 TEST(ThreeBandHost, DefaultProgramIsTheInputDelayedAndFlat) {
   Signal noise(4096);
   unsigned seed = 12345;
-  for (float& v : noise) seed = seed * 1103515245u + 12345u, v = float(int(seed >> 8 & 0xFFFF) - 32768) / 65536.0f;
+  for (float& v : noise)
+    seed = seed * 1103515245u + 12345u, v = float(int(seed >> 8 & 0xFFFF) - 32768) / 65536.0f;
   Signal in = impulse(4096);
   for (int i = 1000; i < 4096; ++i) in[i] = noise[i];
   const auto r = render(mono(in), {});
@@ -822,7 +885,8 @@ TEST(ThreeBandHost, DefaultProgramIsTheInputDelayedAndFlat) {
   for (int i = 0; i < 52; ++i) EXPECT_NEAR(out[i], 0.0f, 2e-6);
   const auto h = toDouble(out, 0, 105);
   double worst = 0;
-  for (double f : logFrequencies(20, 20000, 60)) worst = std::max(worst, std::fabs(20 * std::log10(magnitudeAt(h, f))));
+  for (double f : logFrequencies(20, 20000, 60))
+    worst = std::max(worst, std::fabs(20 * std::log10(magnitudeAt(h, f))));
   EXPECT_LT(worst, 0.01);
 }
 
@@ -834,10 +898,15 @@ TEST(ThreeBandHost, IirBandsFollowTheBiquadsAndTheSumIsMeasured) {
     std::vector<std::string> options;
     double (*response)(double f, double low, double high);
   } cases[] = {
-      {"low", {"--param", "6=0", "--param", "7=0"}, [](double f, double l, double) { return iirMagnitude(l, f, false); }},
-      {"mid", {"--param", "6=0", "--param", "8=0"},
+      {"low",
+       {"--param", "6=0", "--param", "7=0"},
+       [](double f, double l, double) { return iirMagnitude(l, f, false); }},
+      {"mid",
+       {"--param", "6=0", "--param", "8=0"},
        [](double f, double l, double h) { return iirMagnitude(h, f, false) * iirMagnitude(l, f, true); }},
-      {"high", {"--param", "7=0", "--param", "8=0"}, [](double f, double, double h) { return iirMagnitude(h, f, true); }},
+      {"high",
+       {"--param", "7=0", "--param", "8=0"},
+       [](double f, double, double h) { return iirMagnitude(h, f, true); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.band);
@@ -868,8 +937,9 @@ TEST(ThreeBandHost, IirBandsFollowTheBiquadsAndTheSumIsMeasured) {
 TEST(ThreeBandHost, MidBandCompressorAndItsMeters) {
   Signal sine(44100);
   for (int i = 0; i < 44100; ++i) sine[i] = 0.5f * std::sin(2 * kPi * 1000 * i / kFs);
-  const std::vector<std::string> mid = {"--info", "--param", "6=0", "--param", "8=0", "--param", "25=0.7",
-                                        "--param", "29=0.8", "--param", "34=1", "--param", "9=1"};
+  const std::vector<std::string> mid = {"--info",  "--param", "6=0",     "--param", "8=0",
+                                        "--param", "25=0.7",  "--param", "29=0.8",  "--param",
+                                        "34=1",    "--param", "9=1"};
   auto with = [&](std::vector<std::string> more) {
     more.insert(more.begin(), mid.begin(), mid.end());
     return render(stereo(sine, sine), more);
@@ -943,8 +1013,8 @@ TEST(ThreeBandHost, ProgramsSetTheInitialDelayAndAskForIdle) {
   } cases[] = {{16, "Bass Boost", 0}, {0, "Default", 52}, {23, "Mosquite", 0}, {8, "Mastering 6dB", 52}};
   for (const auto& c : cases) {
     const std::string log = tempPath("three_band_log.jsonl");
-    const auto run = sorv::vst2host::runTool({kHost, kPlugin, "--info", "--program", std::to_string(c.program),
-                                              "--log", log});
+    const auto run = sorv::vst2host::runTool(
+        {kHost, kPlugin, "--info", "--program", std::to_string(c.program), "--log", log});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(jsonNumber(run.out, "initial_delay"), c.delay) << c.program;
     EXPECT_NE(run.out.find(std::string("\"current_program_name\": \"") + c.name + "\""), std::string::npos);
@@ -973,9 +1043,11 @@ TEST(ThreeBandHost, BlockSizesGiveTheSameOutput) {
 
 TEST(ThreeBandHost, ArdourScannerIndexesTheLibrary) {
   const std::string scanner = "/usr/lib/ardour7/ardour-vst-scanner";
-  if (!std::filesystem::exists(scanner)) GTEST_SKIP() << "ardour-vst-scanner is not installed (Debian ardour)";
+  if (!std::filesystem::exists(scanner))
+    GTEST_SKIP() << "ardour-vst-scanner is not installed (Debian ardour)";
   const std::string plugin = SORV_WENDOLYR_SCAN;
-  const auto run = sorv::vst2host::runTool({scanner, "-f", "-v", plugin}, {"LD_LIBRARY_PATH=/usr/lib/ardour7"});
+  const auto run =
+      sorv::vst2host::runTool({scanner, "-f", "-v", plugin}, {"LD_LIBRARY_PATH=/usr/lib/ardour7"});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   const std::string all = run.out + run.err;
   EXPECT_NE(all.find("Wendolyr Band Compressor 1.2.11"), std::string::npos) << all;
