@@ -735,6 +735,48 @@ TEST(ThreeBandEffect, ProcessAddsAndMetersTheSum) {
   EXPECT_NEAR(fx.getParameter(2), 0.5f, 1e-6);
 }
 
+TEST(ThreeBandEffect, ResetsAndNewRatesWaitForTheNextBlock) {
+  ThreeBandCompressor fx(nullptr);
+  fx.setProgram(1);
+  Block loud(256);
+  for (int i = 0; i < 256; ++i) loud.l[i] = loud.r[i] = 0.8f * std::sin(i * 0.3f);
+  fx.processReplacing(loud.in, loud.out, 256);
+  ASSERT_TRUE(fx.holdsState());
+  // A program change, FilterSelect change or suspend from a control thread leaves the running state alone
+  // until the audio thread starts its next block, which begins from cleared state.
+  for (auto change : {+[](ThreeBandCompressor& f) { f.setProgram(2); },
+                      +[](ThreeBandCompressor& f) { f.setParameter(ThreeBandCompressor::kFilterSelect, 1.0f); },
+                      +[](ThreeBandCompressor& f) { f.suspend(); }}) {
+    fx.processReplacing(loud.in, loud.out, 256);
+    change(fx);
+    EXPECT_TRUE(fx.holdsState());
+    Block zero(16);
+    fx.processReplacing(zero.in, zero.out, 16);
+    EXPECT_EQ(zero.outL, zero.l);  // nothing left to ring out
+    EXPECT_FALSE(fx.holdsState());
+  }
+  // Rates below 40 kHz put the 20 kHz corners of "Mosquite" above half the rate; the IIR sections hold them
+  // below it and stay stable.
+  for (float rate : {32000.0f, 22050.0f, 96000.0f}) {
+    fx.setSampleRate(rate);
+    fx.setProgram(23);
+    fx.setParameter(10, 1.0f);
+    fx.setParameter(35, 1.0f);
+    fx.setParameter(8, 1.0f);
+    double peak = 0;
+    for (int k = 0; k < 50; ++k) {
+      fx.processReplacing(loud.in, loud.out, 256);
+      peak = std::max(peak, peakOf(loud.outL));
+    }
+    EXPECT_TRUE(std::isfinite(peak)) << rate;
+    EXPECT_LT(peak, 1.0) << rate;  // the limiter is on
+    EXPECT_GT(peak, 0.1) << rate;
+    EXPECT_EQ(fx.getSampleRate(), rate);
+  }
+  fx.setSampleRate(0.0f);  // refused
+  EXPECT_EQ(fx.getSampleRate(), 96000.0f);
+}
+
 TEST(ThreeBandEffect, ProgramChangesWhileBlocksRunStayWhole) {
   ThreeBandCompressor fx(nullptr);
   std::atomic<bool> stop{false};
