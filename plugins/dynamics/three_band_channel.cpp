@@ -140,6 +140,7 @@ void EdgeBand<Iir, Fir>::reset() {
 
 template <class Iir, class Fir>
 void EdgeBand<Iir, Fir>::takeStaged() {
+  liveKind = kind.load(std::memory_order_relaxed);
   iir.takeStaged();
   fir.takeStaged();
   compressor.takeStaged();
@@ -206,6 +207,7 @@ void MidBand::reset() {
 }
 
 void MidBand::takeStaged() {
+  liveKind = kind.load(std::memory_order_relaxed);
   iirUpper.takeStaged();
   iirLower.takeStaged();
   fir.takeStaged();

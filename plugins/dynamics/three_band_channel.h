@@ -32,9 +32,10 @@ class BandChannel {
   virtual void reset() = 0;
   virtual bool hasTail() = 0;
 
-  // Audio side, at the start of a block: the newest filter designs and detector settings.
+  // Audio side, at the start of a block: the newest filter designs and detector settings, and the filter
+  // kind, which therefore never changes within a block.
   virtual void takeStaged() = 0;
-  bool usesIir() const { return kind.load(std::memory_order_relaxed) == 1; }
+  bool usesIir() const { return liveKind == 1; }
   const BandCompressor& getCompressor() const { return compressor; }
 
  protected:
@@ -53,6 +54,7 @@ class BandChannel {
 
   Ids ids;
   std::atomic<std::uint8_t> kind{0};  // 1: IIR filters, 0: FIR filters
+  std::uint8_t liveKind = 0;          // the kind the audio thread runs
   BandCompressor compressor;
   std::atomic<float> compOn{1.0f};
   std::atomic<float> outputRaw{1.0f / 3.0f};
