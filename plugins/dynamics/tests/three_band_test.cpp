@@ -744,9 +744,10 @@ TEST(ThreeBandEffect, ResetsAndNewRatesWaitForTheNextBlock) {
   ASSERT_TRUE(fx.holdsState());
   // A program change, FilterSelect change or suspend from a control thread leaves the running state alone
   // until the audio thread starts its next block, which begins from cleared state.
-  for (auto change : {+[](ThreeBandCompressor& f) { f.setProgram(2); },
-                      +[](ThreeBandCompressor& f) { f.setParameter(ThreeBandCompressor::kFilterSelect, 1.0f); },
-                      +[](ThreeBandCompressor& f) { f.suspend(); }}) {
+  for (auto change :
+       {+[](ThreeBandCompressor& f) { f.setProgram(2); },
+        +[](ThreeBandCompressor& f) { f.setParameter(ThreeBandCompressor::kFilterSelect, 1.0f); },
+        +[](ThreeBandCompressor& f) { f.suspend(); }}) {
     fx.processReplacing(loud.in, loud.out, 256);
     change(fx);
     EXPECT_TRUE(fx.holdsState());
@@ -964,16 +965,18 @@ TEST(ThreeBandHost, IirBandsFollowTheBiquadsAndTheSumIsMeasured) {
   }
   const auto sum = render(mono(impulse(44100)), {"--param", "46=1"});
   const auto h = toDouble(sum.out.channels[0]);
-  double worst = 0, worstAt = 0;
-  for (double f : logFrequencies(20, 20000, 200)) {
-    const double db = 20 * std::log10(magnitudeAt(h, f));
-    if (std::fabs(db) > std::fabs(worst)) worst = db, worstAt = f;
+  // The largest deviation from flat around each crossover (below and above 1 kHz).
+  for (auto [from, to] : {std::pair{20.0, 1000.0}, {1000.0, 20000.0}}) {
+    double worst = 0, worstAt = 0;
+    for (double f : logFrequencies(from, to, 150)) {
+      const double db = 20 * std::log10(magnitudeAt(h, f));
+      if (std::fabs(db) > std::fabs(worst)) worst = db, worstAt = f;
+    }
+    std::cout << "IIR sum of the default split, " << from << " to " << to << " Hz: largest deviation "
+              << worst << " dB at " << worstAt << " Hz (crossovers " << low << " and " << high << " Hz)\n";
+    EXPECT_TRUE(std::isfinite(worst));
   }
-  std::cout << "IIR sum of the default split: largest deviation from flat " << worst << " dB at " << worstAt
-            << " Hz (crossovers " << low << " and " << high << " Hz)\n";
-  RecordProperty("iir_sum_deviation_db", std::to_string(worst));
   EXPECT_NEAR(20 * std::log10(magnitudeAt(h, 20)), 0.0, 0.1);
-  EXPECT_TRUE(std::isfinite(worst));
 }
 
 TEST(ThreeBandHost, MidBandCompressorAndItsMeters) {
