@@ -22,8 +22,8 @@ class StagedValue {
     std::memcpy(words, &value, sizeof value);
     const std::uint32_t s = sequence.load(std::memory_order_relaxed);
     sequence.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    for (std::size_t i = 0; i < kWords; ++i) stored[i].store(words[i], std::memory_order_relaxed);
+    // Each word is released, so a reader that sees any new word also sees the odd count before it.
+    for (std::size_t i = 0; i < kWords; ++i) stored[i].store(words[i], std::memory_order_release);
     sequence.store(s + 2, std::memory_order_release);
   }
 
@@ -32,8 +32,7 @@ class StagedValue {
     const std::uint32_t s = sequence.load(std::memory_order_acquire);
     if (s == taken || (s & 1u)) return false;
     std::uint32_t words[kWords];
-    for (std::size_t i = 0; i < kWords; ++i) words[i] = stored[i].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    for (std::size_t i = 0; i < kWords; ++i) words[i] = stored[i].load(std::memory_order_acquire);
     if (sequence.load(std::memory_order_relaxed) != s) return false;
     std::memcpy(&value, words, sizeof value);
     taken = s;
