@@ -28,8 +28,8 @@ struct Shared {
 };
 
 Shared& shared() {
-  static Shared* s = new Shared;
-  return *s;
+  static Shared s;
+  return s;
 }
 
 void defer(std::function<void()> f) {
@@ -80,8 +80,8 @@ struct EditState {
   int limit = 30000;
 };
 std::map<std::uintptr_t, EditState>& edits() {
-  static auto* m = new std::map<std::uintptr_t, EditState>;
-  return *m;
+  static std::map<std::uintptr_t, EditState> m;
+  return m;
 }
 
 std::string windowText(HWND h) {
@@ -236,8 +236,8 @@ struct MenuTable {
   std::uintptr_t next = 0x300000;
 };
 MenuTable& menuTable() {
-  static auto* t = new MenuTable;
-  return *t;
+  static MenuTable t;
+  return t;
 }
 MenuData* menuOf(HMENU h) {
   auto it = menuTable().menus.find(reinterpret_cast<std::uintptr_t>(h));
@@ -257,8 +257,8 @@ struct ActiveMenu {
   DWORD opened = 0;
 };
 ActiveMenu& active() {
-  static auto* a = new ActiveMenu;
-  return *a;
+  static ActiveMenu a;
+  return a;
 }
 
 std::string menuText(const MenuItem& it) {
@@ -452,8 +452,8 @@ struct BoxState {
   bool answered = false;
 };
 std::map<std::uintptr_t, BoxState>& boxes() {
-  static auto* m = new std::map<std::uintptr_t, BoxState>;
-  return *m;
+  static std::map<std::uintptr_t, BoxState> m;
+  return m;
 }
 
 std::vector<BoxButton> buttonsOf(UINT type) {
@@ -574,8 +574,8 @@ struct DialogState {
   bool answered = false;
 };
 std::map<std::uintptr_t, DialogState>& dialogs() {
-  static auto* m = new std::map<std::uintptr_t, DialogState>;
-  return *m;
+  static std::map<std::uintptr_t, DialogState> m;
+  return m;
 }
 
 constexpr int kDialogWidth = 440, kDialogHeight = 330, kRowHeight = 18, kListTop = kTitleHeight + 30, kRows = 10;

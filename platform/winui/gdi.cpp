@@ -58,8 +58,8 @@ struct Tables {
 };
 
 Tables& tables() {
-  static Tables* t = new Tables;
-  return *t;
+  static Tables t;
+  return t;
 }
 
 std::uintptr_t addObject(std::unique_ptr<GdiObject> o) {

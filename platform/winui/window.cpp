@@ -55,6 +55,7 @@ struct LastClick {
 
 struct State {
   std::map<std::uintptr_t, std::unique_ptr<Window>> windows;
+  bool ownBackend = false;  // opened here on first need, closed again when the last window goes
   std::map<std::string, ClassEntry> classes;
   std::uintptr_t nextId = 0x10000;
   std::unique_ptr<Backend> backend;
@@ -71,8 +72,8 @@ struct State {
 };
 
 State& state() {
-  static State* s = new State;  // lives until the library unloads; windows left open are not torn down
-  return *s;
+  static State s;  // torn down when the library unloads, display connection included
+  return s;
 }
 
 std::atomic<DWORD> threadCounter{0};
@@ -278,8 +279,8 @@ void handleKey(const NativeEvent& e, Window* top) {
 }  // namespace
 
 std::recursive_mutex& tableLock() {
-  static std::recursive_mutex* m = new std::recursive_mutex;
-  return *m;
+  static std::recursive_mutex m;
+  return m;
 }
 
 Window* findWindow(HWND hwnd) {
@@ -341,6 +342,7 @@ Backend* CurrentBackend() {
   if (!s.backend && !s.backendTried) {
     s.backendTried = true;
     s.backend = OpenX11Backend(nullptr);
+    s.ownBackend = s.backend != nullptr;
   }
   return s.backend.get();
 }
@@ -349,6 +351,7 @@ void SetBackend(std::unique_ptr<Backend> backend) {
   std::lock_guard lock(tableLock());
   state().backend = std::move(backend);
   state().backendTried = true;
+  state().ownBackend = false;
   state().capture = state().focus = 0;
   state().lastClick = {};
   std::fill(std::begin(state().buttons), std::end(state().buttons), false);
@@ -536,6 +539,13 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   if (s.lastClick.window == w->id) s.lastClick = {};
   s.windows.erase(it);
+  if (s.windows.empty() && s.ownBackend) {
+    // An editor that is closed leaves no display connection behind; the next one opens its own.
+    s.backend.reset();
+    s.backendTried = false;
+    s.ownBackend = false;
+    s.capture = s.focus = 0;
+  }
   return TRUE;
 }
 
