@@ -200,6 +200,15 @@ int runEditor(PluginHost& host, const EditorOptions& options, const Audio& input
     if (round == repeat - 1 && !options.screenshot.empty() && !screenshot(d, w, options.screenshot, error)) status = 1;
     host.dispatch(effEditClose);
   }
+  {
+    // What the editor left inside the window after its last close: nothing, when it cleans up.
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &count)) {
+      std::fprintf(stderr, "vst2host: the editor left %u window(s)\n", count);
+      if (children) XFree(children);
+    }
+  }
   stop.store(true);
   audio.join();
   host.setMains(false);

@@ -183,6 +183,7 @@ LRESULT GainEditor::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDBLCLK:
       log("WM_LBUTTONDBLCLK %d %d", x, y);
+      if (PtInRect(&kValueText, p)) openEdit();  // a quick second click on the value still edits it
       return 0;
     case WM_RBUTTONDOWN: {
       HMENU more = CreatePopupMenu();
