@@ -202,6 +202,8 @@ void postTo(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void handleMouse(const NativeEvent& e, Window* top) {
   auto& s = state();
+  s.shift = e.shift;  // the modifiers as they were with this event
+  s.control = e.control;
   const POINT origin = s.backend->surfaceOrigin(top->surface);
   const POINT screen{origin.x + e.x, origin.y + e.y};
   Window* target = nullptr;

@@ -182,6 +182,8 @@ class X11Backend : public Backend {
           e.kind = NativeEvent::Motion;
           e.x = x.xmotion.x;
           e.y = x.xmotion.y;
+          e.shift = x.xmotion.state & ShiftMask;
+          e.control = x.xmotion.state & ControlMask;
           if (!events.empty() && events.back().kind == NativeEvent::Motion && events.back().surface == e.surface)
             events.pop_back();  // only the latest position of a run of motions matters
           break;

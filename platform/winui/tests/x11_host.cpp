@@ -18,7 +18,26 @@ void collect(Display* dpy, ::Window w, std::vector<std::uintptr_t>& out) {
   }
   if (children) XFree(children);
 }
+int hostErrors = 0;
+int countHostError(Display*, XErrorEvent*) {
+  ++hostErrors;
+  return 0;
+}
 }  // namespace
+
+void X11Host::installErrorHandler() {
+  hostErrors = 0;
+  XSetErrorHandler(countHostError);
+}
+
+bool X11Host::errorHandlerIsOurs() {
+  XErrorHandler current = XSetErrorHandler(countHostError);
+  return current == countHostError;
+}
+
+int X11Host::errors() const {
+  return hostErrors;
+}
 
 X11Host::X11Host(const char* display) : display_(XOpenDisplay(display)) {}
 

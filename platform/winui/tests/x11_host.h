@@ -19,6 +19,10 @@ class X11Host {
   // Ids of every window below the root, for leak checks.
   std::vector<std::uintptr_t> allWindows();
   void sync();
+  // An error handler of the host's own, as a real host would set one; errors() counts what reached it.
+  void installErrorHandler();
+  bool errorHandlerIsOurs();
+  int errors() const;
 
   X11Host(const X11Host&) = delete;
   X11Host& operator=(const X11Host&) = delete;
