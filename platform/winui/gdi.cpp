@@ -323,22 +323,16 @@ bool blit(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int 
   if (w == 0 || h == 0) return true;
   // Negative sizes mirror; the destination is walked in its own order.
   const bool mirrorX = (w < 0) != (sw < 0), mirrorY = (h < 0) != (sh < 0);
-  if (w < 0) {
-    x += w + 1;
-    w = -w;
-  }
-  if (h < 0) {
-    y += h + 1;
-    h = -h;
-  }
-  if (sw < 0) {
-    sx += sw + 1;
-    sw = -sw;
-  }
-  if (sh < 0) {
-    sy += sh + 1;
-    sh = -sh;
-  }
+  const auto normalise = [](int& pos, int& size) {
+    if (size < 0) {
+      pos += size + 1;
+      size = -size;
+    }
+  };
+  normalise(x, w);
+  normalise(y, h);
+  normalise(sx, sw);
+  normalise(sy, sh);
   std::vector<std::uint32_t> copy;  // source read before any write: the two may overlap
   if (needSource) {
     copy.resize(static_cast<std::size_t>(sw) * sh);
