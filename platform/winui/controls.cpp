@@ -381,7 +381,8 @@ LRESULT menuProc(HWND h, UINT m, WPARAM w, LPARAM l) {
           openLevel(it.sub, POINT{r.right - 2, r.top + itemTop(a.levels[level].menu, item) - 2});
         }
       }
-      if ((m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_LBUTTONDOWN) && usable && !it.sub) finishMenu(it.id);
+      // Chosen on the release, as on Windows, so that the release never lands on the window below.
+      if ((m == WM_LBUTTONUP || m == WM_RBUTTONUP) && usable && !it.sub) finishMenu(it.id);
       return 0;
     }
     case WM_KEYDOWN:
@@ -946,11 +947,53 @@ BOOL EnableMenuItem(HMENU menu, UINT id, UINT enable) {
   return static_cast<BOOL>(old);
 }
 
-BOOL SetMenuItemData(HMENU menu, UINT position, UINT_PTR data) {
+BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info) {
+  if (!info) return FALSE;
+  UINT flags = MF_BYPOSITION;
+  if ((info->fMask & MIIM_FTYPE) && (info->fType & MFT_SEPARATOR)) flags |= MF_SEPARATOR;
+  if (info->fMask & MIIM_STATE) flags |= info->fState & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+  const bool sub = (info->fMask & MIIM_SUBMENU) && info->hSubMenu;
+  if (sub) flags |= MF_POPUP;
+  UINT position = item;
+  {
+    std::lock_guard lock(tableLock());
+    MenuData* m = menuOf(menu);
+    if (!m) return FALSE;
+    if (!byPosition) {  // before the item with that command id, at the end when there is none
+      position = static_cast<UINT>(m->items.size());
+      for (std::size_t i = 0; i < m->items.size(); ++i)
+        if (!m->items[i].sub && m->items[i].id == item) position = static_cast<UINT>(i);
+    }
+  }
+  const UINT_PTR idOrSub = sub ? reinterpret_cast<UINT_PTR>(info->hSubMenu) : (info->fMask & MIIM_ID) ? info->wID : 0;
+  const char* text = (info->fMask & MIIM_STRING) ? info->dwTypeData : nullptr;
+  if (!InsertMenuA(menu, position, flags, idOrSub, text)) return FALSE;
+  if (info->fMask & MIIM_DATA) {
+    std::lock_guard lock(tableLock());
+    MenuData* m = menuOf(menu);
+    m->items[std::min<std::size_t>(position, m->items.size() - 1)].data = info->dwItemData;
+  }
+  return TRUE;
+}
+
+BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* info) {
+  if (!info) return FALSE;
   std::lock_guard lock(tableLock());
-  MenuItem* it = findItem(menu, position, MF_BYPOSITION);
+  MenuItem* it = findItem(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
   if (!it) return FALSE;
-  it->data = data;
+  if (info->fMask & MIIM_FTYPE) info->fType = (it->flags & MF_SEPARATOR) ? MFT_SEPARATOR : MFT_STRING;
+  if (info->fMask & MIIM_STATE) info->fState = it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+  if (info->fMask & MIIM_ID) info->wID = static_cast<UINT>(it->id);
+  if (info->fMask & MIIM_SUBMENU) info->hSubMenu = it->sub;
+  if (info->fMask & MIIM_DATA) info->dwItemData = it->data;
+  if (info->fMask & MIIM_STRING) {
+    if (info->dwTypeData && info->cch > 0) {
+      const std::size_t n = std::min<std::size_t>(it->text.size(), info->cch - 1);
+      std::memcpy(info->dwTypeData, it->text.data(), n);
+      info->dwTypeData[n] = '\0';
+    }
+    info->cch = static_cast<UINT>(it->text.size());
+  }
   return TRUE;
 }
 

@@ -537,7 +537,37 @@ BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubMenu, LP
 int GetMenuItemCount(HMENU menu);
 UINT CheckMenuItem(HMENU menu, UINT id, UINT check);
 BOOL EnableMenuItem(HMENU menu, UINT id, UINT enable);
-BOOL SetMenuItemData(HMENU menu, UINT position, UINT_PTR data);  // by position
+enum : UINT {
+  MIIM_STATE = 0x001,
+  MIIM_ID = 0x002,
+  MIIM_SUBMENU = 0x004,
+  MIIM_DATA = 0x020,
+  MIIM_STRING = 0x040,
+  MIIM_FTYPE = 0x100,
+  MFT_STRING = 0x000,
+  MFT_SEPARATOR = 0x800,
+  MFS_ENABLED = 0x000,
+  MFS_GRAYED = 0x003,
+  MFS_DISABLED = 0x003,
+  MFS_CHECKED = 0x008,
+};
+struct MENUITEMINFOA {
+  UINT cbSize;
+  UINT fMask;
+  UINT fType;
+  UINT fState;
+  UINT wID;
+  HMENU hSubMenu;
+  void* hbmpChecked;
+  void* hbmpUnchecked;
+  UINT_PTR dwItemData;
+  LPSTR dwTypeData;
+  UINT cch;
+  void* hbmpItem;
+};
+BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info);
+// Fills what fMask asks for; with MIIM_STRING, dwTypeData/cch is the room and cch the length on return.
+BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* info);
 // Shows the menu and returns TRUE at once (FALSE: no menu or owner). The chosen item comes later as one
 // WM_COMMAND (LOWORD(wParam) = its id) to the owner, and WM_EXITMENULOOP follows in every case, also when
 // nothing was chosen. TPM_RETURNCMD cannot return the choice here, so the WM_COMMAND is sent with it too.

@@ -333,6 +333,49 @@ TEST_F(Headless, PopUpMenusAnswerWithOneCommandAfterReturning) {
   EXPECT_FALSE(DestroyMenu(sub)) << "a sub-menu goes with its menu";
 }
 
+TEST_F(Headless, MenuItemsInsertedByPositionKeepTheirDataStateAndText) {
+  HMENU sub = CreatePopupMenu();
+  HMENU menu = CreatePopupMenu();
+  char load[] = "Load && Save", title[] = "--- MIDI ---", inner[] = "Inner";
+  MENUITEMINFOA item{sizeof(MENUITEMINFOA), MIIM_ID | MIIM_DATA | MIIM_STATE | MIIM_STRING, MFT_STRING, MFS_CHECKED,
+                     7, nullptr, nullptr, nullptr, 107, load, 0, nullptr};
+  ASSERT_TRUE(InsertMenuItemA(menu, 0, TRUE, &item));
+  MENUITEMINFOA grayed{sizeof(MENUITEMINFOA), MIIM_STATE | MIIM_STRING, MFT_STRING, MFS_GRAYED, 0, nullptr, nullptr,
+                       nullptr, 0, title, 0, nullptr};
+  ASSERT_TRUE(InsertMenuItemA(menu, 0, TRUE, &grayed));  // before the first
+  AppendMenuA(sub, MF_STRING, 9, inner);
+  MENUITEMINFOA popup{sizeof(MENUITEMINFOA), MIIM_SUBMENU | MIIM_STRING, MFT_STRING, 0, 0, sub, nullptr, nullptr, 0,
+                      inner, 0, nullptr};
+  ASSERT_TRUE(InsertMenuItemA(menu, 2, TRUE, &popup));
+  EXPECT_EQ(GetMenuItemCount(menu), 3);
+  char text[64];
+  MENUITEMINFOA got{};
+  got.fMask = MIIM_ID | MIIM_DATA | MIIM_STATE | MIIM_STRING;
+  got.dwTypeData = text;
+  got.cch = sizeof text;
+  ASSERT_TRUE(GetMenuItemInfoA(menu, 7, FALSE, &got));
+  EXPECT_EQ(got.dwItemData, 107u);
+  EXPECT_EQ(got.fState, static_cast<UINT>(MFS_CHECKED));
+  EXPECT_STREQ(text, "Load && Save");
+  got.cch = sizeof text;
+  ASSERT_TRUE(GetMenuItemInfoA(menu, 0, TRUE, &got));
+  EXPECT_STREQ(text, "--- MIDI ---");
+  EXPECT_EQ(got.fState & MFS_GRAYED, static_cast<UINT>(MFS_GRAYED));
+  ASSERT_TRUE(GetMenuItemInfoA(menu, 9, FALSE, &got)) << "found inside the sub-menu";
+  EXPECT_EQ(CheckMenuItem(menu, 9, MF_CHECKED), static_cast<UINT>(MF_UNCHECKED));
+  EXPECT_EQ(CheckMenuItem(menu, 99, MF_CHECKED), 0xFFFFFFFFu);
+  // The grayed title line cannot be chosen; the checked item can.
+  seen.clear();
+  ASSERT_TRUE(TrackPopupMenu(menu, 0, 150, 120, 0, editor, nullptr));
+  backend->click(152 + 20, 122 + 10);
+  RunIdle();
+  backend->click(152 + 20, 122 + 30);
+  RunIdle();
+  RunIdle();
+  EXPECT_EQ(messagesOf(editor, {WM_COMMAND, WM_EXITMENULOOP}), (std::vector<UINT>{WM_COMMAND, WM_EXITMENULOOP}));
+  DestroyMenu(menu);
+}
+
 TEST_F(Headless, MessageBoxesAnswerThroughTheirCompletion) {
   struct Case {
     UINT type;
