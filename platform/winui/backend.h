@@ -35,7 +35,8 @@ class Backend {
   virtual void destroySurface(SurfaceId id) = 0;
   virtual void moveSurface(SurfaceId id, const RECT& rect) = 0;
   virtual void showSurface(SurfaceId id, bool show) = 0;
-  virtual void present(SurfaceId id, const std::uint32_t* pixels, int width, int height, const RECT& area) = 0;
+  virtual void present(SurfaceId id, const std::uint32_t* pixels, int width, int height,
+                       const RECT& area) = 0;
   virtual void poll(std::vector<NativeEvent>& events) = 0;
   virtual bool grabPointer(SurfaceId id) = 0;
   virtual void ungrabPointer() = 0;

@@ -154,8 +154,10 @@ LRESULT editProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_KEYDOWN: {
       EditState& e = edits()[id];
       const int n = GetWindowTextLengthA(h);
-      if (w == VK_LEFT) e.selStart = e.selEnd = std::max(0, std::min(e.selStart, e.selEnd) - (e.selStart == e.selEnd));
-      if (w == VK_RIGHT) e.selStart = e.selEnd = std::min(n, std::max(e.selStart, e.selEnd) + (e.selStart == e.selEnd));
+      if (w == VK_LEFT)
+        e.selStart = e.selEnd = std::max(0, std::min(e.selStart, e.selEnd) - (e.selStart == e.selEnd));
+      if (w == VK_RIGHT)
+        e.selStart = e.selEnd = std::min(n, std::max(e.selStart, e.selEnd) + (e.selStart == e.selEnd));
       if (w == VK_HOME) e.selStart = e.selEnd = 0;
       if (w == VK_END) e.selStart = e.selEnd = n;
       if (w == VK_DELETE) {
@@ -265,8 +267,10 @@ std::string menuText(const MenuItem& it) {
   std::string out;
   const std::string& s = it.text;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&' && i + 1 < s.size()) ++i;
-    else if (s[i] == '&') continue;
+    if (s[i] == '&' && i + 1 < s.size())
+      ++i;
+    else if (s[i] == '&')
+      continue;
     if (s[i] == '\t') break;
     out += s[i];
   }
@@ -426,8 +430,11 @@ LRESULT menuProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             SelectObject(dc, old);
             DeleteObject(pen);
           }
-          label(dc, menuText(it), RECT{22, top, r.right - 20, top + kItemHeight}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, ink);
-          if (it.sub) label(dc, ">", RECT{r.right - 18, top, r.right - 6, top + kItemHeight}, DT_RIGHT | DT_VCENTER | DT_SINGLELINE, ink);
+          label(dc, menuText(it), RECT{22, top, r.right - 20, top + kItemHeight},
+                DT_LEFT | DT_VCENTER | DT_SINGLELINE, ink);
+          if (it.sub)
+            label(dc, ">", RECT{r.right - 18, top, r.right - 6, top + kItemHeight},
+                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE, ink);
           top += kItemHeight;
         }
       }
@@ -487,7 +494,8 @@ void answerBox(HWND h, int answer) {
 
 void drawCaption(HDC dc, const RECT& client, const std::string& caption) {
   fill(dc, RECT{0, 0, client.right, kTitleHeight}, kHighlight);
-  label(dc, caption, RECT{6, 0, client.right - 6, kTitleHeight}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, kWhite);
+  label(dc, caption, RECT{6, 0, client.right - 6, kTitleHeight}, DT_LEFT | DT_VCENTER | DT_SINGLELINE,
+        kWhite);
   frame(dc, client, 0);
 }
 
@@ -536,7 +544,8 @@ LRESULT boxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       GetClientRect(h, &c);
       fill(dc, c, kFace);
       drawCaption(dc, c, windowText(h));
-      label(dc, box.text, RECT{16, kTitleHeight + 12, c.right - 16, c.bottom - kButtonHeight - 20}, DT_LEFT, 0);
+      label(dc, box.text, RECT{16, kTitleHeight + 12, c.right - 16, c.bottom - kButtonHeight - 20}, DT_LEFT,
+            0);
       for (std::size_t i = 0; i < box.buttons.size(); ++i)
         drawButton(dc, buttonRect(c, box.buttons.size(), i), box.buttons[i].text,
                    static_cast<int>(i) == box.defaultButton);
@@ -554,7 +563,8 @@ POINT centredOn(HWND owner, int width, int height) {
     HWND top = GetAncestorTopLevel(owner);
     if (!top || !GetWindowRect(top, &r)) r = RECT{0, 0, 640, 480};
   }
-  return POINT{std::max<LONG>(0, (r.left + r.right - width) / 2), std::max<LONG>(0, (r.top + r.bottom - height) / 2)};
+  return POINT{std::max<LONG>(0, (r.left + r.right - width) / 2),
+               std::max<LONG>(0, (r.top + r.bottom - height) / 2)};
 }
 
 // ---- file dialogs
@@ -579,7 +589,8 @@ std::map<std::uintptr_t, DialogState>& dialogs() {
   return m;
 }
 
-constexpr int kDialogWidth = 440, kDialogHeight = 330, kRowHeight = 18, kListTop = kTitleHeight + 30, kRows = 10;
+constexpr int kDialogWidth = 440, kDialogHeight = 330, kRowHeight = 18, kListTop = kTitleHeight + 30,
+              kRows = 10;
 
 bool matches(const std::string& name, const std::string& patterns) {
   std::size_t start = 0;
@@ -699,14 +710,17 @@ LRESULT dialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       }
       if (m == WM_LBUTTONDOWN) {
         const RECT ok = dialogButton(c, 0), cancel = dialogButton(c, 1);
-        if (PtInRect(&ok, p)) acceptName(h, d);
-        else if (PtInRect(&cancel, p)) answerDialog(h, false, {});
+        if (PtInRect(&ok, p))
+          acceptName(h, d);
+        else if (PtInRect(&cancel, p))
+          answerDialog(h, false, {});
       }
       return 0;
     }
     case WM_MOUSEWHEEL: {
       const int delta = static_cast<std::int16_t>(HIWORD(w));
-      d.scroll = std::clamp(d.scroll + (delta > 0 ? -3 : 3), 0, std::max(0, static_cast<int>(d.entries.size()) - kRows));
+      d.scroll = std::clamp(d.scroll + (delta > 0 ? -3 : 3), 0,
+                            std::max(0, static_cast<int>(d.entries.size()) - kRows));
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     }
@@ -714,8 +728,10 @@ LRESULT dialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       if (d.name) SetFocus(d.name);
       return 0;
     case WM_CHAR:
-      if (w == VK_RETURN) acceptName(h, d);
-      else if (w == VK_ESCAPE) answerDialog(h, false, {});
+      if (w == VK_RETURN)
+        acceptName(h, d);
+      else if (w == VK_ESCAPE)
+        answerDialog(h, false, {});
       return 0;
     case WM_NCDESTROY:
       dialogs().erase(it);
@@ -735,14 +751,17 @@ LRESULT dialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       for (int row = 0; row < kRows; ++row) {
         const int i = d.scroll + row;
         if (i >= static_cast<int>(d.entries.size())) break;
-        const RECT r{list.left + 1, list.top + row * kRowHeight, list.right - 1, list.top + (row + 1) * kRowHeight};
+        const RECT r{list.left + 1, list.top + row * kRowHeight, list.right - 1,
+                     list.top + (row + 1) * kRowHeight};
         if (i == d.selected) fill(dc, r, kHighlight);
         label(dc, d.entries[static_cast<std::size_t>(i)], RECT{r.left + 4, r.top, r.right, r.bottom},
               DT_LEFT | DT_VCENTER | DT_SINGLELINE, i == d.selected ? kWhite : 0);
       }
-      label(dc, "File name:", RECT{12, c.bottom - 3 * kButtonHeight - 28, 70, c.bottom - 2 * kButtonHeight - 28},
+      label(dc,
+            "File name:", RECT{12, c.bottom - 3 * kButtonHeight - 28, 70, c.bottom - 2 * kButtonHeight - 28},
             DT_LEFT | DT_VCENTER | DT_SINGLELINE, 0);
-      label(dc, "Type:", RECT{12, filterRect(c).top, 70, filterRect(c).bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, 0);
+      label(dc, "Type:", RECT{12, filterRect(c).top, 70, filterRect(c).bottom},
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE, 0);
       const RECT f = filterRect(c);
       fill(dc, f, kWhite);
       frame(dc, f, kGray);
@@ -775,13 +794,15 @@ BOOL fileDialog(const OPENFILENAMEA* ofn, FileDialogCompletion done, bool save) 
     p += f.patterns.size() + 1;
     filters.push_back(f);
   }
-  const DWORD index = filters.empty() ? 0 : std::clamp<DWORD>(ofn->nFilterIndex, 1, static_cast<DWORD>(filters.size()));
+  const DWORD index =
+      filters.empty() ? 0 : std::clamp<DWORD>(ofn->nFilterIndex, 1, static_cast<DWORD>(filters.size()));
   if (takeAnswer(scripted)) {
     const DWORD chosen = std::max<DWORD>(index, 1);
     defer([done, scripted, chosen] { done(scripted.empty() ? FALSE : TRUE, scripted, chosen); });
     return TRUE;
   }
-  std::string initialName = ofn->lpstrFile ? std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile)) : "";
+  std::string initialName =
+      ofn->lpstrFile ? std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile)) : "";
   std::filesystem::path folder;
   std::error_code ec;
   if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir) folder = ofn->lpstrInitialDir;
@@ -790,7 +811,8 @@ BOOL fileDialog(const OPENFILENAMEA* ofn, FileDialogCompletion done, bool save) 
     if (folder.empty()) folder = named.parent_path();
     initialName = named.filename().string();
   }
-  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) folder = std::filesystem::current_path(ec);
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+    folder = std::filesystem::current_path(ec);
   const POINT at = centredOn(ofn->hwndOwner, kDialogWidth, kDialogHeight);
   const std::string title = ofn->lpstrTitle && *ofn->lpstrTitle ? ofn->lpstrTitle : save ? "Save As" : "Open";
   const HWND h = CreateWindowExA(WS_EX_TOPMOST, "winui.FileDialog", title.c_str(), WS_POPUP, at.x, at.y,
@@ -810,7 +832,8 @@ BOOL fileDialog(const OPENFILENAMEA* ofn, FileDialogCompletion done, bool save) 
   RECT c;
   GetClientRect(h, &c);
   d.name = CreateWindowExA(0, "EDIT", initialName.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 70,
-                           c.bottom - 3 * kButtonHeight - 28, c.right - 82, kButtonHeight, h, nullptr, nullptr, nullptr);
+                           c.bottom - 3 * kButtonHeight - 28, c.right - 82, kButtonHeight, h, nullptr,
+                           nullptr, nullptr);
   SetWindowLongPtrA(d.name, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&nameFieldProc));
   SendMessageA(d.name, EM_SETSEL, 0, -1);
   ShowWindow(h, SW_SHOW);
@@ -965,7 +988,9 @@ BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA
         if (!m->items[i].sub && m->items[i].id == item) position = static_cast<UINT>(i);
     }
   }
-  const UINT_PTR idOrSub = sub ? reinterpret_cast<UINT_PTR>(info->hSubMenu) : (info->fMask & MIIM_ID) ? info->wID : 0;
+  const UINT_PTR idOrSub = sub                       ? reinterpret_cast<UINT_PTR>(info->hSubMenu)
+                           : (info->fMask & MIIM_ID) ? info->wID
+                                                     : 0;
   const char* text = (info->fMask & MIIM_STRING) ? info->dwTypeData : nullptr;
   if (!InsertMenuA(menu, position, flags, idOrSub, text)) return FALSE;
   if (info->fMask & MIIM_DATA) {
@@ -997,7 +1022,7 @@ BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* inf
   return TRUE;
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT, int x, int y, int, HWND owner, const RECT*) {
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   {
     std::lock_guard lock(tableLock());
     if (!menuOf(menu) || !findWindow(owner)) return FALSE;
@@ -1017,7 +1042,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT, int x, int y, int, HWND owner, const RECT*
       if (usable) PostMessageA(owner, WM_COMMAND, id & 0xFFFF, 0);
       PostMessageA(owner, WM_EXITMENULOOP, TRUE, 0);
     });
-    return TRUE;
+    return (flags & TPM_RETURNCMD) ? 0 : TRUE;
   }
   ActiveMenu& a = active();
   a.owner = owner;
@@ -1030,7 +1055,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT, int x, int y, int, HWND owner, const RECT*
   }
   SetCapture(a.levels[0].window);
   SetFocus(a.levels[0].window);
-  return TRUE;
+  return (flags & TPM_RETURNCMD) ? 0 : TRUE;
 }
 
 BOOL EndMenu() {
@@ -1042,7 +1067,8 @@ BOOL EndMenu() {
 BOOL MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, MessageBoxCompletion done) {
   std::string scripted;
   if (takeAnswer(scripted)) {
-    static const std::pair<const char*, int> names[] = {{"IDOK", IDOK}, {"IDCANCEL", IDCANCEL}, {"IDYES", IDYES}, {"IDNO", IDNO}};
+    static const std::pair<const char*, int> names[] = {
+        {"IDOK", IDOK}, {"IDCANCEL", IDCANCEL}, {"IDYES", IDYES}, {"IDNO", IDNO}};
     int answer = std::atoi(scripted.c_str());
     for (const auto& [n, v] : names)
       if (scripted == n) answer = v;
@@ -1054,7 +1080,8 @@ BOOL MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, MessageBoxC
   BoxState box;
   box.text = text ? text : "";
   box.buttons = buttonsOf(type);
-  box.defaultButton = std::min<int>(static_cast<int>((type >> 8) & 3), static_cast<int>(box.buttons.size()) - 1);
+  box.defaultButton =
+      std::min<int>(static_cast<int>((type >> 8) & 3), static_cast<int>(box.buttons.size()) - 1);
   box.done = std::move(done);
   RECT extent{0, 0, 0, 0};
   {
@@ -1066,8 +1093,8 @@ BOOL MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, MessageBoxC
   const int width = std::clamp<int>(extent.right + 32, 240, 640);
   const int height = std::clamp<int>(extent.bottom + kTitleHeight + kButtonHeight + 48, 110, 480);
   const POINT at = centredOn(owner, width, height);
-  const HWND h = CreateWindowExA(WS_EX_TOPMOST, "winui.MessageBox", caption ? caption : "", WS_POPUP, at.x, at.y,
-                                 width, height, owner, nullptr, nullptr, nullptr);
+  const HWND h = CreateWindowExA(WS_EX_TOPMOST, "winui.MessageBox", caption ? caption : "", WS_POPUP, at.x,
+                                 at.y, width, height, owner, nullptr, nullptr, nullptr);
   if (!h) return FALSE;
   boxes()[reinterpret_cast<std::uintptr_t>(h)] = std::move(box);
   ShowWindow(h, SW_SHOW);

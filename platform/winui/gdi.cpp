@@ -338,7 +338,8 @@ bool blit(HDC dest, int x, int y, int w, int h, HDC source, int sx, int sy, int 
     copy.resize(static_cast<std::size_t>(sw) * sh);
     for (int j = 0; j < sh; ++j)
       for (int i = 0; i < sw; ++i)
-        copy[static_cast<std::size_t>(j) * sw + i] = sourcePixel(ts, sx + i + ts.origin.x, sy + j + ts.origin.y);
+        copy[static_cast<std::size_t>(j) * sw + i] =
+            sourcePixel(ts, sx + i + ts.origin.x, sy + j + ts.origin.y);
   }
   const int ox = x + td.origin.x, oy = y + td.origin.y;
   for (int j = 0; j < h; ++j) {
@@ -624,7 +625,8 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   std::lock_guard lock(tableLock());
   auto o = std::make_unique<GdiObject>();
   o->kind = GdiObject::Region;
-  o->region = RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  o->region =
+      RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
   return reinterpret_cast<HRGN>(addObject(std::move(o)));
 }
 
@@ -683,7 +685,7 @@ int MulDiv(int number, int numerator, int denominator) {
   const long long p = static_cast<long long>(number) * numerator;
   const long long half = std::llabs(denominator) / 2;
   const long long q = (p >= 0) == (denominator > 0) ? (std::llabs(p) + half) / std::llabs(denominator)
-                                                     : -((std::llabs(p) + half) / std::llabs(denominator));
+                                                    : -((std::llabs(p) + half) / std::llabs(denominator));
   return q > 2147483647LL || q < -2147483647LL ? -1 : static_cast<int>(q);
 }
 
@@ -804,8 +806,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   if (outline) {
     const int w = inset, x0 = left, y0 = top, x1 = right, y1 = bottom;
     const std::uint32_t p = pixelOf(pen->color);
-    for (const RECT& band : {RECT{x0, y0, x1, y0 + w}, RECT{x0, y1 - w, x1, y1}, RECT{x0, y0 + w, x0 + w, y1 - w},
-                             RECT{x1 - w, y0 + w, x1, y1 - w}}) {
+    for (const RECT& band : {RECT{x0, y0, x1, y0 + w}, RECT{x0, y1 - w, x1, y1},
+                             RECT{x0, y0 + w, x0 + w, y1 - w}, RECT{x1 - w, y0 + w, x1, y1 - w}}) {
       RECT r = band;
       OffsetRect(&r, t.origin.x, t.origin.y);
       fillDevice(t, r, p, dc->s.rop2);
@@ -830,8 +832,9 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   if (!rect || rect->right <= rect->left || rect->bottom <= rect->top) return 0;
   const RECT& r = *rect;
-  for (const RECT& band : {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
-                           RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}})
+  for (const RECT& band :
+       {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+        RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}})
     FillRect(hdc, &band, brush);
   return 1;
 }
@@ -862,8 +865,10 @@ namespace {
 std::string withoutPrefixes(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '&' && i + 1 < s.size()) ++i;
-    else if (s[i] == '&') continue;
+    if (s[i] == '&' && i + 1 < s.size())
+      ++i;
+    else if (s[i] == '&')
+      continue;
     out += s[i];
   }
   return out;
@@ -984,8 +989,13 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics) {
   }
   const TextRun run = measureText(font, "x", 1);
   const TextRun wide = measureText(font, "W", 1);
-  *metrics = TEXTMETRICA{run.ascent + run.descent, run.ascent, run.descent, 0,
-                         std::max(0, run.lineHeight - run.ascent - run.descent), run.width, wide.width};
+  *metrics = TEXTMETRICA{run.ascent + run.descent,
+                         run.ascent,
+                         run.descent,
+                         0,
+                         std::max(0, run.lineHeight - run.ascent - run.descent),
+                         run.width,
+                         wide.width};
   return TRUE;
 }
 

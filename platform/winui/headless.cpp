@@ -63,7 +63,8 @@ void HeadlessBackend::showSurface(SurfaceId id, bool show) {
   if (it != surfaces_.end()) it->second.visible = show;
 }
 
-void HeadlessBackend::present(SurfaceId id, const std::uint32_t* pixels, int width, int height, const RECT& area) {
+void HeadlessBackend::present(SurfaceId id, const std::uint32_t* pixels, int width, int height,
+                              const RECT& area) {
   auto it = surfaces_.find(id);
   if (it == surfaces_.end()) return;
   Surface& s = it->second;
@@ -72,8 +73,10 @@ void HeadlessBackend::present(SurfaceId id, const std::uint32_t* pixels, int wid
     s.height = height;
     s.pixels.assign(static_cast<std::size_t>(width) * height, 0);
   }
-  for (int y = std::max(0, static_cast<int>(area.top)); y < std::min(height, static_cast<int>(area.bottom)); ++y)
-    for (int x = std::max(0, static_cast<int>(area.left)); x < std::min(width, static_cast<int>(area.right)); ++x)
+  for (int y = std::max(0, static_cast<int>(area.top)); y < std::min(height, static_cast<int>(area.bottom));
+       ++y)
+    for (int x = std::max(0, static_cast<int>(area.left)); x < std::min(width, static_cast<int>(area.right));
+         ++x)
       s.pixels[static_cast<std::size_t>(y) * width + x] = pixels[static_cast<std::size_t>(y) * width + x];
 }
 
@@ -109,7 +112,8 @@ SurfaceId HeadlessBackend::surfaceAt(POINT p) const {
     const Surface& s = it->second;
     if (s.host || !s.visible) continue;
     const POINT o = const_cast<HeadlessBackend*>(this)->surfaceOrigin(it->first);
-    if (p.x >= o.x && p.y >= o.y && p.x < o.x + (s.rect.right - s.rect.left) && p.y < o.y + (s.rect.bottom - s.rect.top))
+    if (p.x >= o.x && p.y >= o.y && p.x < o.x + (s.rect.right - s.rect.left) &&
+        p.y < o.y + (s.rect.bottom - s.rect.top))
       return it->first;
   }
   return 0;
@@ -172,7 +176,8 @@ void HeadlessBackend::key(UINT virtualKey, const std::string& text, bool shift, 
 
 void HeadlessBackend::type(const std::string& text) {
   for (char c : text) {
-    const UINT vk = c >= 'a' && c <= 'z' ? static_cast<UINT>(c - 'a' + 'A') : static_cast<UINT>(static_cast<unsigned char>(c));
+    const UINT vk = c >= 'a' && c <= 'z' ? static_cast<UINT>(c - 'a' + 'A')
+                                         : static_cast<UINT>(static_cast<unsigned char>(c));
     key(vk, std::string(1, c));
   }
 }
@@ -192,7 +197,8 @@ bool HeadlessBackend::cursorHidden(HWND hwnd) const {
 }
 
 std::size_t HeadlessBackend::surfaceCount() const {
-  return static_cast<std::size_t>(std::count_if(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return !s.second.host; }));
+  return static_cast<std::size_t>(
+      std::count_if(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return !s.second.host; }));
 }
 
 }  // namespace winui

@@ -47,7 +47,7 @@ struct Window {
   RECT update{};  // bounding box of the invalid area, client coordinates
   bool hasUpdate = false;
   bool erase = false;
-  SurfaceId surface = 0;  // top-level and foreign windows
+  SurfaceId surface = 0;           // top-level and foreign windows
   std::unique_ptr<Pixels> pixels;  // top-level windows: what is presented
   RECT dirty{};
   bool hasDirty = false;

@@ -66,7 +66,8 @@ std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int 
     z.push_back(static_cast<std::uint8_t>(n >> 8));
     z.push_back(static_cast<std::uint8_t>(~n));
     z.push_back(static_cast<std::uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos), raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
+             raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
     pos += n;
   } while (pos < raw.size());
   std::uint32_t a = 1, b = 0;
@@ -87,7 +88,8 @@ std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int 
   return out;
 }
 
-bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height, std::string& error) {
+bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
+              std::string& error) {
   if (!pixels || width <= 0 || height <= 0) {
     error = "no image to write";
     return false;
@@ -146,7 +148,8 @@ bool ReadPng(const std::string& path, std::vector<std::uint32_t>& pixels, int& w
       error = path + ": data cut short";
       return false;
     }
-    raw.insert(raw.end(), z.begin() + static_cast<std::ptrdiff_t>(pos), z.begin() + static_cast<std::ptrdiff_t>(pos + n));
+    raw.insert(raw.end(), z.begin() + static_cast<std::ptrdiff_t>(pos),
+               z.begin() + static_cast<std::ptrdiff_t>(pos + n));
     pos += n;
     if (last) break;
   }
@@ -164,7 +167,8 @@ bool ReadPng(const std::string& path, std::vector<std::uint32_t>& pixels, int& w
     }
     for (int x = 0; x < width; ++x) {
       const std::uint8_t* p = row + 1 + static_cast<std::size_t>(x) * channels;
-      pixels[static_cast<std::size_t>(y) * width + x] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+      pixels[static_cast<std::size_t>(y) * width + x] =
+          (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
     }
   }
   return true;

@@ -10,7 +10,8 @@ namespace winui {
 
 // pixels: 0x00RRGGBB words, rows top-down.
 std::vector<std::uint8_t> EncodePng(const std::uint32_t* pixels, int width, int height);
-bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height, std::string& error);
+bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, int height,
+              std::string& error);
 // Reads what WritePng wrote (8-bit RGB or RGBA, no interlace, stored blocks, filter 0); false otherwise.
 bool ReadPng(const std::string& path, std::vector<std::uint32_t>& pixels, int& width, int& height,
              std::string& error);

@@ -149,7 +149,8 @@ TextRun measureText(HFONT font, const char* text, int length) {
   return run;
 }
 
-void drawText(const Target& t, HFONT font, int x, int baseline, const char* text, int length, COLORREF color) {
+void drawText(const Target& t, HFONT font, int x, int baseline, const char* text, int length,
+              COLORREF color) {
   Library& lib = library();
   std::lock_guard lock(lib.mutex);
   Faces faces = facesOf(font);

@@ -484,8 +484,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     hwnd = handleOf(*w);
     s.windows[w->id] = std::move(w);
   }
-  CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), title,
-                   className, exStyle};
+  CREATESTRUCTA cs{param, instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                   title, className, exStyle};
   if (!callProc(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
       callProc(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
@@ -744,7 +744,8 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
 }
 
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int room) {
-  return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(room), reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<int>(
+      SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(room), reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthA(HWND hwnd) {
@@ -833,7 +834,8 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   q->sent.push_back(&m);
   while (!m.done) {
     // A window that goes away while the message waits answers 0 instead of keeping the sender forever.
-    if (q->doneSignal.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::timeout && !IsWindow(hwnd)) {
+    if (q->doneSignal.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::timeout &&
+        !IsWindow(hwnd)) {
       std::erase(q->sent, &m);
       return 0;
     }
@@ -955,7 +957,8 @@ HWND SetCapture(HWND hwnd) {
     s.capture = w->id;
     if (s.backend) s.backend->grabPointer(topLevelOf(w)->surface);
   }
-  if (old && old != idOf(hwnd)) callProc(reinterpret_cast<HWND>(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (old && old != idOf(hwnd))
+    callProc(reinterpret_cast<HWND>(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return reinterpret_cast<HWND>(old);
 }
 
@@ -1078,7 +1081,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
   }
   auto q = queueOf(GetCurrentThreadId());
   std::lock_guard lock(q->mutex);
-  std::erase_if(q->posted, [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id; });
+  std::erase_if(q->posted,
+                [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id; });
   return TRUE;
 }
 
@@ -1136,8 +1140,8 @@ void RunIdle() {
         t.pending = true;
         auto q = queueOf(thread);
         std::lock_guard ql(q->mutex);
-        q->posted.push_back(MSG{reinterpret_cast<HWND>(t.window), WM_TIMER, t.id,
-                                reinterpret_cast<LPARAM>(t.proc), now, {}});
+        q->posted.push_back(
+            MSG{reinterpret_cast<HWND>(t.window), WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), now, {}});
       }
     }
   }

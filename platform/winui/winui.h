@@ -135,19 +135,34 @@ struct TEXTMETRICA {
   LONG tmMaxCharWidth;
 };
 
-constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
-constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<std::int16_t>(l & 0xFFFF); }
-constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<std::int16_t>((l >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(std::uintptr_t v) {
+  return static_cast<WORD>(v & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t v) {
+  return static_cast<WORD>((v >> 16) & 0xFFFF);
+}
+constexpr int GET_X_LPARAM(LPARAM l) {
+  return static_cast<std::int16_t>(l & 0xFFFF);
+}
+constexpr int GET_Y_LPARAM(LPARAM l) {
+  return static_cast<std::int16_t>((l >> 16) & 0xFFFF);
+}
 constexpr LPARAM MAKELPARAM(int lo, int hi) {
-  return static_cast<LPARAM>(static_cast<DWORD>((static_cast<WORD>(lo)) | (static_cast<DWORD>(static_cast<WORD>(hi)) << 16)));
+  return static_cast<LPARAM>(
+      static_cast<DWORD>((static_cast<WORD>(lo)) | (static_cast<DWORD>(static_cast<WORD>(hi)) << 16)));
 }
 constexpr COLORREF RGB(int r, int g, int b) {
   return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr BYTE GetRValue(COLORREF c) { return c & 0xFF; }
-constexpr BYTE GetGValue(COLORREF c) { return (c >> 8) & 0xFF; }
-constexpr BYTE GetBValue(COLORREF c) { return (c >> 16) & 0xFF; }
+constexpr BYTE GetRValue(COLORREF c) {
+  return c & 0xFF;
+}
+constexpr BYTE GetGValue(COLORREF c) {
+  return (c >> 8) & 0xFF;
+}
+constexpr BYTE GetBValue(COLORREF c) {
+  return (c >> 16) & 0xFF;
+}
 
 // ---- messages
 enum : UINT {
@@ -459,7 +474,8 @@ HGDIOBJ GetStockObject(int which);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, void* section, DWORD offset);
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
+                         DWORD offset);
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH GetSysColorBrush(int index);
@@ -568,9 +584,10 @@ struct MENUITEMINFOA {
 BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info);
 // Fills what fMask asks for; with MIIM_STRING, dwTypeData/cch is the room and cch the length on return.
 BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* info);
-// Shows the menu and returns TRUE at once (FALSE: no menu or owner). The chosen item comes later as one
-// WM_COMMAND (LOWORD(wParam) = its id) to the owner, and WM_EXITMENULOOP follows in every case, also when
-// nothing was chosen. TPM_RETURNCMD cannot return the choice here, so the WM_COMMAND is sent with it too.
+// Shows the menu and returns at once: TRUE, or FALSE when there is no such menu or owner. The chosen item
+// comes later as one WM_COMMAND (LOWORD(wParam) = its id) to the owner, and WM_EXITMENULOOP follows in
+// every case, also when nothing was chosen. With TPM_RETURNCMD the call answers 0 ("nothing chosen yet",
+// never an id that could match an item) and the choice still comes as the WM_COMMAND.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
 BOOL EndMenu();
 

@@ -122,8 +122,9 @@ class X11Backend : public Backend {
                    KeyReleaseMask | StructureNotifyMask;
     const unsigned w = static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1));
     const unsigned h = static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1));
-    const Window win = XCreateWindow(display_, parent ? parent : root_, r.left, r.top, w, h, 0, CopyFromParent,
-                                     InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWEventMask, &a);
+    const Window win =
+        XCreateWindow(display_, parent ? parent : root_, r.left, r.top, w, h, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWEventMask, &a);
     if (trap.failed() || !win) return 0;
     Surface s;
     s.gc = XCreateGC(display_, win, 0, nullptr);
@@ -161,9 +162,10 @@ class X11Backend : public Backend {
     if (it == surfaces_.end() || !it->second.gc) return;
     ErrorTrap trap(display_);
     Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
-    XImage* image = XCreateImage(display_, visual, static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))),
-                                 ZPixmap, 0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
+    XImage* image =
+        XCreateImage(display_, visual, static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))),
+                     ZPixmap, 0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
     if (!image) return;
     XPutImage(display_, id, it->second.gc, image, area.left, area.top, area.left, area.top,
               static_cast<unsigned>(area.right - area.left), static_cast<unsigned>(area.bottom - area.top));
@@ -184,7 +186,8 @@ class X11Backend : public Backend {
           e.y = x.xmotion.y;
           e.shift = x.xmotion.state & ShiftMask;
           e.control = x.xmotion.state & ControlMask;
-          if (!events.empty() && events.back().kind == NativeEvent::Motion && events.back().surface == e.surface)
+          if (!events.empty() && events.back().kind == NativeEvent::Motion &&
+              events.back().surface == e.surface)
             events.pop_back();  // only the latest position of a run of motions matters
           break;
         case ButtonPress:
@@ -210,7 +213,8 @@ class X11Backend : public Backend {
         }
         case Expose:
           e.kind = NativeEvent::Exposed;
-          e.area = RECT{x.xexpose.x, x.xexpose.y, x.xexpose.x + x.xexpose.width, x.xexpose.y + x.xexpose.height};
+          e.area =
+              RECT{x.xexpose.x, x.xexpose.y, x.xexpose.x + x.xexpose.width, x.xexpose.y + x.xexpose.height};
           break;
         case DestroyNotify:
           e.kind = NativeEvent::Gone;

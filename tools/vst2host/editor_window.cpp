@@ -26,15 +26,18 @@ std::atomic<OpenWindow*> current{nullptr};
 using Clock = std::chrono::steady_clock;
 
 // Blocks in real time: the input (looped) or silence, the notes at their frames, until told to stop.
-void processAudio(PluginHost& host, const Audio& input, const RenderSettings& render, const std::atomic<bool>& stop) {
+void processAudio(PluginHost& host, const Audio& input, const RenderSettings& render,
+                  const std::atomic<bool>& stop) {
   AEffect* e = host.effect();
   const std::int32_t numIn = std::max(e->numInputs, 0), numOut = std::max(e->numOutputs, 0);
   const std::int32_t block = std::max(render.blockSize, 1);
-  std::vector<std::vector<float>> in(numIn, std::vector<float>(block)), out(numOut, std::vector<float>(block));
+  std::vector<std::vector<float>> in(numIn, std::vector<float>(block)),
+      out(numOut, std::vector<float>(block));
   std::vector<float*> inPointers(numIn + 1, nullptr), outPointers(numOut + 1, nullptr);
   for (std::int32_t c = 0; c < numIn; ++c) inPointers[c] = in[c].data();
   for (std::int32_t c = 0; c < numOut; ++c) outPointers[c] = out[c].data();
-  const bool replacing = e->processReplacing && (e->flags & effFlagsCanReplacing) && !(render.accumulate && e->process);
+  const bool replacing =
+      e->processReplacing && (e->flags & effFlagsCanReplacing) && !(render.accumulate && e->process);
   if (!replacing && !e->process) return;
   const std::size_t inputFrames = input.frames();
   const auto period = std::chrono::duration<double>(block / static_cast<double>(host.sampleRate()));
@@ -45,12 +48,14 @@ void processAudio(PluginHost& host, const Audio& input, const RenderSettings& re
   if (host.vstVersion() >= 2300) host.dispatch(effStartProcess);
   while (!stop.load()) {
     for (std::int32_t c = 0; c < numIn; ++c) {
-      const std::vector<float>* source = input.channels.empty() ? nullptr
+      const std::vector<float>* source = input.channels.empty()       ? nullptr
                                          : input.channels.size() == 1 ? &input.channels[0]
-                                         : static_cast<std::size_t>(c) < input.channels.size() ? &input.channels[c]
-                                                                                                : nullptr;
+                                         : static_cast<std::size_t>(c) < input.channels.size()
+                                             ? &input.channels[c]
+                                             : nullptr;
       for (std::int32_t i = 0; i < block; ++i)
-        in[c][i] = source && inputFrames ? (*source)[static_cast<std::size_t>(frame + i) % inputFrames] : 0.0f;
+        in[c][i] =
+            source && inputFrames ? (*source)[static_cast<std::size_t>(frame + i) % inputFrames] : 0.0f;
     }
     events.clear();
     for (const Note& n : render.notes) {
@@ -107,7 +112,8 @@ bool screenshot(Display* d, ::Window w, const std::string& path, std::string& er
     error = "the editor window is gone";
     return false;
   }
-  XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                            AllPlanes, ZPixmap);
   if (!image) {
     error = "cannot read the editor window";
     return false;
@@ -115,7 +121,8 @@ bool screenshot(Display* d, ::Window w, const std::string& path, std::string& er
   std::vector<std::uint32_t> pixels;
   pixels.reserve(static_cast<std::size_t>(a.width) * a.height);
   for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    for (int x = 0; x < a.width; ++x)
+      pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
   XDestroyImage(image);
   return winui::WritePng(path, pixels.data(), a.width, a.height, error);
 }
@@ -126,7 +133,8 @@ SizeWindowHandler sizeWindowHandler() {
   return [](int width, int height) {
     OpenWindow* w = current.load();
     // Only the editor's own thread may touch the window; the size must be one a window can have.
-    if (!w || std::this_thread::get_id() != w->thread || width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    if (!w || std::this_thread::get_id() != w->thread || width <= 0 || height <= 0 || width > 16384 ||
+        height > 16384)
       return false;
     XResizeWindow(w->display, w->window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(w->display);
@@ -134,8 +142,8 @@ SizeWindowHandler sizeWindowHandler() {
   };
 }
 
-int runEditor(PluginHost& host, const EditorOptions& options, const Audio& input, const RenderSettings& render,
-              std::string& error) {
+int runEditor(PluginHost& host, const EditorOptions& options, const Audio& input,
+              const RenderSettings& render, std::string& error) {
   AEffect* e = host.effect();
   if (!(e->flags & effFlagsHasEditor)) {
     error = "the plug-in has no editor";
@@ -174,7 +182,8 @@ int runEditor(PluginHost& host, const EditorOptions& options, const Audio& input
   const auto started = Clock::now();
   const int repeat = std::max(options.repeat, 1);
   for (int round = 0; round < repeat && status == 0; ++round) {
-    if (host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(w))) == 0 && round == 0)
+    if (host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(w))) == 0 &&
+        round == 0)
       std::fprintf(stderr, "vst2host: effEditOpen answered 0\n");
     if (round == 0 && !options.windowIdFile.empty()) {
       std::ofstream out(options.windowIdFile, std::ios::trunc);
@@ -197,7 +206,8 @@ int runEditor(PluginHost& host, const EditorOptions& options, const Audio& input
       tick += std::chrono::microseconds(16667);
       std::this_thread::sleep_until(tick);
     } while (Clock::now() < until);
-    if (round == repeat - 1 && !options.screenshot.empty() && !screenshot(d, w, options.screenshot, error)) status = 1;
+    if (round == repeat - 1 && !options.screenshot.empty() && !screenshot(d, w, options.screenshot, error))
+      status = 1;
     host.dispatch(effEditClose);
   }
   {
@@ -216,7 +226,8 @@ int runEditor(PluginHost& host, const EditorOptions& options, const Audio& input
   XDestroyWindow(d, w);
   XCloseDisplay(d);
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  std::fprintf(stderr, "vst2host: editor opened %d time(s), idled %ld times in %.2f s\n", repeat, idles, seconds);
+  std::fprintf(stderr, "vst2host: editor opened %d time(s), idled %ld times in %.2f s\n", repeat, idles,
+               seconds);
   return status;
 }
 

@@ -9,16 +9,16 @@
 namespace sorv::vst2host {
 
 struct EditorOptions {
-  double seconds = 2.0;    // how long the editor stays open
-  int repeat = 1;          // open and close the editor this many times in one window
+  double seconds = 2.0;      // how long the editor stays open
+  int repeat = 1;            // open and close the editor this many times in one window
   std::string windowIdFile;  // the window's id, written once the editor is open
   std::string screenshot;    // PNG of the window, taken before the editor closes
 };
 
 // The window is sized by effEditGetRect and follows audioMasterSizeWindow (hook it in with
 // sizeWindowHandler before the host is made). Returns 0, or a message and a non-zero code.
-int runEditor(PluginHost& host, const EditorOptions& options, const Audio& input, const RenderSettings& render,
-              std::string& error);
+int runEditor(PluginHost& host, const EditorOptions& options, const Audio& input,
+              const RenderSettings& render, std::string& error);
 SizeWindowHandler sizeWindowHandler();
 
 }  // namespace sorv::vst2host

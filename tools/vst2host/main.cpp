@@ -200,6 +200,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& [index, v] : params) host.setParameter(index, v);
 
+    if (editor && (!outputPath.empty() || framesGiven || !chunkOut.empty()))
+      return fail("--editor runs until --editor-time is over; it takes no --output, --frames or --chunk-out");
     if (editor) {
       const int code = sorv::vst2host::runEditor(host, editorOptions, input, render, error);
       if (logFile && logFile != stderr) std::fclose(logFile);

@@ -70,8 +70,10 @@ class EditorRun {
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -250,8 +252,8 @@ TEST(GainEditor, OpenedAndClosedFiftyTimesLeavesNothing) {
 }
 
 TEST(GainEditor, NoDisplayIsAClearError) {
-  const auto r = runTool({SORV_VST2HOST, SORV_TEST_GAIN_PLUGIN, "--editor", "--editor-time", "0.1"},
-                         {"DISPLAY=:9999"});
+  const auto r =
+      runTool({SORV_VST2HOST, SORV_TEST_GAIN_PLUGIN, "--editor", "--editor-time", "0.1"}, {"DISPLAY=:9999"});
   EXPECT_EQ(r.exitCode, 4);
   EXPECT_NE(r.err.find("cannot open the display"), std::string::npos) << r.err;
 }

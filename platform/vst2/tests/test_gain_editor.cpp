@@ -16,7 +16,8 @@ constexpr RECT kHelpButton{8, 64, 28, 78};
 constexpr RECT kLoadButton{36, 64, 76, 78};
 
 int thumbX(float value) {
-  return GainEditor::kTrackLeft + static_cast<int>(value * (GainEditor::kTrackRight - GainEditor::kTrackLeft) + 0.5f);
+  return GainEditor::kTrackLeft +
+         static_cast<int>(value * (GainEditor::kTrackRight - GainEditor::kTrackLeft) + 0.5f);
 }
 
 }  // namespace
@@ -39,7 +40,8 @@ std::int32_t GainEditor::getRect(ERect** rect) {
 std::int32_t GainEditor::open(void* ptr) {
   if (window_) return 1;
   AEffEditor::open(ptr);
-  if (const char* path = std::getenv("SORV_TEST_GAIN_EDITOR_LOG"); path && *path && !log_) log_ = std::fopen(path, "a");
+  if (const char* path = std::getenv("SORV_TEST_GAIN_EDITOR_LOG"); path && *path && !log_)
+    log_ = std::fopen(path, "a");
   parent_ = AttachNativeParent(reinterpret_cast<std::uintptr_t>(ptr));
   if (!parent_) {
     log("open failed: no parent window");
@@ -51,8 +53,8 @@ std::int32_t GainEditor::open(void* ptr) {
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.lpszClassName = className_.c_str();
   RegisterClassA(&wc);
-  window_ = CreateWindowExA(0, className_.c_str(), "Test Gain", WS_CHILD, 0, 0, kWidth, kHeight, parent_, nullptr,
-                            nullptr, this);
+  window_ = CreateWindowExA(0, className_.c_str(), "Test Gain", WS_CHILD, 0, 0, kWidth, kHeight, parent_,
+                            nullptr, nullptr, this);
   if (!window_) {
     DestroyWindow(parent_);
     parent_ = nullptr;
@@ -271,13 +273,15 @@ void GainEditor::openEdit() {
   POINT at{kValueText.left, kValueText.top};
   ClientToScreen(window_, &at);
   edit_ = CreateWindowExA(0, "EDIT", "", WS_POPUP | ES_CENTER | ES_AUTOHSCROLL, at.x, at.y,
-                          kValueText.right - kValueText.left, kValueText.bottom - kValueText.top, window_, nullptr,
-                          nullptr, nullptr);
+                          kValueText.right - kValueText.left, kValueText.bottom - kValueText.top, window_,
+                          nullptr, nullptr, nullptr);
   if (!edit_) return;
   editClosing_ = false;
-  editOwnProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GainEditor::editProc)));
+  editOwnProc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GainEditor::editProc)));
   SetWindowLongPtrA(edit_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  HFONT font = CreateFontA(-(kValueText.bottom - kValueText.top - 6), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  HFONT font = CreateFontA(-(kValueText.bottom - kValueText.top - 6), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0,
+                           0, "Arial");
   SendMessageA(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", static_cast<double>(effect->getParameter(0)));

@@ -25,8 +25,10 @@ class GainEditor : public AEffEditor {
   static constexpr int kTrackLeft = 20, kTrackRight = 220, kTrackTop = 40, kTrackBottom = 60;
 
  private:
-  static winui::LRESULT windowProc(winui::HWND hwnd, winui::UINT message, winui::WPARAM wParam, winui::LPARAM lParam);
-  static winui::LRESULT editProc(winui::HWND hwnd, winui::UINT message, winui::WPARAM wParam, winui::LPARAM lParam);
+  static winui::LRESULT windowProc(winui::HWND hwnd, winui::UINT message, winui::WPARAM wParam,
+                                   winui::LPARAM lParam);
+  static winui::LRESULT editProc(winui::HWND hwnd, winui::UINT message, winui::WPARAM wParam,
+                                 winui::LPARAM lParam);
   winui::LRESULT handle(winui::UINT message, winui::WPARAM wParam, winui::LPARAM lParam);
   void paint();
   void setFromX(int x);

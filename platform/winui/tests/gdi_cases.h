@@ -27,7 +27,9 @@ constexpr int kCanvasWidth = 96, kCanvasHeight = 64;
 constexpr COLORREF kBack = RGB(0x30, 0x60, 0x90);
 constexpr COLORREF kPen = RGB(0xF0, 0x0F, 0x55);
 
-inline COLORREF invert(COLORREF c) { return ~c & 0xFFFFFF; }
+inline COLORREF invert(COLORREF c) {
+  return ~c & 0xFFFFFF;
+}
 
 inline void background(HDC dc, COLORREF c = kBack) {
   HBRUSH b = CreateSolidBrush(c);
@@ -75,17 +77,17 @@ inline std::vector<GdiCase> gdiCases() {
                      SelectObject(dc, old);
                      DeleteObject(pen);
                    },
-                   {{4, 10, 0},                                     // R2_BLACK
-                    {4 + 5 * 5, 10, invert(kBack)},                 // R2_NOT
-                    {4 + 6 * 5, 10, kBack ^ kPen},                  // R2_XORPEN
-                    {4 + 8 * 5, 10, kBack & kPen},                  // R2_MASKPEN
-                    {4 + 10 * 5, 10, kBack},                        // R2_NOP
-                    {4 + 12 * 5, 10, kPen},                         // R2_COPYPEN
-                    {4 + 14 * 5, 10, kBack | kPen},                 // R2_MERGEPEN
-                    {4 + 15 * 5, 10, RGB(255, 255, 255)},           // R2_WHITE
-                    {4 + 3 * 5, 10, invert(kPen)},                  // R2_NOTCOPYPEN
-                    {4 + 1 * 5, 10, invert(kBack | kPen)},          // R2_NOTMERGEPEN
-                    {4 + 12 * 5, 40, kBack}}});                     // the end point is not drawn
+                   {{4, 10, 0},                             // R2_BLACK
+                    {4 + 5 * 5, 10, invert(kBack)},         // R2_NOT
+                    {4 + 6 * 5, 10, kBack ^ kPen},          // R2_XORPEN
+                    {4 + 8 * 5, 10, kBack & kPen},          // R2_MASKPEN
+                    {4 + 10 * 5, 10, kBack},                // R2_NOP
+                    {4 + 12 * 5, 10, kPen},                 // R2_COPYPEN
+                    {4 + 14 * 5, 10, kBack | kPen},         // R2_MERGEPEN
+                    {4 + 15 * 5, 10, RGB(255, 255, 255)},   // R2_WHITE
+                    {4 + 3 * 5, 10, invert(kPen)},          // R2_NOTCOPYPEN
+                    {4 + 1 * 5, 10, invert(kBack | kPen)},  // R2_NOTMERGEPEN
+                    {4 + 12 * 5, 40, kBack}}});             // the end point is not drawn
   cases.push_back({"rectangles",
                    [](HDC dc) {
                      background(dc);
@@ -110,29 +112,46 @@ inline std::vector<GdiCase> gdiCases() {
                      DeleteObject(thick);
                      DeleteObject(red);
                    },
-                   {{4, 4, 0},           {19, 13, 0},           {20, 14, kBack},          {5, 5, RGB(255, 0, 0)},
-                    {32, 12, RGB(255, 0, 0)}, {33, 12, kBack},  {32, 13, kBack},          {50, 10, kBack},
-                    {40, 10, 0},         {4, 30, RGB(0, 255, 0)}, {6, 32, RGB(0, 255, 0)}, {7, 33, GetSysColor(COLOR_BTNFACE)},
-                    {40, 40, RGB(255, 255, 255)}, {41, 40, kBack}, {80, 40, invert(kBack)}, {90, 40, kBack}}});
+                   {{4, 4, 0},
+                    {19, 13, 0},
+                    {20, 14, kBack},
+                    {5, 5, RGB(255, 0, 0)},
+                    {32, 12, RGB(255, 0, 0)},
+                    {33, 12, kBack},
+                    {32, 13, kBack},
+                    {50, 10, kBack},
+                    {40, 10, 0},
+                    {4, 30, RGB(0, 255, 0)},
+                    {6, 32, RGB(0, 255, 0)},
+                    {7, 33, GetSysColor(COLOR_BTNFACE)},
+                    {40, 40, RGB(255, 255, 255)},
+                    {41, 40, kBack},
+                    {80, 40, invert(kBack)},
+                    {90, 40, kBack}}});
   cases.push_back({"blit_rops",
                    [](HDC dc) {
                      background(dc);
                      Source src(dc);
                      HBRUSH pattern = CreateSolidBrush(RGB(0x0F, 0xF0, 0x3C));
                      HGDIOBJ old = SelectObject(dc, pattern);
-                     const DWORD rops[] = {SRCCOPY,  SRCAND,    SRCPAINT,  SRCINVERT,  NOTSRCCOPY, SRCERASE,
-                                           MERGECOPY, MERGEPAINT, PATCOPY, PATINVERT, DSTINVERT,  BLACKNESS,
-                                           WHITENESS, NOTSRCERASE, PATPAINT};
-                     for (int i = 0; i < 15; ++i) BitBlt(dc, (i % 5) * 18 + 2, (i / 5) * 20 + 2, 16, 16, src.dc, 0, 0, rops[i]);
+                     const DWORD rops[] = {SRCCOPY,   SRCAND,    SRCPAINT,   SRCINVERT,   NOTSRCCOPY,
+                                           SRCERASE,  MERGECOPY, MERGEPAINT, PATCOPY,     PATINVERT,
+                                           DSTINVERT, BLACKNESS, WHITENESS,  NOTSRCERASE, PATPAINT};
+                     for (int i = 0; i < 15; ++i)
+                       BitBlt(dc, (i % 5) * 18 + 2, (i / 5) * 20 + 2, 16, 16, src.dc, 0, 0, rops[i]);
                      SelectObject(dc, old);
                      DeleteObject(pattern);
                    },
                    [] {
                      const COLORREF s = RGB(0x12, 0x34, 0x56), d = kBack, p = RGB(0x0F, 0xF0, 0x3C);
-                     const COLORREF want[15] = {s,  s & d, s | d, s ^ d, invert(s), s & invert(d), p & s, invert(s) | d,
-                                                p,  p ^ d, invert(d), 0, 0xFFFFFF, invert(s | d), p | invert(s) | d};
+                     const COLORREF want[15] = {s,        s & d,         s | d,
+                                                s ^ d,    invert(s),     s & invert(d),
+                                                p & s,    invert(s) | d, p,
+                                                p ^ d,    invert(d),     0,
+                                                0xFFFFFF, invert(s | d), p | invert(s) | d};
                      std::vector<Expect> e;
-                     for (int i = 0; i < 15; ++i) e.push_back({(i % 5) * 18 + 2 + 12, (i / 5) * 20 + 2 + 8, want[i]});
+                     for (int i = 0; i < 15; ++i)
+                       e.push_back({(i % 5) * 18 + 2 + 12, (i / 5) * 20 + 2 + 8, want[i]});
                      e.push_back({2 + 3, 2 + 3, RGB(255, 255, 255)});  // the white half of SRCCOPY
                      return e;
                    }()});
@@ -144,9 +163,15 @@ inline std::vector<GdiCase> gdiCases() {
                      StretchBlt(dc, 40 + 31, 2, -32, 32, src.dc, 0, 0, 16, 16, SRCCOPY);
                      StretchBlt(dc, 76, 2, 8, 8, src.dc, 4, 0, 8, 16, SRCCOPY);
                    },
-                   {{2, 2, RGB(255, 255, 255)}, {17, 20, RGB(255, 255, 255)}, {18, 20, RGB(0x12, 0x34, 0x56)},
-                    {33, 33, RGB(0x12, 0x34, 0x56)}, {34, 33, kBack}, {40, 2, RGB(0x12, 0x34, 0x56)},
-                    {71, 2, RGB(255, 255, 255)}, {77, 5, RGB(255, 255, 255)}, {83, 5, RGB(0x12, 0x34, 0x56)}}});
+                   {{2, 2, RGB(255, 255, 255)},
+                    {17, 20, RGB(255, 255, 255)},
+                    {18, 20, RGB(0x12, 0x34, 0x56)},
+                    {33, 33, RGB(0x12, 0x34, 0x56)},
+                    {34, 33, kBack},
+                    {40, 2, RGB(0x12, 0x34, 0x56)},
+                    {71, 2, RGB(255, 255, 255)},
+                    {77, 5, RGB(255, 255, 255)},
+                    {83, 5, RGB(0x12, 0x34, 0x56)}}});
   cases.push_back({"dib_sections",
                    [](HDC dc) {
                      background(dc);
@@ -156,8 +181,9 @@ inline std::vector<GdiCase> gdiCases() {
                        void* bits = nullptr;
                        HBITMAP b = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
                        auto* px = static_cast<std::uint32_t*>(bits);
-                       for (int i = 0; i < 16 * 8; ++i) px[i] = 0x00112233;  // red 0x11, green 0x22, blue 0x33
-                       for (int x = 0; x < 16; ++x) px[x] = 0x00FF0000;      // first row in memory: pure red
+                       for (int i = 0; i < 16 * 8; ++i)
+                         px[i] = 0x00112233;                             // red 0x11, green 0x22, blue 0x33
+                       for (int x = 0; x < 16; ++x) px[x] = 0x00FF0000;  // first row in memory: pure red
                        HDC mem = CreateCompatibleDC(dc);
                        HGDIOBJ old = SelectObject(mem, b);
                        BitBlt(dc, height < 0 ? 4 : 30, 4, 16, 8, mem, 0, 0, SRCCOPY);
@@ -166,8 +192,11 @@ inline std::vector<GdiCase> gdiCases() {
                        DeleteObject(b);
                      }
                    },
-                   {{6, 4, RGB(255, 0, 0)}, {6, 6, RGB(0x11, 0x22, 0x33)}, {32, 11, RGB(255, 0, 0)},
-                    {32, 4, RGB(0x11, 0x22, 0x33)}, {21, 4, kBack}}});
+                   {{6, 4, RGB(255, 0, 0)},
+                    {6, 6, RGB(0x11, 0x22, 0x33)},
+                    {32, 11, RGB(255, 0, 0)},
+                    {32, 4, RGB(0x11, 0x22, 0x33)},
+                    {21, 4, kBack}}});
   cases.push_back({"clipping",
                    [](HDC dc) {
                      background(dc);
@@ -187,8 +216,14 @@ inline std::vector<GdiCase> gdiCases() {
                      DeleteObject(region);
                      DeleteObject(pen);
                    },
-                   {{9, 9, kBack}, {10, 10, RGB(255, 255, 255)}, {29, 29, RGB(255, 255, 255)}, {30, 30, kBack},
-                    {39, 15, kBack}, {40, 15, RGB(255, 255, 0)}, {59, 15, RGB(255, 255, 0)}, {60, 15, kBack}}});
+                   {{9, 9, kBack},
+                    {10, 10, RGB(255, 255, 255)},
+                    {29, 29, RGB(255, 255, 255)},
+                    {30, 30, kBack},
+                    {39, 15, kBack},
+                    {40, 15, RGB(255, 255, 0)},
+                    {59, 15, RGB(255, 255, 0)},
+                    {60, 15, kBack}}});
   cases.push_back({"text_alignment",
                    [](HDC dc) {
                      background(dc, RGB(255, 255, 255));
@@ -213,7 +248,8 @@ inline std::vector<GdiCase> gdiCases() {
   cases.push_back({"text_out_and_system_colours",
                    [](HDC dc) {
                      RECT all{0, 0, kCanvasWidth, kCanvasHeight};
-                     FillRect(dc, &all, reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1)));
+                     FillRect(dc, &all,
+                              reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_BTNFACE + 1)));
                      SetBkMode(dc, TRANSPARENT);
                      SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
                      SetTextAlign(dc, TA_CENTER | TA_BASELINE);

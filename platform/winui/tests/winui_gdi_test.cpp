@@ -42,8 +42,8 @@ void registerCaseClass() {
 
 HWND openCase(HWND parent, const GdiCase& c) {
   registerCaseClass();
-  HWND w = CreateWindowExA(0, "GdiCase", c.name.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, kCanvasWidth, kCanvasHeight,
-                           parent, nullptr, nullptr, nullptr);
+  HWND w = CreateWindowExA(0, "GdiCase", c.name.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, kCanvasWidth,
+                           kCanvasHeight, parent, nullptr, nullptr, nullptr);
   if (w) SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&c));
   if (w) InvalidateRect(w, nullptr, TRUE);
   return w;
@@ -79,10 +79,10 @@ TEST(WinuiGdi, HeadlessCasesGiveTheDefinedPixels) {
     SCOPED_TRACE(c.name);
     const std::vector<std::uint32_t> px = renderHeadless(c);
     ASSERT_EQ(px.size(), static_cast<std::size_t>(kCanvasWidth * kCanvasHeight));
-    for (const auto& e : c.expect)
-      EXPECT_EQ(at(px, e.x, e.y), e.color) << "pixel " << e.x << "," << e.y;
+    for (const auto& e : c.expect) EXPECT_EQ(at(px, e.x, e.y), e.color) << "pixel " << e.x << "," << e.y;
     std::string error;
-    EXPECT_TRUE(WritePng(dir + "/headless-" + c.name + ".png", px.data(), kCanvasWidth, kCanvasHeight, error)) << error;
+    EXPECT_TRUE(WritePng(dir + "/headless-" + c.name + ".png", px.data(), kCanvasWidth, kCanvasHeight, error))
+        << error;
   }
 }
 
@@ -100,7 +100,8 @@ void inkSpan(const std::vector<std::uint32_t>& px, int top, int bottom, int& fir
 
 TEST(WinuiGdi, DrawTextAlignsAndClipsItsLines) {
   const auto cases = winui_test::gdiCases();
-  const auto it = std::find_if(cases.begin(), cases.end(), [](const GdiCase& c) { return c.name == "text_alignment"; });
+  const auto it =
+      std::find_if(cases.begin(), cases.end(), [](const GdiCase& c) { return c.name == "text_alignment"; });
   ASSERT_NE(it, cases.end());
   const std::vector<std::uint32_t> px = renderHeadless(*it);
   ASSERT_FALSE(px.empty());
@@ -151,7 +152,8 @@ TEST(WinuiGdi, X11BackendGivesTheHeadlessPixels) {
     SCOPED_TRACE(c.name);
     const std::vector<std::uint32_t> expected = renderHeadless(c);
     std::string error;
-    const std::string headlessPng = dir + "/headless-" + c.name + ".png", x11Png = dir + "/x11-" + c.name + ".png";
+    const std::string headlessPng = dir + "/headless-" + c.name + ".png",
+                      x11Png = dir + "/x11-" + c.name + ".png";
     ASSERT_TRUE(WritePng(headlessPng, expected.data(), kCanvasWidth, kCanvasHeight, error)) << error;
 
     const std::uintptr_t top = host.createWindow(10, 10, 200, 120);
@@ -168,7 +170,8 @@ TEST(WinuiGdi, X11BackendGivesTheHeadlessPixels) {
     const std::vector<std::uint32_t> shown = host.pixels(native, kCanvasWidth, kCanvasHeight);
     ASSERT_EQ(shown.size(), expected.size());
     ASSERT_TRUE(WritePng(x11Png, shown.data(), kCanvasWidth, kCanvasHeight, error)) << error;
-    const auto result = sorv::vst2host::runTool({"/usr/bin/compare", "-metric", "AE", headlessPng, x11Png, "null:"});
+    const auto result =
+        sorv::vst2host::runTool({"/usr/bin/compare", "-metric", "AE", headlessPng, x11Png, "null:"});
     EXPECT_EQ(result.err, "0") << "pixels that differ";
     EXPECT_EQ(result.exitCode, 0);
     DestroyWindow(w);

@@ -32,7 +32,8 @@ LRESULT recordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     EndPaint(h, &ps);
   }
   if (m == WM_USER + 1) return static_cast<LRESULT>(w * 2);
-  if (m != WM_NCCREATE && m != WM_CREATE && m != WM_ERASEBKGND && m != WM_SETCURSOR) seen.push_back({h, m, w, l});
+  if (m != WM_NCCREATE && m != WM_CREATE && m != WM_ERASEBKGND && m != WM_SETCURSOR)
+    seen.push_back({h, m, w, l});
   return m == WM_NCCREATE ? TRUE : DefWindowProcA(h, m, w, l);
 }
 
@@ -60,7 +61,8 @@ class Headless : public ::testing::Test {
     RegisterClassA(&wc);
     host = AttachNativeParent(backend->addHostWindow(100, 50, 400, 300));
     ASSERT_NE(host, nullptr);
-    editor = CreateWindowExA(0, "Recorder", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, host, nullptr, nullptr, nullptr);
+    editor = CreateWindowExA(0, "Recorder", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, host, nullptr, nullptr,
+                             nullptr);
     ASSERT_NE(editor, nullptr);
     RunIdle();
     seen.clear();
@@ -133,8 +135,8 @@ TEST_F(Headless, MouseMessagesCarryKeyFlagsAndDoubleClicksAreSynthesised) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HWND w = CreateWindowExA(0, c.doubleClickClass ? "Recorder" : "NoDoubleClicks", "", WS_CHILD | WS_VISIBLE, 0, 0,
-                             200, 100, editor, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExA(0, c.doubleClickClass ? "Recorder" : "NoDoubleClicks", "", WS_CHILD | WS_VISIBLE,
+                             0, 0, 200, 100, editor, nullptr, nullptr, nullptr);
     RunIdle();
     seen.clear();
     backend->click(100 + 20, 50 + 20, c.button);
@@ -144,7 +146,8 @@ TEST_F(Headless, MouseMessagesCarryKeyFlagsAndDoubleClicksAreSynthesised) {
     RunIdle();
     const UINT down = c.button == 1 ? WM_LBUTTONDOWN : c.button == 2 ? WM_MBUTTONDOWN : WM_RBUTTONDOWN;
     const UINT second = c.second == WM_LBUTTONDOWN ? down : c.second;
-    EXPECT_EQ(messagesOf(w, {down, down + 1, down + 2}), (std::vector<UINT>{down, down + 1, second, down + 1}));
+    EXPECT_EQ(messagesOf(w, {down, down + 1, down + 2}),
+              (std::vector<UINT>{down, down + 1, second, down + 1}));
     DestroyWindow(w);
     backend->advance(1000);
   }
@@ -170,7 +173,8 @@ TEST_F(Headless, MouseMessagesCarryKeyFlagsAndDoubleClicksAreSynthesised) {
 }
 
 TEST_F(Headless, CaptureFollowsThePointerOutsideAndReportsItsLoss) {
-  HWND other = CreateWindowExA(0, "Recorder", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, host, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExA(0, "Recorder", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, host, nullptr, nullptr,
+                               nullptr);
   RunIdle();
   seen.clear();
   EXPECT_EQ(SetCapture(editor), nullptr);
@@ -240,7 +244,6 @@ TEST_F(Headless, FocusMovesAndKeysReachTheFocusedWindow) {
   EXPECT_EQ(messagesOf(editor, {WM_KILLFOCUS}).size(), 1u);
 }
 
-
 WNDPROC editOwn = nullptr;
 std::vector<std::string> editResults;
 LRESULT subclassedEdit(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -257,9 +260,11 @@ LRESULT subclassedEdit(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 TEST_F(Headless, EditControlTypesOverItsSelectionAndCanBeSubclassed) {
   editResults.clear();
-  HWND edit = CreateWindowExA(0, "EDIT", "0.500", WS_POPUP | ES_CENTER, 300, 200, 80, 20, editor, nullptr, nullptr, nullptr);
+  HWND edit = CreateWindowExA(0, "EDIT", "0.500", WS_POPUP | ES_CENTER, 300, 200, 80, 20, editor, nullptr,
+                              nullptr, nullptr);
   ASSERT_NE(edit, nullptr);
-  editOwn = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassedEdit)));
+  editOwn = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(subclassedEdit)));
   SendMessageA(edit, EM_SETSEL, 0, -1);
   ShowWindow(edit, SW_SHOW);
   EXPECT_EQ(GetFocus(), edit) << "a shown pop-up takes the focus";
@@ -324,11 +329,12 @@ TEST_F(Headless, PopUpMenusAnswerWithOneCommandAfterReturning) {
   // The scripted form: the same messages without showing anything.
   seen.clear();
   QueueScriptedAnswer("30");
-  TrackPopupMenu(menu, 0, 0, 0, 0, editor, nullptr);
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, editor, nullptr), 0) << "no id before the choice";
   EXPECT_EQ(backend->surfaceCount(), 1u);
   RunIdle();
   RunIdle();
-  EXPECT_EQ(messagesOf(editor, {WM_COMMAND, WM_EXITMENULOOP}), (std::vector<UINT>{WM_COMMAND, WM_EXITMENULOOP}));
+  EXPECT_EQ(messagesOf(editor, {WM_COMMAND, WM_EXITMENULOOP}),
+            (std::vector<UINT>{WM_COMMAND, WM_EXITMENULOOP}));
   EXPECT_TRUE(DestroyMenu(menu));
   EXPECT_FALSE(DestroyMenu(sub)) << "a sub-menu goes with its menu";
 }
@@ -337,15 +343,45 @@ TEST_F(Headless, MenuItemsInsertedByPositionKeepTheirDataStateAndText) {
   HMENU sub = CreatePopupMenu();
   HMENU menu = CreatePopupMenu();
   char load[] = "Load && Save", title[] = "--- MIDI ---", inner[] = "Inner";
-  MENUITEMINFOA item{sizeof(MENUITEMINFOA), MIIM_ID | MIIM_DATA | MIIM_STATE | MIIM_STRING, MFT_STRING, MFS_CHECKED,
-                     7, nullptr, nullptr, nullptr, 107, load, 0, nullptr};
+  MENUITEMINFOA item{sizeof(MENUITEMINFOA),
+                     MIIM_ID | MIIM_DATA | MIIM_STATE | MIIM_STRING,
+                     MFT_STRING,
+                     MFS_CHECKED,
+                     7,
+                     nullptr,
+                     nullptr,
+                     nullptr,
+                     107,
+                     load,
+                     0,
+                     nullptr};
   ASSERT_TRUE(InsertMenuItemA(menu, 0, TRUE, &item));
-  MENUITEMINFOA grayed{sizeof(MENUITEMINFOA), MIIM_STATE | MIIM_STRING, MFT_STRING, MFS_GRAYED, 0, nullptr, nullptr,
-                       nullptr, 0, title, 0, nullptr};
+  MENUITEMINFOA grayed{sizeof(MENUITEMINFOA),
+                       MIIM_STATE | MIIM_STRING,
+                       MFT_STRING,
+                       MFS_GRAYED,
+                       0,
+                       nullptr,
+                       nullptr,
+                       nullptr,
+                       0,
+                       title,
+                       0,
+                       nullptr};
   ASSERT_TRUE(InsertMenuItemA(menu, 0, TRUE, &grayed));  // before the first
   AppendMenuA(sub, MF_STRING, 9, inner);
-  MENUITEMINFOA popup{sizeof(MENUITEMINFOA), MIIM_SUBMENU | MIIM_STRING, MFT_STRING, 0, 0, sub, nullptr, nullptr, 0,
-                      inner, 0, nullptr};
+  MENUITEMINFOA popup{sizeof(MENUITEMINFOA),
+                      MIIM_SUBMENU | MIIM_STRING,
+                      MFT_STRING,
+                      0,
+                      0,
+                      sub,
+                      nullptr,
+                      nullptr,
+                      0,
+                      inner,
+                      0,
+                      nullptr};
   ASSERT_TRUE(InsertMenuItemA(menu, 2, TRUE, &popup));
   EXPECT_EQ(GetMenuItemCount(menu), 3);
   char text[64];
@@ -372,7 +408,8 @@ TEST_F(Headless, MenuItemsInsertedByPositionKeepTheirDataStateAndText) {
   backend->click(152 + 20, 122 + 30);
   RunIdle();
   RunIdle();
-  EXPECT_EQ(messagesOf(editor, {WM_COMMAND, WM_EXITMENULOOP}), (std::vector<UINT>{WM_COMMAND, WM_EXITMENULOOP}));
+  EXPECT_EQ(messagesOf(editor, {WM_COMMAND, WM_EXITMENULOOP}),
+            (std::vector<UINT>{WM_COMMAND, WM_EXITMENULOOP}));
   DestroyMenu(menu);
 }
 
@@ -382,10 +419,14 @@ TEST_F(Headless, MessageBoxesAnswerThroughTheirCompletion) {
     UINT_PTR key;
     int answer;
   };
-  const Case cases[] = {{MB_OK, VK_RETURN, IDOK},         {MB_OK, VK_ESCAPE, IDOK},
-                        {MB_OKCANCEL, VK_RETURN, IDOK},   {MB_OKCANCEL | MB_DEFBUTTON2, VK_RETURN, IDCANCEL},
-                        {MB_OKCANCEL, VK_ESCAPE, IDCANCEL}, {MB_YESNO, VK_RETURN, IDYES},
-                        {MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO}, {MB_YESNO, VK_ESCAPE, IDNO}};
+  const Case cases[] = {{MB_OK, VK_RETURN, IDOK},
+                        {MB_OK, VK_ESCAPE, IDOK},
+                        {MB_OKCANCEL, VK_RETURN, IDOK},
+                        {MB_OKCANCEL | MB_DEFBUTTON2, VK_RETURN, IDCANCEL},
+                        {MB_OKCANCEL, VK_ESCAPE, IDCANCEL},
+                        {MB_YESNO, VK_RETURN, IDYES},
+                        {MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO},
+                        {MB_YESNO, VK_ESCAPE, IDNO}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     int answer = 0;
@@ -466,10 +507,12 @@ TEST_F(Headless, FileDialogsListTheFolderThroughTheFilterAndAnswerLater) {
 
 TEST_F(Headless, BadParentsAndMissingClassesFailWithoutHarm) {
   EXPECT_EQ(AttachNativeParent(987654), nullptr);
-  EXPECT_EQ(CreateWindowExA(0, "Recorder", "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
-  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_CHILD, 0, 0, 10, 10, editor, nullptr, nullptr, nullptr), nullptr);
-  EXPECT_EQ(CreateWindowExA(0, "Recorder", "", WS_CHILD, 0, 0, 10, 10, reinterpret_cast<HWND>(12345), nullptr, nullptr,
-                            nullptr),
+  EXPECT_EQ(CreateWindowExA(0, "Recorder", "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_CHILD, 0, 0, 10, 10, editor, nullptr, nullptr, nullptr),
+            nullptr);
+  EXPECT_EQ(CreateWindowExA(0, "Recorder", "", WS_CHILD, 0, 0, 10, 10, reinterpret_cast<HWND>(12345), nullptr,
+                            nullptr, nullptr),
             nullptr);
   EXPECT_FALSE(UnregisterClassA("Recorder", nullptr)) << "its windows still exist";
 }
@@ -489,7 +532,8 @@ TEST(WinuiX11, BadOrVanishedParentsLeaveTheHostRunningWithItsErrorHandler) {
   wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "Plain";
   RegisterClassA(&wc);
-  HWND child = CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent, nullptr, nullptr, nullptr);
+  HWND child =
+      CreateWindowExA(0, "Plain", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent, nullptr, nullptr, nullptr);
   ASSERT_NE(child, nullptr);
   RunIdle();
   host.destroyWindow(top);  // the host's window goes first, with ours inside it

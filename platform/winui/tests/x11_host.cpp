@@ -46,8 +46,9 @@ X11Host::~X11Host() {
 }
 
 std::uintptr_t X11Host::createWindow(int x, int y, int width, int height) {
-  const ::Window w = XCreateSimpleWindow(d(display_), DefaultRootWindow(d(display_)), x, y,
-                                         static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0, 0);
+  const ::Window w =
+      XCreateSimpleWindow(d(display_), DefaultRootWindow(d(display_)), x, y, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), 0, 0, 0);
   XMapWindow(d(display_), w);
   XSync(d(display_), False);
   return w;
@@ -61,11 +62,12 @@ void X11Host::destroyWindow(std::uintptr_t window) {
 std::vector<std::uint32_t> X11Host::pixels(std::uintptr_t window, int width, int height) {
   std::vector<std::uint32_t> px;
   XSync(d(display_), False);
-  XImage* image = XGetImage(d(display_), window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                            AllPlanes, ZPixmap);
+  XImage* image = XGetImage(d(display_), window, 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (!image) return px;
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) px.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    for (int x = 0; x < width; ++x)
+      px.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
   XDestroyImage(image);
   return px;
 }
