@@ -234,6 +234,27 @@ TEST(GainEditor, MenuEditFieldMessageBoxAndOpenDialogAnswerLater) {
   EXPECT_GT(std::stoi(log.substr(log.find(opened) + opened.size())), 10);
 }
 
+TEST(GainEditor, TheHostResizesItsWindowWhenTheEditorAsks) {
+  const char* display = testDisplay();
+  if (!display) GTEST_SKIP() << "no test display or no xdotool";
+  EditorRun run(display, 1.5);
+  ASSERT_TRUE(run.start()) << run.err();
+  run.xdo({"mousemove", "--window", "WIN", "60", "20", "click", "3"});
+  run.xdo({"mousemove", "--window", "WIN", "90", "142", "click", "1"});  // "Wider", the last row
+  ASSERT_EQ(run.finish(), 0) << run.err();
+  EXPECT_NE(run.editorLog().find("wider"), std::string::npos) << run.editorLog();
+  EXPECT_NE(run.hostLog().find("\"name\":\"sizeWindow\",\"index\":320,\"value\":80,\"opt\":0,\"result\":1"),
+            std::string::npos)
+      << run.hostLog();
+  std::vector<std::uint32_t> px;
+  int w = 0, h = 0;
+  std::string error;
+  ASSERT_TRUE(winui::ReadPng((run.dir() / "editor.png").string(), px, w, h, error)) << error;
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 80);
+  EXPECT_EQ(px[static_cast<std::size_t>(10) * w + 300], 0xD4D0C8u) << "the editor fills the wider window";
+}
+
 TEST(GainEditor, OpenedAndClosedFiftyTimesLeavesNothing) {
   const char* display = testDisplay();
   if (!display) GTEST_SKIP() << "no test display or no xdotool";

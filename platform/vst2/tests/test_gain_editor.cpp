@@ -10,7 +10,7 @@ using namespace winui;
 
 namespace {
 
-enum : UINT { kUnity = 101, kQuiet = 102, kLocked = 103, kChecked = 104, kHalf = 105 };
+enum : UINT { kUnity = 101, kQuiet = 102, kLocked = 103, kChecked = 104, kHalf = 105, kWider = 106 };
 constexpr RECT kValueText{120, 8, 232, 30};
 constexpr RECT kHelpButton{8, 64, 28, 78};
 constexpr RECT kLoadButton{36, 64, 76, 78};
@@ -197,6 +197,7 @@ LRESULT GainEditor::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       AppendMenuA(menu, MF_STRING | MF_GRAYED, kLocked, "Locked");
       AppendMenuA(menu, MF_STRING | MF_CHECKED, kChecked, "Load && Save");
       AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "More");
+      AppendMenuA(menu, MF_STRING, kWider, "Wider");
       POINT at;
       GetCursorPos(&at);
       TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, window_, nullptr);
@@ -209,6 +210,11 @@ LRESULT GainEditor::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (id == kUnity) effect->setParameterAutomated(0, 0.5f);
       if (id == kQuiet) effect->setParameterAutomated(0, 0.125f);
       if (id == kHalf) effect->setParameterAutomated(0, 0.25f);
+      if (id == kWider && plugin_->sizeWindow(kWidth + 80, kHeight)) {
+        rect_.right = kWidth + 80;
+        MoveWindow(window_, 0, 0, kWidth + 80, kHeight, TRUE);
+        log("wider");
+      }
       return 0;
     }
     case WM_EXITMENULOOP:
@@ -228,7 +234,8 @@ void GainEditor::paint() {
   HDC dc = BeginPaint(window_, &ps);
   const float value = effect->getParameter(0);
   shown_ = value;
-  RECT all{0, 0, kWidth, kHeight};
+  RECT all;
+  GetClientRect(window_, &all);
   FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
   HFONT font = CreateFontA(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
   HGDIOBJ oldFont = SelectObject(dc, font);
