@@ -21,9 +21,14 @@ constexpr COLORREF kHighlight = RGB(10, 36, 106);
 constexpr COLORREF kGray = RGB(128, 128, 128);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
+struct Deferred {
+  HWND owner;  // null: none; an answer whose owner window is gone by then is dropped
+  std::function<void()> run;
+};
+
 struct Shared {
   std::deque<std::string> answers;
-  std::vector<std::function<void()>> deferred;
+  std::vector<Deferred> deferred;
   DWORD dialogError = 0;
 };
 
@@ -32,9 +37,9 @@ Shared& shared() {
   return s;
 }
 
-void defer(std::function<void()> f) {
+void defer(HWND owner, std::function<void()> f) {
   std::lock_guard lock(tableLock());
-  shared().deferred.push_back(std::move(f));
+  shared().deferred.push_back(Deferred{owner, std::move(f)});
 }
 
 bool takeAnswer(std::string& answer) {
@@ -457,6 +462,7 @@ struct BoxState {
   std::vector<BoxButton> buttons;
   int defaultButton = 0;
   MessageBoxCompletion done;
+  HWND owner = nullptr;
   bool answered = false;
 };
 std::map<std::uintptr_t, BoxState>& boxes() {
@@ -488,8 +494,9 @@ void answerBox(HWND h, int answer) {
   if (it == boxes().end() || it->second.answered) return;
   it->second.answered = true;
   MessageBoxCompletion done = std::move(it->second.done);
+  const HWND owner = it->second.owner;
   DestroyWindow(h);
-  if (done) defer([done, answer] { done(answer); });
+  if (done) defer(owner, [done, answer] { done(answer); });
 }
 
 void drawCaption(HDC dc, const RECT& client, const std::string& caption) {
@@ -582,6 +589,7 @@ struct DialogState {
   DWORD flags = 0;
   HWND name = nullptr;
   FileDialogCompletion done;
+  HWND owner = nullptr;
   bool answered = false;
 };
 std::map<std::uintptr_t, DialogState>& dialogs() {
@@ -634,9 +642,10 @@ void answerDialog(HWND h, bool ok, const std::string& path) {
   it->second.answered = true;
   FileDialogCompletion done = std::move(it->second.done);
   const DWORD index = static_cast<DWORD>(it->second.filter + 1);
+  const HWND owner = it->second.owner;
   DestroyWindow(h);
   shared().dialogError = 0;
-  if (done) defer([done, ok, path, index] { done(ok ? TRUE : FALSE, ok ? path : std::string(), index); });
+  if (done) defer(owner, [done, ok, path, index] { done(ok ? TRUE : FALSE, ok ? path : std::string(), index); });
 }
 
 // Accepting the typed name: a folder is entered, a file answers (Open wants it to exist when asked to).
@@ -798,7 +807,7 @@ BOOL fileDialog(const OPENFILENAMEA* ofn, FileDialogCompletion done, bool save) 
       filters.empty() ? 0 : std::clamp<DWORD>(ofn->nFilterIndex, 1, static_cast<DWORD>(filters.size()));
   if (takeAnswer(scripted)) {
     const DWORD chosen = std::max<DWORD>(index, 1);
-    defer([done, scripted, chosen] { done(scripted.empty() ? FALSE : TRUE, scripted, chosen); });
+    defer(ofn->hwndOwner, [done, scripted, chosen] { done(scripted.empty() ? FALSE : TRUE, scripted, chosen); });
     return TRUE;
   }
   std::string initialName =
@@ -828,6 +837,7 @@ BOOL fileDialog(const OPENFILENAMEA* ofn, FileDialogCompletion done, bool save) 
   d.folder = std::filesystem::weakly_canonical(folder, ec);
   d.flags = ofn->Flags;
   d.done = std::move(done);
+  d.owner = ofn->hwndOwner;
   listFolder(d);
   RECT c;
   GetClientRect(h, &c);
@@ -867,12 +877,13 @@ void registerBuiltInClasses() {
 }
 
 void pumpPopups() {
-  std::vector<std::function<void()>> run;
+  std::vector<Deferred> run;
   {
     std::lock_guard lock(tableLock());
     run.swap(shared().deferred);
   }
-  for (auto& f : run) f();
+  for (auto& d : run)
+    if (!d.owner || IsWindow(d.owner)) d.run();
 }
 
 }  // namespace detail
@@ -1038,7 +1049,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
       MenuItem* it = id ? findItem(menu, static_cast<UINT>(id), MF_BYCOMMAND) : nullptr;
       usable = it && !(it->flags & (MF_GRAYED | MF_DISABLED));
     }
-    defer([owner, id, usable] {
+    defer(owner, [owner, id, usable] {
       if (usable) PostMessageA(owner, WM_COMMAND, id & 0xFFFF, 0);
       PostMessageA(owner, WM_EXITMENULOOP, TRUE, 0);
     });
@@ -1072,7 +1083,7 @@ BOOL MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, MessageBoxC
     int answer = std::atoi(scripted.c_str());
     for (const auto& [n, v] : names)
       if (scripted == n) answer = v;
-    defer([done, answer] {
+    defer(owner, [done, answer] {
       if (done) done(answer);
     });
     return TRUE;
@@ -1083,6 +1094,7 @@ BOOL MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, MessageBoxC
   box.defaultButton =
       std::min<int>(static_cast<int>((type >> 8) & 3), static_cast<int>(box.buttons.size()) - 1);
   box.done = std::move(done);
+  box.owner = owner;
   RECT extent{0, 0, 0, 0};
   {
     HDC dc = CreateCompatibleDC(nullptr);

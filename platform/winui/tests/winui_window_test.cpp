@@ -445,6 +445,14 @@ TEST_F(Headless, MessageBoxesAnswerThroughTheirCompletion) {
   EXPECT_EQ(answer, 0);
   RunIdle();
   EXPECT_EQ(answer, IDYES);
+  // An answer for an owner that is gone by the next idle is dropped, not delivered into a closed editor.
+  answer = 0;
+  HWND owner = CreateWindowExA(0, "Recorder", "", WS_CHILD, 0, 0, 10, 10, editor, nullptr, nullptr, nullptr);
+  QueueScriptedAnswer("IDOK");
+  MessageBoxA(owner, "Closing", "Question", MB_OK, [&](int a) { answer = a; });
+  DestroyWindow(owner);
+  RunIdle();
+  EXPECT_EQ(answer, 0);
 }
 
 TEST_F(Headless, FileDialogsListTheFolderThroughTheFilterAndAnswerLater) {
