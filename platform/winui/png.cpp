@@ -1,6 +1,9 @@
 #include "platform/winui/png.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -95,9 +98,19 @@ bool WritePng(const std::string& path, const std::uint32_t* pixels, int width, i
     return false;
   }
   const std::vector<std::uint8_t> bytes = EncodePng(pixels, width, height);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) {
+  // Written beside the target and renamed over it, so that a reader never sees half a file.
+  const std::string temporary = path + ".part" + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::remove(temporary.c_str());
+      error = "cannot write " + path;
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
     error = "cannot write " + path;
     return false;
   }
