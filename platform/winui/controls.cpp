@@ -645,7 +645,8 @@ void answerDialog(HWND h, bool ok, const std::string& path) {
   const HWND owner = it->second.owner;
   DestroyWindow(h);
   shared().dialogError = 0;
-  if (done) defer(owner, [done, ok, path, index] { done(ok ? TRUE : FALSE, ok ? path : std::string(), index); });
+  if (done)
+    defer(owner, [done, ok, path, index] { done(ok ? TRUE : FALSE, ok ? path : std::string(), index); });
 }
 
 // Accepting the typed name: a folder is entered, a file answers (Open wants it to exist when asked to).
@@ -807,7 +808,8 @@ BOOL fileDialog(const OPENFILENAMEA* ofn, FileDialogCompletion done, bool save) 
       filters.empty() ? 0 : std::clamp<DWORD>(ofn->nFilterIndex, 1, static_cast<DWORD>(filters.size()));
   if (takeAnswer(scripted)) {
     const DWORD chosen = std::max<DWORD>(index, 1);
-    defer(ofn->hwndOwner, [done, scripted, chosen] { done(scripted.empty() ? FALSE : TRUE, scripted, chosen); });
+    defer(ofn->hwndOwner,
+          [done, scripted, chosen] { done(scripted.empty() ? FALSE : TRUE, scripted, chosen); });
     return TRUE;
   }
   std::string initialName =

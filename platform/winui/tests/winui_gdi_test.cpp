@@ -156,7 +156,8 @@ TEST(WinuiGdi, X11BackendGivesTheHeadlessPixels) {
                       x11Png = dir + "/x11-" + c.name + ".png";
     ASSERT_TRUE(WritePng(headlessPng, expected.data(), kCanvasWidth, kCanvasHeight, error)) << error;
 
-    const std::uintptr_t top = host.createWindow(10, 10, 200, 120);
+    // Away from where the other tests put their windows: the server keeps no pixels of covered parts.
+    const std::uintptr_t top = host.createWindow(900, 700, 200, 120);
     SetBackend(OpenX11Backend(name));
     HWND parent = AttachNativeParent(top);
     ASSERT_NE(parent, nullptr);

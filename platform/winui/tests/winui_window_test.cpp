@@ -525,6 +525,22 @@ TEST_F(Headless, BadParentsAndMissingClassesFailWithoutHarm) {
   EXPECT_FALSE(UnregisterClassA("Recorder", nullptr)) << "its windows still exist";
 }
 
+TEST(WinuiX11, WithoutADisplayEditorsCannotOpen) {
+  EXPECT_EQ(OpenX11Backend(":9999"), nullptr);
+  SetBackend(nullptr);
+  EXPECT_EQ(AttachNativeParent(0x200001), nullptr);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "Lonely";
+  RegisterClassA(&wc);
+  EXPECT_EQ(CreateWindowExA(0, "Lonely", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
+  int answer = 0;
+  EXPECT_FALSE(MessageBoxA(nullptr, "text", "caption", MB_OK, [&](int a) { answer = a; }));
+  RunIdle();
+  EXPECT_EQ(answer, 0);
+}
+
 TEST(WinuiX11, BadOrVanishedParentsLeaveTheHostRunningWithItsErrorHandler) {
   const char* name = std::getenv("SORVINAXEL_TEST_DISPLAY");
   if (!name || !*name) GTEST_SKIP() << "no test display (SORVINAXEL_TEST_DISPLAY)";

@@ -49,7 +49,7 @@ std::uintptr_t X11Host::createWindow(int x, int y, int width, int height) {
   const ::Window w =
       XCreateSimpleWindow(d(display_), DefaultRootWindow(d(display_)), x, y, static_cast<unsigned>(width),
                           static_cast<unsigned>(height), 0, 0, 0);
-  XMapWindow(d(display_), w);
+  XMapRaised(d(display_), w);
   XSync(d(display_), False);
   return w;
 }
