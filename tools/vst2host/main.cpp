@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/vst2host/editor_window.h"
 #include "tools/vst2host/plugin_host.h"
 #include "tools/vst2host/wav.h"
 
@@ -33,7 +34,12 @@ constexpr const char* kUsage =
     "  --note KEY:VEL:START:LENGTH  MIDI note on channel 1, times in frames; repeatable\n"
     "  --accumulate           use the accumulating process call\n"
     "  --can-do TEXT          also ask canDo TEXT; repeatable\n"
-    "  --log FILE             write every host-callback call as a JSON line ('-': standard error)\n";
+    "  --log FILE             write every host-callback call as a JSON line ('-': standard error)\n"
+    "  --editor               show the editor in a window on $DISPLAY while audio runs in real time\n"
+    "  --editor-time SECONDS  how long the editor stays open (2)\n"
+    "  --editor-repeat N      open and close the editor N times within that time (1)\n"
+    "  --window-id FILE       write the editor window's X11 id to the file\n"
+    "  --screenshot FILE.png  save the editor window before it closes\n";
 
 bool parseLong(const char* text, long long& value) {
   if (!text || !*text) return false;
@@ -78,6 +84,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> canDo;
   std::string chunkIn, chunkOut, inputPath, outputPath, logPath;
   bool framesGiven = false;
+  bool editor = false;
+  sorv::vst2host::EditorOptions editorOptions;
 
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -86,6 +94,18 @@ int main(int argc, char** argv) {
     double d = 0;
     if (arg == "--info") {
       info = true;
+    } else if (arg == "--editor") {
+      editor = true;
+    } else if (arg == "--editor-time") {
+      if (!parseDouble(value(), d) || !(d > 0 && d <= 3600)) return fail("--editor-time needs 0..3600 seconds");
+      editorOptions.seconds = d;
+    } else if (arg == "--editor-repeat") {
+      if (!parseLong(value(), n) || n < 1 || n > 10000) return fail("--editor-repeat needs 1..10000");
+      editorOptions.repeat = static_cast<int>(n);
+    } else if (arg == "--window-id" || arg == "--screenshot") {
+      const char* v = value();
+      if (!v) return fail(arg + " needs an argument");
+      (arg == "--window-id" ? editorOptions.windowIdFile : editorOptions.screenshot) = v;
     } else if (arg == "--preset") {
       preset = true;
     } else if (arg == "--accumulate") {
@@ -157,6 +177,7 @@ int main(int argc, char** argv) {
   if (!inputPath.empty() && !sorv::vst2host::readWav(inputPath, input, error)) return fail(error);
 
   int status = 0;
+  if (editor) options.sizeWindow = sorv::vst2host::sizeWindowHandler();
   {
     sorv::vst2host::PluginHost host(options);
     if (!host.load(pluginPath, error)) {
@@ -185,6 +206,13 @@ int main(int argc, char** argv) {
     }
     for (const auto& [index, v] : params) host.setParameter(index, v);
 
+    if (editor && (!outputPath.empty() || framesGiven || !chunkOut.empty()))
+      return fail("--editor runs until --editor-time is over; it takes no --output, --frames or --chunk-out");
+    if (editor) {
+      const int code = sorv::vst2host::runEditor(host, editorOptions, input, render, error);
+      if (logFile && logFile != stderr) std::fclose(logFile);
+      return code ? fail(error, code) : 0;
+    }
     const bool rendering = !outputPath.empty() || !inputPath.empty() || !render.notes.empty() || framesGiven;
     if (!rendering && (info || chunkOut.empty())) printInfo(host, canDo);
 

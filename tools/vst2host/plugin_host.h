@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,10 +14,14 @@
 
 namespace sorv::vst2host {
 
+// Answers audioMasterSizeWindow (width, height): true when the window was resized.
+using SizeWindowHandler = std::function<bool(int width, int height)>;
+
 struct HostOptions {
   std::int32_t hostVersion = 2400;  // answer to audioMasterVersion
   double tempo = 120.0;
   std::FILE* log = nullptr;  // every host-callback call as one JSON line
+  SizeWindowHandler sizeWindow = {};
 };
 
 struct Note {
