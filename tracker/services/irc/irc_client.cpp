@@ -1,5 +1,8 @@
 #include "tracker/services/irc/irc_client.h"
 
+#include <QHostAddress>
+#include <QHostInfo>
+
 namespace sorv::irc {
 
 IrcClient::IrcClient(IrcEvents& events, QObject* parent)
@@ -35,17 +38,33 @@ void IrcClient::Connect(const IrcConfig& config) {
   session_.Reset();
   if (serverPort_ == 0) return Fail("Invalid port '" + config.port + "'");
   if (config.host.empty()) return Fail("No server given");
-  std::string connectHost = config.host;
-  int connectPort = serverPort_;
   socks_.reset();
-  if (config.socksLevel == 4 || config.socksLevel == 5) {
-    connectHost = config.socksHost;
-    connectPort = ParsePort(config.socksPort.empty() ? std::string("1080") : config.socksPort);
-    if (connectPort == 0) return Fail("Invalid SOCKS port '" + config.socksPort + "'");
-    socks_.emplace(config.socksLevel, config.host, static_cast<std::uint16_t>(serverPort_));
-    if (socks_->state() == SocksHandshake::State::Failed) return Fail(socks_->error());
+  ++attempt_;
+  if (config.socksLevel != 4 && config.socksLevel != 5) {
+    socket_->connectToHost(QString::fromStdString(config.host), static_cast<quint16>(serverPort_));
+    return;
   }
-  socket_->connectToHost(QString::fromStdString(connectHost), static_cast<quint16>(connectPort));
+  proxyPort_ = ParsePort(config.socksPort.empty() ? std::string("1080") : config.socksPort);
+  if (proxyPort_ == 0) return Fail("Invalid SOCKS port '" + config.socksPort + "'");
+  QHostAddress literal;
+  if (config.socksLevel == 5 || literal.setAddress(QString::fromStdString(config.host))) {
+    return StartProxy(config.host);
+  }
+  // SOCKS 4 carries only an IPv4 address, so the name is looked up here first.
+  const int attempt = attempt_;
+  QHostInfo::lookupHost(QString::fromStdString(config.host), this, [this, attempt](const QHostInfo& info) {
+    if (attempt != attempt_ || !active_) return;
+    for (const QHostAddress& a : info.addresses()) {
+      if (a.protocol() == QAbstractSocket::IPv4Protocol) return StartProxy(a.toString().toStdString());
+    }
+    Fail("Cannot find the address of " + config_.host);
+  });
+}
+
+void IrcClient::StartProxy(const std::string& target) {
+  socks_.emplace(config_.socksLevel, target, static_cast<std::uint16_t>(serverPort_));
+  if (socks_->state() == SocksHandshake::State::Failed) return Fail(socks_->error());
+  socket_->connectToHost(QString::fromStdString(config_.socksHost), static_cast<quint16>(proxyPort_));
 }
 
 void IrcClient::Disconnect() { Quit(config_.quitMessage); }
@@ -56,6 +75,7 @@ void IrcClient::Quit(std::string_view message) {
     session_.Reset();
     socket_->disconnectFromHost();
   } else if (active_) {
+    ++attempt_;
     socket_->abort();
   }
   if (active_ && socket_->state() == QAbstractSocket::UnconnectedState) OnSocketClosed();

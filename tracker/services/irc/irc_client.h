@@ -58,6 +58,7 @@ class IrcClient : public QObject {
   void OnSocketClosed();
   void OnSocketError(QAbstractSocket::SocketError error);
   void StartSession();
+  void StartProxy(const std::string& target);
   void WriteBytes(std::string_view bytes);
   void Fail(const std::string& why);
 
@@ -69,6 +70,8 @@ class IrcClient : public QObject {
   bool active_ = false;     // an attempt is running: its end reports `SocketDisconnect` once
   bool reporting_ = true;   // off while the client is destroyed
   int serverPort_ = 0;
+  int proxyPort_ = 0;
+  int attempt_ = 0;  // a late host look-up of an earlier attempt is ignored
 };
 
 }  // namespace sorv::irc

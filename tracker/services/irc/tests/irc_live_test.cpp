@@ -213,7 +213,7 @@ TEST_F(LiveTest, RegistersReadsTheMotdAndTalksWithASecondUser) {
       << AllOut(iiDir_);
 
   // A module title holding a line break is one action; the rest of the title is no command.
-  client.SendAction("#sorvinaxel", "is playing 'tune\r\nJOIN #evil'");
+  client.SendAction("#sorvinaxel", "is playing 'tune\r\nJOIN #evil :x'");
   ASSERT_TRUE(WaitFor([&] {
     return ReadFile(iiDir_ + "/127.0.0.1/#sorvinaxel/out").find("is playing 'tune") != std::string::npos;
   })) << AllOut(iiDir_);
@@ -329,15 +329,19 @@ TEST_F(LiveTest, ConnectsThroughSocks4) {
   Daemon proxy;
   ASSERT_TRUE(proxy.Start(danted, {"-f", conf.fileName(), "-p", dir_.filePath("danted.pid")}));
   if (!PortOpen(proxyPort)) GTEST_SKIP() << "danted did not start: " << proxy.Output().toStdString();
-  test::RecordingEvents events;
-  IrcClient client(events);
-  IrcConfig config = Config("viasocks4");
-  config.socksLevel = 4;
-  config.socksHost = "127.0.0.1";
-  config.socksPort = std::to_string(proxyPort);
-  ConnectAndWait(client, events, config);
-  client.Join("#sorvinaxel");
-  EXPECT_TRUE(WaitFor([&] { return events.Has("joined #sorvinaxel"); }));
+  // SOCKS 4 carries an address only: a host name is looked up by the client first.
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    test::RecordingEvents events;
+    IrcClient client(events);
+    IrcConfig config = Config(std::string("viasocks4") + host[0]);
+    config.host = host;
+    config.socksLevel = 4;
+    config.socksHost = "127.0.0.1";
+    config.socksPort = std::to_string(proxyPort);
+    ConnectAndWait(client, events, config);
+    client.Join("#sorvinaxel");
+    EXPECT_TRUE(WaitFor([&] { return events.Has("joined #sorvinaxel"); })) << host;
+  }
 }
 
 }  // namespace
