@@ -67,7 +67,9 @@ void IrcClient::StartProxy(const std::string& target) {
   socket_->connectToHost(QString::fromStdString(config_.socksHost), static_cast<quint16>(proxyPort_));
 }
 
-void IrcClient::Disconnect() { Quit(config_.quitMessage); }
+void IrcClient::Disconnect() {
+  Quit(config_.quitMessage);
+}
 
 void IrcClient::Quit(std::string_view message) {
   if (session_.Open()) {

@@ -67,8 +67,8 @@ class IrcClient : public QObject {
   QTcpSocket* socket_;
   IrcConfig config_;
   std::optional<SocksHandshake> socks_;
-  bool active_ = false;     // an attempt is running: its end reports `SocketDisconnect` once
-  bool reporting_ = true;   // off while the client is destroyed
+  bool active_ = false;    // an attempt is running: its end reports `SocketDisconnect` once
+  bool reporting_ = true;  // off while the client is destroyed
   int serverPort_ = 0;
   int proxyPort_ = 0;
   int attempt_ = 0;  // a late host look-up of an earlier attempt is ignored

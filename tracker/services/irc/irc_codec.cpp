@@ -80,7 +80,8 @@ bool ParseMessage(std::string_view line, Message& out) {
     const std::size_t at = out.prefix.find('@');
     out.nick = out.prefix.substr(0, std::min(bang, at));
     if (bang != std::string::npos) {
-      out.user = out.prefix.substr(bang + 1, at == std::string::npos || at < bang ? std::string::npos : at - bang - 1);
+      out.user = out.prefix.substr(bang + 1,
+                                   at == std::string::npos || at < bang ? std::string::npos : at - bang - 1);
     }
     if (at != std::string::npos) out.host = out.prefix.substr(at + 1);
   }
@@ -125,7 +126,8 @@ std::string MakeCtcp(std::string_view command, std::string_view argument) {
 }
 
 bool IsChannelName(std::string_view name) {
-  return !name.empty() && (name.front() == '#' || name.front() == '&' || name.front() == '+' || name.front() == '!');
+  return !name.empty() &&
+         (name.front() == '#' || name.front() == '&' || name.front() == '+' || name.front() == '!');
 }
 
 int ParsePort(std::string_view text) {

@@ -93,9 +93,13 @@ void IrcSession::Join(std::string_view channel, std::string_view key) {
   }
 }
 
-void IrcSession::Part(std::string_view channel) { SendRaw("part " + std::string(channel)); }
+void IrcSession::Part(std::string_view channel) {
+  SendRaw("part " + std::string(channel));
+}
 
-void IrcSession::Quit(std::string_view message) { SendRaw("QUIT :" + std::string(message)); }
+void IrcSession::Quit(std::string_view message) {
+  SendRaw("QUIT :" + std::string(message));
+}
 
 void IrcSession::ChangeNick(std::string_view nick) {
   // Before the server has accepted a nick, the next one we offer is the one it will know us by.
@@ -103,7 +107,9 @@ void IrcSession::ChangeNick(std::string_view nick) {
   SendRaw("Nick :" + std::string(nick));
 }
 
-bool IrcSession::IsMe(std::string_view nick) const { return SameNick(nick, nick_); }
+bool IrcSession::IsMe(std::string_view nick) const {
+  return SameNick(nick, nick_);
+}
 
 void IrcSession::HandleLine(std::string_view line) {
   Message m;

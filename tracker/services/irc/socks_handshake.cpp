@@ -87,7 +87,8 @@ void SocksHandshake::Receive(std::string_view bytes) {
   };
   if (level_ == 4) {
     if (in_.size() < 8) return;
-    if (byte(1) != 0x5A) return Fail("the SOCKS 4 proxy refused the connection (code " + std::to_string(byte(1)) + ")");
+    if (byte(1) != 0x5A)
+      return Fail("the SOCKS 4 proxy refused the connection (code " + std::to_string(byte(1)) + ")");
     return finish(8);
   }
   if (stage_ == 0) {
@@ -103,13 +104,21 @@ void SocksHandshake::Receive(std::string_view bytes) {
   }
   if (in_.size() < 5) return;
   if (byte(0) != 5) return Fail("the SOCKS 5 proxy answered in another protocol");
-  if (byte(1) != 0) return Fail("the SOCKS 5 proxy refused the connection (code " + std::to_string(byte(1)) + ")");
+  if (byte(1) != 0)
+    return Fail("the SOCKS 5 proxy refused the connection (code " + std::to_string(byte(1)) + ")");
   std::size_t length = 0;
   switch (byte(3)) {
-    case 1: length = 4 + 4 + 2; break;
-    case 3: length = 4 + 1 + byte(4) + 2; break;
-    case 4: length = 4 + 16 + 2; break;
-    default: return Fail("the SOCKS 5 proxy gave an unknown address type");
+    case 1:
+      length = 4 + 4 + 2;
+      break;
+    case 3:
+      length = 4 + 1 + byte(4) + 2;
+      break;
+    case 4:
+      length = 4 + 16 + 2;
+      break;
+    default:
+      return Fail("the SOCKS 5 proxy gave an unknown address type");
   }
   if (in_.size() < length) return;
   finish(length);

@@ -115,8 +115,8 @@ TEST(ParsePort, EmptyMeansTheStandardPort) {
   const struct {
     const char* text;
     int port;
-  } cases[] = {{"", 6667}, {"  ", 6667}, {"6668", 6668}, {" 7000 ", 7000}, {"65535", 65535},
-               {"65536", 0}, {"abc", 0}, {"66x", 0}, {"-1", 0}, {"123456", 0}};
+  } cases[] = {{"", 6667},   {"  ", 6667}, {"6668", 6668}, {" 7000 ", 7000}, {"65535", 65535},
+               {"65536", 0}, {"abc", 0},   {"66x", 0},     {"-1", 0},        {"123456", 0}};
   for (const auto& c : cases) EXPECT_EQ(ParsePort(c.text), c.port) << '"' << c.text << '"';
 }
 

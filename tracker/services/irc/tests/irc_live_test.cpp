@@ -2,6 +2,8 @@
 // as a second user and SOCKS proxies in between. Each piece skips when its program is not installed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -13,8 +15,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -201,9 +201,9 @@ TEST_F(LiveTest, RegistersReadsTheMotdAndTalksWithASecondUser) {
   }));
 
   client.SendPrivmsg("bob", "hi there");
-  ASSERT_TRUE(WaitFor([&] { return ReadFile(iiDir_ + "/127.0.0.1/sorvtester/out").find("hi there") !=
-                                   std::string::npos; }))
-      << AllOut(iiDir_);
+  ASSERT_TRUE(WaitFor([&] {
+    return ReadFile(iiDir_ + "/127.0.0.1/sorvtester/out").find("hi there") != std::string::npos;
+  })) << AllOut(iiDir_);
 
   IiSay("#sorvinaxel", "hello sorvtester");
   EXPECT_TRUE(WaitFor([&] { return events.Has("channel bob #sorvinaxel hello sorvtester"); }));

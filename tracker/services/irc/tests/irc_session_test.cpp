@@ -140,9 +140,10 @@ TEST_F(SessionTest, CommandsUseTheirLineFormats) {
   session.ChangeNick("rob");
   session.SendRaw("MODE #c +o x");
   session.Quit("bye");
-  EXPECT_EQ(written, (std::vector<std::string>{"PRIVMSG bob :hi there\r\n", "PRIVMSG #c :\001ACTION waves\001\r\n",
-                                               "Join #x\r\n", "Join #k :secret\r\n", "part #x\r\n",
-                                               "Nick :rob\r\n", "MODE #c +o x\r\n", "QUIT :bye\r\n"}));
+  EXPECT_EQ(written,
+            (std::vector<std::string>{"PRIVMSG bob :hi there\r\n", "PRIVMSG #c :\001ACTION waves\001\r\n",
+                                      "Join #x\r\n", "Join #k :secret\r\n", "part #x\r\n", "Nick :rob\r\n",
+                                      "MODE #c +o x\r\n", "QUIT :bye\r\n"}));
 }
 
 TEST_F(SessionTest, TextWithLineBreaksStaysOneLine) {

@@ -46,8 +46,12 @@ class RecordingEvents : public IrcEvents {
     Add("user kick " + c + " " + n + " " + by + " " + r);
   }
   void UserQuit(const std::string& n, const std::string& r) override { Add("user quit " + n + " " + r); }
-  void UserNickChange(const std::string& o, const std::string& n) override { Add("user nick " + o + " " + n); }
-  void AfterNickChanged(const std::string& o, const std::string& n) override { Add("my nick " + o + " " + n); }
+  void UserNickChange(const std::string& o, const std::string& n) override {
+    Add("user nick " + o + " " + n);
+  }
+  void AfterNickChanged(const std::string& o, const std::string& n) override {
+    Add("my nick " + o + " " + n);
+  }
   void UserTopic(const std::string& c, const std::string& n, const std::string& t) override {
     Add("topic " + c + " [" + n + "] " + t);
   }
