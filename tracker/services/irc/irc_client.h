@@ -42,6 +42,8 @@ class IrcClient : public QObject {
 
   // The server conversation is open: lines given now are sent, at other times they are dropped.
   bool Connected() const { return session_.Open(); }
+  // A connection is being made or is up: `Disconnect` ends either.
+  bool Active() const { return active_; }
   const std::string& Nick() const { return session_.Nick(); }
 
   void SendRaw(std::string_view line) { session_.SendRaw(line); }

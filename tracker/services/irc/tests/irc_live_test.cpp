@@ -120,7 +120,7 @@ class LiveTest : public ::testing::Test {
                                            QFile::ExeGroup);
   }
 
-  void StartServer(bool withMotd) {
+  void StartServer(bool withMotd, const QString& options = {}) {
     port_ = FreePort();
     ASSERT_NE(port_, 0);
     const QString motd = dir_.filePath("motd");
@@ -133,9 +133,9 @@ class LiveTest : public ::testing::Test {
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
     conf.write(QStringLiteral("[Global]\nName = irc.test.local\nInfo = test\nListen = 127.0.0.1\nPorts = %1\n"
                               "MotdFile = %2\nPidFile = %3\n[Limits]\nMaxNickLength = 24\n"
-                              "[Options]\nDNS = no\nIdent = no\nPAM = no\n")
+                              "[Options]\nDNS = no\nIdent = no\nPAM = no\n%4")
                    .arg(port_)
-                   .arg(motd, dir_.filePath("ngircd.pid"))
+                   .arg(motd, dir_.filePath("ngircd.pid"), options)
                    .toUtf8());
     conf.close();
     ASSERT_TRUE(server_.Start(ngircd_, {"-n", "-f", conf.fileName()}));
@@ -238,6 +238,16 @@ TEST_F(LiveTest, RegistersReadsTheMotdAndTalksWithASecondUser) {
   EXPECT_EQ(AllOut(iiDir_).find("too late"), std::string::npos);
 }
 
+TEST_F(LiveTest, AnswersTheServersPings) {
+  // This server sends a PING during registration and lets nobody in who does not answer it.
+  StartServer(true, "RequireAuthPing = yes\n");
+  test::RecordingEvents events;
+  IrcClient client(events);
+  ConnectAndWait(client, events, Config("pinged"));
+  client.Join("#sorvinaxel");
+  EXPECT_TRUE(WaitFor([&] { return events.Has("joined #sorvinaxel"); }));
+}
+
 TEST_F(LiveTest, AServerWithoutMotdStillEndsIt) {
   StartServer(false);
   test::RecordingEvents events;
@@ -278,6 +288,7 @@ TEST_F(LiveTest, FailedConnectionsEndInADisconnect) {
     }
     client.Disconnect();
     ASSERT_TRUE(WaitFor([&] { return events.Has("disconnect"); })) << c.name;
+    EXPECT_FALSE(client.Active()) << c.name;
     EXPECT_FALSE(client.Connected()) << c.name;
   }
   // A proxy that is not there.
