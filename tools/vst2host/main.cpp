@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/vst2host/plugin_host.h"
+#include "tools/vst2host/time_options.h"
 #include "tools/vst2host/wav.h"
 
 namespace {
@@ -32,7 +33,12 @@ constexpr const char* kUsage =
     "  --note KEY:VEL:START:LENGTH  MIDI note on channel 1, times in frames; repeatable\n"
     "  --accumulate           use the accumulating process call\n"
     "  --can-do TEXT          also ask canDo TEXT; repeatable\n"
-    "  --log FILE             write every host-callback call as a JSON line ('-': standard error)\n";
+    "  --log FILE             write every host-callback call as a JSON line ('-': standard error)\n"
+    "  --no-tempo             time information without a valid tempo\n"
+    "  --no-time-info         give the plug-in no time information\n"
+    "  --tempo-at FRAME:BPM   the tempo from that frame on; repeatable\n"
+    "  --param-text INDEX=TEXT  set a parameter from its text (effString2Parameter); repeatable\n"
+    "  (--info with a render prints the metadata after the render)\n";
 
 bool parseLong(const char* text, long long& value) {
   if (!text || !*text) return false;
@@ -69,6 +75,7 @@ int main(int argc, char** argv) {
   double rate = 44100.0;
   long long program = -1;
   std::vector<std::pair<int, float>> params;
+  std::vector<std::pair<int, std::string>> paramTexts;
   std::vector<std::string> canDo;
   std::string chunkIn, chunkOut, inputPath, outputPath, logPath;
   bool framesGiven = false;
@@ -80,6 +87,19 @@ int main(int argc, char** argv) {
     double d = 0;
     if (arg == "--info") {
       info = true;
+    } else if (arg == "--no-tempo") {
+      options.noTempo = true;
+    } else if (arg == "--no-time-info") {
+      options.noTimeInfo = true;
+    } else if (arg == "--tempo-at") {
+      std::int64_t frame = 0;
+      if (!sorv::vst2host::parseTempoChange(value(), frame, d)) return fail("--tempo-at needs FRAME:BPM");
+      options.tempoChanges.emplace_back(frame, d);
+    } else if (arg == "--param-text") {
+      const char* v = value();
+      const char* eq = v ? std::strchr(v, '=') : nullptr;
+      if (!eq || !parseLong(std::string(v, eq).c_str(), n) || n < 0) return fail("--param-text needs INDEX=TEXT");
+      paramTexts.emplace_back(static_cast<int>(n), std::string(eq + 1));
     } else if (arg == "--preset") {
       preset = true;
     } else if (arg == "--accumulate") {
@@ -178,9 +198,20 @@ int main(int argc, char** argv) {
       }
     }
     for (const auto& [index, v] : params) host.setParameter(index, v);
+    for (const auto& [index, text] : paramTexts) {
+      if (index >= host.effect()->numParams) return fail("--param-text " + std::to_string(index) + ": no such parameter");
+      std::vector<char> buffer(text.begin(), text.end());
+      buffer.push_back('\0');
+      if (!host.dispatch(effString2Parameter, index, 0, buffer.data())) {
+        std::fprintf(stderr, "vst2host: parameter %d refused the text %s\n", index, text.c_str());
+        status = 4;
+      }
+    }
 
     const bool rendering = !outputPath.empty() || !inputPath.empty() || !render.notes.empty() || framesGiven;
-    if (info || (!rendering && chunkOut.empty())) std::fputs(host.metadataJson(canDo).c_str(), stdout);
+    // With a render, --info shows what the render left (values, texts).
+    if ((info && !rendering) || (!info && !rendering && chunkOut.empty()))
+      std::fputs(host.metadataJson(canDo).c_str(), stdout);
 
     if (rendering) {
       if (render.frames == 0 && input.frames() == 0 && !framesGiven)
@@ -189,6 +220,7 @@ int main(int argc, char** argv) {
       sorv::vst2host::Audio out = host.render(input, render);
       host.setMains(false);
       if (!outputPath.empty() && !sorv::vst2host::writeWav(outputPath, out, error)) return fail(error);
+      if (info) std::fputs(host.metadataJson(canDo).c_str(), stdout);
     }
     if (!chunkOut.empty()) {
       const std::vector<unsigned char> bytes = host.getChunk(preset);
