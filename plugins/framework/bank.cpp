@@ -128,7 +128,9 @@ int parse_bank(const std::uint8_t* data, std::size_t size, BankManager& bank, bo
     for (int i = 0; i < read.get_nbr_programs(); ++i)
       if (read.use_program(i).get_nbr_values() != bank.use_program(i).get_nbr_values()) return kBankValueCount;
   }
-  bank = read;
+  // The read programs replace the bank's whole, tags included: a bank assignment would keep the old tags
+  // of the slots it assigns into, and a bank read back from a file must be the bank that was written.
+  bank.programs = std::move(read.programs);
   return 0;
 }
 
