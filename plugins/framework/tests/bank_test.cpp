@@ -233,8 +233,10 @@ TEST(BankManager, ResizingAndAssignment) {
   bank = other;
   ASSERT_EQ(bank.get_nbr_programs(), 2);
   EXPECT_EQ(bank.use_program(0).program_tag, 55u);  // assigned in place
-  EXPECT_EQ(bank.use_program(1).program_tag, other.use_program(1).program_tag);  // copied
+  EXPECT_EQ(bank.use_program(1).program_tag, 0u);
   EXPECT_STREQ(bank.use_program(1).get_name(), "P1");
+  bank = makeBank(3, 1, 0);  // the third program is new: copied with its tag
+  EXPECT_EQ(bank.use_program(2).program_tag, 0x01020302u);
 }
 
 TEST(LockFreeBuffer, SwitchesSlotsOnlyAfterTheReaderTookOne) {
