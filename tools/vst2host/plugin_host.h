@@ -19,7 +19,7 @@ struct HostOptions {
   double tempo = 120.0;
   bool noTempo = false;      // time information without a valid tempo
   bool noTimeInfo = false;   // no time information at all
-  std::vector<std::pair<std::int64_t, double>> tempoChanges;  // (frame, BPM), the tempo from that frame on
+  std::vector<std::pair<std::int64_t, double>> tempoChanges = {};  // (frame, BPM), the tempo from that frame on
   std::FILE* log = nullptr;  // every host-callback call as one JSON line
 };
 
