@@ -98,11 +98,13 @@ PersistentKeyList::PersistentKeyList(const std::string& path, bool create) : key
 PersistentKeyList::~PersistentKeyList() = default;
 
 int PersistentKeyList::read_string(const std::string& name, std::string& out) {
-  std::uint8_t room[1024];
+  // The whole buffer is offered, so that the longest value write_string takes (1023 characters and the
+  // zero) can be read back; one more byte keeps a value stored without its zero terminated.
+  std::uint8_t room[1025];
   std::uint32_t size = 0;
-  if (sorv::reg::QueryValue(keys_->inner, name, nullptr, std::span<std::uint8_t>(room, 1023), &size) !=
+  if (sorv::reg::QueryValue(keys_->inner, name, nullptr, std::span<std::uint8_t>(room, 1024), &size) !=
           sorv::reg::Status::Ok ||
-      size > 1023) {
+      size > 1024) {
     out.clear();
     return -1;
   }
