@@ -63,4 +63,26 @@ void ParamReorder::load_list(const std::vector<std::optional<std::string>>& item
   to_host = std::move(newHost);
 }
 
+int ParamReorder::save_setting(basic::ConfKeyMulti& root) {
+  basic::ConfKeyContentMulti list;
+  for (const std::string& text : saved_list()) list.add(basic::ConfKeyContentString(text));
+  basic::ConfKeyData key("parameter_reorder_map");
+  key.set_content(list);
+  root.add_key(key);
+  return 0;
+}
+
+int ParamReorder::load_setting(basic::ConfKeyMulti& root) {
+  auto* key = dynamic_cast<basic::ConfKeyData*>(root.find_key("parameter_reorder_map"));
+  auto* list = key ? dynamic_cast<basic::ConfKeyContentMulti*>(&key->get_content()) : nullptr;
+  if (!list) return 0;
+  std::vector<std::optional<std::string>> items;
+  for (int i = 0; i < list->get_nbr_elts(); ++i) {
+    const auto* text = dynamic_cast<const basic::ConfKeyContentString*>(&list->use_elt(i));
+    items.push_back(text ? std::optional<std::string>(text->get_string()) : std::nullopt);
+  }
+  load_list(items);
+  return 0;
+}
+
 }  // namespace mppi

@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "plugins/framework/settings.h"
+
 namespace mppi {
 
 class DspInterface;
 
-class ParamReorder {
+class ParamReorder : public basic::SettingClientInterface {
  public:
-  virtual ~ParamReorder() = default;
+  // Saved as the data key "parameter_reorder_map", a list of one text per host position.
+  int save_setting(basic::ConfKeyMulti& root) override;
+  int load_setting(basic::ConfKeyMulti& root) override;
   void init(DspInterface* dsp);
   int to_internal(int i) const { return i < 0 || i >= count ? i : to_dsp[static_cast<std::size_t>(i)]; }
   int to_external(int i) const { return i < 0 || i >= count ? i : to_host[static_cast<std::size_t>(i)]; }

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "plugins/framework/claims.h"
 #include "plugins/framework/param_reorder.h"
 #include "plugins/framework/params.h"
+#include "plugins/framework/settings.h"
 #include "plugins/framework/sys.h"
 #include "plugins/framework/time_conv.h"
 #include "plugins/framework/vst2_plugin.h"
@@ -335,6 +338,27 @@ TEST(ParamReorder, LoadFillsEveryGap) {
   }
   map.load_list({"1", "0"});
   EXPECT_EQ(map.saved_list(), (std::vector<std::string>{"1_P1", "0_P0", "2_P2", "3_P3"}));
+}
+
+TEST(ParamReorder, SavedAndLoadedAsASetting) {
+  FakeDsp dsp(3);
+  mppi::ParamReorder map;
+  map.init(&dsp);
+  map.load_list({"2", "0"});
+  basic::SettingMgrInterface mgr;
+  mgr.add_client(&map);
+  const std::string path = ::testing::TempDir() + "/reorder.cfg.txt";
+  ASSERT_EQ(mgr.save(path), 0);
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "Default =\r\n{\r\n   parameter_reorder_map = { 2_P2 0_P0 1_P1 }\r\n}");
+  mppi::ParamReorder back;
+  back.init(&dsp);
+  basic::SettingMgrInterface other;
+  other.add_client(&back);
+  ASSERT_EQ(other.load(path), 0);
+  EXPECT_EQ(back.to_dsp, map.to_dsp);
+  EXPECT_EQ(back.to_host, map.to_host);
 }
 
 // --- time converter ---
