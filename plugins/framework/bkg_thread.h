@@ -1,6 +1,6 @@
 #pragma once
-// The background thread of a plug-in: runs its handler's steps until stopped. Destroying it stops and joins
-// it, so no step runs once the plug-in is gone.
+// The background thread of a plug-in: runs its handler's step every 50 ms until stopped. Stopping joins the
+// thread, and destroying it stops it, so no step runs once the plug-in is gone.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -18,15 +18,17 @@ class BkgThreadWin32 {
   BkgThreadWin32& operator=(const BkgThreadWin32&) = delete;
 
   void set_handler(BkgThreadHandlerInterface* handler) { handler_.store(handler); }
-  // Starts the thread (once); false without a handler.
-  bool start();
+  // Starts the thread; 0 (also when it runs already), -1 without a handler or when it cannot start.
+  int start();
   // Asks the thread to end and waits for it.
   void stop();
   bool is_running() const { return thread_.joinable(); }
 
  private:
   std::atomic<BkgThreadHandlerInterface*> handler_{nullptr};
-  std::atomic<bool> quit_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool quit_ = false;
   std::thread thread_;
 };
 

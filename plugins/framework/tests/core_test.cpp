@@ -563,7 +563,6 @@ class CountingHandler : public mppi::BkgThreadHandlerInterface {
   explicit CountingHandler(std::atomic<int>& steps) : steps_(steps) {}
   void run_step() override {
     ++steps_;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 
  private:
@@ -574,20 +573,20 @@ TEST(BkgThread, StopsAndJoinsBeforeItsHandlerGoes) {
   std::atomic<int> steps{0};
   {
     mppi::BkgThreadWin32 thread;
-    EXPECT_FALSE(thread.start());  // no handler
+    EXPECT_EQ(thread.start(), -1);  // no handler
     auto handler = std::make_unique<CountingHandler>(steps);
     thread.set_handler(handler.get());
-    ASSERT_TRUE(thread.start());
-    while (steps.load() < 3) std::this_thread::yield();
+    ASSERT_EQ(thread.start(), 0);
+    while (steps.load() < 2) std::this_thread::yield();
     thread.stop();
     EXPECT_FALSE(thread.is_running());
     const int after = steps.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
     EXPECT_EQ(steps.load(), after);
-    ASSERT_TRUE(thread.start());  // and again, then destroyed while running
+    ASSERT_EQ(thread.start(), 0);  // and again, then destroyed while running
   }
   const int final = steps.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
   EXPECT_EQ(steps.load(), final);
 }
 
