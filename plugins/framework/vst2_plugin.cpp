@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/vst2/float_env_guard.h"
+#include "plugins/framework/plugin_core.h"
 #include "plugins/framework/sys.h"
 
 namespace mppi {
@@ -97,6 +98,8 @@ int Vst2Plugin::init() {
   if (result != 0) return result;
   if (bank.get_nbr_programs() > 0 && bank.use_program(0).get_extra_size() > 0) programsAreChunks(true);
   if (gui) gui->init();
+  if (auto* settings = dynamic_cast<SettingMgr*>(dsp->get_setting_mgr()))
+    if (SettingAutoload* autoload = settings->get_autoload()) return autoload->apply();
   return 0;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/tests/temp_folder.h"
+#include "plugins/framework/sys.h"
 #include "tools/vst2host/plugin_host.h"
 #include "tools/vst2host/run_tool.h"
 
@@ -232,6 +234,44 @@ TEST(FrameworkPlugin, ExportsOnlyTheEntryPoints) {
   const auto nm = runTool({"/usr/bin/nm", "-D", "--defined-only", kPlain});
   if (nm.exitCode == -1) GTEST_SKIP() << "nm is missing";
   for (const char* hidden : {"mppi", "basic", "sys"}) EXPECT_EQ(nm.out.find(hidden), std::string::npos) << nm.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The settings autoload at start-up: a remembered setting file reorders the parameters for the host.
+TEST(FrameworkPlugin, AutoloadedSettingsReorderTheParameters) {
+  const std::string store = tempPath("fw_autoload_store");
+  const std::string file = tempPath("fw_order.cfg.txt");
+  std::ofstream(file, std::ios::binary) << "Testarel_config_section =\r\n{\r\n   version = 1.42\r\n"
+                                           "   parameter_reorder_map = { 4_Bypass 0_Gain }\r\n}";
+  const std::string env = "SORVINAXEL_REGISTRY_DIR=" + store;
+  std::filesystem::remove_all(store);
+  std::filesystem::create_directories(store);
+  // A fresh user: no autoload, the plain order.
+  auto r = runTool({kHost, kPlain, "--info"}, {env});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  expectAll(r.out, {"{\"index\": 0, \"name\": \"Gain\""});
+  // Switch it on by hand, as the setup menu would.
+  {
+    sorv::testing::ScopedEnv scoped("SORVINAXEL_REGISTRY_DIR", store);
+    sys::PersistentKeyList keys("Quor Belle/Testarel/Autoload", true);
+    ASSERT_EQ(keys.write_string("LatestConfigFile", file), 0);
+    ASSERT_EQ(keys.write_string("LatestConfigAutoload", "1"), 0);
+  }
+  r = runTool({kHost, kPlain, "--info"}, {env});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  expectAll(r.out, {"{\"index\": 0, \"name\": \"Bypass Off\"", "{\"index\": 1, \"name\": \"Gain\"",
+                    "{\"index\": 2, \"name\": \"Gain LFO Amt\"", "{\"index\": 4, \"name\": \"Gain LFO WF\""});
+  // A file of another plug-in is refused whole; a missing file leaves the defaults and the plug-in opens.
+  std::ofstream(file, std::ios::binary) << "Other_config_section =\r\n{\r\n   parameter_reorder_map = { 4 0 }\r\n}";
+  r = runTool({kHost, kPlain, "--info"}, {env});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  expectAll(r.out, {"{\"index\": 0, \"name\": \"Gain\""});
+  std::filesystem::remove(file);
+  r = runTool({kHost, kPlain, "--info"}, {env});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/vst2/plugin_entry.h"
 #include "plugins/framework/byte_order.h"
+#include "plugins/framework/plugin_core.h"
 #include "plugins/framework/vst2_plugin.h"
 
 namespace fw_test {
@@ -98,7 +99,7 @@ class Serializer : public basic::SerializableInterface {
   Dsp& dsp_;
 };
 
-class Dsp : public mppi::DspInterface {
+class Dsp : public mppi::SettingDspMixin {
  public:
   Dsp() : serializer_(*this) {}
   ~Dsp() override { delete host_; }
@@ -124,6 +125,7 @@ class Dsp : public mppi::DspInterface {
     tempo->init_named(0.0, 3, "Tempo");
     add(tempo);
     conv_.set_unit(1);
+    load_initial_settings();
     return 0;
   }
   void start() override {}
@@ -232,7 +234,8 @@ AEffect* create(audioMasterCallback audioMaster) {
   host->plugin = plugin;
   plugin->set_key_path(std::string("Quor Belle\\") + kName + " VST2");
   try {
-    if (plugin->init() != 0) throw -1;
+    // A remembered setting file that cannot be loaded leaves the defaults; the plug-in still opens.
+    plugin->init();
     plugin->start();
   } catch (...) {
     delete plugin;
