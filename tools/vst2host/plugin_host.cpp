@@ -440,10 +440,13 @@ std::string PluginHost::metadataJson(const std::vector<std::string>& extraCanDo)
               ", \"label\": " + jsonString(text(effGetParamLabel, i)) +
               ", \"display\": " + jsonString(text(effGetParamDisplay, i)) +
               ", \"value\": " + number(getParameter(i)) +
-              ", \"automatable\": " + std::to_string(dispatch(effCanBeAutomated, i)) +
-              ", \"properties\": " + parameterPropertiesJson(i) + "}";
+              ", \"automatable\": " + std::to_string(dispatch(effCanBeAutomated, i)) + "}";
   }
   field("parameters", params + (paramCount ? "\n  ]" : "]"));
+  std::string properties = "[";
+  for (std::int32_t i = 0; i < paramCount; ++i)
+    properties += std::string(i ? ",\n    " : "\n    ") + parameterPropertiesJson(i);
+  field("parameter_properties", properties + (paramCount ? "\n  ]" : "]"));
 
   auto pins = [this](std::int32_t opcode, std::int32_t count) {
     std::string s = "[";

@@ -69,19 +69,19 @@ TEST(FrameworkPlugin, ParameterPropertiesAndTexts) {
   const auto r = runTool({kHost, kPlain, "--info"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   expectAll(r.out, {
-                       // continuous: can ramp
                        "{\"index\": 0, \"name\": \"Gain\", \"label\": \"x\", \"display\": \"1.000\", \"value\": 0.5, "
-                       "\"automatable\": 1, \"properties\": {\"flags\": 64, \"min\": 0, \"max\": 0, \"label\": "
-                       "\"Gain\", \"short_label\": \"Gain\"}}",
-                       // ten waveforms: integer range
+                       "\"automatable\": 1}",
                        "\"name\": \"Gain LFO WF\", \"label\": \"\", \"display\": \"Sine\"",
-                       "\"properties\": {\"flags\": 2, \"min\": 0, \"max\": 9, \"label\": \"Gain LFO WF\", "
-                       "\"short_label\": \"Gain LF\"}",
                        "\"name\": \"Gain LFO Amt\", \"label\": \"%\", \"display\": \"0.00\"",
                        "\"name\": \"Gain LFO Per\", \"label\": \"beat\", \"display\": \"1\"",
-                       // two values: a switch
-                       "\"name\": \"Bypass Off\", \"label\": \"\", \"display\": \"On\", \"value\": 1, \"automatable\": "
-                       "1, \"properties\": {\"flags\": 1,",
+                       "\"name\": \"Bypass Off\", \"label\": \"\", \"display\": \"On\", \"value\": 1",
+                       // continuous: can ramp; ten waveforms: an integer range; two values: a switch
+                       "\"parameter_properties\": [\n"
+                       "    {\"flags\": 64, \"min\": 0, \"max\": 0, \"label\": \"Gain\", \"short_label\": \"Gain\"},\n"
+                       "    {\"flags\": 2, \"min\": 0, \"max\": 9, \"label\": \"Gain LFO WF\", \"short_label\": \"Gain LF\"},\n"
+                       "    {\"flags\": 64, \"min\": 0, \"max\": 0, \"label\": \"Gain LFO Amt\", \"short_label\": \"Gain LF\"},\n"
+                       "    {\"flags\": 64, \"min\": 0, \"max\": 0, \"label\": \"Gain LFO Per\", \"short_label\": \"Gain LF\"},\n"
+                       "    {\"flags\": 1, \"min\": 0, \"max\": 0, \"label\": \"Bypass Off\", \"short_label\": \"Bypass \"},",
                    });
 }
 
