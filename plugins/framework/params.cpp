@@ -139,7 +139,7 @@ double MidiAutoParam::get_value(std::int32_t voice) {
   return static_cast<float>(to_value(static_cast<float>(clamp01(norm() + get_mod(voice)))));
 }
 
-void ParamLfoWf::init_named(double v, std::int32_t group, const char* text) {
+void LfoParamBase::init_named(double v, std::int32_t group, const char* text) {
   NormalizedParamInterface::init(v, group);
   name = text ? text : "";
   MidiModParam::init(v, group);
@@ -151,13 +151,6 @@ double ParamLfoWf::to_value(float n) { return std::floor(9.0 * n + 0.5); }
 void ParamLfoWf::to_text(char* buffer, std::int32_t length, double v) {
   const long i = std::lround(v);
   copy_text(buffer, length, i >= 0 && i <= 9 ? kWaveformNames[kWaveformDisplayOrder[i]] : "");
-}
-
-void ParamLfoDepth::init_named(double v, std::int32_t group, const char* text) {
-  NormalizedParamInterface::init(v, group);
-  name = text ? text : "";
-  MidiModParam::init(v, group);
-  update();
 }
 
 void ParamLfoDepth::to_text(char* buffer, std::int32_t length, double v) {
@@ -176,10 +169,7 @@ double ParamLfoDepth::from_text(const char* text, bool* ok) {
 
 void ParamLfoPer<1>::init(double v, std::int32_t group, const char* text, const BeatTimeConv* converter) {
   conv = converter;
-  NormalizedParamInterface::init(v, group);
-  name = text ? text : "";
-  MidiModParam::init(v, group);
-  update();
+  LfoParamBase::init_named(v, group, text);
 }
 
 void ParamLfoPer<1>::get_label(char* buffer, std::int32_t length) {

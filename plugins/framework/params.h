@@ -173,7 +173,9 @@ class MidiAutoParam : public virtual MidiModParam {
   std::atomic<float> effective{0.0f};
 };
 
-class ParamLfoWf : public MidiAutoParam, public ParamNamed {
+// What the three LFO parameters share: the modulated value of MidiAutoParam under a name made of the
+// modulated parameter's name and a suffix.
+class LfoParamBase : public MidiAutoParam, public virtual ParamNamed {
  public:
   void init_named(double v, std::int32_t group, const char* text) override;
   void init(double v, std::int32_t group) override { MidiAutoParam::init(v, group); }
@@ -181,30 +183,27 @@ class ParamLfoWf : public MidiAutoParam, public ParamNamed {
   double get_value(std::int32_t voice) override { return MidiAutoParam::get_value(voice); }
   float get_mod(std::int32_t voice) override { return MidiAutoParam::get_mod(voice); }
   void get_name(char* buffer, std::int32_t length) override { ParamNamed::get_name(buffer, length); }
+  void write_prefix(char* buffer, std::int32_t length) override { copy_text(buffer, length, ""); }
+};
+
+class ParamLfoWf : public LfoParamBase {
+ public:
   void get_label(char* buffer, std::int32_t length) override { copy_text(buffer, length, ""); }
   bool is_discrete() override { return true; }
   double to_value(float n) override;
   float to_norm(double v) override { return static_cast<float>(v / 9.0); }
   void to_text(char* buffer, std::int32_t length, double v) override;
   double from_text(const char*, bool*) override { return 0.0; }
-  void write_prefix(char* buffer, std::int32_t length) override { copy_text(buffer, length, ""); }
   void write_suffix(char* buffer, std::int32_t length) override { copy_text(buffer, length, " LFO WF"); }
 };
 
-class ParamLfoDepth : public MidiAutoParam, public virtual ParamNamed {
+class ParamLfoDepth : public LfoParamBase {
  public:
-  void init_named(double v, std::int32_t group, const char* text) override;
-  void init(double v, std::int32_t group) override { MidiAutoParam::init(v, group); }
-  void update() override { MidiAutoParam::update(); }
-  double get_value(std::int32_t voice) override { return MidiAutoParam::get_value(voice); }
-  float get_mod(std::int32_t voice) override { return MidiAutoParam::get_mod(voice); }
-  void get_name(char* buffer, std::int32_t length) override { ParamNamed::get_name(buffer, length); }
   void get_label(char* buffer, std::int32_t length) override { copy_text(buffer, length, "%"); }
   double to_value(float n) override { return n; }
   float to_norm(double v) override { return static_cast<float>(v); }
   void to_text(char* buffer, std::int32_t length, double v) override;
   double from_text(const char* text, bool* ok) override;
-  void write_prefix(char* buffer, std::int32_t length) override { copy_text(buffer, length, ""); }
   void write_suffix(char* buffer, std::int32_t length) override { copy_text(buffer, length, " LFO Amt"); }
 };
 
@@ -213,21 +212,16 @@ class ParamLfoPer;
 
 // The LFO period in beats, 1/64 to 256; its texts go through the plug-in's time converter.
 template <>
-class ParamLfoPer<1> : public MidiAutoParam, public virtual ParamNamed {
+class ParamLfoPer<1> : public LfoParamBase {
  public:
+  using LfoParamBase::init;
   virtual void init(double v, std::int32_t group, const char* text, const BeatTimeConv* converter);
   void init_named(double, std::int32_t, const char*) override {}
-  void init(double v, std::int32_t group) override { MidiAutoParam::init(v, group); }
-  void update() override { MidiAutoParam::update(); }
-  double get_value(std::int32_t voice) override { return MidiAutoParam::get_value(voice); }
-  float get_mod(std::int32_t voice) override { return MidiAutoParam::get_mod(voice); }
-  void get_name(char* buffer, std::int32_t length) override { ParamNamed::get_name(buffer, length); }
   void get_label(char* buffer, std::int32_t length) override;
   double to_value(float n) override;
   float to_norm(double v) override;
   void to_text(char* buffer, std::int32_t length, double v) override;
   double from_text(const char* text, bool* ok) override;
-  void write_prefix(char* buffer, std::int32_t length) override { copy_text(buffer, length, ""); }
   void write_suffix(char* buffer, std::int32_t length) override { copy_text(buffer, length, " LFO Per"); }
 
   const BeatTimeConv* conv = nullptr;
