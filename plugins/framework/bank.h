@@ -44,6 +44,7 @@ class BankManager : public basic::SerializableInterface {
   void set_nbr_programs(int n);
   int get_nbr_programs() const { return static_cast<int>(programs.size()); }
   void set_program(int i, const ProgramSlot& program) { programs.at(static_cast<std::size_t>(i)) = program; }
+  void get_program(int i, ProgramSlot& program) const { program = programs.at(static_cast<std::size_t>(i)); }
   ProgramSlot& use_program(int i) { return programs.at(static_cast<std::size_t>(i)); }
   const ProgramSlot& use_program(int i) const { return programs.at(static_cast<std::size_t>(i)); }
 

@@ -123,6 +123,8 @@ class GuiInterface {
 class HostDspInterface {
  public:
   virtual ~HostDspInterface() = default;
+  // Called by the DSP at the start of its init.
+  virtual int notify_init() { return 0; }
   virtual double get_info_num(const char* key) = 0;
   virtual void get_time_info(HostTimeInfo& info) = 0;
   virtual bool is_input_connected(int pin, int channel) = 0;
@@ -145,6 +147,8 @@ class HostDspInterface {
 class HostGuiInterface {
  public:
   virtual ~HostGuiInterface() = default;
+  // Called by the editor at the start of its init.
+  virtual void notify_init() {}
   virtual double get_info_num(const char* key) = 0;
   virtual std::string get_info_str(const char* key) = 0;
   virtual bool can_edit(int index, int priority) = 0;

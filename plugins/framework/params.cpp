@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace mppi {
 namespace {
@@ -31,16 +32,22 @@ void NormalizedParamInterface::init(double v, std::int32_t group) {
   set_index(group);
 }
 
-void ParamNamed::get_name(char* buffer, std::int32_t length) {
+void ParamNamed::get_name(char* buffer, std::int32_t length) { compose_name(buffer, length, name.c_str()); }
+
+void ParamNamed::compose_name(char* buffer, std::int32_t length, const char* middle) {
   if (!buffer || length < 1) return;
   buffer[0] = '\0';
   write_prefix(buffer, length);
   std::int32_t used = static_cast<std::int32_t>(std::strlen(buffer));
   if (length - used <= 1) return;
-  copy_text(buffer + used, length - used, name.c_str());
+  copy_text(buffer + used, length - used, middle);
   used += static_cast<std::int32_t>(std::strlen(buffer + used));
   if (length - used <= 1) return;
   write_suffix(buffer + used, length - used);
+}
+
+void ParamNumbered::get_name(char* buffer, std::int32_t length) {
+  compose_name(buffer, length, std::to_string(number + 1).c_str());
 }
 
 ModBase::ModBase() : id(++nextModId) {}

@@ -91,6 +91,21 @@ class ParamNamed : public virtual NormalizedParamInterface {
   void get_name(char* buffer, std::int32_t length) override;
 
   std::string name;
+
+ protected:
+  // Prefix, middle and suffix, each cut where the buffer ends.
+  void compose_name(char* buffer, std::int32_t length, const char* middle);
+};
+
+// A parameter named prefix, number + 1, suffix ("Tap 3 Level").
+class ParamNumbered : public ParamNamed {
+ public:
+  virtual void init_numbered(double v, std::int32_t group, int number) {
+    init(v, group);
+    this->number = number;
+  }
+  void get_name(char* buffer, std::int32_t length) override;
+  int number = 0;
 };
 
 class ModBase {

@@ -100,12 +100,13 @@ void PluginInternal::get_param_values(std::vector<float>& values) {
   for (int i = 0; i < nbr_params; ++i) values[static_cast<std::size_t>(i)] = params[static_cast<std::size_t>(i)]->norm();
 }
 
-void SettingDspMixin::load_initial_settings() {
+int SettingDspMixin::load_initial_settings() {
   HostDspInterface* host = get_host();
   ParamReorder* reorder = host ? host->get_param_reorder() : nullptr;
-  if (setting_mgr.init(this) != 0) return;
+  const int result = setting_mgr.init(this);
+  if (result != 0) return result;
   // MIDI is not part of this framework build: the host-order map is the only client.
-  if (reorder) setting_mgr.add_client(reorder);
+  return reorder ? setting_mgr.add_client(reorder) : 0;
 }
 
 // --- program store and load ---

@@ -108,8 +108,8 @@ class SettingDspMixin : public virtual DspInterface {
  public:
   basic::SettingMgrInterface* get_setting_mgr() override { return &setting_mgr; }
   SettingMgr& get_settings() { return setting_mgr; }
-  // Called by the DSP's init: names the section and registers the host-order map.
-  void load_initial_settings();
+  // Called by the DSP's init: names the section and registers the host-order map; its result is the init's.
+  int load_initial_settings();
 
  protected:
   SettingMgr setting_mgr;

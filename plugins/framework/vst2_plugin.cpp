@@ -96,7 +96,12 @@ void Vst2Plugin::build_pin_map() {
 int Vst2Plugin::init() {
   int result = dsp->init();
   if (result != 0) return result;
-  if (bank.get_nbr_programs() > 0 && bank.use_program(0).get_extra_size() > 0) programsAreChunks(true);
+  if (bank.get_nbr_programs() > 0) {
+    // The DSP starts on program 0 of the bank.
+    curProgram = 0;
+    set_program(ProgramSlot(bank.use_program(0)), kPriorityHostProgram, true, false);
+    if (bank.use_program(0).get_extra_size() > 0) programsAreChunks(true);
+  }
   if (gui) gui->init();
   if (auto* settings = dynamic_cast<SettingMgr*>(dsp->get_setting_mgr()))
     if (SettingAutoload* autoload = settings->get_autoload()) return autoload->apply();
@@ -522,9 +527,13 @@ Vst2WinPlugin::Vst2WinPlugin(audioMasterCallback audioMaster, DspInterface* d, G
                              MidiReceiverInterface* midi, const BankManager& b, std::int32_t id)
     : Vst2Plugin(audioMaster, d, g, midi, b, id) {}
 
-Vst2WinPlugin::~Vst2WinPlugin() {
+void Vst2Plugin::shutdown() {
   guarded([&] { dsp->cleanup(); });
   if (gui) guarded([&] { gui->cleanup(); });
+}
+
+Vst2WinPlugin::~Vst2WinPlugin() {
+  shutdown();
   bkg_thread.stop();
 }
 

@@ -28,6 +28,8 @@ class Vst2Plugin : public AudioEffectX, public PluginCmdInterface {
   void set_key_path(const std::string& path) { key_path = path; }
   int init();
   void start();
+  // The parts' end: DSP cleanup, then the editor part's; the plug-in object's destructor runs it first.
+  void shutdown();
   std::string get_data_path();
   virtual void set_editor_tempo(double tempo) = 0;
   virtual std::string get_plugin_dir() = 0;
@@ -134,6 +136,7 @@ class Vst2WinPlugin : public Vst2Plugin {
   void processReplacing(float** inputs, float** outputs, std::int32_t frames) override;
   void setProgram(std::int32_t program) override;
   void set_editor_tempo(double tempo) override;
+  void post_tempo(double tempo) { set_editor_tempo(tempo); }
   std::string get_plugin_dir() override;
 
   BkgThreadWin32& get_bkg_thread() { return bkg_thread; }

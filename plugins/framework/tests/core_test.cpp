@@ -283,6 +283,37 @@ TEST(Vst2Binding, CategoriesPinsAndDataPath) {
   EXPECT_EQ(rig.plugin->get_plugin_dir(), sys::get_directory(sys::get_module_instance()));
 }
 
+TEST(Vst2Binding, InitTakesProgramZeroAndTheEditorGetsTheTempoLater) {
+  Rig rig(2);
+  ASSERT_EQ(rig.plugin->init(), 0);
+  EXPECT_FLOAT_EQ(rig.dsp->params[1]->norm(), 0.25f);
+  EXPECT_EQ(rig.plugin->getAeffect()->flags & effFlagsProgramChunks, 0);  // no extra bytes
+  rig.plugin->post_tempo(133.0);
+  rig.plugin->post_tempo(140.0);  // a newer tempo replaces one not yet shown
+  EXPECT_EQ(rig.plugin->take_pending_tempo(), 140.0);
+  EXPECT_EQ(rig.plugin->take_pending_tempo(), 0.0);
+}
+
+TEST(Params, NumberedNames) {
+  class Tap : public mppi::ParamNumbered {
+   public:
+    void get_label(char* b, std::int32_t n) override { mppi::copy_text(b, n, ""); }
+    double to_value(float n) override { return n; }
+    float to_norm(double v) override { return static_cast<float>(v); }
+    void to_text(char* b, std::int32_t n, double) override { mppi::copy_text(b, n, ""); }
+    double from_text(const char*, bool*) override { return 0; }
+    void write_prefix(char* b, std::int32_t n) override { mppi::copy_text(b, n, "Tap "); }
+    void write_suffix(char* b, std::int32_t n) override { mppi::copy_text(b, n, " Level"); }
+  } tap;
+  tap.init_numbered(0.5, 3, 2);
+  char name[32];
+  tap.get_name(name, sizeof name);
+  EXPECT_STREQ(name, "Tap 3 Level");
+  tap.get_name(name, 6);
+  EXPECT_STREQ(name, "Tap 3");
+  EXPECT_EQ(tap.index(), 3);
+}
+
 TEST(Vst2Binding, VendorVersionDigits) {
   for (const auto& [version, expected] : {std::pair{1.42, 322}, {2.0, 512}, {1.05, 261}, {0.99, 153}}) {
     Rig rig(1);

@@ -241,7 +241,6 @@ AEffect* create(audioMasterCallback audioMaster) {
     delete plugin;
     return nullptr;
   }
-  plugin->setProgram(0);
   return plugin->getAeffect();
 }
 
