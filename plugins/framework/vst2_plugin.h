@@ -12,15 +12,16 @@
 #include "plugins/framework/bkg_thread.h"
 #include "plugins/framework/claims.h"
 #include "plugins/framework/interfaces.h"
+#include "plugins/framework/midi_receiver.h"
 #include "plugins/framework/param_reorder.h"
 
 namespace mppi {
 
-class MidiReceiverInterface;
 
 class Vst2Plugin : public AudioEffectX, public PluginCmdInterface {
  public:
   // The plug-in takes ownership of dsp, gui (may be null: no editor) and the DSP's background handler.
+  // MIDI is not taken here yet: a plug-in given a receiver asks the host for events but has no MIDI manager.
   Vst2Plugin(audioMasterCallback audioMaster, DspInterface* dsp, GuiInterface* gui,
              MidiReceiverInterface* midi_receiver, const BankManager& bank, std::int32_t unique_id);
   ~Vst2Plugin() override;

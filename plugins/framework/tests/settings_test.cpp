@@ -124,6 +124,24 @@ TEST(SettingText, ParserCodes) {
   EXPECT_THROW(a.find_key("/v"), std::runtime_error);
 }
 
+// A file as the writer makes it reads back into a tree that writes the same bytes.
+TEST(SettingText, WrittenFilesReadBackByteExact) {
+  const std::string file =
+      "Dravelin_config_section =\n{\n   version = 1.42\n   parameter_reorder_map = { 0_Gain \"1 Mix\" }\n"
+      "   eight = {\n      0\n      1\n      2\n      3\n      4\n      5\n      6\n      7\n   }\n"
+      "   // a group\n   g =\n   {\n      w = \"a,b\"\t// note\n   }\n}";
+  basic::ConfKeyFactory parser;
+  auto key = parser.parse(file);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(parser.get_error(), 0);
+  auto& root = static_cast<ConfKeyMulti&>(*key);
+  EXPECT_EQ(root.get_string("g/w"), "a,b");
+  // Comments are not read back; set them again to compare the whole text.
+  static_cast<ConfKeyMulti&>(*root.find_key("g")).set_comment("a group");
+  static_cast<ConfKeyMulti&>(*root.find_key("g")).use_key(0).set_comment("note");
+  EXPECT_EQ(text(root), file);
+}
+
 TEST(SettingText, TreeOperations) {
   ConfKeyMulti root("root");
   ConfKeyMulti group("g");
