@@ -85,6 +85,7 @@ void SettingMgr::pre_save(basic::ConfKeyMulti& root, const std::string&, int* er
 void PluginInternal::add_param(basic::SharedPtr<NormalizedParamInterface> param) {
   params.push_back(param);
   ++nbr_params;
+  if (auto* modulated = dynamic_cast<MidiModParam*>(param.get())) mod_params.push_back(modulated);
 }
 
 void PluginInternal::clear_params() {
@@ -92,6 +93,7 @@ void PluginInternal::clear_params() {
   list_a.clear();
   list_b.clear();
   list_c.clear();
+  mod_params.clear();
   nbr_params = 0;
 }
 

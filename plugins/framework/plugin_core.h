@@ -96,10 +96,13 @@ class PluginInternal : public virtual DspInterface {
   std::string get_name_path() { return "Quor Belle/" + get_info_str("plugin_name"); }
   int get_nbr_registered() const { return nbr_params; }
   NormalizedParamInterface* registered(int i) const { return params.at(static_cast<std::size_t>(i)).get(); }
+  // The registered parameters that MIDI can modulate, in registration order.
+  const std::vector<MidiModParam*>& get_mod_params() const { return mod_params; }
 
  protected:
   std::vector<basic::SharedPtr<NormalizedParamInterface>> params;
   std::vector<std::intptr_t> list_a, list_b, list_c;
+  std::vector<MidiModParam*> mod_params;
   std::int32_t nbr_params = 0;
   BeatTimeConv time_conv;
 };

@@ -122,12 +122,14 @@ TEST(PluginInternal, SharedParametersLiveUntilTheLastShare) {
     dsp.add_param(p);
     dsp.add_param(p);
     EXPECT_EQ(p.use_count(), 3);
+    EXPECT_EQ(dsp.get_mod_params().size(), 2u);
     std::vector<float> values;
     dsp.get_param_values(values);
     EXPECT_EQ(values, (std::vector<float>{0.5f, 0.5f}));
     dsp.clear_params();
     dsp.get_param_values(values);
     EXPECT_TRUE(values.empty());
+    EXPECT_TRUE(dsp.get_mod_params().empty());
     EXPECT_EQ(deaths, 0);
   }
   EXPECT_EQ(deaths, 1);
@@ -138,6 +140,7 @@ TEST(ProgStLdDefault, FadesContinuousValuesAndJumpsDiscreteOnes) {
   basic::SharedPtr<mppi::NormalizedParamInterface> depth(new mppi::ParamLfoDepth), wf(new mppi::ParamLfoWf);
   dsp.add_param(depth);
   dsp.add_param(wf);
+  EXPECT_EQ(dsp.get_mod_params().size(), 2u);
   mppi::ProgStLdDefault strategy;
   strategy.dsp = &dsp;
   mppi::ProgramSlot from, to, out;
