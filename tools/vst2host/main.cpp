@@ -11,6 +11,7 @@
 
 #include "tools/vst2host/editor_window.h"
 #include "tools/vst2host/plugin_host.h"
+#include "tools/vst2host/time_options.h"
 #include "tools/vst2host/wav.h"
 
 namespace {
@@ -35,6 +36,11 @@ constexpr const char* kUsage =
     "  --accumulate           use the accumulating process call\n"
     "  --can-do TEXT          also ask canDo TEXT; repeatable\n"
     "  --log FILE             write every host-callback call as a JSON line ('-': standard error)\n"
+    "  --no-tempo             time information without a valid tempo\n"
+    "  --no-time-info         give the plug-in no time information\n"
+    "  --tempo-at FRAME:BPM   the tempo from that frame on; repeatable\n"
+    "  --param-text INDEX=TEXT  set a parameter from its text (effString2Parameter); repeatable\n"
+    "  (--info with a render prints the metadata after the render)\n"
     "  --editor               show the editor in a window on $DISPLAY while audio runs in real time\n"
     "  --editor-time SECONDS  how long the editor stays open (2)\n"
     "  --editor-repeat N      open and close the editor N times within that time (1)\n"
@@ -81,6 +87,7 @@ int main(int argc, char** argv) {
   double rate = 44100.0;
   long long program = -1;
   std::vector<std::pair<int, float>> params;
+  std::vector<std::pair<int, std::string>> paramTexts;
   std::vector<std::string> canDo;
   std::string chunkIn, chunkOut, inputPath, outputPath, logPath;
   bool framesGiven = false;
@@ -94,6 +101,19 @@ int main(int argc, char** argv) {
     double d = 0;
     if (arg == "--info") {
       info = true;
+    } else if (arg == "--no-tempo") {
+      options.noTempo = true;
+    } else if (arg == "--no-time-info") {
+      options.noTimeInfo = true;
+    } else if (arg == "--tempo-at") {
+      std::int64_t frame = 0;
+      if (!sorv::vst2host::parseTempoChange(value(), frame, d)) return fail("--tempo-at needs FRAME:BPM");
+      options.tempoChanges.emplace_back(frame, d);
+    } else if (arg == "--param-text") {
+      const char* v = value();
+      const char* eq = v ? std::strchr(v, '=') : nullptr;
+      if (!eq || !parseLong(std::string(v, eq).c_str(), n) || n < 0) return fail("--param-text needs INDEX=TEXT");
+      paramTexts.emplace_back(static_cast<int>(n), std::string(eq + 1));
     } else if (arg == "--editor") {
       editor = true;
     } else if (arg == "--editor-time") {
@@ -205,6 +225,15 @@ int main(int argc, char** argv) {
       }
     }
     for (const auto& [index, v] : params) host.setParameter(index, v);
+    for (const auto& [index, text] : paramTexts) {
+      if (index >= host.effect()->numParams) return fail("--param-text " + std::to_string(index) + ": no such parameter");
+      std::vector<char> buffer(text.begin(), text.end());
+      buffer.push_back('\0');
+      if (!host.dispatch(effString2Parameter, index, 0, buffer.data())) {
+        std::fprintf(stderr, "vst2host: parameter %d refused the text %s\n", index, text.c_str());
+        status = 4;
+      }
+    }
 
     if (editor && (!outputPath.empty() || framesGiven || !chunkOut.empty()))
       return fail("--editor runs until --editor-time is over; it takes no --output, --frames or --chunk-out");

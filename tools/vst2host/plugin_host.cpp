@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tools/vst2host/time_options.h"
+
 namespace sorv::vst2host {
 namespace {
 
@@ -336,23 +338,36 @@ std::intptr_t PluginHost::answer(std::int32_t opcode, std::int32_t index, std::i
 }
 
 VstTimeInfo* PluginHost::timeInfo() {
+  if (options_.noTimeInfo) return nullptr;
   VstTimeInfo& t = timeInfo_;
   t = VstTimeInfo{};
+  const double tempo = tempoAtFrame(options_, samplePos_);
   t.samplePos = static_cast<double>(samplePos_);
   t.sampleRate = sampleRate_;
   t.nanoSeconds = t.samplePos * 1e9 / sampleRate_;
-  t.tempo = options_.tempo;
-  t.ppqPos = t.samplePos / sampleRate_ * options_.tempo / 60.0;
+  t.tempo = tempo;
+  t.ppqPos = t.samplePos / sampleRate_ * tempo / 60.0;
   t.barStartPos = std::floor(t.ppqPos / 4.0) * 4.0;
   t.timeSigNumerator = 4;
   t.timeSigDenominator = 4;
   t.flags = kVstTransportPlaying | kVstNanosValid | kVstPpqPosValid | kVstTempoValid | kVstBarsValid |
             kVstTimeSigValid;
+  if (options_.noTempo) t.flags &= ~kVstTempoValid;
   if (!transportReported_) {
     t.flags |= kVstTransportChanged;
     transportReported_ = true;
   }
   return &t;
+}
+
+std::string PluginHost::parameterPropertiesJson(std::int32_t index) {
+  VstParameterProperties p{};
+  if (!dispatch(effGetParameterProperties, index, 0, &p)) return "null";
+  p.label[sizeof p.label - 1] = '\0';
+  p.shortLabel[sizeof p.shortLabel - 1] = '\0';
+  return "{\"flags\": " + std::to_string(p.flags) + ", \"min\": " + std::to_string(p.minInteger) +
+         ", \"max\": " + std::to_string(p.maxInteger) + ", \"label\": " + jsonString(p.label) +
+         ", \"short_label\": " + jsonString(p.shortLabel) + "}";
 }
 
 std::string PluginHost::metadataJson(const std::vector<std::string>& extraCanDo) {
@@ -430,6 +445,10 @@ std::string PluginHost::metadataJson(const std::vector<std::string>& extraCanDo)
               ", \"automatable\": " + std::to_string(dispatch(effCanBeAutomated, i)) + "}";
   }
   field("parameters", params + (paramCount ? "\n  ]" : "]"));
+  std::string properties = "[";
+  for (std::int32_t i = 0; i < paramCount; ++i)
+    properties += std::string(i ? ",\n    " : "\n    ") + parameterPropertiesJson(i);
+  field("parameter_properties", properties + (paramCount ? "\n  ]" : "]"));
 
   auto pins = [this](std::int32_t opcode, std::int32_t count) {
     std::string s = "[";

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/vst2/vst2_abi.h"
@@ -20,6 +21,9 @@ using SizeWindowHandler = std::function<bool(int width, int height)>;
 struct HostOptions {
   std::int32_t hostVersion = 2400;  // answer to audioMasterVersion
   double tempo = 120.0;
+  bool noTempo = false;      // time information without a valid tempo
+  bool noTimeInfo = false;   // no time information at all
+  std::vector<std::pair<std::int64_t, double>> tempoChanges = {};  // (frame, BPM), the tempo from that frame on
   std::FILE* log = nullptr;  // every host-callback call as one JSON line
   SizeWindowHandler sizeWindow = {};
 };
@@ -72,6 +76,8 @@ class PluginHost {
   bool setChunk(const std::vector<unsigned char>& bytes, bool preset);
 
   std::string metadataJson(const std::vector<std::string>& extraCanDo);
+  // effGetParameterProperties as JSON (flags, integer range, labels), or null when the plug-in has none.
+  std::string parameterPropertiesJson(std::int32_t index);
 
   // Renders settings.frames frames (the input's length when 0). Mono input feeds every plug-in input;
   // otherwise channel i feeds input i and missing inputs get silence.

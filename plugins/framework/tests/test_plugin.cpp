@@ -1,0 +1,249 @@
+// A small framework plug-in loaded by the tests: a stereo gain with the LFO parameters, a switch, and a
+// parameter that shows how often the host's tempo reached the DSP. Variants add program extra bytes or a
+// chunk serializer.
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vst2/plugin_entry.h"
+#include "plugins/framework/byte_order.h"
+#include "plugins/framework/plugin_core.h"
+#include "plugins/framework/vst2_plugin.h"
+
+namespace fw_test {
+
+#if defined(SORV_FW_TEST_EXTRA)
+constexpr const char* kName = "Testarel X";
+constexpr char kId[5] = "QBtx";
+#elif defined(SORV_FW_TEST_SERIALIZER)
+constexpr const char* kName = "Testarel S";
+constexpr char kId[5] = "QBts";
+#else
+constexpr const char* kName = "Testarel";
+constexpr char kId[5] = "QBtl";
+#endif
+
+class GainParam : public mppi::ParamNamed {
+ public:
+  void get_label(char* b, std::int32_t n) override { mppi::copy_text(b, n, "x"); }
+  double to_value(float n) override { return 2.0 * n; }
+  float to_norm(double v) override { return static_cast<float>(v / 2.0); }
+  void to_text(char* b, std::int32_t n, double v) override {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.3f", v);
+    mppi::copy_text(b, n, t);
+  }
+  double from_text(const char* text, bool* ok) override {
+    double v = 0;
+    if (std::sscanf(text, "%lf", &v) != 1 || v < 0 || v > 2) return 0;
+    *ok = true;
+    return v;
+  }
+  void write_prefix(char* b, std::int32_t n) override { mppi::copy_text(b, n, ""); }
+  void write_suffix(char* b, std::int32_t n) override { mppi::copy_text(b, n, ""); }
+};
+
+class SwitchParam : public mppi::ParamNamed {
+ public:
+  void get_label(char* b, std::int32_t n) override { mppi::copy_text(b, n, ""); }
+  bool is_discrete() override { return true; }
+  double to_value(float n) override { return n >= 0.5f ? 1.0 : 0.0; }
+  float to_norm(double v) override { return v >= 0.5 ? 1.0f : 0.0f; }
+  void to_text(char* b, std::int32_t n, double v) override { mppi::copy_text(b, n, v >= 0.5 ? "On" : "Off"); }
+  double from_text(const char* text, bool* ok) override {
+    if (std::strcmp(text, "On") == 0 || std::strcmp(text, "Off") == 0) {
+      *ok = true;
+      return text[1] == 'n' ? 1.0 : 0.0;
+    }
+    return 0;
+  }
+  void write_prefix(char* b, std::int32_t n) override { mppi::copy_text(b, n, ""); }
+  void write_suffix(char* b, std::int32_t n) override { mppi::copy_text(b, n, ""); }
+};
+
+// Shows "<calls> <last tempo>" of the DSP's set_tempo.
+class TempoParam : public mppi::ParamNamed {
+ public:
+  explicit TempoParam(const int& calls, const float& tempo) : calls_(calls), tempo_(tempo) {}
+  void get_label(char* b, std::int32_t n) override { mppi::copy_text(b, n, "bpm"); }
+  double to_value(float n) override { return n; }
+  float to_norm(double v) override { return static_cast<float>(v); }
+  void to_text(char* b, std::int32_t n, double) override {
+    char t[32];
+    std::snprintf(t, sizeof t, "%d %.2f", calls_, tempo_);
+    mppi::copy_text(b, n, t);
+  }
+  double from_text(const char*, bool*) override { return 0; }
+  void write_prefix(char* b, std::int32_t n) override { mppi::copy_text(b, n, ""); }
+  void write_suffix(char* b, std::int32_t n) override { mppi::copy_text(b, n, ""); }
+
+ private:
+  const int& calls_;
+  const float& tempo_;
+};
+
+class Dsp;
+
+// Bank chunks of the serializer variant: "TSER" and the gain.
+class Serializer : public basic::SerializableInterface {
+ public:
+  explicit Serializer(Dsp& dsp) : dsp_(dsp) {}
+  int read(const std::uint8_t* data, std::size_t size) override;
+  int write(std::uint8_t* data) override;
+  int get_size() override { return 8; }
+
+ private:
+  Dsp& dsp_;
+};
+
+class Dsp : public mppi::SettingDspMixin {
+ public:
+  Dsp() : serializer_(*this) {}
+  ~Dsp() override { delete host_; }
+
+  int init() override {
+    auto add = [this](mppi::NormalizedParamInterface* p) { params_.emplace_back(p); };
+    auto* gain = new GainParam;
+    gain->init_named(1.0, 0, "Gain");
+    add(gain);
+    auto* wf = new mppi::ParamLfoWf;
+    wf->init_named(0, 1, "Gain");
+    add(wf);
+    auto* depth = new mppi::ParamLfoDepth;
+    depth->init_named(0, 1, "Gain");
+    add(depth);
+    auto* period = new mppi::ParamLfoPer<1>;
+    period->init(1.0, 1, "Gain", &conv_);
+    add(period);
+    auto* sw = new SwitchParam;
+    sw->init_named(1.0, 2, "Bypass Off");
+    add(sw);
+    auto* tempo = new TempoParam(tempo_calls_, last_tempo_);
+    tempo->init_named(0.0, 3, "Tempo");
+    add(tempo);
+    conv_.set_unit(1);
+    load_initial_settings();
+    return 0;
+  }
+  void start() override {}
+  void cleanup() override { params_.clear(); }
+  mppi::HostDspInterface* get_host() override { return host_; }
+  void set_host(mppi::HostDspInterface* h) override { host_ = h; }
+  mppi::GuiInterface* get_gui() override { return nullptr; }
+  void set_gui(mppi::GuiInterface*) override {}
+  int get_nbr_in_pins() override { return 1; }
+  mppi::Pin get_in_pin(int) override { return {"In L", "In R"}; }
+  int get_nbr_out_pins() override { return 1; }
+  mppi::Pin get_out_pin(int) override { return {"Out L", "Out R"}; }
+  int get_min_sample_freq() override { return 4000; }
+  int get_max_sample_freq() override { return 384000; }
+  void set_sample_freq(float) override {}
+  int get_nbr_param() override { return 6; }
+  mppi::NormalizedParamInterface* get_param(int i) override {
+    return i >= 0 && i < static_cast<int>(params_.size()) ? params_[static_cast<std::size_t>(i)].get() : nullptr;
+  }
+  void set_program_name(const char* name) override { program_name_ = name ? name : ""; }
+  const char* get_program_name() override { return program_name_.c_str(); }
+  void set_aux_param(int, float) override {}
+  void update_bank(basic::LockFreeBuffer<mppi::BankManager>&) override {}
+  double get_info_num(const char* key) override {
+    if (std::strcmp(key, "can_mono") == 0) return 1;
+    if (std::strcmp(key, "plugin_version") == 0) return 1.42;
+    return 0;
+  }
+  std::string get_info_str(const char* key) override {
+    if (std::strcmp(key, "plugin_name") == 0) return kName;
+    if (std::strcmp(key, "manufacturer") == 0) return "Quor Belle";
+    if (std::strcmp(key, "plugin_category") == 0) return "effect";
+    return {};
+  }
+  void update_host_info() override {}
+  void set_tempo(float bpm) override {
+    ++tempo_calls_;
+    last_tempo_ = bpm;
+    conv_.set_tempo(bpm);
+  }
+  mppi::BkgThreadHandlerInterface* get_bkg_handler() override { return nullptr; }
+  basic::SerializableInterface* get_chunk_serializer() override {
+#ifdef SORV_FW_TEST_SERIALIZER
+    return &serializer_;
+#else
+    return nullptr;
+#endif
+  }
+  void set_all_params(const mppi::ProgramSlot& program) override {
+    for (int i = 0; i < program.get_nbr_values() && i < static_cast<int>(params_.size()); ++i)
+      params_[static_cast<std::size_t>(i)]->assign_norm(program.values[static_cast<std::size_t>(i)]);
+  }
+  void get_all_params(mppi::ProgramSlot& program) override {
+    program.values.resize(params_.size());
+    for (std::size_t i = 0; i < params_.size(); ++i) program.values[i] = params_[i]->norm();
+  }
+  void get_param_values(std::vector<float>& values) override {
+    values.clear();
+    for (auto& p : params_) values.push_back(p->norm());
+  }
+  bool process_replacing(float** outputs, float** inputs, int frames, int) override {
+    const float g = static_cast<float>(params_[0]->get_value(-1));
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < frames; ++i) outputs[c][i] = inputs[c][i] * g;
+    return false;
+  }
+  bool process(float** outputs, float** inputs, int frames, int) override {
+    const float g = static_cast<float>(params_[0]->get_value(-1));
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < frames; ++i) outputs[c][i] += inputs[c][i] * g;
+    return false;
+  }
+
+ private:
+  mppi::HostDspInterface* host_ = nullptr;
+  std::vector<std::unique_ptr<mppi::NormalizedParamInterface>> params_;
+  std::string program_name_;
+  mppi::BeatTimeConv conv_;
+  int tempo_calls_ = 0;
+  float last_tempo_ = 0;
+  Serializer serializer_;
+};
+
+int Serializer::read(const std::uint8_t* data, std::size_t size) {
+  if (size != 8 || std::memcmp(data, "TSER", 4) != 0) return -1;
+  const float v = mppi::be::getFloat(data + 4);
+  if (!(v >= 0.0f && v <= 1.0f)) return -1;
+  dsp_.get_param(0)->assign_norm(v);
+  return 0;
+}
+
+int Serializer::write(std::uint8_t* data) {
+  std::memcpy(data, "TSER", 4);
+  mppi::be::putFloat(data + 4, dsp_.get_param(0)->norm());
+  return 0;
+}
+
+AEffect* create(audioMasterCallback audioMaster) {
+  if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+  auto dsp = std::make_unique<Dsp>();
+  auto* host = new mppi::HostDspVst2Win;
+  dsp->set_host(host);
+  mppi::BankManager bank;
+  if (mppi::read_bank_resource("static_presets", bank) != 0) return nullptr;
+  auto* plugin = new mppi::Vst2WinPlugin(audioMaster, dsp.release(), nullptr, nullptr, bank, mppi::unique_id(kId));
+  host->plugin = plugin;
+  plugin->set_key_path(std::string("Quor Belle\\") + kName + " VST2");
+  try {
+    // A remembered setting file that cannot be loaded leaves the defaults; the plug-in still opens.
+    plugin->init();
+    plugin->start();
+  } catch (...) {
+    delete plugin;
+    return nullptr;
+  }
+  return plugin->getAeffect();
+}
+
+}  // namespace fw_test
+
+SORV_VST2_PLUGIN_ENTRY(fw_test::create)

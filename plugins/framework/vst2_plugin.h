@@ -1,0 +1,202 @@
+#pragma once
+// The VST 2 binding of a framework plug-in: the parts meet the host here. Every parameter command, whoever
+// sends it, takes one road: edit claim, bank update, DSP parameter, editor refresh, host notification.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vst2/audio_effect_x.h"
+#include "plugins/framework/bank.h"
+#include "plugins/framework/bkg_thread.h"
+#include "plugins/framework/claims.h"
+#include "plugins/framework/interfaces.h"
+#include "plugins/framework/midi_receiver.h"
+#include "plugins/framework/param_reorder.h"
+
+namespace mppi {
+
+
+class Vst2Plugin : public AudioEffectX, public PluginCmdInterface {
+ public:
+  // The plug-in takes ownership of dsp, gui (may be null: no editor) and the DSP's background handler.
+  // MIDI is not taken here yet: a plug-in given a receiver asks the host for events but has no MIDI manager.
+  Vst2Plugin(audioMasterCallback audioMaster, DspInterface* dsp, GuiInterface* gui,
+             MidiReceiverInterface* midi_receiver, const BankManager& bank, std::int32_t unique_id);
+  ~Vst2Plugin() override;
+
+  void set_key_path(const std::string& path) { key_path = path; }
+  int init();
+  void start();
+  // The parts' end: DSP cleanup, then the editor part's; the plug-in object's destructor runs it first.
+  void shutdown();
+  std::string get_data_path();
+  virtual void set_editor_tempo(double tempo) = 0;
+  virtual std::string get_plugin_dir() = 0;
+
+  void post_bank_from_gui(const BankManager& b);
+  void post_bank_from_dsp(const BankManager& b);
+
+  // PluginCmdInterface
+  bool can_edit(int index, int priority) override;
+  bool claim_edit(int index, int priority) override;
+  void release_edit(int index, int priority) override;
+  bool set_param(int index, float value, int priority) override;
+  bool notify_param(int index, float value, int priority) override;
+  bool set_and_notify(int index, float value, int priority) override;
+  void set_program(const ProgramSlot& program, int priority, bool release_after, bool notify_host) override;
+
+  // AudioEffect(X)
+  void setParameter(std::int32_t index, float value) override;
+  float getParameter(std::int32_t index) override;
+  void process(float** inputs, float** outputs, std::int32_t frames) override;
+  void processReplacing(float** inputs, float** outputs, std::int32_t frames) override;
+  void setProgram(std::int32_t program) override;
+  void setProgramName(char* name) override;
+  void getProgramName(char* name) override;
+  void getParameterLabel(std::int32_t index, char* label) override;
+  void getParameterDisplay(std::int32_t index, char* text) override;
+  void getParameterName(std::int32_t index, char* text) override;
+  std::int32_t getChunk(void** data, bool isPreset) override;
+  std::int32_t setChunk(void* data, std::int32_t byteSize, bool isPreset) override;
+  void setSampleRate(float rate) override;
+  void suspend() override;
+  void resume() override;
+  std::int32_t processEvents(VstEvents* events) override;
+  bool canParameterBeAutomated(std::int32_t index) override;
+  bool string2parameter(std::int32_t index, char* text) override;
+  bool getProgramNameIndexed(std::int32_t category, std::int32_t index, char* text) override;
+  bool copyProgram(std::int32_t destination) override;
+  bool getInputProperties(std::int32_t index, VstPinProperties* properties) override;
+  bool getOutputProperties(std::int32_t index, VstPinProperties* properties) override;
+  VstPlugCategory getPlugCategory() override;
+  bool getEffectName(char* name) override;
+  bool getVendorString(char* text) override;
+  bool getProductString(char* text) override;
+  std::int32_t getVendorVersion() override;
+  std::int32_t canDo(char* text) override;
+  std::int32_t getGetTailSize() override { return 0; }
+  bool getParameterProperties(std::int32_t index, VstParameterProperties* properties) override;
+  bool keysRequired() override { return true; }
+
+  // What the host adapters and tests reach.
+  DspInterface* get_dsp() const { return dsp; }
+  GuiInterface* get_gui() const { return gui; }
+  BankManager& get_bank() { return bank; }
+  ParamReorder& get_reorder() { return reorder; }
+  ParamPriorityList& get_priorities() { return priorities; }
+  basic::LockFreeBuffer<BankManager>& get_bank_buffer() { return bank_buffer; }
+  MidiMgr* get_midi_mgr() const { return nullptr; }
+  bool is_input_connected(int pin, int channel);
+  bool is_output_connected(int pin, int channel);
+  std::int32_t get_automation_limit() const { return automation_limit; }
+  // Host calls the adapters make.
+  VstTimeInfo* host_time_info(std::int32_t filter) { return getTimeInfo(filter); }
+  std::int32_t host_parameter_quantization() { return getParameterQuantization(); }
+  std::int32_t host_can_do(const char* text);
+  bool host_size_window(std::int32_t w, std::int32_t h) { return sizeWindow(w, h); }
+  BkgThreadHandlerInterface* get_bkg_handler() const { return bkg_handler.get(); }
+
+ protected:
+  template <class F>
+  void run_block(F&& render);
+  void release_parts();
+  NormalizedParamInterface* param(std::int32_t hostIndex);
+  bool inRange(std::int32_t i) { return i >= 0 && i < dsp->get_nbr_param(); }
+  void refresh_current_program();
+  void update_param_groups();
+  void build_pin_map();
+
+  BankManager bank;
+  basic::LockFreeBuffer<BankManager> bank_buffer;
+  ParamPriorityList priorities;
+  DspInterface* dsp;
+  GuiInterface* gui;
+  MidiReceiverInterface* midi_receiver;
+  std::unique_ptr<BkgThreadHandlerInterface> bkg_handler;
+  std::int32_t nbr_in_channels = 0;
+  std::int32_t nbr_out_channels = 0;
+  std::int32_t automation_limit = 999999999;
+  float last_tempo = 0.0f;
+  std::vector<std::pair<std::int32_t, std::int32_t>> in_pin_map, out_pin_map;
+  std::string key_path;
+  ParamReorder reorder;
+  std::vector<std::uint8_t> chunk_buffer;
+};
+
+// The plug-in object a plug-in's entry creates. The editor window is not part of this layer: a plug-in
+// with an editor part gets it through set_editor_window_factory.
+class Vst2WinPlugin : public Vst2Plugin {
+ public:
+  Vst2WinPlugin(audioMasterCallback audioMaster, DspInterface* dsp, GuiInterface* gui,
+                MidiReceiverInterface* midi_receiver, const BankManager& bank, std::int32_t unique_id);
+  ~Vst2WinPlugin() override;
+
+  void process(float** inputs, float** outputs, std::int32_t frames) override;
+  void processReplacing(float** inputs, float** outputs, std::int32_t frames) override;
+  void setProgram(std::int32_t program) override;
+  void set_editor_tempo(double tempo) override;
+  void post_tempo(double tempo) { set_editor_tempo(tempo); }
+  std::string get_plugin_dir() override;
+
+  BkgThreadWin32& get_bkg_thread() { return bkg_thread; }
+  // The tempo waiting for the editor's next update (0: none).
+  double get_pending_tempo() const { return pending_tempo.load(std::memory_order_relaxed); }
+  double take_pending_tempo() { return pending_tempo.exchange(0.0); }
+
+ private:
+  BkgThreadWin32 bkg_thread;
+  std::atomic<double> pending_tempo{0.0};
+};
+
+class HostDspVst2Win : public HostDspInterface {
+ public:
+  double get_info_num(const char* key) override;
+  void get_time_info(HostTimeInfo& info) override;
+  bool is_input_connected(int pin, int channel) override { return plugin->is_input_connected(pin, channel); }
+  bool is_output_connected(int pin, int channel) override { return plugin->is_output_connected(pin, channel); }
+  MidiMgr* get_midi_mgr() override { return plugin->get_midi_mgr(); }
+  bool can_edit(int i, int p) override { return plugin->can_edit(i, p); }
+  bool claim_edit(int i, int p) override { return plugin->claim_edit(i, p); }
+  void release_edit(int i, int p) override { plugin->release_edit(i, p); }
+  bool set_and_notify(int i, float v, int p) override { return plugin->set_and_notify(i, v, p); }
+  bool notify_param(int i, float v, int p) override { return plugin->notify_param(i, v, p); }
+  bool set_param(int i, float v, int p) override { return plugin->set_param(i, v, p); }
+  void set_program(const ProgramSlot& program, int p) override { plugin->set_program(program, p, false, true); }
+  ParamReorder* get_param_reorder() override { return &plugin->get_reorder(); }
+  void post_bank(const BankManager& b) override { plugin->post_bank_from_dsp(b); }
+  void start_bkg_thread() override;
+  void stop_bkg_thread() override;
+  std::string get_data_path() override { return plugin->get_data_path(); }
+
+  Vst2WinPlugin* plugin = nullptr;
+};
+
+class HostGuiVst2Win : public HostGuiInterface {
+ public:
+  double get_info_num(const char* key) override;
+  std::string get_info_str(const char* key) override;
+  bool can_edit(int i, int p) override { return plugin->can_edit(i, p); }
+  bool claim_edit(int i, int p) override { return plugin->claim_edit(i, p); }
+  void release_edit(int i, int p) override { plugin->release_edit(i, p); }
+  bool set_and_notify(int i, float v, int p) override { return plugin->set_and_notify(i, v, p); }
+  void set_program(const ProgramSlot& program, int p) override { plugin->set_program(program, p, false, true); }
+  void post_bank(const BankManager& b) override { plugin->post_bank_from_gui(b); }
+  // Window sizes belong to the editor layer; without one the host's refusal is all there is to report.
+  int resize_window(int width, int height) override;
+  std::string get_data_path() override { return plugin->get_data_path(); }
+  MidiMgr* get_midi_mgr() override { return plugin->get_midi_mgr(); }
+
+  Vst2WinPlugin* plugin = nullptr;
+};
+
+// Four characters read as a big-endian number ("DrVn").
+constexpr std::int32_t unique_id(const char (&text)[5]) {
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24) |
+                                   (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16) |
+                                   (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8) |
+                                   static_cast<unsigned char>(text[3]));
+}
+
+}  // namespace mppi
