@@ -127,7 +127,10 @@ TEST(VstHostObject, EditorOpensOnceAndIsSizedToItsRectangle) {
   FakePanel panel;
   plugin.OpenEditor(panel);
   EXPECT_TRUE(plugin.EditorOpen());
-  EXPECT_EQ(panel.width, 0);  // the gain has no editor rectangle
+  const ERect rect = plugin.GetEditorRect();
+  EXPECT_GT(rect.right - rect.left, 0);
+  EXPECT_EQ(panel.width, rect.right - rect.left);
+  EXPECT_EQ(panel.height, rect.bottom - rect.top);
   EXPECT_THROW(plugin.OpenEditor(panel), std::runtime_error);
   plugin.CloseEditor();
   EXPECT_FALSE(plugin.EditorOpen());
