@@ -1,0 +1,20 @@
+#include "tracker/shell/main_window/settings_view.h"
+
+#include "tracker/shell/settings/program_settings.h"
+
+namespace sorv {
+
+const std::array<std::uint32_t, 32>& SchemeColors() { return ColorScheme; }
+bool DisplaySwitchOn(int index) { return index >= 0 && index < kDisplaySwitchCount && DisplaySwitches[index]; }
+void SetDisplaySwitch(int index, bool on) {
+  if (index >= 0 && index < kDisplaySwitchCount) DisplaySwitches[index] = on;
+}
+bool OptionSwitchOn(int index) { return index >= 0 && index < kOptionSwitchCount && OptionSwitches[index]; }
+void SetOptionSwitch(int index, bool on) {
+  if (index >= 0 && index < kOptionSwitchCount) OptionSwitches[index] = on;
+}
+int PatternFontRow() { return FontRow; }
+bool PatternIsDocked() { return PatternDocked != 0; }
+void SetPatternDocked(bool docked) { PatternDocked = docked; }
+
+}  // namespace sorv
