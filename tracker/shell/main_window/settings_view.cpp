@@ -5,11 +5,9 @@
 namespace sorv {
 
 const std::array<std::uint32_t, 32>& SchemeColors() { return ColorScheme; }
-bool DisplaySwitchOn(int index) { return index >= 0 && index < kDisplaySwitchCount && DisplaySwitches[index]; }
 void SetDisplaySwitch(int index, bool on) {
   if (index >= 0 && index < kDisplaySwitchCount) DisplaySwitches[index] = on;
 }
-bool OptionSwitchOn(int index) { return index >= 0 && index < kOptionSwitchCount && OptionSwitches[index]; }
 void SetOptionSwitch(int index, bool on) {
   if (index >= 0 && index < kOptionSwitchCount) OptionSwitches[index] = on;
 }

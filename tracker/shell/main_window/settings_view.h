@@ -7,6 +7,7 @@
 namespace sorv {
 
 const std::array<std::uint32_t, 32>& SchemeColors();
+// The settings' own readers.
 bool DisplaySwitchOn(int index);
 void SetDisplaySwitch(int index, bool on);
 bool OptionSwitchOn(int index);
