@@ -738,6 +738,10 @@ void TVQ2Form::BuildHeader() {
     auto* e = new SorEdit(pmain);
     e->setObjectName(QString::fromUtf8(name));
     e->setGeometry(x, y, w, 20);
+    QFont small = e->font();
+    small.setPixelSize(11);
+    e->setFont(small);
+    e->setTextMargins(0, 0, 0, 0);
     return e;
   };
   auto updown = [this](const char* name, int x, int y) {
@@ -749,6 +753,9 @@ void TVQ2Form::BuildHeader() {
   label(QStringLiteral("BPM :"), 212, 136);
   bpmt = edit("bpmt", 248, 136, 46);
   bpmt->setAlignment(Qt::AlignRight);
+  QFont tempo_font = bpmt->font();
+  tempo_font.setPixelSize(10);
+  bpmt->setFont(tempo_font);
   bpmt->setText(TempoText(125.0));
   bpmt->installEventFilter(this);
   realbpml = new QLabel(pmain);
@@ -809,7 +816,7 @@ void TVQ2Form::BuildHeader() {
   wintools = new QToolBar(pmain);
   wintools->setObjectName(QStringLiteral("wintools"));
   wintools->setIconSize(QSize(16, 16));
-  wintools->setGeometry(474, 186, 316, 26);
+  wintools->setGeometry(210, 186, 580, 26);
   timep = new PaintBox(wintools);
   timep->setObjectName(QStringLiteral("timep"));
   timep->setFixedSize(136, 22);
@@ -862,8 +869,10 @@ void TVQ2Form::BuildPatternPanel() {
     Canvas canvas(p);
     const int h = patt->height() - 12 * (DisplaySwitchOn(1) ? 1 : 0) - 10;
     const int half = std::max(0, (h - 22) / 2);
-    DrawFrame3D(canvas, 4, 4, patt->width() - 12 + 5, half + 5, false, false, false);
-    DrawFrame3D(canvas, 4, 4 + half + 22, patt->width() - 12 + 5, half + 5, false, false, false);
+    for (int top : {4, 4 + half + 22}) {
+      DrawFrame3D(canvas, 4, top, patt->width() - 12 + 5, half + 5, false, false, false);
+      p.fillRect(6, top + 2, patt->width() - 12 + 1, half + 1, SchemeColor(8));
+    }
   };
   v->addWidget(patt, 1);
   auto* pnavig = new QWidget(ppatt);
