@@ -9,13 +9,16 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QProcess>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "platform/forms/prompts.h"
+#include "platform/system/folders.h"
+#include "platform/system/opener.h"
 #include "tracker/engine/player.h"
 #include "tracker/engine/transport.h"
 #include "tracker/shell/artwork/artwork.h"
@@ -188,6 +191,20 @@ void SequenceList::mouseReleaseEvent(QMouseEvent* e) {
 void SequenceList::mouseDoubleClickEvent(QMouseEvent* e) {
   const int row = RowAt(e->pos().y());
   if (row >= 0 && OnRowDoubleClick) OnRowDoubleClick(row);
+}
+
+bool SequenceList::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int row = RowAt(help->pos().y());
+    if (row >= 0 && OnInfoTip) {
+      QToolTip::showText(help->globalPos(), OnInfoTip(row), this);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+  return QWidget::event(e);
 }
 
 void SequenceList::wheelEvent(QWheelEvent* e) {
@@ -672,6 +689,9 @@ void TVQ2Form::BuildOrderPages() {
   lseq->OnRowClick = [this](int row, int x) { lseqClick(row, x); };
   lseq->OnRowDoubleClick = [this](int row) { lseqDblClick(row); };
   lseq->OnDrop = [this](int drop, bool copy) { lseqDragDrop(drop, copy); };
+  lseq->OnInfoTip = [](int row) {
+    return row < SongLength ? QString::fromStdString(std::string(PatternNames[OrderList[row]].View())) : QString();
+  };
   lseq->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lseq, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { popup1->popup(lseq->mapToGlobal(at)); });
@@ -1187,8 +1207,10 @@ void TVQ2Form::mmainwClick() {
     OldHeight = height();
     ppatt->hide();
     states->SimplePanel = true;
+    states->SetSimpleText(QString::fromStdString(StatusText));
     setFixedHeight(264 + menu);
   }
+  statep->setVisible(PatternIsDocked());
   states->update();
 }
 
@@ -1295,9 +1317,9 @@ void TVQ2Form::FormDeactivate() {
 }
 
 void TVQ2Form::Help() {
-  // The help pages are HTML files beside the program; the desktop's opener shows them.
-  const QString page = QCoreApplication::applicationDirPath() + QStringLiteral("/help/introduction.htm");
-  QProcess::startDetached(QStringLiteral("xdg-open"), {page});
+  // The help pages are HTML files in the program's folder; the desktop's opener shows them.
+  const std::filesystem::path page = ProgramFolder() / "help" / "introduction.htm";
+  if (!OpenFile(page)) ShowError("The help file " + page.string() + " cannot be opened.");
 }
 
 void TVQ2Form::WMDropFiles(const QStringList& files) {

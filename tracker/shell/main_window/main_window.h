@@ -66,6 +66,8 @@ class SequenceList : public QWidget {
   std::function<void(int row)> OnRowDoubleClick;
   // The drop before row `drop`, copying when Ctrl was held.
   std::function<void(int drop, bool copy)> OnDrop;
+  // The tool tip of a row (its pattern's name).
+  std::function<QString(int row)> OnInfoTip;
   std::vector<int> SelectedRows() const;
   void ClearSelection();
   int VisibleRows() const { return height() / 12; }
@@ -78,6 +80,7 @@ class SequenceList : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   QPoint press_;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/forms/prompts.h"
+#include "platform/system/folders.h"
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/engine/transport.h"
 #include "tracker/shell/controls/sor_controls.h"
@@ -344,6 +345,11 @@ TEST_F(MainWindow, HelpStartsTheOpenerWithTheIntroduction) {
   script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(log).toUtf8());
   script.close();
   script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  ASSERT_TRUE(QDir(dir.path()).mkpath("program/help"));
+  QFile page(dir.filePath("program/help/introduction.htm"));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.close();
+  SetProgramFolder(dir.filePath("program").toStdString());
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", dir.path().toUtf8() + ":" + path);
   Action("mhelp")->trigger();
@@ -351,7 +357,7 @@ TEST_F(MainWindow, HelpStartsTheOpenerWithTheIntroduction) {
   qputenv("PATH", path);
   QFile f(log);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(f.readAll().trimmed().endsWith("introduction.htm"));
+  EXPECT_EQ(f.readAll().trimmed(), dir.filePath("program/help/introduction.htm").toUtf8());
 }
 
 std::filesystem::path CorpusXM() {
