@@ -265,6 +265,8 @@ TVQ2Form::TVQ2Form(QWidget* parent) : Form(parent) {
   AcceptFiles([this](const QStringList& files) { WMDropFiles(files); });
   qApp->installEventFilter(this);
   resize(792, 512 + (MainMenu() ? MainMenu()->sizeHint().height() : 0));
+  // Docked, the window is at least 768 x 512 inside.
+  Client()->setMinimumSize(768, 512);
 }
 
 TVQ2Form::~TVQ2Form() {
@@ -783,6 +785,7 @@ void TVQ2Form::BuildHeader() {
   realbpml->setGeometry(248, 136, 44, 20);
   realbpml->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   realbpml->hide();
+  realbpml->setAttribute(Qt::WA_Hover);
   label(QStringLiteral("LPB :"), 300, 136);
   lpbt = edit("lpbt", 332, 136, 32);
   lpbs = updown("lpbs", 364, 136);
@@ -1201,10 +1204,12 @@ void TVQ2Form::mmainwClick() {
     states->SimplePanel = false;
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
+    Client()->setMinimumSize(768, 512);
     resize(width(), OldHeight);
     ppattResize();
   } else {
     OldHeight = height();
+    Client()->setMinimumSize(768, 264);
     ppatt->hide();
     states->SimplePanel = true;
     states->SetSimpleText(QString::fromStdString(StatusText));
@@ -1345,7 +1350,21 @@ void TVQ2Form::WMActivateApp() {
   }
 }
 
+void TVQ2Form::MouseEnter(QObject* control) {
+  if (control != realbpml) return;
+  realbpml->hide();
+  bpmt->show();
+}
+
+void TVQ2Form::MouseLeave(QObject* control, QObject*) {
+  if (control != bpmt || Engine().PlayState() == 0 || bpmt->hasFocus()) return;
+  bpmt->hide();
+  realbpml->show();
+}
+
 bool TVQ2Form::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Enter && watched == realbpml) MouseEnter(watched);
+  if (e->type() == QEvent::Leave && watched == bpmt) MouseLeave(watched, nullptr);
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     if (watched == bpmt && bpmtKeyDown(k->key())) return true;

@@ -107,6 +107,9 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
   void TakePlayPosition();
   void DrawOrderStrip(bool update);
   void ResetTempoDisplay() {}
+  // The hover tracker: a control entered, and a control left for another one.
+  void MouseEnter(QObject* control);
+  void MouseLeave(QObject* control, QObject* entered);
 
   // ---- ShellServices ----
   void SetCaption(std::string_view caption) override;

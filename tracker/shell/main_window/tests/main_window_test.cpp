@@ -337,6 +337,25 @@ TEST_F(MainWindow, PlayWithoutOutputLeavesTheButtonsUp) {
   InstallEngineServices(nullptr);
 }
 
+TEST_F(MainWindow, WhilePlayingTheTempoLabelGivesWayToTheEditUnderTheMouse) {
+  struct Playing : EngineServices {
+    std::uint8_t PlayState() override { return 1; }
+  } playing;
+  InstallEngineServices(&playing);
+  window->ShowPlayState(1);
+  EXPECT_TRUE(Action("tplayb")->isChecked());
+  EXPECT_TRUE(window->realbpml->isVisible());
+  EXPECT_FALSE(window->bpmt->isVisible());
+  window->MouseEnter(window->realbpml);
+  EXPECT_TRUE(window->bpmt->isVisible());
+  window->MouseLeave(window->bpmt, window->mnamet);
+  EXPECT_TRUE(window->realbpml->isVisible());
+  InstallEngineServices(nullptr);
+  window->ShowPlayState(0);
+  EXPECT_FALSE(Action("tplayb")->isChecked());
+  EXPECT_TRUE(window->bpmt->isVisible()) << "stopped, the edit is shown";
+}
+
 TEST_F(MainWindow, HelpStartsTheOpenerWithTheIntroduction) {
   QTemporaryDir dir;
   const QString log = dir.filePath("opened.txt");
