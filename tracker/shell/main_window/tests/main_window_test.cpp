@@ -379,13 +379,11 @@ TEST_F(MainWindow, HelpStartsTheOpenerWithTheIntroduction) {
   EXPECT_EQ(f.readAll().trimmed(), dir.filePath("program/help/introduction.htm").toUtf8());
 }
 
+// A corpus module with a title, so that the title edit shows something.
 std::filesystem::path CorpusXM() {
   const char* dir = std::getenv("SORVINAXEL_CORPUS");
   if (dir == nullptr || *dir == '\0') return {};
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(dir) / "xm")) {
-    if (e.path().extension() == ".xm") return e.path();
-  }
-  return {};
+  return std::filesystem::path(dir) / "xm" / "heroes05.xm";
 }
 
 TEST_F(MainWindow, ACorpusModuleShowsWhatTheInfoToolReports) {
@@ -393,6 +391,7 @@ TEST_F(MainWindow, ACorpusModuleShowsWhatTheInfoToolReports) {
   if (file.empty()) GTEST_SKIP() << "SORVINAXEL_CORPUS is not set";
   ASSERT_TRUE(LoadModuleFile(file, true));
   const modtool::ModuleInfo info = modtool::DescribeLoadedModule("XM");
+  EXPECT_EQ(info.Title, "Analog wastelands");
   EXPECT_EQ(window->mnamet->text().toStdString(), modtool::AnsiToUtf8(info.Title));
   EXPECT_EQ(window->mlt->text().toInt(nullptr, 16), static_cast<int>(info.Orders.size()));
   ASSERT_FALSE(info.Orders.empty());
@@ -401,6 +400,7 @@ TEST_F(MainWindow, ACorpusModuleShowsWhatTheInfoToolReports) {
   EXPECT_EQ(window->ntrackt->text().toInt(), info.Tracks);
   EXPECT_EQ(window->tempot->text().toInt(), TicksPerLine);
   EXPECT_EQ(window->Label9->text(), "Speed:");
+  Shot("main_window_corpus_xm");
   EXPECT_DOUBLE_EQ(ParseFloatText(window->bpmt->text(), 0), std::round(Tempo * 1000) / 1000);
   std::printf("%s: \"%s\", %zu positions, %d patterns, speed %d, tempo %s\n", file.filename().c_str(),
               info.Title.c_str(), info.Orders.size(), info.Patterns, TicksPerLine,
