@@ -673,8 +673,8 @@ void TVQ2Form::BuildOrderPages() {
   connect(mlt, &QLineEdit::textChanged, this, [this] { mltChange(); });
   connect(mrt, &QLineEdit::textChanged, this, [this] { mrtChange(); });
   mls->OnClick = [this](UpDown::Button b) {
-    mlt->setText(Hex2(std::clamp(SongLength + (b == UpDown::btNext ? 1 : -1), 1, 256) & 0xFF));
-    if (SongLength == 255 && b == UpDown::btNext) mlt->setText(QStringLiteral("100"));
+    const int length = std::clamp(SongLength + (b == UpDown::btNext ? 1 : -1), 1, 256);
+    mlt->setText(QString::number(length, 16).toUpper().rightJustified(2, QLatin1Char('0')));
   };
   mrs->OnClick = [this](UpDown::Button b) {
     mrt->setText(Hex2(std::clamp(RestartPosition + (b == UpDown::btNext ? 1 : -1), 0, SongLength - 1)));

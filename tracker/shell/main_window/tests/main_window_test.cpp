@@ -244,6 +244,12 @@ TEST_F(MainWindow, HeaderEdgeCases) {
     window->mlt->setText(c.text);
     EXPECT_EQ(SongLength, c.length) << c.text;
   }
+  // The length arrow passes 255 without going through a shorter song.
+  window->mlt->setText("FF");
+  window->mrt->setText("FE");
+  window->mls->OnClick(UpDown::btNext);
+  EXPECT_EQ(SongLength, 256);
+  EXPECT_EQ(RestartPosition, 0xFE);
   window->mlt->setText("10");
   window->mrt->setText("20");
   EXPECT_EQ(RestartPosition, 15);
