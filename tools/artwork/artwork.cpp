@@ -1,0 +1,566 @@
+// Writes the program's artwork at build time: the pattern font "FONTS", the tool image strip "TOOLS", the
+// program and document icons "VQ2" and the pen cursor "CUR1", as PNG files, and a C++ source that embeds
+// them. Glyphs come from the packaged DejaVu and Liberation fonts; the pictograms are drawn here.
+//
+//   artwork <output folder> <embedded source>
+#include <QColor>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QString>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kGlyphWidth = 8;
+constexpr int kLineHeight = 12;
+constexpr int kFontWidth = 552;
+constexpr int kVariants = 7;
+
+// One variant of the pattern font: a face, its pixel size and weight.
+struct Variant {
+  const char* file;
+  int pixels;
+  bool bold;
+};
+const Variant kVariants_[kVariants] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", 11, true},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 11, false},
+    {"/usr/share/fonts/truetype/liberation/LiberationMono-Bold.ttf", 12, true},
+    {"/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf", 12, false},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", 10, true},
+    {"/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf", 12, true},
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSerifCondensed-Bold.ttf", 10, true},
+};
+
+QString FontFamily(const char* file) {
+  const int id = QFontDatabase::addApplicationFont(QString::fromUtf8(file));
+  if (id < 0) return QStringLiteral("Monospace");
+  const QStringList families = QFontDatabase::applicationFontFamilies(id);
+  return families.isEmpty() ? QStringLiteral("Monospace") : families.first();
+}
+
+// Grey coverage of a 32-bit picture reduced to the font's intensities 0 to 7.
+std::uint8_t Intensity(QRgb pixel) { return static_cast<std::uint8_t>((qGray(pixel) * 7 + 127) / 255); }
+
+// Draws one character centred in an 8 x 12 cell of `canvas` at x.
+void DrawChar(QPainter& p, int x, int y, QChar c) {
+  p.drawText(QRect(x, y, kGlyphWidth, kLineHeight), Qt::AlignCenter, QString(c));
+}
+
+void DrawDots(QPainter& p, int x, int y, int cells, bool thin) {
+  for (int i = 0; i < cells; ++i) {
+    const int cx = x + i * kGlyphWidth + 3;
+    if (thin) {
+      p.fillRect(cx, y + 8, 1, 1, QColor(150, 150, 150));
+    } else {
+      p.fillRect(cx, y + 7, 2, 2, QColor(190, 190, 190));
+    }
+  }
+}
+
+void DrawTriangle(QPainter& p, int x, int y, bool up, bool big) {
+  const double w = big ? 6 : 4, h = big ? 6 : 4;
+  const double left = x + (kGlyphWidth - w) / 2, top = y + (kLineHeight - h) / 2 + 1;
+  QPainterPath path;
+  if (up) {
+    path.moveTo(left, top + h);
+    path.lineTo(left + w, top + h);
+    path.lineTo(left + w / 2, top);
+  } else {
+    path.moveTo(left, top);
+    path.lineTo(left + w, top);
+    path.lineTo(left + w / 2, top + h);
+  }
+  path.closeSubpath();
+  p.fillPath(path, Qt::white);
+}
+
+void DrawArrow(QPainter& p, int x, int y, bool left) {
+  QPainterPath path;
+  const double mid = y + 6.5;
+  if (left) {
+    path.moveTo(x + 1, mid);
+    path.lineTo(x + 5, mid - 3);
+    path.lineTo(x + 5, mid + 3);
+  } else {
+    path.moveTo(x + 7, mid);
+    path.lineTo(x + 3, mid - 3);
+    path.lineTo(x + 3, mid + 3);
+  }
+  path.closeSubpath();
+  p.fillPath(path, Qt::white);
+  p.fillRect(QRectF(left ? x + 4 : x + 1, mid - 1, 3, 2), Qt::white);
+}
+
+void DrawClock(QPainter& p, int x, int y) {
+  p.setPen(QPen(Qt::white, 1));
+  p.drawEllipse(QRectF(x + 0.5, y + 2.5, 7, 7));
+  p.drawLine(QPointF(x + 4, y + 6), QPointF(x + 4, y + 3.5));
+  p.drawLine(QPointF(x + 4, y + 6), QPointF(x + 6, y + 6));
+}
+
+void DrawChip(QPainter& p, int x, int y) {
+  p.fillRect(x + 2, y + 3, 4, 6, Qt::white);
+  for (int i = 0; i < 3; ++i) {
+    p.fillRect(x + 0, y + 4 + 2 * i, 1, 1, QColor(200, 200, 200));
+    p.fillRect(x + 7, y + 4 + 2 * i, 1, 1, QColor(200, 200, 200));
+  }
+}
+
+// The pattern font: seven variants, each one line of 69 glyphs (see the glyph tables of the pattern view).
+QImage PatternFont() {
+  QImage rgb(kFontWidth, kLineHeight * kVariants, QImage::Format_RGB32);
+  rgb.fill(Qt::black);
+  QPainter p(&rgb);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  static const char* kNotes[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
+  for (int v = 0; v < kVariants; ++v) {
+    const int y = v * kLineHeight;
+    QFont font(FontFamily(kVariants_[v].file));
+    font.setPixelSize(kVariants_[v].pixels);
+    font.setBold(kVariants_[v].bold);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    DrawDots(p, 0, y, 2, false);
+    for (int n = 0; n < 12; ++n) {
+      DrawChar(p, 16 * (n + 1), y, QLatin1Char(kNotes[n][0]));
+      if (kNotes[n][1] == '-') {
+        p.fillRect(16 * (n + 1) + 10, y + 6, 4, 1, QColor(200, 200, 200));
+      } else {
+        DrawChar(p, 16 * (n + 1) + 8, y, QLatin1Char('#'));
+      }
+    }
+    for (int d = 0; d < 10; ++d) DrawChar(p, 208 + 8 * d, y, QLatin1Char(static_cast<char>('0' + d)));
+    DrawChar(p, 288, y, QLatin1Char('?'));
+    DrawChar(p, 296, y, QLatin1Char('?'));
+    p.fillRect(305, y + 5, 22, 2, Qt::white);  // note off
+    for (int l = 0; l < 19; ++l) DrawChar(p, 328 + 8 * l, y, QLatin1Char(static_cast<char>('H' + l)));
+    DrawTriangle(p, 480, y, true, true);
+    DrawTriangle(p, 488, y, false, true);
+    DrawTriangle(p, 496, y, true, false);
+    DrawTriangle(p, 504, y, false, false);
+    DrawArrow(p, 512, y, true);
+    DrawArrow(p, 520, y, false);
+    DrawDots(p, 528, y, 1, true);
+    DrawClock(p, 536, y);
+    DrawChip(p, 544, y);
+  }
+  p.end();
+  QImage font(rgb.size(), QImage::Format_Indexed8);
+  QList<QRgb> greys;
+  for (int i = 0; i < 256; ++i) {
+    const int g = std::min(255, i * 255 / 7);
+    greys.push_back(qRgb(g, g, g));
+  }
+  font.setColorTable(greys);
+  for (int y = 0; y < rgb.height(); ++y) {
+    for (int x = 0; x < rgb.width(); ++x) font.scanLine(y)[x] = Intensity(rgb.pixel(x, y));
+  }
+  return font;
+}
+
+// ---- Tool images: 16 x 16 each, magenta where transparent ------------------------------------------------
+constexpr int kToolSize = 16;
+constexpr int kToolImages = 48;
+const QColor kMagenta(255, 0, 255);
+
+using Painter = void (*)(QPainter&);
+
+void PaperSheet(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(Qt::white);
+  p.drawPolygon(QPolygon({{3, 1}, {10, 1}, {13, 4}, {13, 14}, {3, 14}}));
+}
+void Folder(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(230, 200, 80));
+  p.drawPolygon(QPolygon({{1, 4}, {6, 4}, {7, 5}, {14, 5}, {14, 13}, {1, 13}}));
+}
+void Disk(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(60, 60, 160));
+  p.drawRect(2, 2, 11, 11);
+  p.fillRect(5, 3, 6, 4, Qt::white);
+  p.fillRect(5, 10, 6, 3, QColor(180, 180, 180));
+}
+void PlayTriangle(QPainter& p, const QColor& c) {
+  p.setPen(Qt::black);
+  p.setBrush(c);
+  p.drawPolygon(QPolygon({{4, 2}, {12, 8}, {4, 14}}));
+}
+void Play(QPainter& p) { PlayTriangle(p, QColor(40, 170, 40)); }
+void PlayPattern(QPainter& p) {
+  PlayTriangle(p, QColor(40, 120, 200));
+  p.fillRect(12, 3, 2, 10, QColor(40, 120, 200));
+}
+void PlayLoop(QPainter& p) {
+  p.setPen(QPen(QColor(200, 120, 30), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(2, 2, 12, 12, 30 * 16, 300 * 16);
+  p.setBrush(QColor(200, 120, 30));
+  p.drawPolygon(QPolygon({{11, 1}, {15, 4}, {11, 6}}));
+}
+void Stop(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(60, 60, 60));
+  p.drawRect(3, 3, 10, 10);
+}
+void Record(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(210, 30, 30));
+  p.drawEllipse(3, 3, 10, 10);
+}
+void Mode(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(200, 200, 230));
+  p.drawRect(1, 3, 9, 9);
+  p.setBrush(QColor(230, 200, 200));
+  p.drawRect(6, 6, 9, 9);
+}
+void Full(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(1, 1, 13, 13);
+  p.drawLine(4, 4, 11, 11);
+  p.drawLine(11, 4, 4, 11);
+}
+void Gear(QPainter& p) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(110, 110, 110));
+  for (int a = 0; a < 8; ++a) {
+    p.save();
+    p.translate(8, 8);
+    p.rotate(45.0 * a);
+    p.drawRect(-1, -8, 3, 4);
+    p.restore();
+  }
+  p.drawEllipse(3, 3, 10, 10);
+  p.setBrush(kMagenta);
+  p.drawEllipse(6, 6, 4, 4);
+}
+void Help(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(60, 110, 220));
+  p.drawEllipse(1, 1, 13, 13);
+  p.setPen(Qt::white);
+  QFont f = p.font();
+  f.setPixelSize(11);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, QStringLiteral("?"));
+}
+void Letter(QPainter& p, const QString& text, const QColor& c) {
+  p.setPen(Qt::black);
+  p.setBrush(c);
+  p.drawRoundedRect(1, 1, 13, 13, 2, 2);
+  QFont f = p.font();
+  f.setPixelSize(text.size() > 1 ? 8 : 11);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, text);
+}
+void Instrument(QPainter& p) { Letter(p, QStringLiteral("I"), QColor(240, 210, 120)); }
+void Sample(QPainter& p) {
+  p.setPen(QPen(QColor(30, 120, 30), 1));
+  for (int x = 1; x < 15; ++x) p.drawLine(x, 8 - ((x * 5) % 7 - 3), x + 1, 8 - (((x + 1) * 5) % 7 - 3));
+}
+void Mixer(QPainter& p) {
+  p.setPen(Qt::black);
+  for (int i = 0; i < 3; ++i) {
+    p.drawLine(3 + 5 * i, 2, 3 + 5 * i, 14);
+    p.fillRect(1 + 5 * i, 4 + 3 * i, 5, 3, QColor(90, 90, 200));
+  }
+}
+void Effects(QPainter& p) { Letter(p, QStringLiteral("FX"), QColor(200, 230, 200)); }
+void Automation(QPainter& p) {
+  p.setPen(QPen(QColor(200, 60, 60), 2));
+  p.drawPolyline(QPolygon({{1, 13}, {5, 5}, {9, 10}, {14, 2}}));
+}
+void Drums(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(220, 80, 80));
+  p.drawRect(2, 6, 12, 7);
+  p.setBrush(QColor(240, 240, 240));
+  p.drawEllipse(2, 3, 12, 5);
+}
+void PatternGrid(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(Qt::white);
+  p.drawRect(1, 1, 13, 13);
+  for (int i = 4; i < 14; i += 3) p.drawLine(2, i, 13, i);
+  p.drawLine(7, 2, 7, 13);
+}
+void Browser(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(Qt::white);
+  p.drawRect(1, 1, 13, 13);
+  p.setBrush(QColor(230, 200, 80));
+  p.drawRect(3, 4, 4, 3);
+  p.drawRect(5, 9, 4, 3);
+}
+void Chat(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(250, 250, 200));
+  p.drawRoundedRect(1, 2, 13, 9, 3, 3);
+  p.drawPolygon(QPolygon({{4, 11}, {4, 14}, {7, 11}}));
+}
+void Plus(QPainter& p) {
+  p.fillRect(7, 2, 2, 12, QColor(30, 140, 30));
+  p.fillRect(2, 7, 12, 2, QColor(30, 140, 30));
+}
+void Minus(QPainter& p) { p.fillRect(2, 7, 12, 2, QColor(190, 30, 30)); }
+void PlusPlus(QPainter& p) {
+  Plus(p);
+  p.fillRect(11, 1, 4, 1, QColor(30, 30, 140));
+  p.fillRect(12, 0, 2, 3, QColor(30, 30, 140));
+}
+void Duplicate(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(Qt::white);
+  p.drawRect(1, 1, 9, 9);
+  p.drawRect(5, 5, 9, 9);
+}
+void Transpose(QPainter& p) {
+  p.setPen(QPen(Qt::black, 2));
+  p.drawLine(4, 13, 4, 3);
+  p.drawLine(1, 6, 4, 3);
+  p.drawLine(12, 3, 12, 13);
+  p.drawLine(15, 10, 12, 13);
+}
+void Sequence(QPainter& p) {
+  for (int i = 0; i < 4; ++i) p.fillRect(2, 2 + 3 * i, 12, 2, i == 1 ? QColor(200, 60, 60) : QColor(80, 80, 80));
+}
+void Eye(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(Qt::white);
+  p.drawEllipse(1, 4, 14, 8);
+  p.setBrush(Qt::black);
+  p.drawEllipse(6, 6, 4, 4);
+}
+void Follow(QPainter& p) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 120, 200));
+  p.drawPolygon(QPolygon({{2, 3}, {14, 3}, {8, 13}}));
+}
+void Meter(QPainter& p) {
+  for (int i = 0; i < 4; ++i) p.fillRect(2 + 3 * i, 13 - 3 * i, 2, 2 + 3 * i, QColor(40, 170, 40));
+}
+void Equaliser(QPainter& p) {
+  p.setPen(QPen(QColor(40, 40, 200), 2));
+  p.drawPolyline(QPolygon({{1, 10}, {5, 10}, {8, 4}, {11, 10}, {15, 10}}));
+}
+void Wave(QPainter& p) { Sample(p); }
+void Midi(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(40, 40, 40));
+  p.drawEllipse(1, 1, 14, 14);
+  p.setBrush(Qt::white);
+  for (const QPoint& c : {QPoint(4, 7), QPoint(6, 4), QPoint(10, 4), QPoint(12, 7)}) p.drawEllipse(c, 1, 1);
+}
+void Plugin(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(120, 180, 240));
+  p.drawRect(2, 4, 12, 9);
+  p.fillRect(5, 1, 2, 3, Qt::black);
+  p.fillRect(9, 1, 2, 3, Qt::black);
+}
+void Cd(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(210, 210, 230));
+  p.drawEllipse(1, 1, 14, 14);
+  p.setBrush(kMagenta);
+  p.drawEllipse(6, 6, 4, 4);
+}
+void Microphone(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(150, 150, 150));
+  p.drawRoundedRect(5, 1, 6, 9, 3, 3);
+  p.drawLine(8, 10, 8, 14);
+  p.drawLine(5, 14, 11, 14);
+}
+void Rewire(QPainter& p) { Letter(p, QStringLiteral("RW"), QColor(220, 220, 220)); }
+void Database(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(200, 200, 120));
+  p.drawRect(2, 4, 12, 9);
+  p.drawEllipse(2, 1, 12, 5);
+}
+void Properties(QPainter& p) { Letter(p, QStringLiteral("P"), QColor(220, 220, 250)); }
+void Edit(QPainter& p) {
+  p.setPen(QPen(QColor(160, 100, 30), 3));
+  p.drawLine(3, 13, 12, 4);
+  p.setPen(QPen(Qt::black, 1));
+  p.drawLine(1, 15, 3, 13);
+}
+void Delete(QPainter& p) {
+  p.setPen(QPen(QColor(200, 30, 30), 2));
+  p.drawLine(3, 3, 13, 13);
+  p.drawLine(13, 3, 3, 13);
+}
+void Down(QPainter& p) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 150, 40));
+  p.drawPolygon(QPolygon({{3, 8}, {13, 8}, {8, 14}}));
+  p.fillRect(6, 2, 4, 6, QColor(40, 150, 40));
+}
+void Export(QPainter& p) {
+  PaperSheet(p);
+  p.setPen(QPen(QColor(40, 120, 200), 2));
+  p.drawLine(6, 8, 14, 8);
+}
+void Copy(QPainter& p) { Duplicate(p); }
+void Paste(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(200, 160, 100));
+  p.drawRect(2, 2, 10, 12);
+  p.setBrush(Qt::white);
+  p.drawRect(6, 6, 8, 9);
+}
+void Blank(QPainter&) {}
+
+// By index: the images the tool bars, lists and menus name.
+const Painter kToolPainters[kToolImages] = {
+    Microphone, Cd,        PaperSheet, Folder,      Disk,       Play,     PlayPattern, PlayLoop,   // 0-7
+    Stop,       Record,    Mode,       Full,        Gear,       Help,     Instrument,  Sample,     // 8-15
+    Mixer,      Effects,   Automation, Drums,       PatternGrid, Browser, Chat,        Sequence,   // 16-23
+    Transpose,  PlusPlus,  Plus,       Minus,       Duplicate,  Eye,      Follow,      Wave,       // 24-31
+    Meter,      Equaliser, Rewire,     Database,    Properties, Edit,     Delete,      Midi,       // 32-39
+    Plugin,     Down,      Export,     Copy,        Paste,      Blank,    Blank,       Blank,      // 40-47
+};
+
+QImage ToolStrip() {
+  QImage strip(kToolSize * kToolImages, kToolSize, QImage::Format_RGB32);
+  strip.fill(kMagenta);
+  for (int i = 0; i < kToolImages; ++i) {
+    QImage one(kToolSize, kToolSize, QImage::Format_RGB32);
+    one.fill(kMagenta);
+    QPainter p(&one);
+    kToolPainters[i](p);
+    p.end();
+    QPainter s(&strip);
+    s.drawImage(i * kToolSize, 0, one);
+  }
+  return strip;
+}
+
+// ---- Icons: the program icon, then ten document icons ----------------------------------------------------
+QImage ProgramIcon() {
+  QImage icon(32, 32, QImage::Format_ARGB32);
+  icon.fill(Qt::transparent);
+  QPainter p(&icon);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 0, 32);
+  g.setColorAt(0, QColor(70, 90, 160));
+  g.setColorAt(1, QColor(20, 30, 70));
+  p.setBrush(g);
+  p.setPen(QPen(Qt::black, 1));
+  p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 6, 6);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(240, 200, 60));
+  for (int i = 0; i < 4; ++i) p.drawRect(6 + 6 * i, 24 - 4 * i - 4, 4, 4 * i + 4);
+  QFont f;
+  f.setPixelSize(13);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRect(0, 2, 32, 16), Qt::AlignCenter, QStringLiteral("SX"));
+  return icon;
+}
+
+QImage DocumentIcon(const QString& label, const QColor& colour) {
+  QImage icon(32, 32, QImage::Format_ARGB32);
+  icon.fill(Qt::transparent);
+  QPainter p(&icon);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::white);
+  p.drawPolygon(QPolygonF({{5.5, 1.5}, {20.5, 1.5}, {26.5, 7.5}, {26.5, 30.5}, {5.5, 30.5}}));
+  p.setBrush(colour);
+  p.drawRect(QRectF(5.5, 16.5, 21, 10));
+  QFont f;
+  f.setPixelSize(label.size() > 3 ? 7 : 9);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRect(5, 16, 22, 11), Qt::AlignCenter, label);
+  return icon;
+}
+
+// The pen cursor, 32 x 32, its point (the hot spot) at (1, 30).
+QImage PenCursor() {
+  QImage cursor(32, 32, QImage::Format_ARGB32);
+  cursor.fill(Qt::transparent);
+  QPainter p(&cursor);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(Qt::white);
+  p.drawPolygon(QPolygonF({{1, 30}, {3, 23}, {20, 6}, {25, 11}, {8, 28}}));
+  p.setBrush(Qt::black);
+  p.drawPolygon(QPolygonF({{1, 30}, {2, 26}, {5, 29}}));
+  return cursor;
+}
+
+bool Save(const QImage& image, const QString& path) {
+  if (image.save(path, "PNG")) return true;
+  std::fprintf(stderr, "artwork: cannot write %s\n", qPrintable(path));
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: artwork <output folder> <embedded source>\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  struct Item {
+    const char* name;
+    QImage image;
+  };
+  std::vector<Item> items = {{"FONTS", PatternFont()}, {"TOOLS", ToolStrip()}, {"VQ2", ProgramIcon()}};
+  const char* labels[10] = {"SX", "XM", "IT", "MOD", "INS", "SMP", "PAT", "EXT", "ENV", "S3M"};
+  const QColor colours[10] = {QColor(40, 60, 140),  QColor(160, 60, 40), QColor(40, 130, 60), QColor(120, 40, 130),
+                              QColor(180, 120, 20), QColor(20, 120, 140), QColor(90, 90, 90), QColor(140, 40, 80),
+                              QColor(60, 100, 40),  QColor(30, 90, 170)};
+  std::vector<std::string> icon_names;
+  for (int i = 0; i < 10; ++i) icon_names.push_back("VQ2_" + std::to_string(i + 1));
+  for (int i = 0; i < 10; ++i) items.push_back({icon_names[i].c_str(), DocumentIcon(labels[i], colours[i])});
+  items.push_back({"CUR1", PenCursor()});
+
+  std::string source =
+      "// Written by tools/artwork at build time.\n#include \"tracker/shell/artwork/artwork.h\"\n\n"
+      "namespace sorv {\nnamespace {\n";
+  std::string table;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const QString path = out + QLatin1Char('/') + QString::fromUtf8(items[i].name) + QStringLiteral(".png");
+    if (!Save(items[i].image, path)) return 1;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray bytes = f.readAll();
+    source += "const unsigned char kData" + std::to_string(i) + "[] = {";
+    for (int b = 0; b < bytes.size(); ++b) {
+      if (b % 24 == 0) source += "\n";
+      source += std::to_string(static_cast<unsigned char>(bytes[b])) + ",";
+    }
+    source += "\n};\n";
+    table += "    {\"" + std::string(items[i].name) + "\", kData" + std::to_string(i) + ", sizeof kData" +
+             std::to_string(i) + "},\n";
+  }
+  source += "const ArtworkResource kResources[] = {\n" + table + "};\n}  // namespace\n\n" +
+            "std::span<const ArtworkResource> ArtworkResources() { return kResources; }\n}  // namespace sorv\n";
+  QFile src(QString::fromLocal8Bit(argv[2]));
+  if (!src.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+  src.write(source.data(), static_cast<qint64>(source.size()));
+  return 0;
+}

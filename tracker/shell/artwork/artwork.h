@@ -1,0 +1,33 @@
+#pragma once
+// The program's artwork as PNG data that tools/artwork wrote at build time: "FONTS" the pattern font, "TOOLS"
+// the tool image strip (16 x 16 images, magenta transparent), "VQ2" the program icon, "VQ2_1" to "VQ2_10"
+// the document icons, "CUR1" the pen cursor.
+#include <QImage>
+#include <cstddef>
+#include <span>
+
+namespace sorv {
+
+struct ArtworkResource {
+  const char* Name;
+  const unsigned char* Data;
+  std::size_t Size;
+};
+std::span<const ArtworkResource> ArtworkResources();
+
+// The named picture; a null image when there is none by that name.
+QImage LoadArtwork(const char* name);
+
+// Tool strip images by index.
+inline constexpr int kToolImageSize = 16;
+inline constexpr int kToolNew = 2, kToolOpen = 3, kToolSave = 4, kToolPlay = 5, kToolPlayPattern = 6,
+                     kToolPlayLoop = 7, kToolStop = 8, kToolRecord = 9, kToolMode = 10, kToolFull = 11,
+                     kToolConfig = 12, kToolHelp = 13, kToolInstrument = 14, kToolSample = 15, kToolMixer = 16,
+                     kToolEffects = 17, kToolAutomation = 18, kToolDrums = 19, kToolPattern = 20,
+                     kToolBrowser = 21, kToolChat = 22, kToolSequence = 23, kToolTranspose = 24,
+                     kToolInsertPlus = 25, kToolInsert = 26, kToolDelete = 27, kToolDuplicate = 28,
+                     kToolPreview = 29, kToolFollow = 30, kToolWave = 31, kToolMeter = 32, kToolEqualiser = 33,
+                     kToolReWire = 34, kToolDatabase = 35, kToolProperties = 36, kToolEdit = 37,
+                     kToolRemove = 38, kToolMidi = 39, kToolPlugin = 40;
+
+}  // namespace sorv

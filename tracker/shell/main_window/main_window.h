@@ -1,0 +1,246 @@
+#pragma once
+// The main window TVQ2Form: menus, tool bars, the song-position pages, the module header edits, the docked
+// pattern panel and the status bar; it is also the shell side of the song's services for what it shows.
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/forms/form.h"
+#include "tracker/shell/controls/themed_controls.h"
+#include "tracker/song/module_file_host.h"
+#include "tracker/song/song_services.h"
+
+class QLabel;
+class QMenu;
+class QActionGroup;
+
+namespace sorv {
+
+// Window state of the program (user-interface thread only).
+extern bool FollowPosition;
+extern bool FollowPlay;
+extern bool EditMode;
+extern bool EditActive;
+extern std::uint8_t Octave;
+extern std::uint16_t EditStep;
+extern bool PatternFullScreen;
+extern std::string StatusText;
+extern std::uint8_t SavedPlayState;
+extern bool ScopeFade;
+extern int ModulePictureIndex;
+
+// What the window asks of the sound output; the output unit puts its own routines in place.
+struct SoundOutputControl {
+  std::function<bool()> SoundOn;
+  std::function<void()> StartSound;
+  std::function<void()> StopSound;
+};
+SoundOutputControl& MainWindowSound();
+
+// A paint box: its paint handler draws into an off-screen picture, mouse presses go to a handler.
+class PaintBox : public QWidget {
+ public:
+  explicit PaintBox(QWidget* parent = nullptr);
+  std::function<void(QPainter&)> OnPaint;
+  std::function<void(QMouseEvent*)> OnMouseDown;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+};
+
+// The sequence list: owner-drawn rows of 12 pixels, multiple selection, dragging rows to another place.
+class SequenceList : public QWidget {
+ public:
+  explicit SequenceList(QWidget* parent = nullptr);
+  int RowCount = 1;
+  int TopRow = 0;
+  std::vector<bool> Selection = std::vector<bool>(257, false);
+  int DropIndex = -1;
+  std::function<void(QPainter&, const QRect&, int row)> OnDrawRow;
+  std::function<void(int row, int x)> OnRowClick;
+  std::function<void(int row)> OnRowDoubleClick;
+  // The drop before row `drop`, copying when Ctrl was held.
+  std::function<void(int drop, bool copy)> OnDrop;
+  // The tool tip of a row (its pattern's name).
+  std::function<QString(int row)> OnInfoTip;
+  std::vector<int> SelectedRows() const;
+  void ClearSelection();
+  int VisibleRows() const { return height() / 12; }
+  int RowAt(int y) const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  QPoint press_;
+  int press_row_ = -1;
+  bool dragging_ = false;
+  int anchor_ = -1;
+};
+
+class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
+ public:
+  explicit TVQ2Form(QWidget* parent = nullptr);
+  ~TVQ2Form() override;
+
+  // ---- Operations other units call ----
+  void ApplyModuleMode() override;
+  void ApplyTrackCount() override;
+  void ApplyColors();
+  void ApplyToolbarStyle();
+  void UpdateDrumsState();
+  void SetStatusText(std::string_view text) override;
+  void RestoreStatusText() override;
+  void SetRestingStatusText(std::string_view text) override;
+  void SelectPatternManagerPage(bool old);
+  void TakePlayPosition();
+  void DrawOrderStrip(bool update);
+  void ResetTempoDisplay() {}
+  // The hover tracker: a control entered, and a control left for another one.
+  void MouseEnter(QObject* control);
+  void MouseLeave(QObject* control, QObject* entered);
+
+  // ---- ShellServices ----
+  void SetCaption(std::string_view caption) override;
+  void ShowModuleDisplay(const ModuleDisplay& display) override;
+  void ResizePatternView() override { ppattResize(); }
+  bool OptionSwitch(int index) override;
+  bool DisplaySwitch(int index) override;
+  bool AskYesNo(std::string_view question) override;
+  void ShowError(std::string_view text) override;
+  void PostMainWindowMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
+  void ShowPlayState(std::uint8_t state) override;
+
+  // ---- ModuleFileHost ----
+  void ShowMessage(std::string_view text, MessageIcon icon, bool owned) override;
+  void SetBusyCursor(bool busy) override;
+  void SetProgressRange(int maximum, int step) override;
+  void RaiseProgressMaximum(int amount) override;
+  void SetProgressStep(int step) override;
+  void StepProgress() override;
+  void AdvanceProgress(int amount) override;
+  void ResetProgress() override;
+  void RefreshAfterLoad() override { DrawOrderStrip(true); }
+
+  // ---- Handlers ----
+  void Play(int tag, QObject* sender);
+  void Stop();
+  void Edition();
+  void msoundClick();
+  void mdrumsClick();
+  void mfullClick();
+  void mmainwClick();
+  void FullScreen();
+  void Help();
+  void PatternW();
+  void DrumsW(bool from_button);
+  void Browser();
+  void Chat();
+  void mfollowposClick();
+  void octtChange();
+  void addtChange();
+  void ppattResize();
+  void cpsChange();
+  void WMDropFiles(const QStringList& files);
+  void WMActivateApp();
+  // Order list
+  void pposbChange();
+  void p1MouseDown(int y);
+  void p2MouseDown(int y);
+  void pnbrs1Click(UpDown::Button b);
+  void pnbrs2Click(UpDown::Button b);
+  void p2nbrsClick(UpDown::Button b, bool drums);
+  void pinsbClick();
+  void p2insbClick();
+  void pins2bClick(int tag);
+  void pdelbClick();
+  void p2delbClick();
+  void lseqDragDrop(int drop, bool copy);
+  void lseqClick(int row, int x);
+  void lseqDblClick(int row);
+  void Restart(bool from_popup);
+  void LoopStart(bool from_popup);
+  void LoopEnd(bool from_popup);
+  // Header
+  void bpmtChange();
+  bool bpmtKeyDown(int key);
+  void tempotChange();
+  void lpbtChange();
+  void cpatttChange();
+  void lngtChange();
+  void ntracktExit();
+  void mltChange();
+  void mrtChange();
+  void mnametChange();
+
+  // Controls and items by their names (for the tests and the units that bind later handlers).
+  QObject* Item(const QString& name) const;
+  template <class T>
+  T* Control(const char* name) const {
+    return findChild<T*>(QString::fromUtf8(name));
+  }
+
+  SorEdit *mnamet, *bpmt, *tempot, *lpbt, *cpattt, *lngt, *ntrackt, *mlt, *mrt, *octt, *addt;
+  SorUpDown *tempos, *lpbs, *cpatts, *lngs, *ntracks, *mls, *mrs, *octs, *adds, *pnbrs1, *pnbrs2, *p2nbrs1,
+      *p2nbrs2;
+  QLabel *Label9, *realbpml;
+  QScrollBar *pposb, *cps;
+  SequenceList* lseq;
+  SorPageControl *page2, *page;
+  QWidget *mpage, *mpage2, *tpage, *pmain, *ppatt, *pdrums, *pchat, *pbrowser, *plogo;
+  PaintBox *pposl1, *pposl, *pposl2, *pnbrl1, *pnbrl, *pnbrl2, *patt, *timep;
+  SorCheckBox *followposc, *cmce, *ckj;
+  QToolBar *maintools, *wintools, *seqtb;
+  SorStatusBar* states;
+  SorProgressBar* statep;
+  QMenu *popup1, *popup2;
+  int OldHeight = 512;
+  bool InternalUpdate = false;
+  int EditingPatternView = 0;
+
+ protected:
+  void FormCreate() override;
+  void FormActivate() override;
+  void FormDeactivate() override;
+  bool MessageReceived(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  QAction* AddItem(QMenu* menu, const char* name, const char* french, const char* english,
+                   const QKeySequence& keys = {}, bool enabled = true);
+  QAction* AddTool(QToolBar* bar, const char* name, int image, const char* french, const char* english, int tag = 0,
+                   QActionGroup* group = nullptr);
+  void BuildMenus();
+  void BuildToolBars();
+  void BuildHeader();
+  void BuildOrderPages();
+  void BuildPatternPanel();
+  void PaintStrip(QPainter& p, PaintBox* box, int first, int lines, bool numbers);
+  void DrawSequenceRow(QPainter& p, const QRect& r, int row);
+  void SetSongLengthEdit();
+  void ShowPositionCount();
+  void ApplyTiming(bool hint);
+  QString Tr(const char* french, const char* english) const;
+  int LoopPointPosition(bool from_popup) const;
+
+  std::map<QString, QAction*> items_;
+  QImage tools_;
+  std::vector<QColor> palette_;
+};
+
+// The one main window (nullptr before it is made).
+extern TVQ2Form* VQ2Form;
+
+}  // namespace sorv
