@@ -19,11 +19,9 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/render_timing.h"
 #include "tools/modtool/render_tool.h"
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/offline_render.h"
@@ -54,21 +53,9 @@ constexpr std::int32_t kRate = 44100;
 constexpr std::uint64_t kLimitFrames = std::uint64_t{kRate} * 3600;
 constexpr std::size_t kScratchFrames = 65536;  // a whole number of render blocks
 
-class BenchShell : public sorv::ShellServices {
- public:
-  bool OptionSwitch(int index) override { return index >= 0 && index < 32 && switches[index]; }
-  std::array<bool, 32> switches{};
-};
-
-double ThreadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using sorv::bench::BenchShell;
+using sorv::bench::ThreadCpuSeconds;
+using sorv::bench::WallSeconds;
 
 struct Run {
   std::uint64_t frames = 0;  // rendered

@@ -6,15 +6,13 @@
 //
 // Usage: smp_render [RUNS [heavy|light|MODULE_FILE...]]   (default 5 runs of both generated songs)
 #include <algorithm>
-#include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/render_timing.h"
 #include "tools/modtool/render_tool.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mixer_setup.h"
@@ -30,17 +28,9 @@ namespace {
 
 constexpr std::int32_t kRate = 44100;
 
-class BenchShell : public sorv::ShellServices {
- public:
-  bool OptionSwitch(int index) override { return index >= 0 && index < 32 && switches[index]; }
-  std::array<bool, 32> switches{};
-};
-
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using sorv::bench::BenchShell;
+using sorv::bench::ProcessCpuSeconds;
+using sorv::bench::WallSeconds;
 
 struct SongShape {
   const char* name;
@@ -151,7 +141,7 @@ Run Render() {
   static std::vector<std::int16_t> song;
   song.clear();
   const double cpu0 = ProcessCpuSeconds();
-  const auto wall0 = std::chrono::steady_clock::now();
+  const double wall0 = WallSeconds();
   {
     sorv::OfflineRenderer renderer(settings);
     std::vector<std::int16_t> block(2 * static_cast<std::size_t>(renderer.BlockFrames()));
@@ -161,7 +151,7 @@ Run Render() {
     }
   }
   run.cpu = ProcessCpuSeconds() - cpu0;
-  run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  run.wall = WallSeconds() - wall0;
   run.audio = static_cast<double>(song.size() / 2) / kRate;
   std::uint64_t hash = 1469598103934665603ull;
   for (const std::int16_t v : song) hash = (hash ^ static_cast<std::uint16_t>(v)) * 1099511628211ull;

@@ -62,7 +62,7 @@ CompressorProgram::CompressorProgram() {
 }
 
 CompressorEffect::CompressorEffect(audioMasterCallback audioMaster)
-    : AudioEffectX(audioMaster, kPrograms, kParameters) {
+    : BlockEffect(audioMaster, kPrograms, kParameters) {
   rate = getSampleRate();
   meterFrames = intervalOf(rate);
   setProgram(0);
@@ -263,12 +263,8 @@ void CompressorEffect::run(float** inputs, float** outputs, std::int32_t frames)
   }
 }
 
-void CompressorEffect::process(float** inputs, float** outputs, std::int32_t frames) {
-  run<true>(inputs, outputs, frames);
-}
-
-void CompressorEffect::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
-  run<false>(inputs, outputs, frames);
-}
+// Both forms of the loop, for the block calls of BlockEffect.
+template void CompressorEffect::run<true>(float**, float**, std::int32_t);
+template void CompressorEffect::run<false>(float**, float**, std::int32_t);
 
 }  // namespace sorv::dynamics

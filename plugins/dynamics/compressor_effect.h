@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/vst2/audio_effect_x.h"
+#include "plugins/dynamics/block_effect.h"
 
 namespace sorv::dynamics {
 
@@ -13,7 +14,7 @@ struct CompressorProgram {
   char name[24];
 };
 
-class CompressorEffect : public AudioEffectX {
+class CompressorEffect : public BlockEffect<CompressorEffect> {
  public:
   static constexpr std::int32_t kPrograms = 16;
   static constexpr std::int32_t kParameters = 14;
@@ -39,8 +40,6 @@ class CompressorEffect : public AudioEffectX {
 
   void setParameter(std::int32_t index, float value) override;
   float getParameter(std::int32_t index) override;
-  void process(float** inputs, float** outputs, std::int32_t frames) override;
-  void processReplacing(float** inputs, float** outputs, std::int32_t frames) override;
   void setProgram(std::int32_t program) override;
   void setProgramName(char* name) override;
   void getProgramName(char* name) override;
@@ -59,6 +58,7 @@ class CompressorEffect : public AudioEffectX {
   std::int32_t meterInterval() const { return meterFrames; }
 
  private:
+  friend BlockEffect;
   template <bool accumulate>
   void run(float** inputs, float** outputs, std::int32_t frames);
   void derive(std::int32_t index, float v);

@@ -104,7 +104,7 @@ void KeyCompressorProgram::loadPreset(int index) {
 // ---- KeyCompressor
 
 KeyCompressor::KeyCompressor(audioMasterCallback audioMaster, Channels channels)
-    : AudioEffectX(audioMaster, kPrograms, kParameters), channels(channels) {
+    : BlockEffect(audioMaster, kPrograms, kParameters), channels(channels) {
   for (int p = 1; p <= 6; ++p) programs[p].loadPreset(p);
   curProgram = 0;
   setProgram(0);
@@ -337,12 +337,8 @@ void KeyCompressor::run(float** inputs, float** outputs, std::int32_t frames) {
   setParameter(kReduction, 1.0f - lowest);
 }
 
-void KeyCompressor::process(float** inputs, float** outputs, std::int32_t frames) {
-  run<true>(inputs, outputs, frames);
-}
-
-void KeyCompressor::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
-  run<false>(inputs, outputs, frames);
-}
+// Both forms of the loop, for the block calls of BlockEffect.
+template void KeyCompressor::run<true>(float**, float**, std::int32_t);
+template void KeyCompressor::run<false>(float**, float**, std::int32_t);
 
 }  // namespace sorv::dynamics

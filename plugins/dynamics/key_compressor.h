@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/vst2/audio_effect_x.h"
+#include "plugins/dynamics/block_effect.h"
 #include "plugins/dynamics/key_detector.h"
 #include "plugins/dynamics/key_gate.h"
 
@@ -29,7 +30,7 @@ struct KeyCompressorProgram {
   char name[24];
 };
 
-class KeyCompressor : public AudioEffectX {
+class KeyCompressor : public BlockEffect<KeyCompressor> {
  public:
   static constexpr std::int32_t kPrograms = 16;
   static constexpr std::int32_t kParameters = 12;
@@ -50,8 +51,6 @@ class KeyCompressor : public AudioEffectX {
 
   void setParameter(std::int32_t index, float value) override;
   float getParameter(std::int32_t index) override;
-  void process(float** inputs, float** outputs, std::int32_t frames) override;
-  void processReplacing(float** inputs, float** outputs, std::int32_t frames) override;
   void setProgram(std::int32_t program) override;
   void setProgramName(char* name) override;
   void getProgramName(char* name) override;
@@ -67,6 +66,7 @@ class KeyCompressor : public AudioEffectX {
   const CompDetector& getDetector() const { return detector; }
 
  private:
+  friend BlockEffect;
   template <bool accumulate>
   void run(float** inputs, float** outputs, std::int32_t frames);
   float* field(KeyCompressorProgram& p, std::int32_t index);

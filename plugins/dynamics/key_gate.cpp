@@ -103,7 +103,7 @@ void KeyGateProgram::loadPreset(int index) {
 // ---- KeyGate
 
 KeyGate::KeyGate(audioMasterCallback audioMaster, Channels channels)
-    : AudioEffectX(audioMaster, kPrograms, kParameters), channels(channels) {
+    : BlockEffect(audioMaster, kPrograms, kParameters), channels(channels) {
   for (int p = 1; p < kPrograms; ++p) programs[p].loadPreset(p);
   curProgram = 0;
   sampleRate = 44100.0f;
@@ -326,12 +326,8 @@ void KeyGate::run(float** inputs, float** outputs, std::int32_t frames) {
   setParameter(kReduction, meter);
 }
 
-void KeyGate::process(float** inputs, float** outputs, std::int32_t frames) {
-  run<true>(inputs, outputs, frames);
-}
-
-void KeyGate::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
-  run<false>(inputs, outputs, frames);
-}
+// Both forms of the loop, for the block calls of BlockEffect.
+template void KeyGate::run<true>(float**, float**, std::int32_t);
+template void KeyGate::run<false>(float**, float**, std::int32_t);
 
 }  // namespace sorv::dynamics

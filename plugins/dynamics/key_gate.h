@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/vst2/audio_effect_x.h"
+#include "plugins/dynamics/block_effect.h"
 #include "plugins/dynamics/key_detector.h"
 #include "plugins/dynamics/key_filter.h"
 
@@ -33,7 +34,7 @@ struct KeyGateProgram {
   float values[kParameters];
 };
 
-class KeyGate : public AudioEffectX {
+class KeyGate : public BlockEffect<KeyGate> {
  public:
   static constexpr std::int32_t kPrograms = 4;
   static constexpr std::int32_t kParameters = 14;
@@ -58,8 +59,6 @@ class KeyGate : public AudioEffectX {
 
   void setParameter(std::int32_t index, float value) override;
   float getParameter(std::int32_t index) override;
-  void process(float** inputs, float** outputs, std::int32_t frames) override;
-  void processReplacing(float** inputs, float** outputs, std::int32_t frames) override;
   void setProgram(std::int32_t program) override;
   void setProgramName(char* name) override;
   void getProgramName(char* name) override;
@@ -76,6 +75,7 @@ class KeyGate : public AudioEffectX {
   const KeyFilter& getKeyFilter(int which) const { return which == 0 ? keyFilterA : keyFilterB; }
 
  private:
+  friend BlockEffect;
   template <bool accumulate>
   void run(float** inputs, float** outputs, std::int32_t frames);
   float gainOf(float kA, float kB);

@@ -14,7 +14,7 @@ ADelayProgram::ADelayProgram() : slope(0.04f), limit(1.0f) {
 }
 
 ADelay::ADelay(audioMasterCallback audioMaster)
-    : AudioEffect(audioMaster, kPrograms, kParameters),
+    : BlockEffect(audioMaster, kPrograms, kParameters),
       programs(std::make_unique<ADelayProgram[]>(kPrograms)) {
   gain = 1.0f;
   if (programs) setProgram(0);
@@ -121,12 +121,8 @@ void ADelay::run(float** inputs, float** outputs, std::int32_t frames) {
   gain = g;
 }
 
-void ADelay::process(float** inputs, float** outputs, std::int32_t frames) {
-  run<true>(inputs, outputs, frames);
-}
-
-void ADelay::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
-  run<false>(inputs, outputs, frames);
-}
+// Both forms of the loop, for the block calls of BlockEffect.
+template void ADelay::run<true>(float**, float**, std::int32_t);
+template void ADelay::run<false>(float**, float**, std::int32_t);
 
 }  // namespace sorv::dynamics

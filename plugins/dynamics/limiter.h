@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/vst2/audio_effect.h"
+#include "plugins/dynamics/block_effect.h"
 
 namespace sorv::dynamics {
 
@@ -16,7 +16,7 @@ struct ADelayProgram {
   char name[24];
 };
 
-class ADelay : public AudioEffect {
+class ADelay : public BlockEffect<ADelay, AudioEffect> {
  public:
   static constexpr std::int32_t kPrograms = 2;
   static constexpr std::int32_t kParameters = 2;
@@ -26,8 +26,6 @@ class ADelay : public AudioEffect {
 
   void setParameter(std::int32_t index, float value) override;
   float getParameter(std::int32_t index) override;
-  void process(float** inputs, float** outputs, std::int32_t frames) override;
-  void processReplacing(float** inputs, float** outputs, std::int32_t frames) override;
   void setProgram(std::int32_t program) override;
   void setProgramName(char* name) override;
   void getProgramName(char* name) override;
@@ -40,6 +38,7 @@ class ADelay : public AudioEffect {
   float getGain() const { return gain; }
 
  private:
+  friend BlockEffect;
   template <bool accumulate>
   void run(float** inputs, float** outputs, std::int32_t frames);
 

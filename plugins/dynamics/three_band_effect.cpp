@@ -77,7 +77,7 @@ void cutoffDisplay(float x, char* text) {
 }
 
 ThreeBandCompressor::ThreeBandCompressor(audioMasterCallback audioMaster)
-    : AudioEffectX(audioMaster, kPrograms, kParameters), programs(new ThreeBandProgram[kPrograms]) {
+    : BlockEffect(audioMaster, kPrograms, kParameters), programs(new ThreeBandProgram[kPrograms]) {
   std::memset(bandBuffers, 0, sizeof bandBuffers);
   std::memset(sumBuffers, 0, sizeof sumBuffers);
   fillFactoryPrograms(programs.get());
@@ -335,12 +335,8 @@ void ThreeBandCompressor::run(float** inputs, float** outputs, std::int32_t fram
   if (!active) resetState();
 }
 
-void ThreeBandCompressor::process(float** inputs, float** outputs, std::int32_t frames) {
-  run<true>(inputs, outputs, frames);
-}
-
-void ThreeBandCompressor::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
-  run<false>(inputs, outputs, frames);
-}
+// Both forms of the loop, for the block calls of BlockEffect.
+template void ThreeBandCompressor::run<true>(float**, float**, std::int32_t);
+template void ThreeBandCompressor::run<false>(float**, float**, std::int32_t);
 
 }  // namespace sorv::dynamics

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/vst2/audio_effect_x.h"
+#include "plugins/dynamics/block_effect.h"
 #include "plugins/dynamics/three_band_channel.h"
 #include "plugins/dynamics/three_band_dynamics.h"
 
@@ -38,7 +39,7 @@ void attackDisplay(float value, char* text);
 void releaseDisplay(float value, char* text);
 void cutoffDisplay(float value, char* text);
 
-class ThreeBandCompressor : public AudioEffectX {
+class ThreeBandCompressor : public BlockEffect<ThreeBandCompressor> {
  public:
   static constexpr std::int32_t kPrograms = 24;
   static constexpr std::int32_t kParameters = 47;
@@ -62,8 +63,6 @@ class ThreeBandCompressor : public AudioEffectX {
 
   void setParameter(std::int32_t index, float value) override;
   float getParameter(std::int32_t index) override;
-  void process(float** inputs, float** outputs, std::int32_t frames) override;
-  void processReplacing(float** inputs, float** outputs, std::int32_t frames) override;
   void setProgram(std::int32_t program) override;
   void setProgramName(char* name) override;
   void getProgramName(char* name) override;
@@ -92,6 +91,7 @@ class ThreeBandCompressor : public AudioEffectX {
   const OutputLimiter& outputLimiter() const { return limiter; }
 
  private:
+  friend BlockEffect;
   template <bool accumulate>
   void run(float** inputs, float** outputs, std::int32_t frames);
   void store(std::int32_t index, float value);

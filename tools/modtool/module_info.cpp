@@ -31,21 +31,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
-  out += '"';
-  for (char ch : AnsiToUtf8(text)) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
+  AppendJsonText(out, AnsiToUtf8(text));
 }
 
 void AppendIntList(std::string& out, const std::vector<int>& values) {
@@ -64,6 +50,24 @@ SampleInfo PoolSample(int s) {
 }
 
 }  // namespace
+
+void AppendJsonText(std::string& out, std::string_view utf8) {
+  out += '"';
+  for (char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
 
 std::string AnsiToUtf8(std::string_view text) {
   std::string out;

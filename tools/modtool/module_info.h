@@ -36,5 +36,7 @@ ModuleInfo DescribeLoadedModule(std::string_view format);
 std::string ToJson(const ModuleInfo& info);
 // A file text (Windows-1252) as UTF-8.
 std::string AnsiToUtf8(std::string_view text);
+// Appends text (already UTF-8) as a quoted JSON string.
+void AppendJsonText(std::string& out, std::string_view utf8);
 
 }  // namespace sorv::modtool

@@ -19,11 +19,7 @@ class EffectCommandTest : public PlayerTest {
  public:
   void SetUp() override {
     PlayerTest::SetUp();
-    TVoice& v = Voice();
-    v.Data = v.RestartData = SampleData[0];
-    SetStepAndFixed(v, 1.0);
-    v.NoteStep = v.TargetStep = 1.0;
-    v.Volume = v.BaseVolume = 16384;
+    TVoice& v = PlayingVoice();
     v.Sample = 0;
     MixTrack = 0;
   }

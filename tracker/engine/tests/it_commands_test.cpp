@@ -19,11 +19,7 @@ class LetterTest : public PlayerTest {
  public:
   void SetUp() override {
     PlayerTest::SetUp();
-    TVoice& v = Voice();
-    v.Data = v.RestartData = SampleData[0];
-    SetStepAndFixed(v, 1.0);
-    v.NoteStep = v.TargetStep = 1.0;
-    v.Volume = v.BaseVolume = 16384;
+    PlayingVoice();
   }
   void Letter(char letter, std::uint8_t value, int first_tick, int last_tick, TPatternCell cell = {}) {
     const std::uint16_t param = static_cast<std::uint16_t>(ITLetter(letter) << 8 | value);

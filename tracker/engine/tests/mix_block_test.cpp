@@ -18,6 +18,7 @@ namespace sorv {
 namespace {
 
 using testing::MixSetup;
+using testing::PlayConstant;
 
 // What the recording hooks saw, and what the test signal voices play.
 struct Recorder {
@@ -44,26 +45,13 @@ bool RecordingTick() {
   return true;
 }
 
-// Plays a constant value the way a voice routine writes the buses: stores into a span not yet filled, adds
-// otherwise, adds into the target when direct, clearing a track target that is not filled yet.
+// Plays the track's constant and records the spans of track 0.
 bool SignalVoice(const VoiceSpan& s) {
   if (s.Track == 0 && s.Voice == 0) {
     rec.spans.push_back(s.Frames);
     rec.ticks_in_span.push_back(TicksInSpan);
   }
-  const std::int32_t value = rec.signal[s.Track];
-  if (value == 0 || s.Voice != 0) return false;
-  const bool store = !TrackBufferFilled[s.Track];
-  for (auto& v : s.TrackSpan) v = store ? value : v + value;
-  TrackBufferFilled[s.Track] = true;
-  if (s.Direct && !s.TargetSpan.empty()) {
-    if (s.Target != 0 && !TrackBufferFilled[s.Target]) {
-      std::fill(s.TargetSpan.begin(), s.TargetSpan.end(), 0);
-      TrackBufferFilled[s.Target] = true;
-    }
-    for (auto& v : s.TargetSpan) v += value;
-  }
-  return true;
+  return PlayConstant(s, rec.signal[s.Track]);
 }
 
 class MixBlockTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "tracker/engine/tests/mix_test_helpers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "tracker/engine/engine_globals.h"
@@ -51,6 +52,21 @@ void ResetEngineState() {
 }
 
 }  // namespace
+
+bool PlayConstant(const VoiceSpan& s, std::int32_t value) {
+  if (value == 0 || s.Voice != 0) return false;
+  const bool store = !TrackBufferFilled[s.Track];
+  for (auto& v : s.TrackSpan) v = store ? value : v + value;
+  TrackBufferFilled[s.Track] = true;
+  if (s.Direct && !s.TargetSpan.empty()) {
+    if (s.Target != 0 && !TrackBufferFilled[s.Target]) {
+      std::fill(s.TargetSpan.begin(), s.TargetSpan.end(), 0);
+      TrackBufferFilled[s.Target] = true;
+    }
+    for (auto& v : s.TargetSpan) v += value;
+  }
+  return true;
+}
 
 MixSetup::MixSetup() {
   BuildSoftClipTable();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/system/clock.h"
+#include "tracker/engine/mix_hooks.h"
 #include "tracker/engine/scratch_mix_memory.h"
 #include "tracker/song/song_services.h"
 
@@ -17,6 +18,11 @@ class SwitchShell : public ShellServices {
   bool OptionSwitch(int index) override { return index >= 0 && index < 32 && switches[index]; }
   std::array<bool, 32> switches{};
 };
+
+// Plays a constant value the way a voice routine writes the buses: stores into a span not yet filled, adds
+// otherwise, adds into the target when direct, clearing a track target that is not filled yet. Only voice 0
+// plays, and a value of 0 plays nothing; returns whether the voice played.
+bool PlayConstant(const VoiceSpan& s, std::int32_t value);
 
 // Owns the globals of one mixing set-up and puts the engine back to its defaults afterwards.
 class MixSetup {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tracker/engine/command_support.h"
 #include "tracker/engine/effect_commands.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mix_block.h"
@@ -179,6 +180,16 @@ class PlayerTest : public ::testing::Test {
   }
 
   TVoice& Voice(int track = 0) { return TrackVoices[track].Voices[0]; }
+
+  // Voice 0 of track 0 playing pool sample 0 at its own pitch and full volume, for the command tests.
+  TVoice& PlayingVoice() {
+    TVoice& v = Voice();
+    v.Data = v.RestartData = SampleData[0];
+    SetStepAndFixed(v, 1.0);
+    v.NoteStep = v.TargetStep = 1.0;
+    v.Volume = v.BaseVolume = 16384;
+    return v;
+  }
 
   void Tick(int n = 1) {
     for (int i = 0; i < n; ++i) PlayerTick();

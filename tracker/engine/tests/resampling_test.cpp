@@ -1,23 +1,17 @@
 #include "tracker/engine/resampling.h"
 
 #include <gtest/gtest.h>
-#include <ostream>
 
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "tracker/engine/tests/case_names.h"
+
 namespace sorv {
 namespace {
 
-// Parameterised cases print as their names.
-template <typename Case>
-requires requires(const Case& c) {
-  c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
+using testing::PrintTo;
 
 // ---- Reference: the routine's algorithm written frame by frame, with the position as separate integer and
 // fraction and every test made on every frame.

@@ -20,6 +20,7 @@ namespace sorv {
 namespace {
 
 using testing::MixSetup;
+using testing::PlayConstant;
 
 enum class Engine { Classic, ClassicOldRouting, SMPOneThread, SMPTwoThreads };
 
@@ -40,22 +41,8 @@ std::string EngineName(Engine e) {
 // The constant bus value that voice 0 of each track plays; 0 = the track has no playing voice.
 std::array<std::int32_t, kMixTracks> signal_of{};
 
-// Plays a constant the way the voice routines write the buses: stores into a span not yet filled, adds
-// otherwise, and with direct mixing adds into the target too (clearing a track target not yet filled).
 bool ConstantVoice(const VoiceSpan& s) {
-  const std::int32_t value = signal_of[s.Track];
-  if (value == 0 || s.Voice != 0) return false;
-  const bool store = !TrackBufferFilled[s.Track];
-  for (auto& v : s.TrackSpan) v = store ? value : v + value;
-  TrackBufferFilled[s.Track] = true;
-  if (s.Direct && !s.TargetSpan.empty()) {
-    if (s.Target != 0 && !TrackBufferFilled[s.Target]) {
-      std::fill(s.TargetSpan.begin(), s.TargetSpan.end(), 0);
-      TrackBufferFilled[s.Target] = true;
-    }
-    for (auto& v : s.TargetSpan) v += value;
-  }
-  return true;
+  return PlayConstant(s, signal_of[s.Track]);
 }
 
 class RoutingTest : public ::testing::TestWithParam<Engine> {

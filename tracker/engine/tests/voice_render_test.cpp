@@ -1,27 +1,19 @@
 #include "tracker/engine/voice_render.h"
 
 #include <gtest/gtest.h>
-#include <ostream>
 
 #include <cmath>
 #include <vector>
 
 #include "tracker/engine/mix_hooks.h"
+#include "tracker/engine/tests/case_names.h"
 #include "tracker/engine/tests/voice_fixture.h"
 #include "tracker/engine/voice_hooks.h"
 
 namespace sorv {
 namespace {
 
-// Parameterised cases print as their names.
-template <typename Case>
-requires requires(const Case& c) {
-  c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
-
+using testing::PrintTo;
 using testing::VoiceSongTest;
 
 class RenderVoiceTest : public VoiceSongTest {

@@ -800,15 +800,7 @@ TEST(ITImportTest, EveryTruncationIsRefused) {
 
 using test::MessageLog;
 
-class ITSongTest : public testing::SongFixture {
- protected:
-  std::filesystem::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::filesystem::path path = folder_.Path() / name;
-    test::WriteFile(path, bytes);
-    return path;
-  }
-  test::TempFolder folder_;
-};
+class ITSongTest : public testing::SongFileFixture {};
 
 TEST_F(ITSongTest, LoadingAnITFileFillsTheSong) {
   FT2Mode = true;

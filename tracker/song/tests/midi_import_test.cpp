@@ -266,15 +266,7 @@ class PlayerRate : public EngineServices {
   double SamplesPerTickSet = 0;
 };
 
-class MidiImportSongTest : public testing::SongFixture {
- protected:
-  std::filesystem::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::filesystem::path path = folder_.Path() / name;
-    test::WriteFile(path, bytes);
-    return path;
-  }
-  test::TempFolder folder_;
-};
+class MidiImportSongTest : public testing::SongFileFixture {};
 
 TEST_F(MidiImportSongTest, LoadingAMidFileBuildsTheModule) {
   ModuleTitle = "Old song";

@@ -119,11 +119,7 @@ TEST_F(PieceFilesTest, PatternFilesThatDoNotFitAreRefused) {
   NewPattern(0, 64);
   *PatternCellAt(PatternData[0], 0, 0) = {1, 2, 3, 4, 5, 6, 7};
   const std::vector<std::uint8_t> good = BuildPatternFile(0, kModulePatternKind);
-  auto with = [&](std::size_t at, std::uint8_t v) {
-    std::vector<std::uint8_t> b = good;
-    b[at] = v;
-    return b;
-  };
+  auto with = [&](std::size_t at, std::uint8_t value) { return WithByte(good, at, value); };
   struct Case {
     const char* What;
     std::vector<std::uint8_t> Bytes;
@@ -280,11 +276,7 @@ TEST_F(PieceFilesTest, DamagedInstrumentFilesChangeNothing) {
   BuildInstrument(4);
   const std::vector<std::uint8_t> good = BuildInstrumentFile(4, kVQIModuleMode);
   const std::size_t samples_at = 42 + 140 + 32 + 256 + 24;
-  auto with = [&](std::size_t at, std::uint8_t v) {
-    std::vector<std::uint8_t> b = good;
-    b[at] = v;
-    return b;
-  };
+  auto with = [&](std::size_t at, std::uint8_t value) { return WithByte(good, at, value); };
   struct Case {
     const char* What;
     std::vector<std::uint8_t> Bytes;

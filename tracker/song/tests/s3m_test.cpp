@@ -516,15 +516,7 @@ TEST(S3MImportTest, MalformedFilesAreRefused) {
 
 using test::MessageLog;
 
-class S3MSongTest : public testing::SongFixture {
- protected:
-  std::filesystem::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::filesystem::path path = folder_.Path() / name;
-    test::WriteFile(path, bytes);
-    return path;
-  }
-  test::TempFolder folder_;
-};
+class S3MSongTest : public testing::SongFileFixture {};
 
 TEST_F(S3MSongTest, LoadingAnS3MFileFillsTheSongInFT2Mode) {
   S3MFileSpec draft;

@@ -50,6 +50,13 @@ class RecordingViews : public SongFileViews {
   }
 };
 
+// A good file image with one byte changed, for the tables of damaged files.
+inline std::vector<std::uint8_t> WithByte(std::vector<std::uint8_t> bytes, std::size_t at,
+                                          std::uint8_t value) {
+  bytes[at] = value;
+  return bytes;
+}
+
 class SampleFileFixture : public ::testing::Test {
  protected:
   void SetUp() override {

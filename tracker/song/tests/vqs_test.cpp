@@ -194,11 +194,7 @@ TEST_F(VqsTest, MalformedFilesAreRefusedAndTheSampleKept) {
   PutPoolSample(0, Words({1, 2, 3, 4}), 2, 2, 44100);
   SampleNames[0] = "source";
   std::vector<std::uint8_t> good = *BuildVQSFile(0, 0, false);
-  auto with = [&](std::size_t offset, std::uint8_t value) {
-    std::vector<std::uint8_t> b = good;
-    b[offset] = value;
-    return b;
-  };
+  auto with = [&](std::size_t at, std::uint8_t value) { return WithByte(good, at, value); };
   struct Case {
     const char* What;
     std::vector<std::uint8_t> Bytes;

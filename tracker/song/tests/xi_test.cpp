@@ -55,26 +55,12 @@ XIFileDraft Piano() {
   return draft;
 }
 
-class XITest : public ::testing::Test {
+class XITest : public test::FileWorkTest {
  protected:
+  XITest() : FileWorkTest("ins.xi") {}
   void UseMode(bool ft2) { test::ResetSongForTest(ft2); }
   void SetUp() override { UseMode(false); }
   void TearDown() override { test::ResetSongForTest(false); }
-
-  std::filesystem::path Write(const std::vector<std::uint8_t>& bytes, const std::string& name = "ins.xi") {
-    const std::filesystem::path path = folder_.Path() / name;
-    test::WriteFile(path, bytes);
-    return path;
-  }
-  std::vector<std::uint8_t> ReadBack(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(ReadWholeFile(path, bytes, error)) << error;
-    return bytes;
-  }
-
-  RecordingHost host_;
-  test::TempFolder folder_;
 };
 
 std::uint16_t U16At(const std::vector<std::uint8_t>& b, std::size_t at) {

@@ -101,8 +101,9 @@ XMFileDraft SmallSong() {
   return draft;
 }
 
-class XMTest : public ::testing::Test {
+class XMTest : public test::FileWorkTest {
  protected:
+  XMTest() : FileWorkTest("song.xm") {}
   void SetUp() override {
     test::ResetSongForTest(false);
     ModuleTitle = "previous";
@@ -111,22 +112,7 @@ class XMTest : public ::testing::Test {
   }
   void TearDown() override { test::ResetSongForTest(false); }
 
-  std::filesystem::path Write(const std::vector<std::uint8_t>& bytes, const std::string& name = "song.xm") {
-    const std::filesystem::path path = folder_.Path() / name;
-    test::WriteFile(path, bytes);
-    return path;
-  }
   bool Load(const std::vector<std::uint8_t>& bytes) { return LoadXMModule(Write(bytes)); }
-
-  std::vector<std::uint8_t> ReadBack(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(ReadWholeFile(path, bytes, error)) << error;
-    return bytes;
-  }
-
-  RecordingHost host_;
-  test::TempFolder folder_;
 };
 
 std::int16_t Sample16(int instrument, int sample, int frame) {

@@ -1,5 +1,7 @@
 #pragma once
 // Small XM and XI file builders and recording fakes of the prompt service for the XM and XI tests.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -10,8 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "tracker/song/byte_stream.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/song_services.h"
+#include "tracker/song/tests/midi_test_support.h"
 
 namespace sorv::test {
 
@@ -129,5 +133,29 @@ class RecordingHost : public ModuleFileHost, public ShellServices {
 
 // The song model reset to an empty FT2-mode song, the way the program starts one.
 void ResetSongForTest(bool ft2);
+
+// Writes test files into a fresh folder and reads saved ones back, with the recording host installed.
+class FileWorkTest : public ::testing::Test {
+ protected:
+  explicit FileWorkTest(std::string default_name) : default_name_(std::move(default_name)) {}
+
+  std::filesystem::path Write(const std::vector<std::uint8_t>& bytes, const std::string& name = {}) {
+    const std::filesystem::path path = folder_.Path() / (name.empty() ? default_name_ : name);
+    WriteFile(path, bytes);
+    return path;
+  }
+  std::vector<std::uint8_t> ReadBack(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(ReadWholeFile(path, bytes, error)) << error;
+    return bytes;
+  }
+
+  RecordingHost host_;
+  TempFolder folder_;
+
+ private:
+  std::string default_name_;
+};
 
 }  // namespace sorv::test
