@@ -3,6 +3,7 @@
 // counts. A newly registered format is covered without a change here. Impulse Tracker modules come back the
 // same from the native file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -171,7 +172,7 @@ TEST_F(CorpusTest, ImpulseTrackerModulesComeBackTheSameFromTheNativeFile) {
   ASSERT_NE(native->Save, nullptr);
   const std::filesystem::path saved =
       std::filesystem::temp_directory_path() /
-      ("corpus_native_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".vq2");
+      ("corpus_native_" + std::to_string(::getpid()) + ".vq2");
   int compared = 0;
   for (const Fact& fact : facts_) {
     if (!fact.File.ends_with(".it")) continue;

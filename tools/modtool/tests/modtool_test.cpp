@@ -1,5 +1,6 @@
 // modtool as a program: exit codes and messages.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +21,7 @@ class ModtoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("modtool_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("modtool_test_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }

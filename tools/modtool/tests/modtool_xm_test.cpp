@@ -1,5 +1,6 @@
 // modtool over XM files: info of a small module, and a save as XM that reads back the same.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +22,7 @@ class ModtoolXMTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("modtool_xm_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("modtool_xm_test_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     const std::vector<std::uint8_t> bytes = SmallXM();

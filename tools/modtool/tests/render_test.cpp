@@ -1,6 +1,7 @@
 // modtool render and durations: a small module built here, and the corpus against the reference player's
 // durations.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -46,7 +47,7 @@ class RenderToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("modtool_render_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("modtool_render_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }

@@ -1,5 +1,6 @@
 // modtool sample: the header of a loaded sample file as JSON, and saving it by the output's extension.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +37,7 @@ class SampleCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("modtool_sample_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("modtool_sample_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     std::ofstream(dir_ / "bell.vqs", std::ios::binary) << NativeSample();

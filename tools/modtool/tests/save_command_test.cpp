@@ -1,6 +1,7 @@
 // modtool save: the program's questions and the refusals, the MIDI and Ogg Vorbis exports, and the corpus
 // converted to XM, exported and judged against the reference players.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ class ModtoolSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("modtool_save_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("modtool_save_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
