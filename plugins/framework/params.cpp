@@ -136,6 +136,26 @@ float MidiModParam::get_mod(std::int32_t voice) {
   return values[voice].load() * a;
 }
 
+void MultiModParam::make_voices(std::int32_t voices) {
+  if (voices < 1) voices = 1;
+  nbr_values = voices + 1;  // the last element is the shared value
+  values = std::make_unique<std::atomic<float>[]>(static_cast<std::size_t>(nbr_values));
+  for (std::int32_t i = 0; i < nbr_values; ++i) values[i].store(0.0f);
+  indexed = false;
+  multi = true;
+}
+
+void MultiModParam::set_nbr_voices(std::int32_t voices) {
+  make_voices(voices);
+  set_mod(0.0f);
+}
+
+void MultiModParam::init(double v, std::int32_t group) {
+  const std::int32_t voices = multi ? nbr_values - 1 : 1;
+  MidiModParam::init(v, group);
+  make_voices(voices);
+}
+
 void MidiAutoParam::update() {
   const float m = get_mod(-1);
   effective.store(static_cast<float>(to_value(static_cast<float>(clamp01(norm() + m)))), std::memory_order_relaxed);

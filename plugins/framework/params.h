@@ -188,6 +188,22 @@ class MidiAutoParam : public virtual MidiModParam {
   std::atomic<float> effective{0.0f};
 };
 
+// A modulated parameter that keeps one modulation value per voice besides the shared one: a source that
+// names a voice sets that voice's value and the shared one, a read for a voice gets that voice's value, and a
+// read without a voice (or before any source named one) gets the shared value. The voice count survives init.
+// Set it while the parameter is being built: the storage is replaced, so the audio thread must not read it
+// then.
+class MultiModParam : public virtual MidiModParam {
+ public:
+  // Fewer than one voice is taken as one.
+  void set_nbr_voices(std::int32_t voices);
+  std::int32_t get_nbr_voices() const { return nbr_values - 1; }
+  void init(double v, std::int32_t group) override;
+
+ private:
+  void make_voices(std::int32_t voices);
+};
+
 // What the three LFO parameters share: the modulated value of MidiAutoParam under a name made of the
 // modulated parameter's name and a suffix.
 class LfoParamBase : public MidiAutoParam, public virtual ParamNamed {

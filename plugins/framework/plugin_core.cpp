@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <stdexcept>
 
 #include "plugins/framework/param_reorder.h"
 #include "plugins/framework/sys.h"
@@ -86,6 +87,22 @@ void PluginInternal::add_param(basic::SharedPtr<NormalizedParamInterface> param)
   params.push_back(param);
   ++nbr_params;
   if (auto* modulated = dynamic_cast<MidiModParam*>(param.get())) mod_params.push_back(modulated);
+}
+
+void PluginInternal::add_lfo(FullLfoParamBase* lfo) {
+  if (!lfo) throw std::invalid_argument("PluginInternal::add_lfo: no LFO block");
+  list_a.push_back(lfo);
+}
+
+void PluginInternal::recompute_lfo_periods() {
+  for (FullLfoParamBase* lfo : list_a) lfo->recompute_period();
+}
+
+std::intptr_t PluginInternal::get_list_c_entry(int i) const {
+  if (i < 0 || static_cast<std::size_t>(i) >= list_c.size())
+    throw std::out_of_range("PluginInternal: list entry " + std::to_string(i) + " of " +
+                            std::to_string(list_c.size()));
+  return list_c[static_cast<std::size_t>(i)];
 }
 
 void PluginInternal::clear_params() {

@@ -87,9 +87,30 @@ class SettingMgr : public basic::SettingMgrInterface {
   std::unique_ptr<SettingAutoload> autoload;
 };
 
+// An LFO block as the plug-in core sees it: its phase can be set from outside, and its period, given in
+// beats, must be converted again whenever the tempo changes.
+class FullLfoParamBase {
+ public:
+  virtual ~FullLfoParamBase() = default;
+  // phase: 0 to 1 of a cycle.
+  virtual void set_phase(float phase) = 0;
+  // The period in seconds from its beats at the time converter's current tempo.
+  virtual void recompute_period() = 0;
+};
+
 class PluginInternal : public virtual DspInterface {
  public:
   void add_param(basic::SharedPtr<NormalizedParamInterface> param);
+  // The LFO blocks stay the DSP's own; the list only points at them. A null block is refused.
+  void add_lfo(FullLfoParamBase* lfo);
+  // Every LFO block's recompute_period, in the order they were added (after a tempo change).
+  void recompute_lfo_periods();
+  // Two lists of plain entries (object pointers or numbers) that the DSP keeps for its own use.
+  void add_to_list_b(std::intptr_t value) { list_b.push_back(value); }
+  void add_to_list_c(std::intptr_t value) { list_c.push_back(value); }
+  int get_list_c_size() const { return static_cast<int>(list_c.size()); }
+  // Throws std::out_of_range for an index outside the list.
+  std::intptr_t get_list_c_entry(int i) const;
   void clear_params();
   void get_param_values(std::vector<float>& values) override;
   BeatTimeConv& get_time_conv() { return time_conv; }
@@ -101,7 +122,8 @@ class PluginInternal : public virtual DspInterface {
 
  protected:
   std::vector<basic::SharedPtr<NormalizedParamInterface>> params;
-  std::vector<std::intptr_t> list_a, list_b, list_c;
+  std::vector<FullLfoParamBase*> list_a;  // the LFO blocks
+  std::vector<std::intptr_t> list_b, list_c;
   std::vector<MidiModParam*> mod_params;
   std::int32_t nbr_params = 0;
   BeatTimeConv time_conv;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -512,6 +513,75 @@ TEST(Params, ModulationOffsetsTheEffectiveValue) {
   EXPECT_FLOAT_EQ(p.norm(), 0.8f);                             // the setting stays
   p.reset_mod();
   EXPECT_FLOAT_EQ(static_cast<float>(p.get_value(-1)), 0.8f);
+}
+
+// A level with one modulation value per voice, read back through the modulated value.
+class VoiceLevel : public mppi::MultiModParam, public mppi::MidiAutoParam {
+ public:
+  void init(double v, std::int32_t group) override {
+    MultiModParam::init(v, group);
+    update();
+  }
+  void get_name(char* buffer, std::int32_t length) override { mppi::copy_text(buffer, length, "Level"); }
+  void get_label(char* buffer, std::int32_t length) override { mppi::copy_text(buffer, length, ""); }
+  double to_value(float n) override { return n; }
+  float to_norm(double v) override { return static_cast<float>(v); }
+  void to_text(char* buffer, std::int32_t length, double) override { mppi::copy_text(buffer, length, ""); }
+  double from_text(const char*, bool*) override { return 0; }
+};
+
+TEST(Params, PerVoiceModulation) {
+  VoiceLevel p;
+  p.set_nbr_voices(4);
+  p.init(0.5, 0);
+  EXPECT_EQ(p.get_nbr_voices(), 4);  // kept through init
+  EXPECT_EQ(p.dest.name, "Level");
+  mppi::ModSource source;
+  mppi::ModLink link{&source};
+  p.dest.link = &link;
+  p.set_amount(1.0f);  // curve 0: the source value itself
+  struct Step {
+    std::int32_t voice;
+    float x;
+    float shared, v0, v2, v3, v9;  // get_mod for no voice, voices 0, 2, 3 and one beyond the count
+  };
+  for (const Step& s : {Step{2, 0.25f, 0.25f, 0, 0.25f, 0, 0.25f}, Step{0, 0.5f, 0.5f, 0.5f, 0.25f, 0, 0.5f},
+                        Step{9, 0.125f, 0.125f, 0.5f, 0.25f, 0, 0.125f},
+                        Step{-1, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f}}) {
+    source.voice = s.voice;
+    source.value = s.x;
+    p.update_mod();
+    EXPECT_FLOAT_EQ(p.get_mod(-1), s.shared) << s.voice;
+    EXPECT_FLOAT_EQ(p.get_mod(0), s.v0) << s.voice;
+    EXPECT_FLOAT_EQ(p.get_mod(2), s.v2) << s.voice;
+    EXPECT_FLOAT_EQ(p.get_mod(3), s.v3) << s.voice;
+    EXPECT_FLOAT_EQ(p.get_mod(9), s.v9) << s.voice;
+    EXPECT_FLOAT_EQ(p.mod(), s.shared) << s.voice;
+    EXPECT_FLOAT_EQ(static_cast<float>(p.get_value(-1)), std::min(1.0f, 0.5f + s.shared)) << s.voice;
+  }
+  source.voice = 2;
+  source.value = 0.25f;
+  p.update_mod();
+  EXPECT_FLOAT_EQ(static_cast<float>(p.get_value(2)), 0.75f);
+  EXPECT_FLOAT_EQ(static_cast<float>(p.get_value(3)), 0.5f);  // no modulation reached voice 3
+  EXPECT_FLOAT_EQ(p.norm(), 0.5f);
+  p.reset_mod();
+  for (std::int32_t v : {-1, 0, 2, 3}) EXPECT_EQ(p.get_mod(v), 0.0f) << v;
+
+  struct Count {
+    std::int32_t asked, kept;
+  };
+  for (const Count& c : {Count{1, 1}, Count{0, 1}, Count{-3, 1}, Count{16, 16}}) {
+    p.set_nbr_voices(c.asked);
+    EXPECT_EQ(p.get_nbr_voices(), c.kept) << c.asked;
+    EXPECT_EQ(p.get_mod(c.kept - 1), 0.0f) << c.asked;
+  }
+  // Found from the parameter base, as the plug-in core finds modulated parameters.
+  mppi::NormalizedParamInterface* base = &p;
+  EXPECT_NE(dynamic_cast<mppi::MultiModParam*>(base), nullptr);
+  mppi::ParamLfoDepth single;
+  base = &single;
+  EXPECT_EQ(dynamic_cast<mppi::MultiModParam*>(base), nullptr);
 }
 
 TEST(Params, ResponseCurves) {

@@ -1,14 +1,16 @@
 // The DSP's inherited parts: the setting manager's section, the settings autoload in the settings store,
-// the shared parameter pointer and the default program fade.
+// the shared parameter pointer, the LFO list and the plain lists, and the default program fade.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/registry/registry.h"
 #include "platform/registry/tests/store_folder.h"
+#include "plugins/framework/dsp_primitives.h"
 #include "plugins/framework/plugin_core.h"
 #include "plugins/framework/sys.h"
 
@@ -133,6 +135,77 @@ TEST(PluginInternal, SharedParametersLiveUntilTheLastShare) {
     EXPECT_EQ(deaths, 0);
   }
   EXPECT_EQ(deaths, 1);
+}
+
+// An LFO block reduced to what the plug-in core drives: a period parameter in beats and an oscillator whose
+// period follows the plug-in's tempo.
+class PeriodBlock : public mppi::FullLfoParamBase {
+ public:
+  PeriodBlock(NamedDsp& dsp, double beats, int id, std::vector<int>& log)
+      : conv_(dsp.get_time_conv()), id_(id), log_(log) {
+    auto* period = new mppi::ParamLfoPer<1>;
+    period_ = basic::SharedPtr<mppi::NormalizedParamInterface>(period);
+    period->init(beats, 0, "Time", &conv_);
+    dsp.add_param(period_);
+    dsp.add_lfo(this);
+  }
+  void set_phase(float phase) override { lfo.phase = 16.0 * phase; }
+  void recompute_period() override {
+    lfo.period = conv_.beats_to_sec(period_->get_value(-1));
+    lfo.update();
+    log_.push_back(id_);
+  }
+  mppi::Lfo lfo;
+
+ private:
+  const mppi::BeatTimeConv& conv_;
+  int id_;
+  std::vector<int>& log_;
+  basic::SharedPtr<mppi::NormalizedParamInterface> period_;
+};
+
+TEST(PluginInternal, LfoPeriodsFollowTheTempoInListOrder) {
+  NamedDsp dsp;
+  std::vector<int> log;
+  PeriodBlock one_beat(dsp, 1.0, 1, log), four_beats(dsp, 4.0, 2, log), quarter(dsp, 0.25, 3, log);
+  EXPECT_EQ(dsp.get_nbr_registered(), 3);
+  struct Case {
+    double tempo, one_beat_s;
+  };
+  for (const Case& c : {Case{120, 0.5}, Case{60, 1.0}, Case{240, 0.25}, Case{97.5, 60 / 97.5}}) {
+    dsp.get_time_conv().set_tempo(c.tempo);
+    log.clear();
+    dsp.recompute_lfo_periods();
+    EXPECT_EQ(log, (std::vector<int>{1, 2, 3})) << c.tempo;
+    EXPECT_NEAR(one_beat.lfo.period, c.one_beat_s, 1e-5) << c.tempo;
+    EXPECT_NEAR(four_beats.lfo.period, 4 * c.one_beat_s, 1e-4) << c.tempo;
+    EXPECT_NEAR(quarter.lfo.period, c.one_beat_s / 4, 1e-5) << c.tempo;
+    EXPECT_NEAR(one_beat.lfo.step, 16.0 / (one_beat.lfo.sample_rate * one_beat.lfo.period), 1e-12) << c.tempo;
+  }
+  EXPECT_THROW(dsp.add_lfo(nullptr), std::invalid_argument);
+  dsp.clear_params();  // the blocks stay, the list forgets them
+  log.clear();
+  dsp.recompute_lfo_periods();
+  EXPECT_TRUE(log.empty());
+}
+
+TEST(PluginInternal, PlainListsKeepTheirEntriesUntilCleared) {
+  struct Lists : NamedDsp {
+    using NamedDsp::list_b;
+  } dsp;
+  int object = 0;
+  const std::intptr_t entries[] = {reinterpret_cast<std::intptr_t>(&object), 0, -1, 121};
+  for (std::intptr_t e : entries) dsp.add_to_list_c(e);
+  dsp.add_to_list_b(7);
+  ASSERT_EQ(dsp.get_list_c_size(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(dsp.get_list_c_entry(i), entries[i]) << i;
+  EXPECT_EQ(reinterpret_cast<int*>(dsp.get_list_c_entry(0)), &object);
+  for (int bad : {-1, 4, 1000}) EXPECT_THROW(dsp.get_list_c_entry(bad), std::out_of_range) << bad;
+  EXPECT_EQ(dsp.list_b, (std::vector<std::intptr_t>{7}));
+  dsp.clear_params();
+  EXPECT_EQ(dsp.get_list_c_size(), 0);
+  EXPECT_THROW(dsp.get_list_c_entry(0), std::out_of_range);
+  EXPECT_TRUE(dsp.list_b.empty());
 }
 
 TEST(ProgStLdDefault, FadesContinuousValuesAndJumpsDiscreteOnes) {
