@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/vst2/vst2_abi.h"
+#include "tools/vst2host/host_identity.h"
 #include "tools/vst2host/wav.h"
 
 namespace sorv::vst2host {
@@ -17,6 +18,7 @@ struct HostOptions {
   std::int32_t hostVersion = 2400;  // answer to audioMasterVersion
   double tempo = 120.0;
   std::FILE* log = nullptr;  // every host-callback call as one JSON line
+  HostIdentity identity;
 };
 
 struct Note {
