@@ -397,17 +397,21 @@ bool SynthEngine::getProgramNameIndexed(std::int32_t, std::int32_t index, char* 
     getProgramName(text);
     return true;
   }
-  // A program not loaded: its name from the stored chunk, read within it.
+  StoredProgramName(text);
+  return true;
+}
+
+void SynthEngine::StoredProgramName(char* text) const {
+  // The name is the program record's second item; everything is read within the record and the chunk.
   text[0] = 0;
   std::uint32_t tag = 0, length = 0, recordSize = 0;
   if (!programChunk_.ReadWord(0, tag) || tag != Tag("SYG2") || !programChunk_.ReadWord(1, recordSize) ||
       !programChunk_.ReadWord(4, length))
-    return true;
+    return;
   const std::size_t end = std::min<std::size_t>(recordSize, programChunk_.Size());
-  if (20 + std::size_t(length) > end) return true;
+  if (20 + std::size_t(length) > end) return;
   const char* name = reinterpret_cast<const char*>(programChunk_.Data() + 20);
   CopyText(text, std::string(name, strnlen(name, std::min<std::size_t>(length, 23))), 24);
-  return true;
 }
 
 bool SynthEngine::copyProgram(std::int32_t destination) { return destination == 0; }

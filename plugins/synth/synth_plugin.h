@@ -128,6 +128,8 @@ class SynthEngine : public AudioEffectX {
   void StoreProgramChunk(int program, const std::uint8_t* data, std::int32_t size);
   void LoadInstrumentChunk(int channel, int program);
   void ReadBank(const std::uint8_t* data, std::int32_t size);
+  // The name inside the stored chunk of program 0 (24 bytes room); "" when the chunk holds none.
+  void StoredProgramName(char* text) const;
   const ChunkStream& ProgramChunk() const { return programChunk_; }
 
   // MIDI learn and controller assignments, called by the MIDI handling for every control change.

@@ -9,6 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& plugin = synth_fuzz::Plugin();
   plugin.setChunk(bytes.data(), static_cast<std::int32_t>(bytes.size()), true);
   char name[64];
-  plugin.getProgramNameIndexed(0, 0, name);
+  plugin.StoredProgramName(name);
   return 0;
 }

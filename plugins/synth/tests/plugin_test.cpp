@@ -199,6 +199,47 @@ TEST_F(SynthTest, BankLoadKeepsTheOutputsAndStopsAtBadRecords) {
   EXPECT_EQ(Captions(*p), std::vector<std::string>{"Instrument Load Error: format mismatch TM01 Order 7"});
 }
 
+TEST_F(SynthTest, StoredProgramNameStaysInsideTheChunk) {
+  auto a = Make();
+  char name[] = "Stored";
+  a->setProgramName(name);
+  const auto preset = Chunk(*a, true);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> change;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"as written", [](auto&) {}, "Stored"},
+      {"length past the record", [](auto& c) { StoreWord(c.data() + 16, 0x7ffffff0); }, ""},
+      {"record size past the text", [](auto& c) { StoreWord(c.data() + 4, 20); }, ""},
+      {"not a program record", [](auto& c) { StoreWord(c.data(), Tag("TM01")); }, ""},
+      {"cut after the header", [](auto& c) { c.resize(12); }, ""},
+  };
+  for (const auto& c : cases) {
+    auto changed = preset;
+    c.change(changed);
+    auto p = Make();
+    p->StoreProgramChunk(0, changed.data(), changed.size());
+    char text[24] = "x";
+    p->StoredProgramName(text);
+    EXPECT_STREQ(text, c.name) << c.what;
+  }
+}
+
+TEST_F(SynthTest, EditorLearnsOfChangesByIndexOrAllAtOnce) {
+  auto p = Make();
+  p->Editor().Clear();
+  p->setParameter(11, 0.5f);
+  char name[] = "N";
+  p->setProgramName(name);
+  EXPECT_EQ(p->Editor().Pending(), (std::vector<int>{11, 80}));
+  EXPECT_FALSE(p->Editor().FullRefresh());
+  for (int i = 0; i < 31; ++i) p->setParameter(12, 0.1f);
+  EXPECT_EQ(p->Editor().Pending().size(), 32u);
+  EXPECT_TRUE(p->Editor().FullRefresh());  // the 33rd
+}
+
 TEST_F(SynthTest, ProgramFilesRoundTrip) {
   const fs::path folder = Folder("fxp");
   auto a = Make();
