@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -353,6 +357,7 @@ std::int32_t SynthEngine::setChunk(void* data, std::int32_t byteSize, bool isPre
     return 1;
   }
   const int stereo = StereoOuts(), mono = MonoOuts();
+  bankLoaded_ = true;  // before the reset's resume: a bank replaces the start-up program
   ResetAll();
   ReadBank(bytes, byteSize);
   global_.Param(0, param::kGloStereoOuts)->SetValue(stereo);
@@ -361,7 +366,6 @@ std::int32_t SynthEngine::setChunk(void* data, std::int32_t byteSize, bool isPre
   OnParamChanged(0, &global_, param::kGloStereoOuts);
   channel_.Param(currentChannel_, param::kChNotesOn)->SetValue(0);
   Refresh();
-  bankLoaded_ = true;
   AfterLoad();
   return 1;
 }
@@ -376,6 +380,7 @@ void SynthEngine::setSampleRate(float rate) {
 void SynthEngine::suspend() {
   resumed_ = false;
   if (channelInstrument_) channelInstrument_->Hook0();
+  for (ModuleSet* voice : voiceSets_) voice->Hook0();
 }
 
 void SynthEngine::resume() {
@@ -383,6 +388,7 @@ void SynthEngine::resume() {
   if (!rateKnown_) setSampleRate(44100.0f);
   resumed_ = true;
   LoadSystemSettings();
+  for (ModuleSet* voice : voiceSets_) voice->Hook1();
   if (channelInstrument_) channelInstrument_->Hook1();
   channel_.Param(currentChannel_, param::kChNotesOn)->SetValue(0);
   wantEvents(1);
@@ -506,18 +512,22 @@ void SynthEngine::WriteFxp(const std::string& path) {
   std::memcpy(header + 28, name, std::strlen(name));
   PutBigEndian(header + 56, static_cast<std::uint32_t>(programChunk_.Size()));
   // Written beside the target and renamed over it, so a failed write leaves the old file.
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    out.write(reinterpret_cast<const char*>(programChunk_.Data()), programChunk_.Size());
-    if (!out.flush()) {
-      out.close();
-      std::remove(temporary.c_str());
-      return;
-    }
+  std::string temporary = path + ".XXXXXX";
+  const int descriptor = mkstemp(temporary.data());
+  if (descriptor < 0) return;
+  std::FILE* out = fdopen(descriptor, "wb");
+  if (!out) {
+    ::close(descriptor);
+    std::remove(temporary.c_str());
+    return;
   }
+  const bool written = std::fwrite(header, sizeof header, 1, out) == 1 &&
+                       std::fwrite(programChunk_.Data(), programChunk_.Size(), 1, out) == 1;
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temporary.c_str());
+    return;
+  }
+  fchmodat(AT_FDCWD, temporary.c_str(), 0644, 0);
   if (std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
 }
 

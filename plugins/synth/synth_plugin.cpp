@@ -8,6 +8,7 @@ SynthPlugin::SynthPlugin(audioMasterCallback audioMaster, NoticeSink* notices) :
   setUniqueID(kUniqueId);
   programModule_ = &program;
   channelInstrument_ = &shared;
+  for (auto& v : voices) voiceSets_.push_back(&v);
   auto each = [&](auto member) {
     std::vector<SynthModule*> list;
     for (auto& v : voices) list.push_back(member(v));

@@ -177,6 +177,7 @@ class SynthEngine : public AudioEffectX {
   std::array<AutomationEntry, kAutomationLength> automation_{};
   SynthModule* programModule_ = nullptr;
   SharedModuleSet* channelInstrument_ = nullptr;
+  std::vector<ModuleSet*> voiceSets_;
   ChunkStream programChunk_;
   std::vector<std::uint8_t> bankChunk_;
   ParamChangeQueue midiQueue_;

@@ -226,6 +226,10 @@ TEST(SynthSupport, SettingsBlobs) {
   std::string text;
   ASSERT_TRUE(ReadSettingString("BlobTest", text));
   EXPECT_EQ(text, "01ABFE");
+  ASSERT_TRUE(WriteSettingString("Long", std::string(400, 'A')));
+  text = "kept";
+  EXPECT_FALSE(ReadSettingString("Long", text));  // longer than the 319-byte room
+  EXPECT_EQ(text, "kept");
   std::uint32_t n = 5;
   EXPECT_TRUE(ReadSettingDword("Missing", n));
   EXPECT_EQ(n, 0u);

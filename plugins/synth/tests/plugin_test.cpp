@@ -258,7 +258,7 @@ TEST_F(SynthTest, ProgramFilesRoundTrip) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(file.data() + 28)), "Lead Sound");
   const std::uint32_t chunkSize = std::uint32_t(file[56]) << 24 | file[57] << 16 | file[58] << 8 | file[59];
   EXPECT_EQ(chunkSize + 60, file.size());
-  EXPECT_FALSE(fs::exists(first + ".tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);  // no temporary left
 
   auto b = Make();
   ASSERT_TRUE(b->ReadFxp(first));
@@ -543,12 +543,15 @@ TEST_F(SynthTest, StartupPresetComesFromTheFolderBesideTheLibrary) {
   ASSERT_TRUE(ReadSettingString("FreeBrenwickLoadPresetPath", loaded));
   EXPECT_EQ(PathFileName(loaded), "a.FXP");
   // After a bank chunk the folder is left alone.
+  ASSERT_TRUE(WriteSettingString("FreeBrenwickLoadPresetPath", "none"));
   const std::string bankFile = (place / "bank.bin").string();
   const auto bank = Chunk(*Make(), false);
   std::ofstream(bankFile, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), bank.size());
   const auto withBank = RunHost(library, {"--chunk-in", bankFile, "--frames", "64", "--info"}, registry_.string());
   ASSERT_EQ(withBank.exitCode, 0) << withBank.err;
   EXPECT_NE(withBank.out.find("\"current_program_name\": \"\""), std::string::npos);
+  ASSERT_TRUE(ReadSettingString("FreeBrenwickLoadPresetPath", loaded));
+  EXPECT_EQ(loaded, "none");
 }
 
 TEST_F(SynthTest, DebianScannerTakesItAsAnInstrument) {
