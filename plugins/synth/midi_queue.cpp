@@ -7,8 +7,8 @@
 namespace sorv::synth {
 
 void SleepLock::LockWaiting() {
-  thread_local std::minstd_rand random{static_cast<unsigned>(
-      std::chrono::steady_clock::now().time_since_epoch().count())};
+  thread_local std::minstd_rand random{
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
   while (counter_.fetch_sub(1) - 1 != -1) {
     counter_.fetch_add(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 51));

@@ -70,8 +70,10 @@ SynthEngine::SynthEngine(audioMasterCallback audioMaster, NoticeSink* notices)
   midiQueue_.Clear();
   char product[256] = {};
   getHostProductString(product);
-  const std::pair<const char*, int> prefixes[] = {{"Fruity", kHostFruity}, {"Orion", kHostOrion},
-                                                  {"Logic", kHostLogic}, {"Making Waves", kHostMakingWaves},
+  const std::pair<const char*, int> prefixes[] = {{"Fruity", kHostFruity},
+                                                  {"Orion", kHostOrion},
+                                                  {"Logic", kHostLogic},
+                                                  {"Making Waves", kHostMakingWaves},
                                                   {"MultitrackStudio", kHostMultitrack}};
   for (const auto& [prefix, id] : prefixes)
     if (std::strncmp(product, prefix, std::strlen(prefix)) == 0) hostId_ = id;
@@ -132,7 +134,9 @@ void SynthEngine::ReportParam(int row, SynthModule* module, int param) {
   (void)row;
 }
 
-void SynthEngine::HostParamChanged(int index) { editorNotice_.NotifyParameter(index); }
+void SynthEngine::HostParamChanged(int index) {
+  editorNotice_.NotifyParameter(index);
+}
 
 void SynthEngine::setParameter(std::int32_t index, float value) {
   if (index >= 1024) index %= 1024;  // the channel part: only one channel here
@@ -144,7 +148,9 @@ void SynthEngine::setParameter(std::int32_t index, float value) {
   HostParamChanged(index);
 }
 
-float SynthEngine::getParameter(std::int32_t index) { return PositionOf(index); }
+float SynthEngine::getParameter(std::int32_t index) {
+  return PositionOf(index);
+}
 
 void SynthEngine::setParameterAutomated(std::int32_t index, float value) {
   if (index < 0 || index >= kAutomationLength) return;
@@ -278,7 +284,8 @@ void SynthEngine::LoadInstrumentChunk(int channel, int program) {
       }
       break;
     }
-    const std::size_t used = group->holder->ReadRecord(channel, data + at, static_cast<std::size_t>(recordSize));
+    const std::size_t used =
+        group->holder->ReadRecord(channel, data + at, static_cast<std::size_t>(recordSize));
     for (SynthModule* m : group->members) m->ParamChanged(channel, -1);
     at += std::max<std::int32_t>(recordSize, static_cast<std::int32_t>(used));
   }
@@ -308,8 +315,8 @@ void SynthEngine::ReadBank(const std::uint8_t* data, std::int32_t size) {
       groups_[1]->holder->ReadRecord(order, record, recordSize);
     } else {
       char text[128];
-      std::snprintf(text, sizeof text, "format mismatch %s Order %ld Size %ld", TagText(tag).c_str(), long(order),
-                    long(recordSize));
+      std::snprintf(text, sizeof text, "format mismatch %s Order %ld Size %ld", TagText(tag).c_str(),
+                    long(order), long(recordSize));
       PostError("Bank Load Error", text);
       break;
     }
@@ -395,7 +402,9 @@ void SynthEngine::resume() {
   midiQueue_.Clear();
 }
 
-std::int32_t SynthEngine::processEvents(VstEvents*) { return 1; }
+std::int32_t SynthEngine::processEvents(VstEvents*) {
+  return 1;
+}
 
 bool SynthEngine::getProgramNameIndexed(std::int32_t, std::int32_t index, char* text) {
   if (index != 0 || !text) return false;
@@ -420,7 +429,9 @@ void SynthEngine::StoredProgramName(char* text) const {
   CopyText(text, std::string(name, strnlen(name, std::min<std::size_t>(length, 23))), 24);
 }
 
-bool SynthEngine::copyProgram(std::int32_t destination) { return destination == 0; }
+bool SynthEngine::copyProgram(std::int32_t destination) {
+  return destination == 0;
+}
 
 bool SynthEngine::getOutputProperties(std::int32_t index, VstPinProperties* properties) {
   if (!properties || index < 0 || index >= 2 * StereoOuts() + MonoOuts()) return false;
@@ -634,8 +645,8 @@ void SynthEngine::OnParamChanged(int row, SynthModule* module, int p) {
         const int note = std::clamp(v / 1000, 0, 127), velocity = std::clamp(v % 1000, 0, 127);
         int channel = channel_.GetParam(row, param::kChInsChIdx);
         if (channel == 16) channel = 0;
-        const std::uint8_t message[4] = {std::uint8_t((velocity > 0 ? 0x90 : 0x80) + channel), std::uint8_t(note),
-                                         std::uint8_t(velocity), 0};
+        const std::uint8_t message[4] = {std::uint8_t((velocity > 0 ? 0x90 : 0x80) + channel),
+                                         std::uint8_t(note), std::uint8_t(velocity), 0};
         midiQueue_.Push(row, message);
       }
     }

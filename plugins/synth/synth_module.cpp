@@ -92,7 +92,9 @@ float SynthModule::Position(int row, int index) const {
 
 namespace {
 
-void Version(SynthParam* row, int defaultValue = 200) { row[0].InitRange("Version", "", 0, 200, 9900, 2, defaultValue); }
+void Version(SynthParam* row, int defaultValue = 200) {
+  row[0].InitRange("Version", "", 0, 200, 9900, 2, defaultValue);
+}
 
 constexpr const char* kWaves =
     "Sine    TriangleSawtoothSquare1 Square2 Square3 Organ1  Organ2  Organ3  Spectra1Spectra2Spectra3Spectra4"
@@ -101,15 +103,69 @@ constexpr const char* kWaves =
 constexpr const char* kRanges = "32\"16\" 8\" 4\" 2\"";
 constexpr const char* kLfoWaves = "Sine  TriangSawtooSquareNoise Sam&Ho";
 constexpr const char* kNoteValues =
-    " Off ""16/1*""16/1 ""16/1T"" 8/1*"" 8/1 "" 8/1T"" 4/1*"
-    " 4/1 "" 4/1T"" 2/1*"" 2/1 "" 2/1T"" 1/1*"" 1/1 "" 1/1T"
-    " 1/2*"" 1/2 "" 1/2T"" 1/4*"" 1/4 "" 1/4T"" 1/8*"" 1/8 "
-    " 1/8T""1/16*""1/16 ""1/16T""1/32*""1/32 ""1/32T";
+    " Off "
+    "16/1*"
+    "16/1 "
+    "16/1T"
+    " 8/1*"
+    " 8/1 "
+    " 8/1T"
+    " 4/1*"
+    " 4/1 "
+    " 4/1T"
+    " 2/1*"
+    " 2/1 "
+    " 2/1T"
+    " 1/1*"
+    " 1/1 "
+    " 1/1T"
+    " 1/2*"
+    " 1/2 "
+    " 1/2T"
+    " 1/4*"
+    " 1/4 "
+    " 1/4T"
+    " 1/8*"
+    " 1/8 "
+    " 1/8T"
+    "1/16*"
+    "1/16 "
+    "1/16T"
+    "1/32*"
+    "1/32 "
+    "1/32T";
 constexpr const char* kSimpleNoteValues =
-    "Off  ""16/1*""16/1 ""16/1T"" 8/1*"" 8/1 "" 8/1T"" 4/1*"
-    " 4/1 "" 4/1T"" 2/1*"" 2/1 "" 2/1T"" 1/1*"" 1/1 "" 1/1T"
-    " 1/2*"" 1/2 "" 1/2T"" 1/4*"" 1/4 "" 1/4T"" 1/8*"" 1/8 "
-    " 1/8T""1/16*""1/16 ""1/16T""1/32*""1/32 ""1/32T";
+    "Off  "
+    "16/1*"
+    "16/1 "
+    "16/1T"
+    " 8/1*"
+    " 8/1 "
+    " 8/1T"
+    " 4/1*"
+    " 4/1 "
+    " 4/1T"
+    " 2/1*"
+    " 2/1 "
+    " 2/1T"
+    " 1/1*"
+    " 1/1 "
+    " 1/1T"
+    " 1/2*"
+    " 1/2 "
+    " 1/2T"
+    " 1/4*"
+    " 1/4 "
+    " 1/4T"
+    " 1/8*"
+    " 1/8 "
+    " 1/8T"
+    "1/16*"
+    "1/16 "
+    "1/16T"
+    "1/32*"
+    "1/32 "
+    "1/32T";
 constexpr const char* kVoices = " 1  2  3  4  5  6  7  8 all";
 constexpr const char* kModSources =
     "      - - -     Note played (lg)Note played (ln)Velocity        Aftertouch(poly)Aftertouch(mono)"
@@ -204,7 +260,9 @@ void DefineLfo(SynthParam* r) {
   r[12].InitRange("KeyTrack", "%", 0, -100, 100, 0, 0);
 }
 
-void DefineSimpleLfo(SynthParam* r) { DefineLfoCommon(r, kSimpleNoteValues, -13); }
+void DefineSimpleLfo(SynthParam* r) {
+  DefineLfoCommon(r, kSimpleNoteValues, -13);
+}
 
 void DefineGlide(SynthParam* r) {
   Version(r);
@@ -358,9 +416,9 @@ SharedModuleSet::SharedModuleSet() {
 
 InstrumentModuleSet::InstrumentModuleSet() {
   int place = 0;
-  for (SynthModule* m : std::initializer_list<SynthModule*>{&tunes[0], &tunes[1], &distortion, &filter,
-                                                           &ampEnvelope, &filterEnvelope, &lfos[0], &lfos[1],
-                                                           &lfos[2], &glide})
+  for (SynthModule* m :
+       std::initializer_list<SynthModule*>{&tunes[0], &tunes[1], &distortion, &filter, &ampEnvelope,
+                                           &filterEnvelope, &lfos[0], &lfos[1], &lfos[2], &glide})
     Set(place++, m);
 }
 

@@ -36,7 +36,9 @@ class SynthModule {
   virtual std::uint32_t ModuleTag() const { return definition_ ? definition_->tag : 0; }
   virtual float ModValue(int) { return 0.0f; }
   virtual void ParamChanged(int, int) {}
-  virtual void NoteOn(int row, int note, int velocity, bool stolen, bool) { StartVoice(row, note, velocity, stolen); }
+  virtual void NoteOn(int row, int note, int velocity, bool stolen, bool) {
+    StartVoice(row, note, velocity, stolen);
+  }
   virtual void StartVoice(int row, int note, int velocity, bool stolen);
   virtual void NoteOff() { voiceActive_ = false; }
   virtual void Kill() {}

@@ -11,8 +11,8 @@ namespace sorv::synth {
 namespace {
 
 constexpr const char* kSwitchChoices = "OffOn ";
-const char* const kNoteNamesTable[12] = {"C%d", "C#%d", "D%d", "D#%d", "E%d", "F%d",
-                                         "F#%d", "G%d", "G#%d", "A%d", "A#%d", "B%d"};
+const char* const kNoteNamesTable[12] = {"C%d",  "C#%d", "D%d",  "D#%d", "E%d",  "F%d",
+                                         "F#%d", "G%d",  "G#%d", "A%d",  "A#%d", "B%d"};
 
 std::string Format(const char* format, auto... args) {
   char buffer[96];
@@ -115,7 +115,8 @@ void SynthParam::InitText(const char* name, bool fileNameOnly) {
 }
 
 void SynthParam::Update() {
-  divisor_ = static_cast<std::int32_t>(std::lround(std::pow(10.0, kind_ == kChoice || kind_ == kSwitch ? 0 : decimals_)));
+  divisor_ = static_cast<std::int32_t>(
+      std::lround(std::pow(10.0, kind_ == kChoice || kind_ == kSwitch ? 0 : decimals_)));
   if (divisor_ <= 0) divisor_ = 1;
   scaled_ = static_cast<float>(value_) / static_cast<float>(divisor_);
   semitoneRatio_ = scaled_ >= 1024.0f ? 0.0f : std::exp2(scaled_ / 12.0f);
@@ -194,7 +195,8 @@ std::string SynthParam::Display() const {
           text = Format(format, whole, rest);
         }
       }
-      if (displayCut_ > 0) text.resize(std::min<std::size_t>(text.size(), displayCut_ + (value_ < 0 ? 1 : 0)));
+      if (displayCut_ > 0)
+        text.resize(std::min<std::size_t>(text.size(), displayCut_ + (value_ < 0 ? 1 : 0)));
       return text;
     }
     case kChoice:
@@ -280,11 +282,17 @@ void SynthParamTable::CopyFirstRow() {
 
 namespace {
 
-bool WrittenAsText(const SynthParam& p) { return p.Kind() == kChoice || p.Kind() == kText; }
+bool WrittenAsText(const SynthParam& p) {
+  return p.Kind() == kChoice || p.Kind() == kText;
+}
 
-std::string RecordText(const SynthParam& p) { return p.Kind() == kText ? p.Text() : p.ChoiceText(); }
+std::string RecordText(const SynthParam& p) {
+  return p.Kind() == kText ? p.Text() : p.ChoiceText();
+}
 
-std::size_t PaddedLength(std::size_t textLength) { return (textLength + 1 + 3) / 4 * 4; }
+std::size_t PaddedLength(std::size_t textLength) {
+  return (textLength + 1 + 3) / 4 * 4;
+}
 
 }  // namespace
 

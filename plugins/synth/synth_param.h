@@ -12,7 +12,9 @@ namespace sorv::synth {
 
 // The engine is written for several channels; this build has one.
 inline constexpr int kChannels = 1;
-inline int ClampChannel(int channel) { return channel < 0 ? 0 : channel >= kChannels ? kChannels - 1 : channel; }
+inline int ClampChannel(int channel) {
+  return channel < 0 ? 0 : channel >= kChannels ? kChannels - 1 : channel;
+}
 
 // A four-character tag as the records store it, most significant byte first.
 constexpr std::uint32_t Tag(const char (&t)[5]) {
@@ -23,7 +25,14 @@ constexpr std::uint32_t Tag(const char (&t)[5]) {
 }
 
 enum ParamKind : std::int32_t {
-  kUndefined = 0, kRange = 1, kChoice = 2, kChannel = 3, kNote = 4, kLevel = 5, kSwitch = 6, kText = 7,
+  kUndefined = 0,
+  kRange = 1,
+  kChoice = 2,
+  kChannel = 3,
+  kNote = 4,
+  kLevel = 5,
+  kSwitch = 6,
+  kText = 7,
 };
 
 enum ParamFlags : std::uint16_t { kInfiniteAtMax = 2, kNoteNames = 4, kFileNameOnly = 8 };
@@ -122,7 +131,8 @@ class SynthParamTable {
 
 // Little-endian words inside a byte buffer, checked against its size.
 inline std::uint32_t LoadWord(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
 }
 inline void StoreWord(std::uint8_t* p, std::uint32_t v) {
   p[0] = std::uint8_t(v);

@@ -4,7 +4,8 @@
 
 namespace sorv::synth {
 
-SynthPlugin::SynthPlugin(audioMasterCallback audioMaster, NoticeSink* notices) : SynthEngine(audioMaster, notices) {
+SynthPlugin::SynthPlugin(audioMasterCallback audioMaster, NoticeSink* notices)
+    : SynthEngine(audioMaster, notices) {
   setUniqueID(kUniqueId);
   programModule_ = &program;
   channelInstrument_ = &shared;
@@ -42,9 +43,9 @@ void SynthPlugin::FillAutomation() {
     automation_[index] = {index, name, row, 0, module, p, flag};
   };
   for (int i = 0; i < kAutomationLength; ++i) set(i, "-", nullptr, -1);
-  static const char* const kWaveNames[10] = {"Osc 1 Wave 1", "Osc 2 Wave 1", "Osc 1 Wave 2", "Osc 2 Wave 2",
-                                             "Osc 1 Range 1", "Osc 2 Range 1", "Osc 1 Range 2", "Osc 2 Range 2",
-                                             "Osc 1 Mix", "Osc 2 Mix"};
+  static const char* const kWaveNames[10] = {
+      "Osc 1 Wave 1",  "Osc 2 Wave 1",  "Osc 1 Wave 2",  "Osc 2 Wave 2", "Osc 1 Range 1",
+      "Osc 2 Range 1", "Osc 1 Range 2", "Osc 2 Range 2", "Osc 1 Mix",    "Osc 2 Mix"};
   static const int kWaveParams[5] = {1, 3, 2, 4, 5};
   for (int i = 0; i < 10; ++i) set(i, kWaveNames[i], &waves[i % 2], kWaveParams[i / 2]);
   set(10, "Filter Type", &program, 89);
@@ -52,16 +53,17 @@ void SynthPlugin::FillAutomation() {
   set(12, "Filter Resonance", &v0.filter, 4);
   set(13, "Filter Env-Depth", &program, 81);
   set(14, "Filter Env Mode", &program, 90);
-  static const char* const kEnvNames[10] = {"Amp-Env Attack", "Fil-Env Attack", "Amp-Env Decay", "Fil-Env Decay",
-                                            "Amp-Env Sustain", "Fil-Env Sustain", "Amp-Env Fade", "Fil-Env Fade",
-                                            "Amp-Env Release", "Fil-Env Release"};
+  static const char* const kEnvNames[10] = {
+      "Amp-Env Attack",  "Fil-Env Attack", "Amp-Env Decay", "Fil-Env Decay",   "Amp-Env Sustain",
+      "Fil-Env Sustain", "Amp-Env Fade",   "Fil-Env Fade",  "Amp-Env Release", "Fil-Env Release"};
   for (int i = 0; i < 10; ++i)
     set(15 + i, kEnvNames[i], i % 2 ? &v0.filterEnvelope : &v0.ampEnvelope, 1 + i / 2);
   static const char* const kLfoNames[4] = {"LFO 1 Attack", "LFO 1 Wave", "LFO 1 Frequency", "LFO 1 Sync"};
   static const int kLfoParams[4] = {7, 2, 3, 5};
   static const int kLfoBase[4] = {25, 28, 31, 37};
   for (int k = 0; k < 4; ++k)
-    for (int l = 0; l < 3; ++l) set(kLfoBase[k] + l, l ? "reserved" : kLfoNames[k], &v0.lfos[l], kLfoParams[k]);
+    for (int l = 0; l < 3; ++l)
+      set(kLfoBase[k] + l, l ? "reserved" : kLfoNames[k], &v0.lfos[l], kLfoParams[k]);
   for (int l = 0; l < 3; ++l) set(34 + l, l ? "reserved" : "LFO 1 Mono", &program, 92 + l);
   static const char* const kAmountNames[4] = {"Mod Amount 1", "Mod Amount 2", "Mod Amount 3", "Mod Amount 4"};
   for (int i = 0; i < 4; ++i) set(40 + i, kAmountNames[i], &program, 28 + i);
@@ -101,7 +103,8 @@ void SynthPlugin::setSampleRate(float rate) {
 
 void SynthPlugin::resume() {
   SynthEngine::resume();
-  if (!bankLoaded_ && !startupPresetDone_) LoadPresetFolder("FreeBrenwickFx", nullptr, "FreeBrenwickLoadPresetPath");
+  if (!bankLoaded_ && !startupPresetDone_)
+    LoadPresetFolder("FreeBrenwickFx", nullptr, "FreeBrenwickLoadPresetPath");
 }
 
 void SynthPlugin::Command(int type, int a, int b) {
@@ -120,9 +123,9 @@ void SynthPlugin::Command(int type, int a, int b) {
 
 void SynthPlugin::Randomise() {
   const float g = static_cast<float>(global_.GetParam(0, param::kGloGenerationRange)) / 100.0f;
-  static const int kOrder[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15, 16, 17, 18,
-                               19, 20, 21, 22, 23, 24, 25, 28, 31, 37, 26, 29, 32, 38, 27, 30, 33, 39,
-                               40, 41, 42, 43, 49, 50};
+  static const int kOrder[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                               15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 28, 31, 37,
+                               26, 29, 32, 38, 27, 30, 33, 39, 40, 41, 42, 43, 49, 50};
   for (int index : kOrder) {
     const ParamRef ref = FindAutomationParam(index);
     if (!ref.module || ref.row != currentChannel_) break;

@@ -21,8 +21,14 @@ inline constexpr int kVoices = 12;
 inline constexpr std::int32_t kUniqueId = 'B' << 24 | 'N' << 16 | 'W' << 8 | 'K';
 inline constexpr std::size_t kBankRoom = 65536;
 
-enum HostId { kHostUnknown = 0, kHostLogic = 1, kHostOrion = 3, kHostFruity = 4, kHostMakingWaves = 6,
-              kHostMultitrack = 7 };
+enum HostId {
+  kHostUnknown = 0,
+  kHostLogic = 1,
+  kHostOrion = 3,
+  kHostFruity = 4,
+  kHostMakingWaves = 6,
+  kHostMultitrack = 7
+};
 
 struct AutomationEntry {
   std::int32_t index = -1;
@@ -187,8 +193,8 @@ class SynthEngine : public AudioEffectX {
   int hostId_ = kHostUnknown;
   int currentChannel_ = 0, currentProgram_ = 0, soloChannel_ = -1, learnTarget_ = -1, lastAutomated_ = -1;
   float pitchOffset_ = 0.0f;
-  bool initialised_ = false, resumed_ = false, rateKnown_ = false, outputsChecked_ = false, bankLoaded_ = false,
-       startupPresetDone_ = false;
+  bool initialised_ = false, resumed_ = false, rateKnown_ = false, outputsChecked_ = false,
+       bankLoaded_ = false, startupPresetDone_ = false;
   float tempo_ = 120.0f;
   std::array<float, 512> silence_{};
   std::string moduleFolder_;

@@ -19,7 +19,9 @@ namespace {
 constexpr const char* kSettingsKey = "Software\\Vostrel";
 constexpr std::size_t kStringRoom = 319;
 
-bool OpenForRead(reg::Key& key) { return reg::OpenKey(reg::Root::CurrentUser, kSettingsKey, key) == reg::Status::Ok; }
+bool OpenForRead(reg::Key& key) {
+  return reg::OpenKey(reg::Root::CurrentUser, kSettingsKey, key) == reg::Status::Ok;
+}
 bool OpenForWrite(reg::Key& key) {
   return reg::CreateKey(reg::Root::CurrentUser, kSettingsKey, key) == reg::Status::Ok;
 }
@@ -55,7 +57,9 @@ bool WriteSettingDword(const char* name, std::uint32_t number) {
 bool ReadSettingBlob(const char* name, std::vector<std::uint8_t>& bytes) {
   std::string text;
   if (!ReadSettingString(name, text)) return false;
-  auto digit = [](char c) -> int { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0; };
+  auto digit = [](char c) -> int {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0;
+  };
   bytes.assign(text.size() / 2, 0);
   for (std::size_t i = 0; i < bytes.size(); ++i)
     bytes[i] = static_cast<std::uint8_t>(digit(text[2 * i]) << 4 | digit(text[2 * i + 1]));
@@ -117,7 +121,8 @@ bool EndsWithNoCase(const char* suffix, const std::string& name) {
   return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, suffix) == 0;
 }
 
-std::vector<std::string> ListFiles(const std::string& folder, const char* s1, const char* s2, const char* s3) {
+std::vector<std::string> ListFiles(const std::string& folder, const char* s1, const char* s2,
+                                   const char* s3) {
   std::vector<std::string> names;
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return names;
@@ -126,15 +131,17 @@ std::vector<std::string> ListFiles(const std::string& folder, const char* s1, co
     if (!entry) break;
     const std::string name = entry->d_name;
     if (name == "." || name == ".." || name.size() >= kNameRoom) continue;
-    if (EndsWithNoCase(s1, name) || EndsWithNoCase(s2, name) || EndsWithNoCase(s3, name)) names.push_back(name);
+    if (EndsWithNoCase(s1, name) || EndsWithNoCase(s2, name) || EndsWithNoCase(s3, name))
+      names.push_back(name);
   }
   closedir(dir);
   return names;
 }
 
 void SortNames(std::vector<std::string>& names) {
-  std::stable_sort(names.begin(), names.end(),
-                   [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) < 0;
+  });
 }
 
 bool FindNeighbourFile(int direction, const std::string& current, std::string& out, const char* s1,
@@ -177,7 +184,8 @@ bool FirstFile(const std::string& folder, std::string& out) {
 
 std::string ModuleDirectory() {
   Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&ModuleDirectory), &info) || !info.dli_fname || !*info.dli_fname) return {};
+  if (!dladdr(reinterpret_cast<void*>(&ModuleDirectory), &info) || !info.dli_fname || !*info.dli_fname)
+    return {};
   std::string file = info.dli_fname;
   if (file.size() >= kPathRoom) return {};
   return PathDirectory(file);

@@ -36,7 +36,8 @@ class KeptNotices : public NoticeSink {
   std::vector<Notice> notices_;
 };
 
-// The generator the formulas assume: 15-bit results, one per plug-in object (the process's belongs to the host).
+// The generator the formulas assume: 15-bit results, one per plug-in object (the process's belongs to the
+// host).
 class SynthRandom {
  public:
   void Seed(std::uint32_t seed) { state_ = seed; }

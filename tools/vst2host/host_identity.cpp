@@ -7,8 +7,8 @@
 
 namespace sorv::vst2host {
 
-bool answerIdentity(const HostIdentity& identity, std::int32_t opcode, std::int32_t index, std::intptr_t value,
-                    void* ptr, std::intptr_t& result) {
+bool answerIdentity(const HostIdentity& identity, std::int32_t opcode, std::int32_t index,
+                    std::intptr_t value, void* ptr, std::intptr_t& result) {
   if (opcode == audioMasterGetProductString && !identity.product.empty()) {
     if (ptr) std::snprintf(static_cast<char*>(ptr), kVstMaxProductStrLen, "%s", identity.product.c_str());
     result = 1;
@@ -16,7 +16,8 @@ bool answerIdentity(const HostIdentity& identity, std::int32_t opcode, std::int3
   }
   // Pin queries answer 0 for a connected pin; value 1 asks about an output.
   if (opcode == audioMasterPinConnected && value != 0 &&
-      std::find(identity.unconnected.begin(), identity.unconnected.end(), index) != identity.unconnected.end()) {
+      std::find(identity.unconnected.begin(), identity.unconnected.end(), index) !=
+          identity.unconnected.end()) {
     result = 1;
     return true;
   }

@@ -3,8 +3,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "plugins/synth/midi_queue.h"
@@ -34,18 +34,31 @@ TEST(SynthParam, DisplayByKind) {
       {"level 45", [](SynthParam& p) { p.InitLevel("L", -18, 9, -30); }, 45, "9.0"},
       {"level -51", [](SynthParam& p) { p.InitLevel("L", -18, 9, -30); }, -51, "-10"},
       {"level -3", [](SynthParam& p) { p.InitLevel("L", -18, 9, -30); }, -3, "-0.6"},
-      {"three decimals negative", [](SynthParam& p) { p.InitRange("R", "", 0, -1000, 1000, 3, 0); }, -500, "-0.500"},
+      {"three decimals negative", [](SynthParam& p) { p.InitRange("R", "", 0, -1000, 1000, 3, 0); }, -500,
+       "-0.500"},
       {"two decimals percent", [](SynthParam& p) { p.InitRange("R", "%", 0, 0, 100, 2, 0); }, 50, "50%"},
       {"two decimals", [](SynthParam& p) { p.InitRange("R", "", 0, -100, 100, 2, 0); }, 99, "0.99"},
-      {"display cut", [](SynthParam& p) { p.InitRange("R", "", 0, -10000, 10000, 4, 0, 5); }, -1234, "-0.123"},
-      {"infinite at maximum", [](SynthParam& p) { p.InitRange("R", "sec", 4, 0, 10001, 3, 0); p.SetFlag(kInfiniteAtMax); }, 10001, "oo"},
+      {"display cut", [](SynthParam& p) { p.InitRange("R", "", 0, -10000, 10000, 4, 0, 5); }, -1234,
+       "-0.123"},
+      {"infinite at maximum",
+       [](SynthParam& p) {
+         p.InitRange("R", "sec", 4, 0, 10001, 3, 0);
+         p.SetFlag(kInfiniteAtMax);
+       },
+       10001, "oo"},
       {"note name", [](SynthParam& p) { p.InitNote("N", 0, 128, 0, 60); }, 60, "C3"},
       {"note all", [](SynthParam& p) { p.InitNote("N", 0, 128, 0, 60); }, 128, "all"},
       {"channel", [](SynthParam& p) { p.InitChannel("C", 0, 16, 16); }, 3, "04"},
       {"channel all", [](SynthParam& p) { p.InitChannel("C", 0, 16, 16); }, 16, "all"},
       {"switch", [](SynthParam& p) { p.InitSwitch("S", 0); }, 1, "On "},
-      {"choice keeps blanks", [](SynthParam& p) { p.InitChoice("T", "", 0, 2, 6, 0, "Hard  Soft  Modula"); }, 1, "Soft  "},
-      {"choice infinite", [](SynthParam& p) { p.InitChoice("V", "", 1, 9, 3, 9, " 1  2 all"); p.SetFlag(kInfiniteAtMax); }, 9, "oo"},
+      {"choice keeps blanks", [](SynthParam& p) { p.InitChoice("T", "", 0, 2, 6, 0, "Hard  Soft  Modula"); },
+       1, "Soft  "},
+      {"choice infinite",
+       [](SynthParam& p) {
+         p.InitChoice("V", "", 1, 9, 3, 9, " 1  2 all");
+         p.SetFlag(kInfiniteAtMax);
+       },
+       9, "oo"},
   };
   for (const auto& c : cases) {
     SynthParam p;
@@ -187,7 +200,8 @@ TEST(SynthSupport, NeighbourFiles) {
   const auto folder = std::filesystem::path(::testing::TempDir()) / "synth_neighbours";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  for (const char* name : {"a.fxp", "B.fxp", "c.FXP", "notes.txt", "z.ds3"}) std::ofstream(folder / name) << "x";
+  for (const char* name : {"a.fxp", "B.fxp", "c.FXP", "notes.txt", "z.ds3"})
+    std::ofstream(folder / name) << "x";
   std::ofstream(folder / (std::string(70, 'l') + ".fxp")) << "x";
   const std::string f = folder.string();
   struct Case {

@@ -179,10 +179,14 @@ TEST_F(SynthTest, BankLoadKeepsTheOutputsAndStopsAtBadRecords) {
     const char* notice;
   };
   const Case cases[] = {
-      {"unknown tag", [](auto& c) { StoreWord(c.data(), Tag("XXXX")); }, "Bank Load Error: format mismatch XXXX Order 0 Size 116"},
-      {"shorter than its header", [](auto& c) { StoreWord(c.data() + 4, 4); }, "Bank Load Error: format mismatch SYG0 Order 0 Size 4"},
-      {"past the end", [](auto& c) { StoreWord(c.data() + 4, 0x7ffffff0); }, "Bank Load Error: format mismatch SYG0 Order 0 Size 2147483632"},
-      {"zero size", [](auto& c) { StoreWord(c.data() + 4, 0); }, "Bank Load Error: format mismatch SYG0 Order 0 Size 0"},
+      {"unknown tag", [](auto& c) { StoreWord(c.data(), Tag("XXXX")); },
+       "Bank Load Error: format mismatch XXXX Order 0 Size 116"},
+      {"shorter than its header", [](auto& c) { StoreWord(c.data() + 4, 4); },
+       "Bank Load Error: format mismatch SYG0 Order 0 Size 4"},
+      {"past the end", [](auto& c) { StoreWord(c.data() + 4, 0x7ffffff0); },
+       "Bank Load Error: format mismatch SYG0 Order 0 Size 2147483632"},
+      {"zero size", [](auto& c) { StoreWord(c.data() + 4, 0); },
+       "Bank Load Error: format mismatch SYG0 Order 0 Size 0"},
   };
   for (const auto& c : cases) {
     auto spoilt = bank;
@@ -252,8 +256,8 @@ TEST_F(SynthTest, ProgramFilesRoundTrip) {
   std::ifstream in(first, std::ios::binary);
   std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GE(file.size(), 60u);
-  const std::uint8_t header[] = {'C', 'c', 'n', 'K', 0, 0, 0, 0, 'F', 'P', 'C', 'h', 0, 0, 0, 1,
-                                 'B', 'N', 'W', 'K', 0, 0, 0, 1, 0, 0, 8, 0, 'L', 'e', 'a', 'd'};
+  const std::uint8_t header[] = {'C', 'c', 'n', 'K', 0, 0, 0, 0, 'F', 'P', 'C', 'h', 0,   0,   0,   1,
+                                 'B', 'N', 'W', 'K', 0, 0, 0, 1, 0,   0,   8,   0,   'L', 'e', 'a', 'd'};
   EXPECT_TRUE(std::equal(std::begin(header), std::end(header), file.begin()));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(file.data() + 28)), "Lead Sound");
   const std::uint32_t chunkSize = std::uint32_t(file[56]) << 24 | file[57] << 16 | file[58] << 8 | file[59];
@@ -265,8 +269,9 @@ TEST_F(SynthTest, ProgramFilesRoundTrip) {
   EXPECT_GT(host.displayUpdates, 0);
   b->WriteFxp(second);
   std::ifstream again(second, std::ios::binary);
-  EXPECT_EQ(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
-            file);
+  EXPECT_EQ(
+      std::vector<std::uint8_t>((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+      file);
 
   struct Case {
     const char* what;
@@ -302,7 +307,8 @@ TEST_F(SynthTest, StoreKeepsOutputsAndKnobMode) {
     p->setParameter(87, 0.0f);  // the knob movement: circular
   }
   sorv::reg::Key key;
-  ASSERT_EQ(sorv::reg::OpenKey(sorv::reg::Root::CurrentUser, "Software\\Vostrel", key), sorv::reg::Status::Ok);
+  ASSERT_EQ(sorv::reg::OpenKey(sorv::reg::Root::CurrentUser, "Software\\Vostrel", key),
+            sorv::reg::Status::Ok);
   std::uint32_t stereo = 9, mono = 9;
   EXPECT_EQ(sorv::reg::QueryDWord(key, "BrenwickStereoOuts", stereo), sorv::reg::Status::Ok);
   EXPECT_EQ(sorv::reg::QueryDWord(key, "BrenwickMonoOuts", mono), sorv::reg::Status::Ok);
@@ -490,9 +496,10 @@ TEST_F(SynthTest, HostSeesAnInstrument) {
   const std::string& out = run.out;
   for (const char* expected :
        {"\"name\": \"Brenwick\"", "\"vendor\": \"Vostrel\"", "\"unique_id_text\": \"BNWK\"", "\"inputs\": 0",
-        "\"outputs\": 2", "\"category\": 2", "program_chunks", "is_synth", "{\"label\": \"BreL1\", \"flags\": 3}",
-        "{\"label\": \"BreR1\", \"flags\": 3}", "\"receiveVstMidiEvent\": 1", "\"sendVstEvents\": 1",
-        "\"offline\": -1", "{\"index\": 11, \"name\": \"Filter Cutoff\", \"label\": \"Cutoff\", \"display\": \"20000\"",
+        "\"outputs\": 2", "\"category\": 2", "program_chunks", "is_synth",
+        "{\"label\": \"BreL1\", \"flags\": 3}", "{\"label\": \"BreR1\", \"flags\": 3}",
+        "\"receiveVstMidiEvent\": 1", "\"sendVstEvents\": 1", "\"offline\": -1",
+        "{\"index\": 11, \"name\": \"Filter Cutoff\", \"label\": \"Cutoff\", \"display\": \"20000\"",
         "{\"index\": 57, \"name\": \"Drive\", \"label\": \"Intense\", \"display\": \"0%\"",
         "{\"index\": 44, \"name\": \"Main Volume\", \"label\": \"Main Vol.\", \"display\": \"-6.0\""})
     EXPECT_NE(out.find(expected), std::string::npos) << expected;
@@ -547,7 +554,8 @@ TEST_F(SynthTest, StartupPresetComesFromTheFolderBesideTheLibrary) {
   const std::string bankFile = (place / "bank.bin").string();
   const auto bank = Chunk(*Make(), false);
   std::ofstream(bankFile, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), bank.size());
-  const auto withBank = RunHost(library, {"--chunk-in", bankFile, "--frames", "64", "--info"}, registry_.string());
+  const auto withBank =
+      RunHost(library, {"--chunk-in", bankFile, "--frames", "64", "--info"}, registry_.string());
   ASSERT_EQ(withBank.exitCode, 0) << withBank.err;
   EXPECT_NE(withBank.out.find("\"current_program_name\": \"\""), std::string::npos);
   ASSERT_TRUE(ReadSettingString("FreeBrenwickLoadPresetPath", loaded));
@@ -559,10 +567,10 @@ TEST_F(SynthTest, DebianScannerTakesItAsAnInstrument) {
   if (access(scanner.c_str(), X_OK) != 0) GTEST_SKIP() << "ardour (ardour-vst-scanner) is not installed";
   const std::string cache = (registry_ / "scanner_home").string();
   fs::create_directories(cache);
-  const auto run = sorv::vst2host::runTool(
-      {scanner, "-f", std::string(SORV_SYNTH_SCAN_DIR) + "/Brenwick.so"},
-      {"LD_LIBRARY_PATH=/usr/lib/ardour7", "HOME=" + cache, "XDG_CACHE_HOME=" + cache,
-       "SORVINAXEL_REGISTRY_DIR=" + registry_.string()});
+  const auto run =
+      sorv::vst2host::runTool({scanner, "-f", std::string(SORV_SYNTH_SCAN_DIR) + "/Brenwick.so"},
+                              {"LD_LIBRARY_PATH=/usr/lib/ardour7", "HOME=" + cache, "XDG_CACHE_HOME=" + cache,
+                               "SORVINAXEL_REGISTRY_DIR=" + registry_.string()});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE((run.out + run.err).find("Found Plugin"), std::string::npos) << run.out << run.err;
   EXPECT_EQ((run.out + run.err).find("rror"), std::string::npos) << run.out << run.err;
