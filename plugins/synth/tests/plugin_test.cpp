@@ -195,12 +195,24 @@ TEST_F(SynthTest, BankLoadKeepsTheOutputsAndStopsAtBadRecords) {
     p->setChunk(spoilt.data(), spoilt.size(), false);
     EXPECT_EQ(Captions(*p), std::vector<std::string>{c.notice}) << c.what;
   }
-  // An instrument record that no module takes ends the program there.
-  auto preset = Chunk(*a, true);
-  StoreWord(preset.data() + 1380 + 8, 7);  // the first 'TM01' claims order 7
-  auto p = Make();
-  p->setChunk(preset.data(), preset.size(), true);
-  EXPECT_EQ(Captions(*p), std::vector<std::string>{"Instrument Load Error: format mismatch TM01 Order 7"});
+  // An instrument record that no module takes, or that does not fit, ends the program there.
+  const Case instrumentCases[] = {
+      {"claims order 7", [](auto& c) { StoreWord(c.data() + 1380 + 8, 7); },
+       "Instrument Load Error: format mismatch TM01 Order 7"},
+      {"shorter than its header", [](auto& c) { StoreWord(c.data() + 1380 + 4, 8); },
+       "Instrument Load Error: format mismatch TM01 Order 0"},
+      {"past the end", [](auto& c) { StoreWord(c.data() + 1380 + 4, 0x10000); },
+       "Instrument Load Error: format mismatch TM01 Order 0"},
+  };
+  const auto preset = Chunk(*a, true);
+  for (const auto& c : instrumentCases) {
+    auto spoilt = preset;
+    c.spoil(spoilt);
+    auto p = Make();
+    p->setChunk(spoilt.data(), spoilt.size(), true);
+    EXPECT_EQ(Captions(*p), std::vector<std::string>{c.notice}) << c.what;
+    EXPECT_EQ(p->waves[0].GetParam(0, 5), 50) << c.what;  // not read: its default
+  }
 }
 
 TEST_F(SynthTest, StoredProgramNameStaysInsideTheChunk) {
