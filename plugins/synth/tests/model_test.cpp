@@ -259,6 +259,25 @@ TEST(SynthQueue, SeventeenthMessageIsDropped) {
   EXPECT_EQ(queue.Count(), 0);
 }
 
+TEST(SynthQueue, EditorAndRendererPassEveryMessageInOrder) {
+  ParamChangeQueue queue;
+  constexpr int kMessages = 40;
+  std::thread editor([&] {
+    for (int i = 0; i < kMessages; ++i) {
+      while (queue.Count() >= ParamChangeQueue::kCapacity) std::this_thread::yield();
+      const std::uint8_t message[4] = {0x90, static_cast<std::uint8_t>(i), 100, 0};
+      queue.Push(0, message);
+    }
+  });
+  std::vector<int> played;
+  while (static_cast<int>(played.size()) < kMessages) {
+    queue.Deliver([&](const QueuedMidi& m) { played.push_back(m.message[1]); });
+    std::this_thread::yield();
+  }
+  editor.join();
+  for (int i = 0; i < kMessages; ++i) ASSERT_EQ(played[i], i);
+}
+
 TEST(SynthQueue, TwoSidesNeverHoldTheLockTogether) {
   SleepLock lock;
   std::atomic<int> inside{0};
