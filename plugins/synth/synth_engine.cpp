@@ -98,6 +98,31 @@ void SynthEngine::RegisterGroup(std::vector<SynthModule*> members, int order) {
   groups_.push_back(std::move(group));
 }
 
+Bus* SynthEngine::RegisterBus(ModuleGroup* group, int input, bool clearPerVoice) {
+  if (!group || buses_.size() >= 48) return nullptr;
+  for (auto& b : buses_)
+    if (b->group == group && b->input == input) return b.get();
+  auto bus = std::make_unique<Bus>();
+  bus->group = group;
+  bus->input = input;
+  bus->clearPerVoice = clearPerVoice;
+  bus->buffer = silence_;
+  for (SynthModule* m : group->members) m->SetInputLink(input, bus->buffer.data());
+  buses_.push_back(std::move(bus));
+  return buses_.back().get();
+}
+
+void SynthEngine::RegisterRoutingPoint(const char* name, ModuleGroup* group, int output, float* buffer,
+                                       int condition, int value) {
+  if (!group || routingPoints_.size() >= 128) return;
+  for (const auto& r : routingPoints_)
+    if (r.name == name && r.group == group && r.output == output) return;
+  routingPoints_.push_back({name, group, output, buffer, condition, value});
+  const bool holds = condition < 0 || (programModule_ && programModule_->GetParam(0, condition) == value);
+  if (holds)
+    for (SynthModule* m : group->members) m->SetOutputLink(0, output, buffer);
+}
+
 ModuleGroup* SynthEngine::FindGroup(std::uint32_t tag, int order) {
   for (auto& g : groups_)
     if (g->tag == tag && g->order == order) return g.get();

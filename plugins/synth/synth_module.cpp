@@ -39,6 +39,8 @@ void SynthModule::StartVoice(int row, int note, int velocity, bool) {
   const double x = velocity * 0.031496 - 2.0;
   const double e = 1.0 + x * (0.173804692740267 + x * (0.0155045803798573 + 0.000837907344980747 * x));
   velocityFactor_ = static_cast<float>(e * e * e * e);
+  output_[0] = rowOutputs_[row][0];
+  output_[1] = rowOutputs_[row][1];
   voiceActive_ = true;
 }
 
@@ -47,6 +49,18 @@ void SynthModule::SetSampleRate(float rate) {
   inverseRate_ = 1.0f / rate;
   doubleInverseRate_ = 2.0f / rate;
   SampleRateChanged();
+}
+
+void SynthModule::SetInputLink(int index, float* buffer) {
+  input_[index & 1] = buffer;
+  oneInput_ = input_[1] == nullptr;
+}
+
+void SynthModule::SetOutputLink(int row, int index, float* buffer) {
+  row = ClampChannel(row);
+  rowOutputs_[row][index & 1] = buffer;
+  if (row == activeRow_ || activeRow_ < 0) output_[index & 1] = buffer;
+  sharedOutput_ = output_[0] == output_[1];
 }
 
 float SynthModule::ApplyKeyTrack(float value, float amount) const {
@@ -417,8 +431,8 @@ SharedModuleSet::SharedModuleSet() {
 InstrumentModuleSet::InstrumentModuleSet() {
   int place = 0;
   for (SynthModule* m :
-       std::initializer_list<SynthModule*>{&tunes[0], &tunes[1], &distortion, &filter, &ampEnvelope,
-                                           &filterEnvelope, &lfos[0], &lfos[1], &lfos[2], &glide})
+       std::initializer_list<SynthModule*>{&lfos[0], &lfos[1], &lfos[2], &ampEnvelope, &filterEnvelope,
+                                           &glide, &tunes[0], &tunes[1], &distortion, &filter})
     Set(place++, m);
 }
 

@@ -51,6 +51,13 @@ class SynthModule {
   virtual void SetKeyCentre(int note) { keyCentre_ = note < 24 ? 24 : note > 96 ? 96 : note; }
   virtual void SampleRateChanged() {}
 
+  void SetInputLink(int index, float* buffer);
+  void SetOutputLink(int row, int index, float* buffer);
+  float* InputLink(int index) const { return input_[index & 1]; }
+  float* OutputLink(int index) const { return output_[index & 1]; }
+  bool OneInput() const { return oneInput_; }
+  bool SharedOutput() const { return sharedOutput_; }
+
   float ApplyKeyTrack(float value, float amount) const;
   float ApplyVelocity(float value, float amount) const;
 
@@ -70,6 +77,10 @@ class SynthModule {
  protected:
   const ModuleDefinition* definition_;
   bool enabled_ = true;
+  float* input_[2] = {};
+  float* output_[2] = {};
+  std::array<std::array<float*, 2>, kChannels> rowOutputs_{};
+  bool oneInput_ = true, sharedOutput_ = true;
   SynthParamTable* table_ = nullptr;
   SynthEngine* engine_ = nullptr;
   int activeRow_ = -1;

@@ -28,6 +28,19 @@ SynthPlugin::SynthPlugin(audioMasterCallback audioMaster, NoticeSink* notices)
   RegisterGroup(each([](InstrumentModuleSet& v) { return &v.tunes[1]; }), 1);
   RegisterGroup(each([](InstrumentModuleSet& v) { return &v.distortion; }), 0);
   RegisterGroup(each([](InstrumentModuleSet& v) { return &v.filter; }), 0);
+  // The voice's signal path: oscillators -> distortion -> filter -> the channel's chorus.
+  ModuleGroup* tune1 = FindGroup(Tag("GOD2"), 0);
+  ModuleGroup* tune2 = FindGroup(Tag("GOD2"), 1);
+  ModuleGroup* distortion = FindGroup(Tag("VD01"), 0);
+  ModuleGroup* filter = FindGroup(Tag("VFS0"), 0);
+  ModuleGroup* chorus = FindGroup(Tag("VCH0"), 0);
+  Bus* oscillators = RegisterBus(distortion, 0, true);
+  Bus* distorted = RegisterBus(filter, 0, true);
+  Bus* voiceSum = RegisterBus(chorus, 0, false);
+  RegisterRoutingPoint("Osc 0", tune1, 0, oscillators->buffer.data());
+  RegisterRoutingPoint("Osc 1", tune2, 0, oscillators->buffer.data());
+  RegisterRoutingPoint("Dist", distortion, 0, distorted->buffer.data());
+  RegisterRoutingPoint("Fil 0", filter, 0, voiceSum->buffer.data());
   FillAutomation();
   global_.Param(0, param::kGloStereoOuts)->SetValue(1);
   global_.Param(0, param::kGloMonoOuts)->SetValue(0);

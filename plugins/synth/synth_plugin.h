@@ -67,6 +67,26 @@ class EditorNotice {
 // The result of a control change's controller number (NRPN numbers folded in).
 enum class CcAction { None, Absolute, Increment, Decrement };
 
+struct ModuleGroup;
+
+// A buffer of one control segment that feeds input `input` of every member of a group.
+struct Bus {
+  std::array<float, 512> buffer{};
+  ModuleGroup* group = nullptr;
+  int input = 0;
+  bool clearPerVoice = false;
+};
+
+// Where the members of a group write output `output` (row 0), when the program parameter `condition` has
+// `value` (-1: always).
+struct RoutingPoint {
+  std::string name;
+  ModuleGroup* group = nullptr;
+  int output = 0;
+  float* buffer = nullptr;
+  int condition = -1, value = 0;
+};
+
 struct ModuleGroup {
   std::vector<SynthModule*> members;
   std::uint32_t tag = 0;
@@ -160,9 +180,15 @@ class SynthEngine : public AudioEffectX {
   ParamChangeQueue& MidiQueue() { return midiQueue_; }
   SynthRandom& Random() { return random_; }
   const std::vector<std::unique_ptr<ModuleGroup>>& Groups() const { return groups_; }
+  const std::vector<std::unique_ptr<Bus>>& Buses() const { return buses_; }
+  const std::vector<RoutingPoint>& RoutingPoints() const { return routingPoints_; }
 
  protected:
   void RegisterGroup(std::vector<SynthModule*> members, int order);
+  // Both ignore a second registration of the same place; answer the bus (or null).
+  Bus* RegisterBus(ModuleGroup* group, int input, bool clearPerVoice);
+  void RegisterRoutingPoint(const char* name, ModuleGroup* group, int output, float* buffer,
+                            int condition = -1, int value = 0);
   ModuleGroup* FindGroup(std::uint32_t tag, int order);
   void PostError(const char* caption, const std::string& text) { notices_->Post(caption, text); }
   void Refresh() { editorNotice_.MarkAllDirty(); }
@@ -180,6 +206,8 @@ class SynthEngine : public AudioEffectX {
   std::unique_ptr<SynthParamTable> midiTable_, systemTable_;
   SynthParam dummy_;
   std::vector<std::unique_ptr<ModuleGroup>> groups_;
+  std::vector<std::unique_ptr<Bus>> buses_;
+  std::vector<RoutingPoint> routingPoints_;
   std::array<AutomationEntry, kAutomationLength> automation_{};
   SynthModule* programModule_ = nullptr;
   SharedModuleSet* channelInstrument_ = nullptr;

@@ -150,6 +150,20 @@ TEST_F(SynthTest, ChunksMoveToASecondInstanceUnchanged) {
   EXPECT_STREQ(text, "Moved");
 }
 
+TEST_F(SynthTest, VoicesShareOneSignalPath) {
+  auto p = Make();
+  ASSERT_EQ(p->Buses().size(), 3u);
+  for (auto& v : p->voices) {
+    EXPECT_EQ(v.tunes[0].OutputLink(0), v.distortion.InputLink(0));
+    EXPECT_EQ(v.tunes[1].OutputLink(0), v.distortion.InputLink(0));
+    EXPECT_EQ(v.distortion.OutputLink(0), v.filter.InputLink(0));
+    EXPECT_EQ(v.filter.OutputLink(0), p->shared.chorus.InputLink(0));
+    EXPECT_TRUE(v.filter.OneInput());
+  }
+  EXPECT_NE(p->voices[0].distortion.InputLink(0), p->voices[0].filter.InputLink(0));
+  EXPECT_EQ(p->Buses()[0]->buffer[0], -1e-7f);  // cleared with the silence pattern, never exact zeros
+}
+
 TEST_F(SynthTest, RandomiseMovesTheSoundWithinItsRange) {
   auto p = Make();
   p->Global().Param(0, param::kGloGenerationRange)->SetValue(100);
