@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -180,6 +181,41 @@ bool FirstFile(const std::string& folder, std::string& out) {
   SortNames(names);
   out = folder + "/" + names.front();
   return true;
+}
+
+std::string CurrentDirectory() {
+  char buffer[kPathRoom];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+bool SetCurrentDirectory(const std::string& path) {
+  return chdir(path.c_str()) == 0;
+}
+
+bool PointerList::Contains(const void* item) const {
+  return std::find(items_.begin(), items_.end(), item) != items_.end();
+}
+
+bool PointerList::Remove(const void* item) {
+  const auto at = std::find(items_.begin(), items_.end(), item);
+  if (at == items_.end()) return false;
+  const auto index = static_cast<std::size_t>(at - items_.begin());
+  items_.erase(at);
+  if (cursor_ > index) --cursor_;
+  return true;
+}
+
+void* PointerList::First() {
+  cursor_ = 0;
+  return items_.empty() ? nullptr : items_[0];
+}
+
+void* PointerList::Next() {
+  if (cursor_ + 1 >= items_.size()) {
+    cursor_ = items_.size();
+    return nullptr;
+  }
+  return items_[++cursor_];
 }
 
 std::string ModuleDirectory() {

@@ -80,7 +80,29 @@ void SortNames(std::vector<std::string>& names);
 bool FindNeighbourFile(int direction, const std::string& current, std::string& out, const char* s1,
                        const char* s2 = nullptr, const char* s3 = nullptr);
 bool FirstFile(const std::string& folder, std::string& out);
+// The process's current directory (at most 319 characters; "" when it cannot be read) and setting it.
+std::string CurrentDirectory();
+bool SetCurrentDirectory(const std::string& path);
 // The folder of the library holding this code.
 std::string ModuleDirectory();
+
+// A list of borrowed items with one cursor; removing an item never deletes it.
+class PointerList {
+ public:
+  void Init() { Clear(); }
+  void Append(void* item) { items_.push_back(item); }
+  bool Contains(const void* item) const;
+  bool Remove(const void* item);
+  void Clear() {
+    items_.clear();
+    cursor_ = 0;
+  }
+  void* First();
+  void* Next();
+
+ private:
+  std::vector<void*> items_;
+  std::size_t cursor_ = 0;
+};
 
 }  // namespace sorv::synth

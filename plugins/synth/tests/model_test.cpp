@@ -229,6 +229,24 @@ TEST(SynthSupport, NeighbourFiles) {
   EXPECT_EQ(first, "");
 }
 
+TEST(SynthSupport, PointerList) {
+  int a = 1, b = 2, c = 3;
+  PointerList list;
+  list.Init();
+  EXPECT_FALSE(list.Remove(&a));  // empty
+  EXPECT_EQ(list.First(), nullptr);
+  for (int* item : {&a, &b, &c}) list.Append(item);
+  EXPECT_TRUE(list.Contains(&b));
+  EXPECT_EQ(list.First(), &a);
+  EXPECT_EQ(list.Next(), &b);
+  EXPECT_TRUE(list.Remove(&a));  // the cursor stays on b
+  EXPECT_EQ(list.Next(), &c);
+  EXPECT_EQ(list.Next(), nullptr);
+  EXPECT_EQ(list.Next(), nullptr);
+  EXPECT_FALSE(list.Contains(&a));
+  EXPECT_EQ(a, 1);
+}
+
 TEST(SynthSupport, SettingsBlobs) {
   setenv("SORVINAXEL_REGISTRY_DIR", (::testing::TempDir() + "/synth_model_registry").c_str(), 1);
   ASSERT_TRUE(WriteSettingString("BlobTest", "0aFF"));
