@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace sorv::synth {
 
@@ -116,70 +117,15 @@ constexpr const char* kWaves =
     "SawBass5SawBass6SawBass7SawBass8";
 constexpr const char* kRanges = "32\"16\" 8\" 4\" 2\"";
 constexpr const char* kLfoWaves = "Sine  TriangSawtooSquareNoise Sam&Ho";
-constexpr const char* kNoteValues =
-    " Off "
-    "16/1*"
-    "16/1 "
-    "16/1T"
-    " 8/1*"
-    " 8/1 "
-    " 8/1T"
-    " 4/1*"
-    " 4/1 "
-    " 4/1T"
-    " 2/1*"
-    " 2/1 "
-    " 2/1T"
-    " 1/1*"
-    " 1/1 "
-    " 1/1T"
-    " 1/2*"
-    " 1/2 "
-    " 1/2T"
-    " 1/4*"
-    " 1/4 "
-    " 1/4T"
-    " 1/8*"
-    " 1/8 "
-    " 1/8T"
-    "1/16*"
-    "1/16 "
-    "1/16T"
-    "1/32*"
-    "1/32 "
-    "1/32T";
-constexpr const char* kSimpleNoteValues =
-    "Off  "
-    "16/1*"
-    "16/1 "
-    "16/1T"
-    " 8/1*"
-    " 8/1 "
-    " 8/1T"
-    " 4/1*"
-    " 4/1 "
-    " 4/1T"
-    " 2/1*"
-    " 2/1 "
-    " 2/1T"
-    " 1/1*"
-    " 1/1 "
-    " 1/1T"
-    " 1/2*"
-    " 1/2 "
-    " 1/2T"
-    " 1/4*"
-    " 1/4 "
-    " 1/4T"
-    " 1/8*"
-    " 1/8 "
-    " 1/8T"
-    "1/16*"
-    "1/16 "
-    "1/16T"
-    "1/32*"
-    "1/32 "
-    "1/32T";
+// The note values of the LFO cycle, -13 to 17; the simple LFO writes its "Off" entry left-aligned.
+constexpr const char* kNoteValueTail =
+    "16/1*16/1 16/1T 8/1* 8/1  8/1T 4/1* 4/1  4/1T 2/1* 2/1  2/1T 1/1* 1/1  1/1T 1/2* 1/2  1/2T"
+    " 1/4* 1/4  1/4T 1/8* 1/8  1/8T1/16*1/16 1/16T1/32*1/32 1/32T";
+const char* NoteValues(bool simple) {
+  static const std::string full = std::string(" Off ") + kNoteValueTail;
+  static const std::string simpleText = std::string("Off  ") + kNoteValueTail;
+  return simple ? simpleText.c_str() : full.c_str();
+}
 constexpr const char* kVoices = " 1  2  3  4  5  6  7  8 all";
 constexpr const char* kModSources =
     "      - - -     Note played (lg)Note played (ln)Velocity        Aftertouch(poly)Aftertouch(mono)"
@@ -265,7 +211,7 @@ void DefineLfoCommon(SynthParam* r, const char* noteValues, int noteDefault) {
 }
 
 void DefineLfo(SynthParam* r) {
-  DefineLfoCommon(r, kNoteValues, 7);
+  DefineLfoCommon(r, NoteValues(false), 7);
   r[6].InitRange("Delay", "sec", 4.0f, 0, 10000, 3, 0, 4);
   r[7].InitRange("Attack", "sec", 4.0f, 0, 10000, 3, 0, 4);
   r[8].InitRange("Decay", "sec", 4.0f, 0, 10001, 3, 10001, 4);
@@ -275,7 +221,7 @@ void DefineLfo(SynthParam* r) {
 }
 
 void DefineSimpleLfo(SynthParam* r) {
-  DefineLfoCommon(r, kSimpleNoteValues, -13);
+  DefineLfoCommon(r, NoteValues(true), -13);
 }
 
 void DefineGlide(SynthParam* r) {

@@ -116,6 +116,27 @@ TEST(SynthParam, PositionsAndClamping) {
   EXPECT_EQ(unbound.Param(0, 0), nullptr);
 }
 
+TEST(SynthTables, LfoNoteValues) {
+  struct Case {
+    int value;
+    const char* shown;
+  };
+  std::unique_ptr<SynthParamTable> full, simple;
+  LfoModule lfo;
+  SimpleLfoModule chorusLfo;
+  lfo.BindTable(full);
+  chorusLfo.BindTable(simple);
+  EXPECT_EQ(Display(*lfo.Param(0, 5)), " 1/4 ");  // the default
+  EXPECT_EQ(Display(*chorusLfo.Param(0, 5)), "Off  ");
+  for (const Case c : {Case{-13, " Off "}, Case{-12, "16/1*"}, Case{0, " 1/1*"}, Case{8, " 1/4T"},
+                       Case{12, "1/16*"}, Case{17, "1/32T"}}) {
+    lfo.Param(0, 5)->SetValue(c.value);
+    EXPECT_EQ(Display(*lfo.Param(0, 5)), c.shown) << c.value;
+  }
+  EXPECT_EQ(lfo.Param(0, 9)->Kind(), kUndefined);
+  EXPECT_EQ(Display(*lfo.Param(0, 8)), "oo");
+}
+
 TEST(SynthParam, ChoiceByText) {
   SynthParam type;
   type.InitChoice("Type ", "", 1, 8, 4, 1, "LP12LP24HP12HP24BP12BP24BR12BR24");
