@@ -539,11 +539,13 @@ TEST_F(SynthTest, HostProductRunsTheOutputCheck) {
     std::uint32_t stereo, mono;
   };
   const Case cases[] = {{"Fruity", {"--unconnected-output", "1"}, 1, 1},
-                        {"Orion", {}, 1, 0},
-                        {"Logic", {"--unconnected-output", "0"}, 1, 0},
+                        {"Orion", {"--unconnected-output", "1"}, 1, 1},
+                        {"Logic", {"--unconnected-output", "1"}, 1, 1},
                         {"Making Waves", {"--unconnected-output", "1"}, 1, 1},
                         {"MultitrackStudio", {"--unconnected-output", "1"}, 1, 1},
-                        {"Unknown", {"--unconnected-output", "1"}, 1, 0}};
+                        {"Unknown", {"--unconnected-output", "1"}, 1, 0},
+                        {"Logic Pro", {"--unconnected-output", "0"}, 1, 0},
+                        {"Orion Pro", {}, 1, 0}};
   for (const auto& c : cases) {
     fs::remove_all(registry_);
     std::vector<std::string> args = {"--host-product", c.product, "--frames", "64"};
