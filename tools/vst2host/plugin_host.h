@@ -18,7 +18,7 @@ struct HostOptions {
   std::int32_t hostVersion = 2400;  // answer to audioMasterVersion
   double tempo = 120.0;
   std::FILE* log = nullptr;  // every host-callback call as one JSON line
-  HostIdentity identity;
+  HostIdentity identity{};
 };
 
 struct Note {
