@@ -431,6 +431,30 @@ TEST_F(SynthTest, MidiLearnAndIncrements) {
   EXPECT_GT(q->getParameter(57), 0.0f);
 }
 
+TEST_F(SynthTest, PreviewKeyboardQueuesNotesForTheRenderer) {
+  struct Case {
+    int keyboard, insChIdx;
+    std::uint8_t status, note, velocity;
+  };
+  for (const Case c : {Case{60100, 16, 0x90, 60, 100}, Case{64000, 16, 0x80, 64, 0},
+                       Case{200000, 16, 0, 0, 0}, Case{130500, 3, 0x93, 127, 127}}) {
+    auto p = Make();
+    p->Channel().Param(0, param::kChInsChIdx)->SetValue(c.insChIdx);
+    p->Global().SetParam(0, param::kGloKeyboard, c.keyboard);
+    p->OnParamChanged(0, &p->Global(), param::kGloKeyboard);
+    std::vector<QueuedMidi> queued;
+    p->MidiQueue().Deliver([&](const QueuedMidi& m) { queued.push_back(m); });
+    if (c.status == 0) {
+      EXPECT_TRUE(queued.empty()) << c.keyboard;
+      continue;
+    }
+    ASSERT_EQ(queued.size(), 1u) << c.keyboard;
+    EXPECT_EQ(queued[0].message[0], c.status) << c.keyboard;
+    EXPECT_EQ(queued[0].message[1], c.note) << c.keyboard;
+    EXPECT_EQ(queued[0].message[2], c.velocity) << c.keyboard;
+  }
+}
+
 TEST_F(SynthTest, AfterLoadReset) {
   auto a = Make();
   auto& chorus = a->shared.chorus;
