@@ -164,7 +164,7 @@ void SynthEngine::HostParamChanged(int index) {
 }
 
 void SynthEngine::setParameter(std::int32_t index, float value) {
-  if (index >= 1024) index %= 1024;  // the channel part: only one channel here
+  if (index >= 1024) index %= 1024;  // above 1023 the index also names a channel; there is one
   if (index < 0 || index >= kAutomationLength) return;
   const ParamRef ref = FindAutomationParam(index);
   if (!ref.module) return;
