@@ -42,11 +42,20 @@ std::uint32_t GetBigEndian(const std::uint8_t* p) {
 }  // namespace
 
 void EditorNotice::NotifyParameter(int index) {
-  if (count_ >= kPending) {
-    fullRefresh_ = true;
+  const int slot = count_.fetch_add(1);
+  if (slot >= kPending) {
+    count_.store(kPending);
+    fullRefresh_.store(true);
     return;
   }
-  pending_[count_++] = index;
+  pending_[slot].store(index);
+}
+
+std::vector<int> EditorNotice::Pending() const {
+  std::vector<int> out;
+  const int n = std::min(count_.load(), kPending);
+  for (int i = 0; i < n; ++i) out.push_back(pending_[i].load());
+  return out;
 }
 
 SynthEngine::SynthEngine(audioMasterCallback audioMaster, NoticeSink* notices)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,23 +46,24 @@ struct ParamRef {
   int param = -1;
 };
 
-// What the editor learns between two idle calls: up to 32 automation indexes, else one full refresh.
+// What the editor learns between two idle calls: up to 32 automation indexes, else one full refresh. Host
+// threads (the audio thread among them) post here without a lock; the editor reads at its idle call.
 class EditorNotice {
  public:
   static constexpr int kPending = 32;
   void NotifyParameter(int index);
-  void MarkAllDirty() { fullRefresh_ = true; }
-  bool FullRefresh() const { return fullRefresh_; }
-  std::vector<int> Pending() const { return {pending_.begin(), pending_.begin() + count_}; }
+  void MarkAllDirty() { fullRefresh_.store(true); }
+  bool FullRefresh() const { return fullRefresh_.load(); }
+  std::vector<int> Pending() const;
   void Clear() {
-    count_ = 0;
-    fullRefresh_ = false;
+    count_.store(0);
+    fullRefresh_.store(false);
   }
 
  private:
-  std::array<int, kPending> pending_{};
-  int count_ = 0;
-  bool fullRefresh_ = false;
+  std::array<std::atomic<int>, kPending> pending_{};
+  std::atomic<int> count_{0};
+  std::atomic<bool> fullRefresh_{false};
 };
 
 // The result of a control change's controller number (NRPN numbers folded in).
