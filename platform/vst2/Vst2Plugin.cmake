@@ -49,3 +49,18 @@ function(sorv_vst2_plugin name)
     "LINKER:--exclude-libs,ALL"
     "LINKER:-Bsymbolic")
 endfunction()
+
+# sorv_vst2_without_sanitizers(<target> ...)
+#   Drops the sanitizer flags from targets that build plain copies of plug-ins, for peers (such as VST
+#   scanners) that cannot run with the sanitizer runtime.
+function(sorv_vst2_without_sanitizers)
+  foreach(target IN LISTS ARGN)
+    foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+      get_target_property(options ${target} ${property})
+      if(options)
+        list(FILTER options EXCLUDE REGEX "sanitize")
+        set_property(TARGET ${target} PROPERTY ${property} "${options}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "  --rate HZ              sample rate (44100)\n"
     "  --block N              block size (512)\n"
     "  --host-version N       answer to audioMasterVersion (2400)\n"
+    "  --host-product TEXT    answer to audioMasterGetProductString\n"
+    "  --unconnected-output N output pin N answers as not connected (repeatable)\n"
     "  --tempo BPM            tempo in the time information (120)\n"
     "  --program N            program to select\n"
     "  --param INDEX=VALUE    set a parameter (0..1); repeatable\n"
@@ -99,7 +101,9 @@ int main(int argc, char** argv) {
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     long long n = 0;
     double d = 0;
-    if (arg == "--info") {
+    if (std::string error; parseIdentityOption(arg, value, options.identity, error)) {
+      if (!error.empty()) return fail(error);
+    } else if (arg == "--info") {
       info = true;
     } else if (arg == "--no-tempo") {
       options.noTempo = true;

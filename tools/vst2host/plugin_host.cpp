@@ -269,6 +269,7 @@ std::intptr_t PluginHost::hostCallback(AEffect* effect, std::int32_t opcode, std
 std::intptr_t PluginHost::answer(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr,
                                  float opt, std::string& logText) {
   (void)opt;
+  if (std::intptr_t result = 0; answerIdentity(options_.identity, opcode, index, value, ptr, result)) return result;
   switch (opcode) {
     case audioMasterAutomate:
       return 0;

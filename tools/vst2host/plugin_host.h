@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/vst2/vst2_abi.h"
+#include "tools/vst2host/host_identity.h"
 #include "tools/vst2host/wav.h"
 
 namespace sorv::vst2host {
@@ -26,6 +27,7 @@ struct HostOptions {
   std::vector<std::pair<std::int64_t, double>> tempoChanges = {};  // (frame, BPM), the tempo from that frame on
   std::FILE* log = nullptr;  // every host-callback call as one JSON line
   SizeWindowHandler sizeWindow = {};
+  HostIdentity identity{};
 };
 
 struct Note {

@@ -1,0 +1,11 @@
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "plugins/synth/fuzz/fuzz_plugin.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> bytes(data, data + size);
+  synth_fuzz::Plugin().setChunk(bytes.data(), static_cast<std::int32_t>(bytes.size()), false);
+  return 0;
+}

@@ -1,0 +1,14 @@
+// Library entry of the synthesizer.
+#include "platform/vst2/plugin_entry.h"
+#include "plugins/synth/synth_plugin.h"
+
+namespace {
+
+AEffect* createSynth(audioMasterCallback audioMaster) {
+  if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0) == 0) return nullptr;
+  return (new sorv::synth::SynthPlugin(audioMaster))->getAeffect();
+}
+
+}  // namespace
+
+SORV_VST2_PLUGIN_ENTRY(createSynth)
