@@ -100,21 +100,20 @@ void ForEachMixedTrack(Fn fn) {
 }
 
 // Evaluated once per span, so that clearing and dealing out agree: the tracks that are rendered this span,
-// and those whose span the thread that renders them clears just before (they receive no other track, so
-// nothing else writes into their span). Thread 0 clears every other span before the first level, which
-// spreads clearing the spans over both threads.
+// and those whose span starts empty, for its first writer to store into (they receive no other track, so
+// only the thread that renders them writes their span; a track that renders no voice clears it). Thread 0
+// clears every other span before the first level.
 std::array<bool, kMixTracks> span_rendered{};
-std::array<bool, kMixTracks> span_cleared_late{};
+std::array<bool, kMixTracks> span_stored{};
 
 void PrepareTrackSpans() {
   span_rendered.fill(false);
   ForEachMixedTrack([](int t) { span_rendered[t] = MixCallbacks.TrackAudible(t); });
   for (int t = 0; t < kMixTracks; ++t) {
-    span_cleared_late[t] =
-        span_rendered[t] && RoutingLevel[t] <= MaxRoutingLevel && !MixCallbacks.TrackReceives(t);
+    span_stored[t] = span_rendered[t] && RoutingLevel[t] <= MaxRoutingLevel && !MixCallbacks.TrackReceives(t);
     if (TrackMixBuffers[t] == nullptr) continue;
-    TrackBufferFilled[t] = true;
-    if (!span_cleared_late[t]) ClearBus(TrackBus(t, SpanFrames));
+    TrackBufferFilled[t] = !span_stored[t];
+    if (!span_stored[t]) ClearBus(TrackBus(t, SpanFrames));
   }
 }
 
@@ -129,8 +128,11 @@ void PrefetchVoices(const std::uint8_t* tracks, int count) {
   }
 }
 
-void ClearLateSpan(int t) {
-  if (span_cleared_late[t]) ClearBus(TrackBus(t, SpanFrames));
+// A track whose span was left empty for its renderer, not rendered after all.
+void FillUnrenderedSpan(int t) {
+  if (TrackMixBuffers[t] == nullptr || TrackBufferFilled[t]) return;
+  ClearBus(TrackBus(t, SpanFrames));
+  TrackBufferFilled[t] = true;
 }
 
 // The meters are taken from the first span of a block only.
@@ -184,7 +186,7 @@ bool DealLevelAndStart() {
   });
   if (second.Count == 0) return false;
   if (!SMPThread->Idle()) {
-    for (int i = 0; i < second.Count; ++i) ClearLateSpan(second.Tracks[i]);
+    for (int i = 0; i < second.Count; ++i) FillUnrenderedSpan(second.Tracks[i]);
     return false;
   }
   dealt_tracks[1] = second;
@@ -280,7 +282,14 @@ void RenderTrack(int t, int share, std::span<std::int32_t> scratch) {
   for (int v = 0; v < voices; ++v) {
     span.Voice = static_cast<std::uint16_t>(v);
     if (share <= 0) MixVoice = span.Voice;
-    if (!MixCallbacks.RenderVoice(span)) continue;
+    if (!MixCallbacks.RenderVoice(span)) {
+      // A span left empty for its first writer is filled by a rendered voice, else made silent here.
+      if (!TrackBufferFilled[t]) {
+        ClearBus(own);
+        TrackBufferFilled[t] = true;
+      }
+      continue;
+    }
     rendered = true;
     if (!drum) MixCallbacks.AdvanceVoiceEnvelopes(t, v);
   }
@@ -332,7 +341,6 @@ void MixShare(int share) {
   for (; rendered < list.Count; ++rendered) {
     if (second && SMPThread->PassAbandoned()) break;
     const int t = list.Tracks[rendered];
-    ClearLateSpan(t);
     std::span<std::int32_t> scratch;
     if (second) {
       // A target without a bus gets nothing either way.
