@@ -21,7 +21,7 @@ std::int32_t MasterWritePos = 0;
 std::int32_t OutputReadPos = 0;
 std::array<std::int32_t, kMixTracks> TrackBufferPos{};
 std::array<std::int32_t, kMixTracks> TrackBufferPrevPos{};
-std::array<bool, kMixTracks> TrackBufferFilled{};
+std::array<SpanFilledFlag, kMixTracks> TrackBufferFilled{};
 std::int32_t SpanFrames = 0;
 std::int32_t BlockFramesLeft = 0;
 std::uint16_t MixTrack = 0;
