@@ -70,6 +70,10 @@ struct PendingAdd {
 };
 alignas(64) std::array<PendingAdd, kMaxSharedTargets> pending_adds{};
 int pending_count = 0;
+// How many leading values of each span are zero already. Clearing a span that thread 0 has just read makes
+// its lines travel back, so thread 1 clears the spans of a pass once thread 0 has added them, while it
+// waits for the next pass, rather than at the start of that pass. Thread 1's own.
+std::array<std::size_t, kMaxSharedTargets> clean_values{};
 
 // The second thread's span for `target`, cleared when the pass first uses it.
 std::span<std::int32_t> SharedTargetSpanFor(Bus target) {
@@ -78,10 +82,20 @@ std::span<std::int32_t> SharedTargetSpanFor(Bus target) {
       return std::span(shared_spans[i].Values).first(target.size());
   }
   if (pending_count == kMaxSharedTargets) return {};
-  pending_adds[pending_count] = {target.data(), target.size()};
-  const std::span<std::int32_t> span = std::span(shared_spans[pending_count++].Values).first(target.size());
-  ClearBus(span);
+  const int index = pending_count++;
+  pending_adds[index] = {target.data(), target.size()};
+  const std::span<std::int32_t> span = std::span(shared_spans[index].Values).first(target.size());
+  if (clean_values[index] < span.size()) ClearBus(span.subspan(clean_values[index]));
+  clean_values[index] = 0;
   return span;
+}
+
+// After thread 0 has added the spans of the last pass.
+void CleanSharedTargetSpans() {
+  for (int i = 0; i < pending_count; ++i) {
+    ClearBus(std::span(shared_spans[i].Values).first(pending_adds[i].Values));
+    clean_values[i] = pending_adds[i].Values;
+  }
 }
 
 void AddSharedTargetSpans() {
@@ -201,7 +215,10 @@ void RenderLevels() {
       CpuMeterPause(0);
       const bool done = SMPThread->WaitPass();
       CpuMeterResume(0);
-      if (done) AddSharedTargetSpans();
+      if (done) {
+        AddSharedTargetSpans();
+        SMPThread->SharedSpansAdded();
+      }
     }
     if (CurrentRoutingLevel == 255) break;
   }
@@ -458,6 +475,10 @@ bool SMPPlayer::WaitPass() {
   return ended;
 }
 
+void SMPPlayer::SharedSpansAdded() {
+  added_pass_.store(started_pass_.load(std::memory_order_relaxed), std::memory_order_release);
+}
+
 bool SMPPlayer::PassAbandoned() const {
   return abandoned_.load(std::memory_order_acquire);
 }
@@ -465,9 +486,11 @@ bool SMPPlayer::PassAbandoned() const {
 void SMPPlayer::Execute() {
   std::uint32_t seen = 0;
   std::uint32_t wakes = wake_count_.load();
+  bool spans_used = false;
   auto started = [&] { return started_pass_.load() != seen || terminated_.load(std::memory_order_relaxed); };
+  auto added = [&] { return spans_used && added_pass_.load(std::memory_order_acquire) == seen; };
   while (true) {
-    if (!SpinUntil(started, kIdleSpin)) {
+    if (!SpinUntil([&] { return started() || added(); }, kIdleSpin)) {
       worker_sleeping_.store(true);
       {
         std::unique_lock lock(mutex_);
@@ -478,7 +501,14 @@ void SMPPlayer::Execute() {
       continue;
     }
     if (terminated_.load()) break;
+    if (!started()) {
+      // Thread 0 added what the last pass left for it and reads those spans no more.
+      CleanSharedTargetSpans();
+      spans_used = false;
+      continue;
+    }
     seen = started_pass_.load(std::memory_order_acquire);
+    spans_used = true;
     CpuMeterStart(1);
     MixShare(1);
     CpuMeterStop(1);
