@@ -21,15 +21,18 @@ std::int32_t MasterWritePos = 0;
 std::int32_t OutputReadPos = 0;
 std::array<std::int32_t, kMixTracks> TrackBufferPos{};
 std::array<std::int32_t, kMixTracks> TrackBufferPrevPos{};
-std::array<bool, kMixTracks> TrackBufferFilled{};
-std::int32_t SpanFrames = 0;
+std::array<SpanFilledFlag, kMixTracks> TrackBufferFilled{};
+// The working values below are set by thread 0 at every track and voice it renders, while the second
+// mixing thread reads SpanFrames all the time: each starts a cache line of its own, so that none of them
+// shares one with SpanFrames, whatever order they are laid out in.
+alignas(64) std::int32_t SpanFrames = 0;
 std::int32_t BlockFramesLeft = 0;
-std::uint16_t MixTrack = 0;
-std::uint16_t MixVoice = 0;
-bool DirectMix = false;
-std::uint8_t MixTarget = 0;
-std::uint8_t MixEffect = 0;
-bool SpanVoiceRendered = false;
+alignas(64) std::uint16_t MixTrack = 0;
+alignas(64) std::uint16_t MixVoice = 0;
+alignas(64) bool DirectMix = false;
+alignas(64) std::uint8_t MixTarget = 0;
+alignas(64) std::uint8_t MixEffect = 0;
+alignas(64) bool SpanVoiceRendered = false;
 std::atomic<bool> MixerBusy{false};
 std::array<std::atomic<std::int32_t>, kPeakSlots> TrackPeaks{};
 std::atomic<bool> PeaksTaken{false};

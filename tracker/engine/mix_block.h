@@ -26,7 +26,16 @@ extern std::int32_t MasterWritePos;  // restarts at 0 in every block
 extern std::int32_t OutputReadPos;
 extern std::array<std::int32_t, kMixTracks> TrackBufferPos;      // survive from block to block
 extern std::array<std::int32_t, kMixTracks> TrackBufferPrevPos;  // where each track's latest span began
-extern std::array<bool, kMixTracks> TrackBufferFilled;  // the span holds valid data: the next writer adds
+// One flag per cache line: the two mixing threads set the flags of their own tracks at every voice, and
+// flags that shared a line would bounce it between the processors.
+struct alignas(64) SpanFilledFlag {
+  bool Value = false;
+  SpanFilledFlag() = default;
+  SpanFilledFlag(bool value) : Value(value) {}  // NOLINT: stands for a bool
+  operator bool() const { return Value; }       // NOLINT
+};
+// The span holds valid data: the next writer adds.
+extern std::array<SpanFilledFlag, kMixTracks> TrackBufferFilled;
 extern std::int32_t SpanFrames;
 extern std::int32_t BlockFramesLeft;
 extern std::uint16_t MixTrack;

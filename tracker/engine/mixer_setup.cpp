@@ -21,7 +21,8 @@ bool SMPThreadRunning = false;
 
 namespace {
 
-struct LoadCounts {
+// Each mixing thread writes its own counts at every pass: one cache line each.
+struct alignas(64) LoadCounts {
   std::uint64_t Start = 0;
   std::uint64_t PrevStart = 0;
   std::uint64_t End = 0;

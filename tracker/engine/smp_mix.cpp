@@ -70,6 +70,10 @@ struct PendingAdd {
 };
 alignas(64) std::array<PendingAdd, kMaxSharedTargets> pending_adds{};
 int pending_count = 0;
+// How many leading values of each span are zero already. Clearing a span that thread 0 has just read makes
+// its lines travel back, so thread 1 clears the spans of a pass once thread 0 has added them, while it
+// waits for the next pass, rather than at the start of that pass. Thread 1's own.
+std::array<std::size_t, kMaxSharedTargets> clean_values{};
 
 // The second thread's span for `target`, cleared when the pass first uses it.
 std::span<std::int32_t> SharedTargetSpanFor(Bus target) {
@@ -78,10 +82,20 @@ std::span<std::int32_t> SharedTargetSpanFor(Bus target) {
       return std::span(shared_spans[i].Values).first(target.size());
   }
   if (pending_count == kMaxSharedTargets) return {};
-  pending_adds[pending_count] = {target.data(), target.size()};
-  const std::span<std::int32_t> span = std::span(shared_spans[pending_count++].Values).first(target.size());
-  ClearBus(span);
+  const int index = pending_count++;
+  pending_adds[index] = {target.data(), target.size()};
+  const std::span<std::int32_t> span = std::span(shared_spans[index].Values).first(target.size());
+  if (clean_values[index] < span.size()) ClearBus(span.subspan(clean_values[index]));
+  clean_values[index] = 0;
   return span;
+}
+
+// After thread 0 has added the spans of the last pass.
+void CleanSharedTargetSpans() {
+  for (int i = 0; i < pending_count; ++i) {
+    ClearBus(std::span(shared_spans[i].Values).first(pending_adds[i].Values));
+    clean_values[i] = pending_adds[i].Values;
+  }
 }
 
 void AddSharedTargetSpans() {
@@ -100,21 +114,20 @@ void ForEachMixedTrack(Fn fn) {
 }
 
 // Evaluated once per span, so that clearing and dealing out agree: the tracks that are rendered this span,
-// and those whose span the thread that renders them clears just before (they receive no other track, so
-// nothing else writes into their span). Thread 0 clears every other span before the first level, which
-// spreads clearing the spans over both threads.
+// and those whose span starts empty, for its first writer to store into (they receive no other track, so
+// only the thread that renders them writes their span; a track that renders no voice clears it). Thread 0
+// clears every other span before the first level.
 std::array<bool, kMixTracks> span_rendered{};
-std::array<bool, kMixTracks> span_cleared_late{};
+std::array<bool, kMixTracks> span_stored{};
 
 void PrepareTrackSpans() {
   span_rendered.fill(false);
   ForEachMixedTrack([](int t) { span_rendered[t] = MixCallbacks.TrackAudible(t); });
   for (int t = 0; t < kMixTracks; ++t) {
-    span_cleared_late[t] =
-        span_rendered[t] && RoutingLevel[t] <= MaxRoutingLevel && !MixCallbacks.TrackReceives(t);
+    span_stored[t] = span_rendered[t] && RoutingLevel[t] <= MaxRoutingLevel && !MixCallbacks.TrackReceives(t);
     if (TrackMixBuffers[t] == nullptr) continue;
-    TrackBufferFilled[t] = true;
-    if (!span_cleared_late[t]) ClearBus(TrackBus(t, SpanFrames));
+    TrackBufferFilled[t] = !span_stored[t];
+    if (!span_stored[t]) ClearBus(TrackBus(t, SpanFrames));
   }
 }
 
@@ -129,8 +142,11 @@ void PrefetchVoices(const std::uint8_t* tracks, int count) {
   }
 }
 
-void ClearLateSpan(int t) {
-  if (span_cleared_late[t]) ClearBus(TrackBus(t, SpanFrames));
+// A track whose span was left empty for its renderer, not rendered after all.
+void FillUnrenderedSpan(int t) {
+  if (TrackMixBuffers[t] == nullptr || TrackBufferFilled[t]) return;
+  ClearBus(TrackBus(t, SpanFrames));
+  TrackBufferFilled[t] = true;
 }
 
 // The meters are taken from the first span of a block only.
@@ -184,7 +200,7 @@ bool DealLevelAndStart() {
   });
   if (second.Count == 0) return false;
   if (!SMPThread->Idle()) {
-    for (int i = 0; i < second.Count; ++i) ClearLateSpan(second.Tracks[i]);
+    for (int i = 0; i < second.Count; ++i) FillUnrenderedSpan(second.Tracks[i]);
     return false;
   }
   dealt_tracks[1] = second;
@@ -199,7 +215,10 @@ void RenderLevels() {
       CpuMeterPause(0);
       const bool done = SMPThread->WaitPass();
       CpuMeterResume(0);
-      if (done) AddSharedTargetSpans();
+      if (done) {
+        AddSharedTargetSpans();
+        SMPThread->SharedSpansAdded();
+      }
     }
     if (CurrentRoutingLevel == 255) break;
   }
@@ -280,7 +299,14 @@ void RenderTrack(int t, int share, std::span<std::int32_t> scratch) {
   for (int v = 0; v < voices; ++v) {
     span.Voice = static_cast<std::uint16_t>(v);
     if (share <= 0) MixVoice = span.Voice;
-    if (!MixCallbacks.RenderVoice(span)) continue;
+    if (!MixCallbacks.RenderVoice(span)) {
+      // A span left empty for its first writer is filled by a rendered voice, else made silent here.
+      if (!TrackBufferFilled[t]) {
+        ClearBus(own);
+        TrackBufferFilled[t] = true;
+      }
+      continue;
+    }
     rendered = true;
     if (!drum) MixCallbacks.AdvanceVoiceEnvelopes(t, v);
   }
@@ -332,7 +358,6 @@ void MixShare(int share) {
   for (; rendered < list.Count; ++rendered) {
     if (second && SMPThread->PassAbandoned()) break;
     const int t = list.Tracks[rendered];
-    ClearLateSpan(t);
     std::span<std::int32_t> scratch;
     if (second) {
       // A target without a bus gets nothing either way.
@@ -450,6 +475,10 @@ bool SMPPlayer::WaitPass() {
   return ended;
 }
 
+void SMPPlayer::SharedSpansAdded() {
+  added_pass_.store(started_pass_.load(std::memory_order_relaxed), std::memory_order_release);
+}
+
 bool SMPPlayer::PassAbandoned() const {
   return abandoned_.load(std::memory_order_acquire);
 }
@@ -457,9 +486,11 @@ bool SMPPlayer::PassAbandoned() const {
 void SMPPlayer::Execute() {
   std::uint32_t seen = 0;
   std::uint32_t wakes = wake_count_.load();
+  bool spans_used = false;
   auto started = [&] { return started_pass_.load() != seen || terminated_.load(std::memory_order_relaxed); };
+  auto added = [&] { return spans_used && added_pass_.load(std::memory_order_acquire) == seen; };
   while (true) {
-    if (!SpinUntil(started, kIdleSpin)) {
+    if (!SpinUntil([&] { return started() || added(); }, kIdleSpin)) {
       worker_sleeping_.store(true);
       {
         std::unique_lock lock(mutex_);
@@ -470,7 +501,14 @@ void SMPPlayer::Execute() {
       continue;
     }
     if (terminated_.load()) break;
+    if (!started()) {
+      // Thread 0 added what the last pass left for it and reads those spans no more.
+      CleanSharedTargetSpans();
+      spans_used = false;
+      continue;
+    }
     seen = started_pass_.load(std::memory_order_acquire);
+    spans_used = true;
     CpuMeterStart(1);
     MixShare(1);
     CpuMeterStop(1);

@@ -60,6 +60,8 @@ class SMPPlayer {
   // Waits up to 5000 ms. A pass that is still running afterwards is abandoned: it renders no further track,
   // and what it rendered for shared buses is never added.
   bool WaitPass();
+  // After WaitPass: thread 0 has added what the pass rendered for shared buses.
+  void SharedSpansAdded();
   // The thread renders tracks of the current pass; read by the thread itself between tracks.
   bool PassAbandoned() const;
 
@@ -76,6 +78,7 @@ class SMPPlayer {
   std::atomic<bool> abandoned_{false};
   std::atomic<bool> terminated_{false};
   std::atomic<bool> waiter_sleeping_{false};
+  std::atomic<std::uint32_t> added_pass_{0};
   // Written by thread 1.
   alignas(64) std::atomic<std::uint32_t> done_pass_{0};
   std::atomic<bool> worker_sleeping_{false};

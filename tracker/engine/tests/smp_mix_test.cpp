@@ -233,9 +233,9 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
     std::vector<std::int32_t> sent;   // what the send buffer held after each block
   };
 
-  // Track `muted` (unless -1) is muted for blocks 3 to 6 and audible again afterwards. `senders` go to a send
-  // buffer instead of the master.
-  Mixed Render(bool two_threads, int blocks, int muted, const std::vector<int>& senders) {
+  // Track `muted` (unless -1) is muted for blocks 3 to 6 and audible again afterwards; the voice of track
+  // `stopped` (unless -1) ends before block 4. `senders` go to a send buffer instead of the master.
+  Mixed Render(bool two_threads, int blocks, int muted, int stopped, const std::vector<int>& senders) {
     SetSMPMode(two_threads);
     EXPECT_EQ(SMPThread != nullptr, two_threads);
     setup.Reallocate();
@@ -251,6 +251,7 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
     Mixed all;
     for (int b = 0; b < blocks; ++b) {
       if (muted >= 0) TrackAudible[muted] = b < 3 || b > 6;
+      if (stopped >= 0 && b == 4) VoiceBlock(stopped).Voices[0].Data = nullptr;
       MixBlockSMP();
       const auto out = setup.Output16(MixSetup::kBlock);
       all.output.insert(all.output.end(), out.begin(), out.end());
@@ -273,20 +274,24 @@ TEST_F(SMPMixEqualityTest, TwoThreadsMixTheSameBlocksAsOne) {
   struct Case {
     const char* what;
     int muted;
+    int stopped;
     std::vector<int> senders;
   };
+  // Of the tracks on level 0, thread 0 mixes 0, 2, 4 and 9, thread 1 mixes 1, 3 and 5.
   const Case cases[] = {
-      {"every track audible", -1, {}},
-      {"a source of the master muted for a while", 3, {}},
-      {"a source of a receiving track muted for a while", 1, {}},
-      {"a receiving track muted for a while", 7, {}},
-      // 3 and 5 are mixed by thread 1, 4 by thread 0; 9 stays on the master.
-      {"tracks of both threads into one send buffer", -1, {3, 4, 5}},
+      {"every track audible", -1, -1, {}},
+      {"a source of the master muted for a while", 3, -1, {}},
+      {"a source of a receiving track muted for a while", 1, -1, {}},
+      {"a receiving track muted for a while", 7, -1, {}},
+      // Its ring must fall silent, though nothing is rendered into it any more.
+      {"a voice of thread 0 ends", -1, 4, {}},
+      {"a voice of thread 1 ends", -1, 3, {}},
+      {"tracks of both threads into one send buffer", -1, -1, {3, 4, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Mixed one = Render(false, 12, c.muted, c.senders);
-    const Mixed two = Render(true, 12, c.muted, c.senders);
+    const Mixed one = Render(false, 12, c.muted, c.stopped, c.senders);
+    const Mixed two = Render(true, 12, c.muted, c.stopped, c.senders);
     ASSERT_EQ(one.output.size(), two.output.size());
     EXPECT_TRUE(std::any_of(one.output.begin(), one.output.end(), [](std::int16_t v) { return v != 0; }));
     for (std::size_t i = 0; i < one.output.size(); ++i) {
