@@ -1,17 +1,21 @@
 #include "tracker/shell/main_window/main_window.h"
 
+#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
 #include <QToolTip>
-#include <QHelpEvent>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -22,11 +26,11 @@
 #include "tracker/engine/player.h"
 #include "tracker/engine/transport.h"
 #include "tracker/shell/artwork/artwork.h"
+#include "tracker/shell/controls/sor_controls.h"
 #include "tracker/shell/main_window/header_values.h"
 #include "tracker/shell/main_window/order_list.h"
-#include "tracker/shell/pattern/pattern_font.h"
-#include "tracker/shell/controls/sor_controls.h"
 #include "tracker/shell/main_window/settings_view.h"
+#include "tracker/shell/pattern/pattern_font.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/file_work.h"
 #include "tracker/song/module_loader.h"
@@ -50,6 +54,11 @@ bool ScopeFade = false;
 int ModulePictureIndex = 0;
 TVQ2Form* VQ2Form = nullptr;
 
+StartupHintActions& StartupHints() {
+  static StartupHintActions actions;
+  return actions;
+}
+
 SoundOutputControl& MainWindowSound() {
   static SoundOutputControl control{[] { return Engine().SoundOn(); }, [] { TransportPeers().StartSound(); },
                                     [] {}};
@@ -58,7 +67,9 @@ SoundOutputControl& MainWindowSound() {
 
 namespace {
 
-QString Hex2(int v) { return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+QString Hex2(int v) {
+  return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
 
 QColor SchemeColor(int index) {
   const std::uint32_t c = SchemeColors()[static_cast<std::size_t>(index)];
@@ -93,7 +104,9 @@ void PaintBox::mousePressEvent(QMouseEvent* e) {
   if (OnMouseDown) OnMouseDown(e);
 }
 
-SequenceList::SequenceList(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::ClickFocus); }
+SequenceList::SequenceList(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::ClickFocus);
+}
 
 std::vector<int> SequenceList::SelectedRows() const {
   std::vector<int> rows;
@@ -255,18 +268,23 @@ TVQ2Form::TVQ2Form(QWidget* parent) : Form(parent) {
   col->addWidget(pbrowser, 1);
   states = new SorStatusBar(Client());
   states->setObjectName(QStringLiteral("states"));
-  states->Panels = {{QString::fromStdString(StatusText), 250}, {Tr("Octave : 3-4", "Octave: 3-4"), 80},
-                    {Tr("Pas : 1", "Add: 1"), 64}, {QString(), 128}};
+  states->Panels = {{QString::fromStdString(StatusText), 250},
+                    {Tr("Octave : 3-4", "Octave: 3-4"), 80},
+                    {Tr("Pas : 1", "Add: 1"), 64},
+                    {QString(), 128}};
   states->setFixedHeight(19);
   statep = new SorProgressBar(states);
   statep->setObjectName(QStringLiteral("statep"));
   statep->setTextVisible(false);
   col->addWidget(states);
   AcceptFiles([this](const QStringList& files) { WMDropFiles(files); });
+  timer = new QTimer(this);
+  timer->setObjectName(QStringLiteral("timer"));
+  timer->setInterval(750);
+  connect(timer, &QTimer::timeout, this, [this] { timerTimer(); });
   qApp->installEventFilter(this);
   resize(792, 512 + (MainMenu() ? MainMenu()->sizeHint().height() : 0));
-  // Docked, the window is at least 768 x 512 inside.
-  Client()->setMinimumSize(768, 512);
+  WMGetMinMaxInfo();
 }
 
 TVQ2Form::~TVQ2Form() {
@@ -296,9 +314,10 @@ QAction* TVQ2Form::AddItem(QMenu* menu, const char* name, const char* french, co
   return a;
 }
 
-QAction* TVQ2Form::AddTool(QToolBar* bar, const char* name, int image, const char* french, const char* english,
-                           int tag, QActionGroup* group) {
-  QAction* a = AddToolButton(bar, ImageListIcon(tools_, image, kToolImageSize), Tr(french, english), tag, group);
+QAction* TVQ2Form::AddTool(QToolBar* bar, const char* name, int image, const char* french,
+                           const char* english, int tag, QActionGroup* group) {
+  QAction* a =
+      AddToolButton(bar, ImageListIcon(tools_, image, kToolImageSize), Tr(french, english), tag, group);
   a->setObjectName(QString::fromUtf8(name));
   items_[a->objectName()] = a;
   if (QWidget* w = bar->widgetForAction(a)) w->setObjectName(QString::fromUtf8(name));
@@ -319,11 +338,12 @@ void TVQ2Form::BuildMenus() {
       ->setData(1);
   AddItem(m, "mopen", "&Ouvrir...", "&Open...", QKeySequence(QStringLiteral("Ctrl+O")), false);
   AddItem(m, "msave", "&Sauver", "&Save", QKeySequence(QStringLiteral("Ctrl+S")), false);
-  AddItem(m, "msaveas", "Sauver &sous...", "Save &As...", QKeySequence(QStringLiteral("Ctrl+Shift+S")), false);
+  AddItem(m, "msaveas", "Sauver &sous...", "Save &As...", QKeySequence(QStringLiteral("Ctrl+Shift+S")),
+          false);
   AddItem(m, "msavedefault", "Sauver comme module de démararge", "Save As Startup Module", none, false);
   m->addSeparator();
-  connect(AddItem(m, "mbrowser", "Browser", nullptr, QKeySequence(QStringLiteral("Ctrl+B"))), &QAction::triggered,
-          this, [this] { Browser(); });
+  connect(AddItem(m, "mbrowser", "Browser", nullptr, QKeySequence(QStringLiteral("Ctrl+B"))),
+          &QAction::triggered, this, [this] { Browser(); });
   AddItem(m, "mparams", "Pa&ramètres...", "Pa&rameters...", none, false);
   QMenu* mexport = m->addMenu(Tr("&Exporter", "&Export"));
   mexport->setObjectName(QStringLiteral("mexport"));
@@ -338,8 +358,9 @@ void TVQ2Form::BuildMenus() {
   // Edit
   m = main1->addMenu(Tr("&Edition", "&Edit"));
   m->setObjectName(QStringLiteral("meditm"));
-  for (auto [name, fr, en] : {std::tuple{"mtrack", "Pis&te", "Trac&k"}, std::tuple{"mpatt", "&Pattern", "Patter&n"},
-                              std::tuple{"mblock", "&Bloc", "&Block"}}) {
+  for (auto [name, fr, en] :
+       {std::tuple{"mtrack", "Pis&te", "Trac&k"}, std::tuple{"mpatt", "&Pattern", "Patter&n"},
+        std::tuple{"mblock", "&Bloc", "&Block"}}) {
     QMenu* sub = m->addMenu(Tr(fr, en));
     sub->setObjectName(QString::fromUtf8(name));
     sub->setEnabled(false);
@@ -351,7 +372,8 @@ void TVQ2Form::BuildMenus() {
   AddItem(mclr, "mclrsnd", "&Échantillons", "&Samples", none, false)->setData(2);
   AddItem(m, "mcleanup", "Nettoyage...", "Cleanup...", none, false);
   m->addSeparator();
-  QAction* msound = AddItem(m, "msound", "&Son activé", "Sound Enabled", QKeySequence(QStringLiteral("Ctrl+F12")));
+  QAction* msound =
+      AddItem(m, "msound", "&Son activé", "Sound Enabled", QKeySequence(QStringLiteral("Ctrl+F12")));
   msound->setCheckable(true);
   msound->setChecked(MainWindowSound().SoundOn());
   connect(msound, &QAction::triggered, this, [this] { msoundClick(); });
@@ -380,9 +402,9 @@ void TVQ2Form::BuildMenus() {
     const char* en;
     int tag;
   };
-  for (const PlayItem& pi : {PlayItem{"mplay", "&Jouer", "&Play", 1}, PlayItem{"mplaypatt", "Jouer &pattern",
-                                                                                "Play Pa&ttern", 2},
-                             PlayItem{"mloop", "Jouer bouc&le", "Play &Loop", 3}}) {
+  for (const PlayItem& pi :
+       {PlayItem{"mplay", "&Jouer", "&Play", 1}, PlayItem{"mplaypatt", "Jouer &pattern", "Play Pa&ttern", 2},
+        PlayItem{"mloop", "Jouer bouc&le", "Play &Loop", 3}}) {
     QAction* a = AddItem(m, pi.name, pi.fr, pi.en);
     a->setData(pi.tag);
     connect(a, &QAction::triggered, this, [this, a, pi] { Play(pi.tag, a); });
@@ -463,8 +485,8 @@ void TVQ2Form::BuildMenus() {
   AddItem(m, "mmixer", "Mi&xer", nullptr, QKeySequence(QStringLiteral("F11")), false);
   AddItem(m, "mfx", "Track E&ffects", nullptr, QKeySequence(QStringLiteral("Shift+F11")), false);
   AddItem(m, "mauto", "&Automation", nullptr, QKeySequence(QStringLiteral("Ctrl+F11")), false);
-  connect(AddItem(m, "mshowpatt", "&Pattern", nullptr, QKeySequence(QStringLiteral("F12"))), &QAction::triggered,
-          this, [this] { PatternW(); });
+  connect(AddItem(m, "mshowpatt", "&Pattern", nullptr, QKeySequence(QStringLiteral("F12"))),
+          &QAction::triggered, this, [this] { PatternW(); });
   connect(AddItem(m, "mshowdrums", "&Drums Pattern", nullptr, QKeySequence(QStringLiteral("Shift+F12"))),
           &QAction::triggered, this, [this] { DrumsW(false); });
   // ?
@@ -480,10 +502,9 @@ void TVQ2Form::BuildMenus() {
 
   popup1 = new QMenu(this);
   popup1->setObjectName(QStringLiteral("popup1"));
-  for (auto [name, fr, en, which] :
-       {std::tuple{"prestart", "Point de &redémarrage", "&Restart point", 0},
-        std::tuple{"ploopstart", "&Début de la boucle", "Loop &Start", 1},
-        std::tuple{"ploopend", "&Fin de la boucle", "Loop &End", 2}}) {
+  for (auto [name, fr, en, which] : {std::tuple{"prestart", "Point de &redémarrage", "&Restart point", 0},
+                                     std::tuple{"ploopstart", "&Début de la boucle", "Loop &Start", 1},
+                                     std::tuple{"ploopend", "&Fin de la boucle", "Loop &End", 2}}) {
     QAction* a = AddItem(popup1, name, fr, en);
     a->setData(1);
     connect(a, &QAction::triggered, this, [this, which] {
@@ -496,7 +517,8 @@ void TVQ2Form::BuildMenus() {
   popup2->setObjectName(QStringLiteral("popup2"));
   AddItem(popup2, "pvq2", "&Sorvinaxel 2", nullptr)->setCheckable(true);
   AddItem(popup2, "pft2", "&Fasttracker 2", nullptr)->setCheckable(true);
-  for (const char* name : {"popup3", "popup4", "fxpopup", "ipopup", "iloadpopup", "ploadpopup", "pdb", "irclevel"}) {
+  for (const char* name :
+       {"popup3", "popup4", "fxpopup", "ipopup", "iloadpopup", "ploadpopup", "pdb", "irclevel"}) {
     auto* pm = new QMenu(this);
     pm->setObjectName(QString::fromUtf8(name));
   }
@@ -520,7 +542,8 @@ void TVQ2Form::BuildToolBars() {
     QAction* a = AddTool(maintools, names[i], images[i], fr[i], en[i], i + 1, play);
     connect(a, &QAction::triggered, this, [this, a, i] { Play(i + 1, a); });
   }
-  connect(AddTool(maintools, "tstopb", kToolStop, "Stop", "Stop"), &QAction::triggered, this, [this] { Stop(); });
+  connect(AddTool(maintools, "tstopb", kToolStop, "Stop", "Stop"), &QAction::triggered, this,
+          [this] { Stop(); });
   QAction* teditb = AddTool(maintools, "teditb", kToolRecord, "Editer", "Edit");
   teditb->setCheckable(true);
   connect(teditb, &QAction::triggered, this, [this] { Edition(); });
@@ -532,8 +555,9 @@ void TVQ2Form::BuildToolBars() {
   connect(tfullb, &QAction::triggered, this, [this] { FullScreen(); });
   AddTool(maintools, "trewire", kToolReWire, "ReWire Panel", "ReWire Panel")->setVisible(false);
   AddTool(maintools, "tconfigb", kToolConfig, "Configuration", "Configuration")->setEnabled(false);
-  connect(AddTool(maintools, "thelp", kToolHelp, "Aide", "Help"), &QAction::triggered, this, [this] { Help(); });
-  auto* panel = new QWidget(maintools);
+  connect(AddTool(maintools, "thelp", kToolHelp, "Aide", "Help"), &QAction::triggered, this,
+          [this] { Help(); });
+  panel = new QWidget(maintools);
   panel->setObjectName(QStringLiteral("panel"));
   panel->setFixedSize(300, 24);
   auto* l1 = new QLabel(Tr("Octave :", "Octave:"), panel);
@@ -692,7 +716,8 @@ void TVQ2Form::BuildOrderPages() {
   lseq->OnRowDoubleClick = [this](int row) { lseqDblClick(row); };
   lseq->OnDrop = [this](int drop, bool copy) { lseqDragDrop(drop, copy); };
   lseq->OnInfoTip = [](int row) {
-    return row < SongLength ? QString::fromStdString(std::string(PatternNames[OrderList[row]].View())) : QString();
+    return row < SongLength ? QString::fromStdString(std::string(PatternNames[OrderList[row]].View()))
+                            : QString();
   };
   lseq->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lseq, &QWidget::customContextMenuRequested, this,
@@ -725,7 +750,8 @@ void TVQ2Form::BuildOrderPages() {
   connect(AddTool(seqtb, "p2dupb", kToolDuplicate, "Ajouter une séquence avec le pattern courant",
                   "Add a sequence with the current pattern"),
           &QAction::triggered, this, [this] { pinsbClick(); });
-  connect(AddTool(seqtb, "p2delb", kToolDelete, "Effacer la séquence sélectionnée", "Delete the selected sequence"),
+  connect(AddTool(seqtb, "p2delb", kToolDelete, "Effacer la séquence sélectionnée",
+                  "Delete the selected sequence"),
           &QAction::triggered, this, [this] { p2delbClick(); });
   page2->addTab(mpage2, QStringLiteral("mpage2"));
   tpage = new QWidget;
@@ -836,6 +862,10 @@ void TVQ2Form::BuildHeader() {
     w->setObjectName(QString::fromUtf8(name));
     page->addTab(w, QString::fromUtf8(name));
   }
+  // The instrument number panel; the instrument page fills it. Full screen carries it to the main tool bar.
+  pinstr = new QWidget(page->widget(0));
+  pinstr->setObjectName(QStringLiteral("pinstr"));
+  pinstr->setGeometry(0, 0, 120, 22);
   wintools = new QToolBar(pmain);
   wintools->setObjectName(QStringLiteral("wintools"));
   wintools->setIconSize(QSize(16, 16));
@@ -851,14 +881,17 @@ void TVQ2Form::BuildHeader() {
     p.fillRect(timep->rect(), SchemeColor(8));
     p.drawImage(0, 5, FontPicture(line));
   };
-  wintools->addWidget(timep);
+  timepitem = wintools->addWidget(timep);
+  timesep = wintools->addSeparator();
+  timesep->setObjectName(QStringLiteral("timesep"));
   QActionGroup* pages = new QActionGroup(this);
   QAction* tmmod = AddTool(wintools, "tmmod", kToolSequence, "Séquence", "Sequence", 0, pages);
   QAction* tmtrans = AddTool(wintools, "tmtrans", kToolTranspose, "Transposer", "Transpose", 0, pages);
   tmmod->setCheckable(true);
   tmtrans->setCheckable(true);
   tmmod->setChecked(true);
-  connect(tmmod, &QAction::triggered, this, [this] { page2->setCurrentWidget(OptionSwitchOn(20) ? mpage : mpage2); });
+  connect(tmmod, &QAction::triggered, this,
+          [this] { page2->setCurrentWidget(OptionSwitchOn(20) ? mpage : mpage2); });
   connect(tmtrans, &QAction::triggered, this, [this] { page2->setCurrentWidget(tpage); });
   AddTool(wintools, "pins", kToolInstrument, "Instrument", "Instrument")->setEnabled(false);
   AddTool(wintools, "pspl", kToolSample, "Echantillon", "Sample")->setEnabled(false);
@@ -884,20 +917,17 @@ void TVQ2Form::BuildPatternPanel() {
   auto* v = new QVBoxLayout(ppatt);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  patt = new PaintBox(ppatt);
+  // The view's row, where full screen also puts the sequence list on the right.
+  pattrow = new QWidget(ppatt);
+  pattrow->setObjectName(QStringLiteral("pattrow"));
+  auto* row = new QHBoxLayout(pattrow);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  patt = new PaintBox(pattrow);
   patt->setObjectName(QStringLiteral("patt"));
-  // The pattern view draws its rows here once it is bound; until then only the frames of its two areas.
-  patt->OnPaint = [this](QPainter& p) {
-    p.fillRect(patt->rect(), SchemeColor(8));
-    Canvas canvas(p);
-    const int h = patt->height() - 12 * (DisplaySwitchOn(1) ? 1 : 0) - 10;
-    const int half = std::max(0, (h - 22) / 2);
-    for (int top : {4, 4 + half + 22}) {
-      DrawFrame3D(canvas, 4, top, patt->width() - 12 + 5, half + 5, false, false, false);
-      p.fillRect(6, top + 2, patt->width() - 12 + 1, half + 1, SchemeColor(8));
-    }
-  };
-  v->addWidget(patt, 1);
+  patt->OnPaint = [this](QPainter& p) { pattPaint(p); };
+  row->addWidget(patt, 1);
+  v->addWidget(pattrow, 1);
   auto* pnavig = new QWidget(ppatt);
   pnavig->setObjectName(QStringLiteral("pnavig"));
   pnavig->setFixedHeight(20);
@@ -991,10 +1021,16 @@ void TVQ2Form::ShowModuleDisplay(const ModuleDisplay& display) {
   DrawOrderStrip(true);
 }
 
-void TVQ2Form::SetCaption(std::string_view caption) { setWindowTitle(QString::fromUtf8(caption.data(), caption.size())); }
+void TVQ2Form::SetCaption(std::string_view caption) {
+  setWindowTitle(QString::fromUtf8(caption.data(), caption.size()));
+}
 
-bool TVQ2Form::OptionSwitch(int index) { return OptionSwitchOn(index); }
-bool TVQ2Form::DisplaySwitch(int index) { return DisplaySwitchOn(index); }
+bool TVQ2Form::OptionSwitch(int index) {
+  return OptionSwitchOn(index);
+}
+bool TVQ2Form::DisplaySwitch(int index) {
+  return DisplaySwitchOn(index);
+}
 
 bool TVQ2Form::AskYesNo(std::string_view question) {
   return Prompts().MessageBox(QString::fromUtf8(question.data(), question.size()), kDefaultCaption,
@@ -1030,7 +1066,9 @@ void TVQ2Form::SetStatusText(std::string_view text) {
   states->repaint();
 }
 
-void TVQ2Form::RestoreStatusText() { SetStatusText(StatusText); }
+void TVQ2Form::RestoreStatusText() {
+  SetStatusText(StatusText);
+}
 
 void TVQ2Form::SetRestingStatusText(std::string_view text) {
   StatusText = std::string(text);
@@ -1050,15 +1088,26 @@ void TVQ2Form::SetProgressRange(int maximum, int step) {
   statep->SetStep(step);
   statep->SetPosition(0);
 }
-void TVQ2Form::RaiseProgressMaximum(int amount) { statep->SetMax(statep->Max() + amount); }
-void TVQ2Form::SetProgressStep(int step) { statep->SetStep(step); }
-void TVQ2Form::StepProgress() { statep->StepIt(); }
-void TVQ2Form::AdvanceProgress(int amount) { statep->StepBy(amount); }
-void TVQ2Form::ResetProgress() { statep->SetPosition(0); }
+void TVQ2Form::RaiseProgressMaximum(int amount) {
+  statep->SetMax(statep->Max() + amount);
+}
+void TVQ2Form::SetProgressStep(int step) {
+  statep->SetStep(step);
+}
+void TVQ2Form::StepProgress() {
+  statep->StepIt();
+}
+void TVQ2Form::AdvanceProgress(int amount) {
+  statep->StepBy(amount);
+}
+void TVQ2Form::ResetProgress() {
+  statep->SetPosition(0);
+}
 
 void TVQ2Form::ShowPlayState(std::uint8_t state) {
   const char* names[3] = {"tplayb", "tplaypattb", "tloopb"};
-  for (int i = 0; i < 3; ++i) static_cast<QAction*>(Item(QString::fromUtf8(names[i])))->setChecked(state == i + 1);
+  for (int i = 0; i < 3; ++i)
+    static_cast<QAction*>(Item(QString::fromUtf8(names[i])))->setChecked(state == i + 1);
   realbpml->setVisible(state != 0);
   bpmt->setVisible(state == 0);
   lseq->update();
@@ -1115,6 +1164,13 @@ void TVQ2Form::mdrumsClick() {
 }
 
 void TVQ2Form::ApplyTrackCount() {
+  {
+    // A track may not send into a track that no longer exists: it goes to the master.
+    const AudioLockGuard lock;
+    for (int t = 0; t < std::min<int>(TrackCount, kTrackSlots); ++t) {
+      if (Tracks[t].Output >= TrackCount) Tracks[t].Output = 0;
+    }
+  }
   const QSignalBlocker b(ntrackt);
   ntrackt->setText(QString::number(TrackCount));
   ppattResize();
@@ -1152,34 +1208,243 @@ void TVQ2Form::TakePlayPosition() {
   InternalUpdate = false;
 }
 
+int KeepTrackInView(int cursor, int first, int visible) {
+  return std::clamp(cursor, first, first + std::max(1, visible) - 1);
+}
+
+int WheelRows(int delta, int lines_per_beat) {
+  const int per_row = 120 / std::clamp(lines_per_beat, 1, 120);
+  return -delta / per_row;
+}
+
+SizeLimits MainSizeLimits(QSize frame, QSize screen, bool docked) {
+  const QSize widest(screen.width() + 2 * frame.width(), screen.height() + 2 * frame.height());
+  if (docked) return {QSize(frame.width() + 768, frame.height() + 512), widest};
+  return {QSize(frame.width() + 768, frame.height() + 264), QSize(widest.width(), frame.height() + 264)};
+}
+
+std::vector<QRect> PatternPanelGaps(int view_width, const QRect& upper, const QRect& lower,
+                                    int visible_tracks, int track_width) {
+  std::vector<QRect> gaps;
+  const int tracks_end = visible_tracks * track_width + 26;
+  for (const QRect& area : {upper, lower}) {
+    if (tracks_end < view_width + 2)
+      gaps.emplace_back(tracks_end, area.top(), view_width + 2 - tracks_end, area.height());
+    gaps.emplace_back(6, area.top(), 2, area.height());
+    gaps.emplace_back(24, area.top(), 2, area.height());
+  }
+  return gaps;
+}
+
+std::array<QRect, 2> TVQ2Form::PatternAreas() const {
+  const int h = patt->height() - 12 * (DisplaySwitchOn(1) ? 1 : 0) - 10;
+  const int half = std::max(0, (h - 22) / 2);
+  const int width = patt->width() - 12;
+  return {QRect(6, 6, width, half), QRect(6, 6 + half + 22, width, half)};
+}
+
 void TVQ2Form::ppattResize() {
   const int track_width = FT2Mode ? 98 : 144;
   const int width = patt->width() - 12;
-  const int visible = std::max(1, (width - 24) / track_width);
-  if (TrackCount > visible) {
+  const int fit = std::max(1, (width - 24) / track_width);
+  if (TrackCount > fit) {
+    PatternView.VisibleTracks = fit;
+    PatternView.FirstTrack = std::min(PatternView.FirstTrack, TrackCount - fit);
+    const QSignalBlocker b(cps);
     cps->setEnabled(true);
-    cps->setMaximum(TrackCount - visible);
-    cps->setPageStep(visible);
+    cps->setMaximum(TrackCount - fit);
+    cps->setPageStep(fit);
+    cps->setSingleStep(1);
+    cps->setValue(PatternView.FirstTrack);
   } else {
+    PatternView.VisibleTracks = std::max<int>(1, TrackCount);
+    PatternView.FirstTrack = 0;
     const QSignalBlocker b(cps);
     cps->setValue(0);
     cps->setEnabled(false);
   }
+  PatternView.CursorTrack =
+      KeepTrackInView(std::min<int>(PatternView.CursorTrack, std::max(0, TrackCount - 1)),
+                      PatternView.FirstTrack, PatternView.VisibleTracks);
   patt->update();
 }
 
-void TVQ2Form::cpsChange() { patt->update(); }
+void TVQ2Form::cpsChange() {
+  if (!PatternIsDocked()) return;
+  PatternView.FirstTrack = cps->value();
+  PatternView.CursorTrack =
+      KeepTrackInView(PatternView.CursorTrack, PatternView.FirstTrack, PatternView.VisibleTracks);
+  patt->update();
+}
+
+void TVQ2Form::pattPaint(QPainter& p) {
+  // The pattern view draws its rows over this once it is bound; until then the areas stay empty.
+  p.fillRect(patt->rect(), SchemeColor(8));
+  if (!PatternIsDocked()) return;
+  Canvas canvas(p);
+  const std::array<QRect, 2> areas = PatternAreas();
+  for (const QRect& area : areas) {
+    DrawFrame3D(canvas, 4, area.top() - 2, area.width() + 5, area.height() + 5, false, false, false);
+  }
+  for (const QRect& gap : PatternPanelGaps(areas[0].width(), areas[0], areas[1], PatternView.VisibleTracks,
+                                           FT2Mode ? 98 : 144)) {
+    p.fillRect(gap, SchemeColor(8));
+  }
+}
 
 void TVQ2Form::resizeEvent(QResizeEvent* e) {
   Form::resizeEvent(e);
   statep->setGeometry(states->PanelRect(3));
   ppattResize();
+  WMSize();
+}
+
+void TVQ2Form::changeEvent(QEvent* e) {
+  Form::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange) WMSize();
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) WMGetMinMaxInfo();
+}
+
+void TVQ2Form::showEvent(QShowEvent* e) {
+  Form::showEvent(e);
+  if (shown_once_ || e->spontaneous()) return;
+  shown_once_ = true;
+  // The start-up hints run once, after the first showing.
+  HintStep = 0;
+  timer->start();
+}
+
+void TVQ2Form::WMSize() {
+  if (!isActiveWindow() || DisplaySwitchOn(15) || !shown_once_) return;
+  if (isMaximized()) {
+    SetMainMaximized(true);
+    return;
+  }
+  if (isMinimized()) return;
+  const QRect g = geometry();
+  RecordMainBounds(g.x(), g.y(), g.width(), PatternIsDocked() ? g.height() : -1);
+  SetMainMaximized(false);
+}
+
+void TVQ2Form::WMGetMinMaxInfo() {
+  // The frame inside the window's border is the menu bar above the client.
+  const QSize frame(0, MainMenu() ? MainMenu()->sizeHint().height() : 0);
+  const QSize screen_size = screen() ? screen()->availableGeometry().size() : QSize(4096, 4096);
+  const SizeLimits limits = MainSizeLimits(frame, screen_size, PatternIsDocked());
+  setMinimumSize(limits.Minimum);
+  setMaximumSize(limits.Maximum.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+}
+
+void TVQ2Form::timerTimer() {
+  if (in_timer_ || !isVisible()) return;
+  in_timer_ = true;
+  StartupHintActions& hints = StartupHints();
+  const char* marks[] = {"tiins", "tispl", "tiplug", "pwpattern", "tbrowser", "tchat"};
+  auto mark = [this](const char* name, bool on) {
+    if (auto* w = findChild<QToolButton*>(QString::fromUtf8(name))) {
+      w->setProperty("marked", on);
+      w->setDown(on);
+    }
+  };
+  if (HintStep == 0) {
+    if (OptionSwitchOn(17) && hints.CheckForUpdates) hints.CheckForUpdates();
+    if (OptionSwitchOn(18) && hints.DownloadNews && hints.DownloadNews() && hints.ShowNews) hints.ShowNews();
+    if (OptionSwitchOn(23) && hints.ShowTips) hints.ShowTips();
+  } else if (HintStep <= 6) {
+    if (HintStep > 1) mark(marks[HintStep - 2], false);
+    mark(marks[HintStep - 1], true);
+  } else {
+    for (const char* name : marks) mark(name, false);
+    timer->stop();
+  }
+  ++HintStep;
+  in_timer_ = false;
+}
+
+bool TVQ2Form::FormMouseWheel(const WheelMessage& wheel) {
+  if (in_wheel_) return false;
+  in_wheel_ = true;
+  bool taken = false;
+  const QPoint at(wheel.x, wheel.y);
+  if (Tag == 1) {
+    // The chat and the browser take the wheel themselves once they are docked in their panels.
+    for (QWidget* panel_host : {pchat, pbrowser}) {
+      if (!panel_host->isVisible()) continue;
+      QWidget* target = panel_host->childAt(panel_host->mapFromGlobal(at));
+      if (!target) target = panel_host;
+      QWheelEvent e(target->mapFromGlobal(QPointF(at)), QPointF(at), QPoint(), QPoint(0, wheel.delta),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(target, &e);
+      taken = true;
+      break;
+    }
+  } else {
+    QWidget* under = QApplication::widgetAt(at);
+    bool in_list = false;
+    for (QWidget* w = under; w && w != this; w = w->parentWidget()) {
+      if (qobject_cast<QAbstractItemView*>(w) || dynamic_cast<SequenceList*>(w)) {
+        in_list = true;
+        break;
+      }
+    }
+    if (!in_list) {
+      // The list views scroll themselves; elsewhere the wheel moves the pattern cursor.
+      taken = true;
+      if (!(Engine().PlayState() != 0 && FollowPlay)) {
+        const int last = std::max(0, PatternRows[CurPattern] - 1);
+        PatternView.CursorRow =
+            std::clamp(PatternView.CursorRow + WheelRows(wheel.delta, LinesPerBeat), 0, last);
+        patt->update();
+      }
+    }
+  }
+  in_wheel_ = false;
+  return taken;
 }
 
 void TVQ2Form::mfullClick() {
   PatternFullScreen = !PatternFullScreen;
   static_cast<QAction*>(Item(QStringLiteral("mfull")))->setChecked(PatternFullScreen);
-  pmain->setVisible(!PatternFullScreen);
+  auto* row = static_cast<QHBoxLayout*>(pattrow->layout());
+  if (PatternFullScreen) {
+    lseq->setParent(pattrow);
+    lseq->setFixedWidth(124);
+    lseq->setMinimumHeight(0);
+    lseq->setMaximumHeight(QWIDGETSIZE_MAX);
+    row->addWidget(lseq);
+    wintools->removeAction(timesep);
+    wintools->removeAction(timepitem);
+    QAction* first = maintools->actions().isEmpty() ? nullptr : maintools->actions().first();
+    maintools->insertAction(first, timepitem);
+    maintools->insertAction(first, timesep);
+    panel->setFixedWidth(256 + pinstr->width() + 4);
+    pinstr->setParent(panel);
+    pinstr->move(256, (panel->height() - pinstr->height()) / 2);
+    pmain->hide();
+  } else {
+    row->removeWidget(lseq);
+    lseq->setParent(mpage2);
+    lseq->setMinimumWidth(0);
+    lseq->setMaximumWidth(QWIDGETSIZE_MAX);
+    lseq->setGeometry(0, 0, 148, 204);
+    maintools->removeAction(timesep);
+    maintools->removeAction(timepitem);
+    QAction* first = wintools->actions().isEmpty() ? nullptr : wintools->actions().first();
+    wintools->insertAction(first, timepitem);
+    wintools->insertAction(first, timesep);
+    pinstr->setParent(page->widget(0));
+    pinstr->move(0, 0);
+    panel->setFixedWidth(300);
+    pmain->show();
+  }
+  lseq->show();
+  pinstr->show();
+  timep->show();
+  for (QToolBar* bar : {maintools, wintools}) {
+    bar->setIconSize(QSize(16, 16));
+    bar->update();
+  }
+  ppattResize();
 }
 
 void TVQ2Form::FullScreen() {
@@ -1202,18 +1467,16 @@ void TVQ2Form::mmainwClick() {
   if (PatternIsDocked()) {
     ppatt->show();
     states->SimplePanel = false;
-    setMinimumHeight(0);
-    setMaximumHeight(QWIDGETSIZE_MAX);
-    Client()->setMinimumSize(768, 512);
+    WMGetMinMaxInfo();
     resize(width(), OldHeight);
     ppattResize();
   } else {
     OldHeight = height();
-    Client()->setMinimumSize(768, 264);
     ppatt->hide();
     states->SimplePanel = true;
     states->SetSimpleText(QString::fromStdString(StatusText));
-    setFixedHeight(264 + menu);
+    WMGetMinMaxInfo();
+    resize(width(), 264 + menu);
   }
   statep->setVisible(PatternIsDocked());
   states->update();
@@ -1269,7 +1532,9 @@ void TVQ2Form::Play(int tag, QObject* sender) {
   }
 }
 
-void TVQ2Form::Stop() { Engine().StopPlayback(false); }
+void TVQ2Form::Stop() {
+  Engine().StopPlayback(false);
+}
 
 void TVQ2Form::Edition() {
   EditMode = !EditMode;
@@ -1363,6 +1628,10 @@ void TVQ2Form::MouseLeave(QObject* control, QObject*) {
 }
 
 bool TVQ2Form::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Wheel && qobject_cast<QWidget*>(watched) &&
+      (watched == this || isAncestorOf(static_cast<QWidget*>(watched)))) {
+    if (FormMouseWheel(WheelMessageFrom(*static_cast<QWheelEvent*>(e)))) return true;
+  }
   if (e->type() == QEvent::Enter && watched == realbpml) MouseEnter(watched);
   if (e->type() == QEvent::Leave && watched == bpmt) MouseLeave(watched, nullptr);
   if (e->type() == QEvent::KeyPress) {
@@ -1443,7 +1712,8 @@ void TVQ2Form::DrawSequenceRow(QPainter& p, const QRect& r, int row) {
   if (!selected && DisplaySwitchOn(8) && GradientFillAvailable && state != 0) {
     const QColor sel = SchemeColor(10);
     auto blend = [&](double t) {
-      return QColor::fromRgbF(sel.redF() * (1 - t) + back.redF() * t, sel.greenF() * (1 - t) + back.greenF() * t,
+      return QColor::fromRgbF(sel.redF() * (1 - t) + back.redF() * t,
+                              sel.greenF() * (1 - t) + back.greenF() * t,
                               sel.blueF() * (1 - t) + back.blueF() * t);
     };
     const int from_restart = row - RestartPosition;
@@ -1452,7 +1722,8 @@ void TVQ2Form::DrawSequenceRow(QPainter& p, const QRect& r, int row) {
       g.setColorAt(0, blend(from_restart / 4.0));
       g.setColorAt(1, blend((from_restart + 1) / 4.0));
       p.fillRect(r, g);
-    } else if ((state == 2 && row == CurPosition) || (state == 3 && row >= LoopStartOrder && row <= LoopEndOrder)) {
+    } else if ((state == 2 && row == CurPosition) ||
+               (state == 3 && row >= LoopStartOrder && row <= LoopEndOrder)) {
       QLinearGradient g(r.left(), 0, r.right(), 0);
       g.setColorAt(0, back);
       g.setColorAt(1, sel);
@@ -1496,7 +1767,10 @@ void TVQ2Form::DrawSequenceRow(QPainter& p, const QRect& r, int row) {
 
 void TVQ2Form::pposbChange() {
   CurPosition = static_cast<std::uint16_t>(pposb->value());
-  if (FollowPosition && !InternalUpdate) SetPlayPosition(CurPosition, 0, 0);
+  if (FollowPosition && !InternalUpdate && SetPlayPosition(CurPosition, 0, 0) &&
+      !TransportPeers().ReWireMode()) {
+    ResetTempoDisplay();
+  }
   DrawOrderStrip(true);
   timep->update();
 }
@@ -1516,7 +1790,8 @@ void TVQ2Form::p2MouseDown(int y) {
 void TVQ2Form::pnbrs1Click(UpDown::Button b) {
   {
     const AudioLockGuard lock;
-    OrderList[CurPosition] = static_cast<std::uint8_t>(std::clamp(OrderList[CurPosition] + (b == UpDown::btNext ? 1 : -1), 0, 255));
+    OrderList[CurPosition] = static_cast<std::uint8_t>(
+        std::clamp(OrderList[CurPosition] + (b == UpDown::btNext ? 1 : -1), 0, 255));
   }
   DrawOrderStrip(true);
 }
@@ -1524,8 +1799,8 @@ void TVQ2Form::pnbrs1Click(UpDown::Button b) {
 void TVQ2Form::pnbrs2Click(UpDown::Button b) {
   {
     const AudioLockGuard lock;
-    DrumOrderList[CurPosition] =
-        static_cast<std::uint8_t>(std::clamp(DrumOrderList[CurPosition] + (b == UpDown::btNext ? 1 : -1), 0, 255));
+    DrumOrderList[CurPosition] = static_cast<std::uint8_t>(
+        std::clamp(DrumOrderList[CurPosition] + (b == UpDown::btNext ? 1 : -1), 0, 255));
   }
   DrawOrderStrip(true);
 }
@@ -1562,7 +1837,8 @@ void TVQ2Form::p2insbClick() {
 }
 
 void TVQ2Form::pins2bClick(int tag) {
-  const bool inserted = InsertPositionAt(tag == 0 ? CurPosition : std::min(CurPosition + 1, kMaxSongLength - 1));
+  const bool inserted =
+      InsertPositionAt(tag == 0 ? CurPosition : std::min(CurPosition + 1, kMaxSongLength - 1));
   // Copying the audible tracks into the new pattern is the pattern commands' part.
   SetSongLengthEdit();
   mrt->setText(Hex2(RestartPosition));
@@ -1626,7 +1902,9 @@ int TVQ2Form::LoopPointPosition(bool from_popup) const {
   return CurPosition;
 }
 
-void TVQ2Form::Restart(bool from_popup) { mrt->setText(Hex2(LoopPointPosition(from_popup))); }
+void TVQ2Form::Restart(bool from_popup) {
+  mrt->setText(Hex2(LoopPointPosition(from_popup)));
+}
 
 void TVQ2Form::LoopStart(bool from_popup) {
   const AudioLockGuard lock;
@@ -1678,7 +1956,8 @@ bool TVQ2Form::bpmtKeyDown(int key) {
 
 void TVQ2Form::tempotChange() {
   const AudioLockGuard lock;
-  TicksPerLine = static_cast<std::uint16_t>(std::clamp(ParseDecimalText(tempot->text(), TicksPerLine), 1, 31));
+  TicksPerLine =
+      static_cast<std::uint16_t>(std::clamp(ParseDecimalText(tempot->text(), TicksPerLine), 1, 31));
   if (!FT2Mode) ApplyTiming(false);
 }
 
@@ -1712,7 +1991,8 @@ void TVQ2Form::cpatttChange() {
 
 void TVQ2Form::lngtChange() {
   const int fallback = 0;
-  const int v = DisplaySwitchOn(3) ? ParseHexText(lngt->text(), fallback) : ParseDecimalText(lngt->text(), fallback);
+  const int v =
+      DisplaySwitchOn(3) ? ParseHexText(lngt->text(), fallback) : ParseDecimalText(lngt->text(), fallback);
   const AudioLockGuard lock;
   PatternRows[CurPattern] = static_cast<std::uint16_t>(std::clamp(v, 1, 256));
 }
@@ -1746,6 +2026,8 @@ void TVQ2Form::mrtChange() {
   lseq->update();
 }
 
-void TVQ2Form::mnametChange() { ModuleTitle = mnamet->text().left(64).toStdString(); }
+void TVQ2Form::mnametChange() {
+  ModuleTitle = mnamet->text().left(64).toStdString();
+}
 
 }  // namespace sorv

@@ -2,14 +2,17 @@
 // The main window TVQ2Form: menus, tool bars, the song-position pages, the module header edits, the docked
 // pattern panel and the status bar; it is also the shell side of the song's services for what it shows.
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/forms/form.h"
+#include "platform/forms/key_events.h"
 #include "tracker/shell/controls/themed_controls.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/song_services.h"
@@ -40,6 +43,40 @@ struct SoundOutputControl {
   std::function<void()> StopSound;
 };
 SoundOutputControl& MainWindowSound();
+
+// What the first hint step starts; the update check, the news and the tips windows bind their routines.
+struct StartupHintActions {
+  std::function<void()> CheckForUpdates;
+  std::function<bool()> DownloadNews;  // true when the news arrived
+  std::function<void()> ShowNews;
+  std::function<void()> ShowTips;
+};
+StartupHintActions& StartupHints();
+
+// Where the pattern view stands: its first shown track, how many tracks fit and the cursor. The window
+// lays the view out and moves the cursor through this; the view reads it when it draws.
+struct PatternViewPlace {
+  int FirstTrack = 0;
+  int VisibleTracks = 1;
+  int CursorTrack = 0;
+  int CursorRow = 0;
+};
+// The cursor's track moved into [first, first + visible - 1].
+int KeepTrackInView(int cursor, int first, int visible);
+// Rows the wheel moves the cursor: -delta / (120 / lines per beat).
+int WheelRows(int delta, int lines_per_beat);
+
+// The outer size limits of the main window, frame = outer size - client size. Docked the window may grow to
+// the screen and more; undocked its height stays at the frame + 264, so only the width can change.
+struct SizeLimits {
+  QSize Minimum, Maximum;
+};
+SizeLimits MainSizeLimits(QSize frame, QSize screen, bool docked);
+
+// What the docked panel fills in the background colour around the pattern view's two row areas: the strip
+// right of the last shown track, when the tracks end before the view's edge, and the gaps x 6..8 and 24..26.
+std::vector<QRect> PatternPanelGaps(int view_width, const QRect& upper, const QRect& lower,
+                                    int visible_tracks, int track_width);
 
 // A paint box: its paint handler draws into an off-screen picture, mouse presses go to a handler.
 class PaintBox : public QWidget {
@@ -152,6 +189,12 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
   void addtChange();
   void ppattResize();
   void cpsChange();
+  void pattPaint(QPainter& p);
+  void timerTimer();
+  // True when the wheel was taken (it moved the cursor or went to a docked panel).
+  bool FormMouseWheel(const WheelMessage& wheel);
+  void WMSize();
+  void WMGetMinMaxInfo();
   void WMDropFiles(const QStringList& files);
   void WMActivateApp();
   // Order list
@@ -205,6 +248,11 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
   SorStatusBar* states;
   SorProgressBar* statep;
   QMenu *popup1, *popup2;
+  QWidget *pinstr, *panel, *pattrow;
+  QAction *timepitem, *timesep;
+  QTimer* timer;
+  int HintStep = 0;
+  PatternViewPlace PatternView;
   int OldHeight = 512;
   bool InternalUpdate = false;
   int EditingPatternView = 0;
@@ -216,12 +264,14 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
   bool MessageReceived(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   QAction* AddItem(QMenu* menu, const char* name, const char* french, const char* english,
                    const QKeySequence& keys = {}, bool enabled = true);
-  QAction* AddTool(QToolBar* bar, const char* name, int image, const char* french, const char* english, int tag = 0,
-                   QActionGroup* group = nullptr);
+  QAction* AddTool(QToolBar* bar, const char* name, int image, const char* french, const char* english,
+                   int tag = 0, QActionGroup* group = nullptr);
   void BuildMenus();
   void BuildToolBars();
   void BuildHeader();
@@ -238,6 +288,11 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
   std::map<QString, QAction*> items_;
   QImage tools_;
   std::vector<QColor> palette_;
+  bool shown_once_ = false;
+  bool in_timer_ = false;
+  bool in_wheel_ = false;
+  // The pattern view's row areas inside `patt`.
+  std::array<QRect, 2> PatternAreas() const;
 };
 
 // The one main window (nullptr before it is made).

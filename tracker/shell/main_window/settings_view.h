@@ -15,5 +15,11 @@ void SetOptionSwitch(int index, bool on);
 int PatternFontRow();
 bool PatternIsDocked();
 void SetPatternDocked(bool docked);
+// The main window's last normal bounds (left, top, width, height) and whether it was last maximised; a
+// negative height leaves the recorded one.
+std::array<int, 4> MainBounds();
+void RecordMainBounds(int left, int top, int width, int height);
+bool MainWasMaximized();
+void SetMainMaximized(bool maximized);
 
 }  // namespace sorv

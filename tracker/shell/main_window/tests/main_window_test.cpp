@@ -13,6 +13,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +26,9 @@
 #include <vector>
 
 #include "platform/forms/prompts.h"
-#include "platform/system/folders.h"
 #include "platform/forms/tests/qt_test_app.h"
+#include "platform/system/folders.h"
+#include "tools/modtool/module_info.h"
 #include "tracker/engine/transport.h"
 #include "tracker/shell/controls/sor_controls.h"
 #include "tracker/shell/main_window/header_values.h"
@@ -36,7 +40,7 @@
 #include "tracker/song/module_reset.h"
 #include "tracker/song/sample_formats.h"
 #include "tracker/song/song_model.h"
-#include "tools/modtool/module_info.h"
+#include "tracker/song/track_model.h"
 
 namespace sorv {
 namespace {
@@ -86,7 +90,8 @@ class MainWindow : public ::testing::Test {
     QApplication::sendEvent(w, &press);
   }
   void Release(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = {}) {
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, mods);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        mods);
     QApplication::sendEvent(w, &release);
   }
   void Move(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = {}) {
@@ -191,23 +196,49 @@ TEST_F(MainWindow, OrderListEdgeCases) {
        },
        {0x10, 0x12, 0x14},
        2},
-      {"delete every row keeps the first", 3, 0, 0,
+      {"delete every row keeps the first",
+       3,
+       0,
+       0,
        [](MainWindow& t) {
          for (int r = 0; r < 3; ++r) t.window->lseq->Selection[r] = true;
          t.Action("p2delb")->trigger();
        },
-       {0x10}, 0},
-      {"up arrow at pattern 255 stays", 2, 0, 1,
+       {0x10},
+       0},
+      {"up arrow at pattern 255 stays",
+       2,
+       0,
+       1,
        [](MainWindow& t) {
          OrderList[1] = 255;
          t.window->p2nbrs1->OnClick(UpDown::btNext);
        },
-       {0x10, 0xFF}, 0},
-      {"first previous line at position 2 goes to 0", 5, 0, 2,
-       [](MainWindow& t) { t.Press(t.window->pposl1, QPoint(8, 1)); }, {0x10, 0x11, 0x12, 0x13, 0x14}, 0},
-      {"add with a new pattern at 256 positions on the last changes nothing", 256, 0, 255, tool("p2insb"), {}, 0},
-      {"move rows 0 and 1 behind row 4", 5, 0, 0, [](MainWindow& t) { t.Drag({0, 1}, 5, false); },
-       {0x12, 0x13, 0x14, 0x10, 0x11}, 0},
+       {0x10, 0xFF},
+       0},
+      {"first previous line at position 2 goes to 0",
+       5,
+       0,
+       2,
+       [](MainWindow& t) { t.Press(t.window->pposl1, QPoint(8, 1)); },
+       {0x10, 0x11, 0x12, 0x13, 0x14},
+       0},
+      {"add with a new pattern at 256 positions on the last changes nothing",
+       256,
+       0,
+       255,
+       tool("p2insb"),
+       {},
+       0},
+      {"move rows 0 and 1 behind row 4",
+       5,
+       0,
+       0,
+       [](MainWindow& t) {
+         t.Drag({0, 1}, 5, false);
+       },
+       {0x12, 0x13, 0x14, 0x10, 0x11},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,9 +302,9 @@ TEST(HeaderTexts, TempoArrowSteps) {
     bool up;
     const char* result;
     int caret_after;
-  } cases[] = {{"125.000", 3, true, "126.000", 3},  {"125.000", 5, false, "124.900", 5},
-               {"125.000", 1, true, "225.000", 1},  {"999.500", 3, true, "999.999", 3},
-               {"125.000", 7, true, "125.001", 7},  {"10.000", 2, false, "10.000", 2},
+  } cases[] = {{"125.000", 3, true, "126.000", 3}, {"125.000", 5, false, "124.900", 5},
+               {"125.000", 1, true, "225.000", 1}, {"999.500", 3, true, "999.999", 3},
+               {"125.000", 7, true, "125.001", 7}, {"10.000", 2, false, "10.000", 2},
                {"125.000", 4, true, "126.000", 4}};
   for (const Case& c : cases) {
     const auto r = StepTempo(QString::fromLatin1(c.text), c.caret, c.up);
@@ -289,8 +320,14 @@ TEST(HeaderTexts, ParseFloatTextKeepsDigitsAndTheFirstSeparator) {
     const char* text;
     char separator;
     double value;
-  } cases[] = {{"1,234.5 BPM", '.', 1234.5}, {"-12", '.', 12}, {"1.2.3", '.', 1.23}, {"BPM", '.', 77},
-               {"", '.', 77},               {"12a5,0", ',', 125.0}, {"125,5", ',', 125.5}, {".", '.', 77}};
+  } cases[] = {{"1,234.5 BPM", '.', 1234.5},
+               {"-12", '.', 12},
+               {"1.2.3", '.', 1.23},
+               {"BPM", '.', 77},
+               {"", '.', 77},
+               {"12a5,0", ',', 125.0},
+               {"125,5", ',', 125.5},
+               {".", '.', 77}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(ParseFloatText(c.text, 77, c.separator), c.value) << c.text;
 }
 
@@ -467,7 +504,8 @@ TEST_F(MainWindow, AChangedLinkedSampleIsReloadedAfterYes) {
   SetPromptService(std::move(prompts));
   window->WMActivateApp();
   ASSERT_EQ(script->Asked().size(), 1u);
-  EXPECT_EQ(script->Asked()[0].text.toStdString(), file.string() + " has been modified.\r\nDo you want to reload it?");
+  EXPECT_EQ(script->Asked()[0].text.toStdString(),
+            file.string() + " has been modified.\r\nDo you want to reload it?");
   ASSERT_NE(SampleData[5], nullptr);
   // The reloaded data is what a fresh load of the new file gives.
   ASSERT_TRUE(LoadSampleFile(file, 0, 6, 0, false));
@@ -477,6 +515,220 @@ TEST_F(MainWindow, AChangedLinkedSampleIsReloadedAfterYes) {
   EXPECT_EQ(std::memcmp(SampleData[5], SampleData[6], loaded), 0);
   window->WMActivateApp();
   EXPECT_EQ(script->Asked().size(), 1u) << "asked once per change";
+}
+
+TEST(MainWindowLayout, TrackInViewWheelRowsSizeLimitsAndPanelGaps) {
+  struct Keep {
+    int cursor, first, visible, kept;
+  };
+  for (const Keep& k :
+       {Keep{3, 0, 5, 3}, Keep{7, 0, 5, 4}, Keep{2, 4, 5, 4}, Keep{63, 58, 6, 63}, Keep{9, 9, 0, 9}}) {
+    EXPECT_EQ(KeepTrackInView(k.cursor, k.first, k.visible), k.kept)
+        << k.cursor << " in " << k.first << "+" << k.visible;
+  }
+  struct Wheel {
+    int delta, lines_per_beat, rows;
+  };
+  for (const Wheel& w : {Wheel{120, 4, -4}, Wheel{-120, 4, 4}, Wheel{-240, 8, 16}, Wheel{120, 7, -7},
+                         Wheel{-120, 32, 40}, Wheel{-120, 0, 1}}) {
+    EXPECT_EQ(WheelRows(w.delta, w.lines_per_beat), w.rows) << w.delta << " at " << w.lines_per_beat;
+  }
+  const SizeLimits docked = MainSizeLimits(QSize(8, 30), QSize(1280, 1024), true);
+  EXPECT_EQ(docked.Minimum, QSize(776, 542));
+  EXPECT_EQ(docked.Maximum, QSize(1296, 1084));
+  const SizeLimits undocked = MainSizeLimits(QSize(8, 30), QSize(1280, 1024), false);
+  EXPECT_EQ(undocked.Minimum, QSize(776, 294));
+  EXPECT_EQ(undocked.Maximum, QSize(1296, 294)) << "undocked only the width can change";
+  const QRect upper(6, 6, 600, 100), lower(6, 128, 600, 100);
+  // Three FT2 tracks end at 3 x 98 + 26 = 320, before the view's edge: the strip to 602 is filled.
+  const std::vector<QRect> gaps = PatternPanelGaps(600, upper, lower, 3, 98);
+  const std::vector<QRect> expected = {QRect(320, 6, 282, 100), QRect(6, 6, 2, 100),
+                                       QRect(24, 6, 2, 100),    QRect(320, 128, 282, 100),
+                                       QRect(6, 128, 2, 100),   QRect(24, 128, 2, 100)};
+  EXPECT_EQ(gaps, expected);
+  // Tracks running past the edge leave only the two gaps of each area.
+  EXPECT_EQ(PatternPanelGaps(600, upper, lower, 4, 144).size(), 4u);
+}
+
+TEST_F(MainWindow, FewerTracksSendTheirOutputsToTheMaster) {
+  SetTrackCount(8);
+  Tracks[0].Output = 5;
+  Tracks[1].Output = 7;
+  Tracks[2].Output = 3;
+  Tracks[3].Output = 4;
+  Tracks[10].Output = 12;  // beyond the track count: not one of the tracks that play
+  SetTrackCount(4);
+  window->ApplyTrackCount();
+  EXPECT_EQ(Tracks[0].Output, 0);
+  EXPECT_EQ(Tracks[1].Output, 0);
+  EXPECT_EQ(Tracks[2].Output, 3) << "a send to a track that remains stays";
+  EXPECT_EQ(Tracks[3].Output, 0) << "the track count itself is no track";
+  EXPECT_EQ(Tracks[10].Output, 12);
+  EXPECT_EQ(window->ntrackt->text(), "4");
+}
+
+TEST_F(MainWindow, TheCursorTrackStaysAmongTheShownTracks) {
+  SetTrackCount(64);
+  window->ApplyTrackCount();
+  const int visible = window->PatternView.VisibleTracks;
+  ASSERT_LT(visible, 64);
+  EXPECT_TRUE(window->cps->isEnabled());
+  EXPECT_EQ(window->cps->maximum(), 64 - visible);
+  EXPECT_EQ(window->cps->pageStep(), visible);
+  window->PatternView.CursorTrack = 40;
+  window->cps->setValue(10);
+  EXPECT_EQ(window->PatternView.FirstTrack, 10);
+  EXPECT_EQ(window->PatternView.CursorTrack, 10 + visible - 1) << "pulled back to the last shown track";
+  window->cps->setValue(20);
+  EXPECT_EQ(window->PatternView.CursorTrack, 20) << "pushed on to the first shown track";
+  // Fewer tracks than fit: all shown, the bar at 0 and off, the cursor within the tracks.
+  window->PatternView.CursorTrack = 50;
+  SetTrackCount(2);
+  window->ApplyTrackCount();
+  EXPECT_FALSE(window->cps->isEnabled());
+  EXPECT_EQ(window->cps->value(), 0);
+  EXPECT_EQ(window->PatternView.FirstTrack, 0);
+  EXPECT_EQ(window->PatternView.CursorTrack, 1);
+  SetTrackCount(8);
+  window->ApplyTrackCount();
+}
+
+TEST_F(MainWindow, TheWheelMovesThePatternCursorButNotInListsOrWhileFollowing) {
+  PatternRows[CurPattern] = 64;
+  LinesPerBeat = 4;
+  window->PatternView.CursorRow = 0;
+  auto wheel = [](QWidget* w, int delta) {
+    const QPoint at(w->width() / 2, w->height() / 2);
+    QWheelEvent e(QPointF(at), QPointF(w->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+  };
+  struct Case {
+    const char* name;
+    int delta;
+    int row;
+  };
+  for (const Case& c :
+       {Case{"a notch towards the user", -120, 4}, Case{"two more", -240, 12}, Case{"away again", 120, 8},
+        Case{"far away stops at row 0", 1200, 0}, Case{"far towards stops at the last row", -120 * 40, 63}}) {
+    wheel(window->patt, c.delta);
+    EXPECT_EQ(window->PatternView.CursorRow, c.row) << c.name;
+  }
+  window->page2->setCurrentWidget(window->mpage2);
+  wheel(window->lseq, 120);
+  EXPECT_EQ(window->PatternView.CursorRow, 63) << "the sequence list takes its own wheel";
+  struct Playing : EngineServices {
+    std::uint8_t PlayState() override { return 1; }
+  } playing;
+  InstallEngineServices(&playing);
+  FollowPlay = true;
+  wheel(window->patt, 120);
+  EXPECT_EQ(window->PatternView.CursorRow, 63) << "playing and following the line";
+  FollowPlay = false;
+  wheel(window->patt, 120);
+  EXPECT_EQ(window->PatternView.CursorRow, 59);
+  FollowPlay = true;
+  InstallEngineServices(nullptr);
+  window->Browser();
+  wheel(window->pbrowser, -120);
+  EXPECT_EQ(window->PatternView.CursorRow, 59) << "the browser panel has the wheel";
+  window->PatternW();
+  EXPECT_EQ(window->Tag, 0);
+}
+
+TEST_F(MainWindow, PatternFullScreenCarriesTheListTheTimeAndTheInstrumentPanel) {
+  QWidget* panel = window->findChild<QWidget*>(QStringLiteral("panel"));
+  ASSERT_NE(panel, nullptr);
+  window->mfullClick();
+  test::ProcessUntil([] { return false; }, 20);
+  EXPECT_FALSE(window->pmain->isVisible());
+  EXPECT_EQ(window->lseq->parentWidget(), window->pattrow);
+  EXPECT_TRUE(window->lseq->isVisible());
+  EXPECT_EQ(window->lseq->width(), 124);
+  EXPECT_EQ(window->lseq->geometry().right(), window->pattrow->width() - 1) << "aligned right";
+  EXPECT_EQ(window->timep->parentWidget(), window->maintools);
+  EXPECT_TRUE(window->timep->isVisible());
+  EXPECT_EQ(window->maintools->actions().front(), window->timepitem) << "left of the main tools";
+  EXPECT_EQ(window->pinstr->parentWidget(), panel);
+  EXPECT_EQ(window->pinstr->x(), 256);
+  Shot("main_window_pattern_full_screen_moved");
+  window->mfullClick();
+  test::ProcessUntil([] { return false; }, 20);
+  EXPECT_TRUE(window->pmain->isVisible());
+  EXPECT_EQ(window->lseq->parentWidget(), window->mpage2);
+  EXPECT_EQ(window->lseq->geometry(), QRect(0, 0, 148, 204));
+  EXPECT_EQ(window->timep->parentWidget(), window->wintools);
+  EXPECT_EQ(window->wintools->actions().front(), window->timepitem);
+  EXPECT_EQ(window->pinstr->parentWidget(), window->page->widget(0));
+  EXPECT_EQ(window->pinstr->pos(), QPoint(0, 0));
+}
+
+TEST_F(MainWindow, StartupHintsStartWhatTheOptionsAskThenMarkTheButtonsInTurn) {
+  window->timer->stop();
+  int updates = 0, news_asked = 0, news = 0, tips = 0;
+  StartupHints() = {[&] { ++updates; },
+                    [&] {
+                      ++news_asked;
+                      return false;
+                    },
+                    [&] { ++news; }, [&] { ++tips; }};
+  SetOptionSwitch(17, true);
+  SetOptionSwitch(18, true);
+  SetOptionSwitch(23, false);
+  window->HintStep = 0;
+  window->timer->start();
+  window->timerTimer();
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(news_asked, 1);
+  EXPECT_EQ(news, 0) << "no news window when the download failed";
+  EXPECT_EQ(tips, 0);
+  auto marked = [this](const char* name) {
+    return window->findChild<QToolButton*>(QString::fromUtf8(name))->property("marked").toBool();
+  };
+  // Steps 1 to 3 mark the instrument, sample and plug-in page buttons, which their pages bring.
+  for (int step = 1; step <= 3; ++step) window->timerTimer();
+  const char* panels[] = {"pwpattern", "tbrowser", "tchat"};
+  for (int i = 0; i < 3; ++i) {
+    window->timerTimer();
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(marked(panels[j]), i == j) << "step " << 4 + i << " " << panels[j];
+  }
+  EXPECT_TRUE(window->timer->isActive());
+  window->timerTimer();
+  for (const char* name : panels) EXPECT_FALSE(marked(name)) << name;
+  EXPECT_FALSE(window->timer->isActive()) << "stops after step 7";
+  EXPECT_EQ(updates, 1);
+  SetOptionSwitch(17, false);
+  SetOptionSwitch(18, false);
+  StartupHints() = {};
+}
+
+TEST_F(MainWindow, SizeRecordingAndLimitsFollowTheDocking) {
+  const int menu = window->MainMenu() ? window->MainMenu()->sizeHint().height() : 0;
+  EXPECT_EQ(window->minimumSize(), QSize(768, 512 + menu));
+  window->activateWindow();
+  test::ProcessUntil([this] { return window->isActiveWindow(); }, 500);
+  if (!window->isActiveWindow()) GTEST_SKIP() << "the platform does not activate windows";
+  // Within the offscreen screen (800 x 600), which bounds the largest size.
+  window->resize(790, 540 + menu);
+  test::ProcessUntil([] { return false; }, 20);
+  std::array<int, 4> bounds = MainBounds();
+  EXPECT_EQ(bounds[2], 790);
+  EXPECT_EQ(bounds[3], 540 + menu);
+  EXPECT_FALSE(MainWasMaximized());
+  window->mmainwClick();
+  test::ProcessUntil([] { return false; }, 20);
+  EXPECT_EQ(window->minimumHeight(), 264 + menu);
+  EXPECT_EQ(window->maximumHeight(), 264 + menu);
+  EXPECT_EQ(window->height(), 264 + menu);
+  window->resize(776, 264 + menu);
+  test::ProcessUntil([] { return false; }, 20);
+  bounds = MainBounds();
+  EXPECT_EQ(bounds[2], 776);
+  EXPECT_EQ(bounds[3], 540 + menu) << "undocked the height is not recorded";
+  window->mmainwClick();
+  test::ProcessUntil([] { return false; }, 20);
+  EXPECT_EQ(window->height(), 540 + menu) << "docking takes the recorded height back";
+  EXPECT_GT(window->maximumHeight(), 540 + menu);
 }
 
 }  // namespace

@@ -43,9 +43,11 @@ class MainWindowX11 : public ::testing::Test {
     window.reset(CreateForm<TVQ2Form>());
     window->move(0, 0);
     window->show();
-    ASSERT_TRUE(test::ProcessUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        test::ProcessUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
     // No window manager on the test display: the window takes the focus itself.
-    ASSERT_TRUE(Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())}));
+    ASSERT_TRUE(
+        Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())}));
     test::ProcessUntil([&] { return window->isActiveWindow(); });
   }
   void TearDown() override {
@@ -175,6 +177,28 @@ TEST_F(MainWindowX11, ACtrlDragCopiesOnlyWhatFits) {
   EXPECT_EQ(OrderList[10], 0);
   EXPECT_EQ(OrderList[11], 10);
   EXPECT_EQ(OrderList[255], 254);
+}
+
+TEST_F(MainWindowX11, WheelNotchesMoveThePatternCursorOutsideTheList) {
+  PatternRows[CurPattern] = 64;
+  LinesPerBeat = 4;
+  window->PatternView.CursorRow = 0;
+  // Button 5 is a notch towards the user, button 4 one away.
+  struct Case {
+    const char* name;
+    QWidget* over;
+    const char* button;
+    int row;
+  };
+  Song(40);
+  for (const Case& c : {Case{"down over the pattern", window->patt, "5", 4},
+                        Case{"down over the title edit", window->mnamet, "5", 8},
+                        Case{"up over the pattern", window->patt, "4", 4},
+                        Case{"over the sequence list", window->lseq, "5", 4}}) {
+    MoveTo(c.over, c.over->rect().center());
+    X({"click", c.button});
+    EXPECT_EQ(window->PatternView.CursorRow, c.row) << c.name;
+  }
 }
 
 }  // namespace
