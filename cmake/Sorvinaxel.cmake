@@ -26,15 +26,16 @@ if(SORV_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# Environment every test sees: the shared corpus (when present) and a private settings folder.
-set(SORV_TEST_ENV "")
-if(DEFINED ENV{SORVINAXEL_CORPUS})
-  list(APPEND SORV_TEST_ENV "SORVINAXEL_CORPUS=$ENV{SORVINAXEL_CORPUS}")
+# Every test program starts with private settings and user folders in the build and Qt's offscreen platform
+# (tools/test_support/test_environment.cpp). The corpus folder and the test display reach the tests through
+# the environment ctest runs in.
+set(SORV_TEST_HOME ${PROJECT_BINARY_DIR}/test-home)
+if(SORV_BUILD_TESTS)
+  add_library(sorv_test_env OBJECT ${PROJECT_SOURCE_DIR}/tools/test_support/test_environment.cpp)
+  target_compile_definitions(sorv_test_env PRIVATE SORV_TEST_REGISTRY_DIR="${SORV_TEST_HOME}/settings"
+                                                   SORV_TEST_USER_DIR="${SORV_TEST_HOME}/user")
+  target_link_libraries(sorv_test_env PRIVATE sorv_options)
 endif()
-list(APPEND SORV_TEST_ENV "QT_QPA_PLATFORM=offscreen")
-# Nothing a test runs may write the settings or files of the user who runs it.
-list(APPEND SORV_TEST_ENV "SORVINAXEL_REGISTRY_DIR=${PROJECT_BINARY_DIR}/test-home/settings"
-  "SORVINAXEL_USER_DIR=${PROJECT_BINARY_DIR}/test-home/user")
 
 # sorv_library(<name> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 # A static library of our own code, with the project's warnings.
@@ -52,10 +53,11 @@ function(sorv_test name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE sorv_options ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE sorv_options sorv_test_env ${A_LIBS} GTest::gtest GTest::gmock
+                                        GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "${SORV_TEST_ENV}" TIMEOUT 900 ${A_PROPERTIES})
+    PROPERTIES TIMEOUT 900 ${A_PROPERTIES})
 endfunction()
 
 # sorv_fuzz_target(<name> SOURCES ... [LIBS ...] [SEEDS dir])
@@ -71,12 +73,13 @@ function(sorv_fuzz_target name)
   else()
     target_link_libraries(${name} PRIVATE sorv_fuzz_driver)
     if(SORV_BUILD_TESTS)
+      target_link_libraries(${name} PRIVATE sorv_test_env)
       set(seeds "")
       if(A_SEEDS)
         set(seeds ${A_SEEDS})
       endif()
       add_test(NAME ${name}.replay COMMAND ${name} ${seeds})
-      set_tests_properties(${name}.replay PROPERTIES ENVIRONMENT "${SORV_TEST_ENV}" TIMEOUT 900)
+      set_tests_properties(${name}.replay PROPERTIES TIMEOUT 900)
     endif()
   endif()
 endfunction()
