@@ -141,6 +141,10 @@ std::vector<FakeMidiSent> FakeMidi::Sent(int output) {
   std::lock_guard lock(mutex_);
   return sent_[output];
 }
+void FakeMidi::ClearSent() {
+  std::lock_guard lock(mutex_);
+  sent_.clear();
+}
 bool FakeMidi::InOpen(int id) {
   std::lock_guard lock(mutex_);
   return inputs_.count(id) != 0;

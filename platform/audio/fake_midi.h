@@ -46,6 +46,7 @@ class FakeMidi final : public MidiSystem {
   // Delivers the bytes to the open, started input `id` as the system would: only complete short messages.
   void Send(int id, const std::vector<std::uint8_t>& bytes);
   std::vector<FakeMidiSent> Sent(int output);
+  void ClearSent();
   bool InOpen(int id);
   bool InStarted(int id);
   bool OutOpen(int id);
