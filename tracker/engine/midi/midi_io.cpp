@@ -296,10 +296,18 @@ void ControlMidiOutput(int action, int value) {
     if (value == 0 && MIDIThread) MIDIThread->SetPaused(0);
     AllNotesOff(0, 0);
   } else if (action == 1) {
+    // The mixing thread reads MIDIThread under the audio lock; the old thread ends outside it, so that the
+    // lock is not held while waiting for the thread.
+    std::unique_ptr<TMIDIThread> ended;
     if (value != 0) {
-      if (!MIDIThread) MIDIThread = std::make_unique<TMIDIThread>();
+      if (!MIDIThread) {
+        auto made = std::make_unique<TMIDIThread>();
+        AudioLockGuard audio;
+        MIDIThread = std::move(made);
+      }
     } else {
-      MIDIThread.reset();
+      AudioLockGuard audio;
+      ended = std::move(MIDIThread);
     }
   }
 }
