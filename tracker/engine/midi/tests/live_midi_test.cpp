@@ -145,14 +145,13 @@ TEST(LiveMidi, AModulesPortInstrumentReachesAnotherJackClient) {
   // The song loops after its 16 rows; the first pass is checked.
   ASSERT_GE(got.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i].bytes, expected[i]) << i;
-  // Messages of one row within one period (256 frames) plus 1 ms; eight rows twice as long as four.
+  // Messages of one row within one period (256 frames) plus 1 ms, and the rows 120 ms apart (speed 6 at
+  // 125 beats per minute: 5760 frames at 48 kHz) to the same accuracy.
   const long slack = 256 + 48;
   EXPECT_LE(got[2].frame - got[0].frame, slack);
   EXPECT_LE(got[5].frame - got[3].frame, slack);
-  const long four = got[3].frame - got[0].frame;
-  const long eight = got[6].frame - got[3].frame;
-  EXPECT_GT(four, 0);
-  EXPECT_NEAR(static_cast<double>(eight), 2.0 * four, static_cast<double>(slack));
+  EXPECT_NEAR(static_cast<double>(got[3].frame - got[0].frame), 4 * 5760.0, static_cast<double>(slack));
+  EXPECT_NEAR(static_cast<double>(got[6].frame - got[3].frame), 8 * 5760.0, static_cast<double>(slack));
 }
 
 }  // namespace
