@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/audio/midi.h"
+#include "tracker/engine/midi/tests/midi_fixture.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/formats/vq2.h"
 #include "tracker/song/module_reset.h"
@@ -152,6 +154,54 @@ TEST(LiveMidi, AModulesPortInstrumentReachesAnotherJackClient) {
   EXPECT_LE(got[5].frame - got[3].frame, slack);
   EXPECT_NEAR(static_cast<double>(got[3].frame - got[0].frame), 4 * 5760.0, static_cast<double>(slack));
   EXPECT_NEAR(static_cast<double>(got[6].frame - got[3].frame), 8 * 5760.0, static_cast<double>(slack));
+}
+
+// A sequencer on the JACK server plays into our input: its note enters the pattern at the cursor, its key 36
+// (note 25, the "Play" remote key) runs the remote function and enters nothing.
+TEST(LiveMidi, ASequencerOnTheInputEntersNotesAndRemoteFunctions) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "live_midi_in";
+  std::filesystem::create_directories(dir);
+  Program sequencer({"jack_midiseq", "sorv-live-seq", "12000", "0", "60", "3000", "6000", "36", "3000"},
+                    dir / "seq.txt");
+  auto system = audio::CreateSystemMidi("sorv-live-input");
+  int source = -1;
+  for (int attempt = 0; attempt < 30 && source < 0; ++attempt) {
+    for (int i = 0; i < system->InDeviceCount(); ++i) {
+      std::string name;
+      if (system->InDeviceName(i, name) && name.rfind("sorv-live-seq", 0) == 0) {
+        source = i;
+        MidiInDeviceName = name;
+      }
+    }
+    if (source < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (source < 0) GTEST_SKIP() << "no JACK server (or no jack_midiseq)";
+  CreateAudioLocks();
+  audio::InstallMidiSystem(system.get());
+  RecordingMidiNeighbours peers;
+  peers.state.CursorRow = 2;
+  peers.state.CursorTrack = 1;
+  CurPattern = 0;
+  PlayState = kPlayStopped;
+  InstallMidiNeighbours(&peers);
+  EnumerateMidiDevices();
+  OpenMidiDevices(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  CloseMidiDevices();
+  InstallMidiNeighbours(nullptr);
+  audio::InstallMidiSystem(nullptr);
+  const std::vector<std::string> calls = peers.Calls();
+  const auto count = [&](const std::string& call) { return std::count(calls.begin(), calls.end(), call); };
+  EXPECT_GE(count("post 401 31010200 00000040"), 1) << ::testing::PrintToString(calls);
+  EXPECT_GE(count("post 401 B1010200 00000000"), 1);
+  EXPECT_GE(count("send 403 00000001 00000000"), 1);
+  // Nothing but those: the remote key's release and the sequencer's other messages enter nothing.
+  for (const std::string& call : calls) {
+    EXPECT_TRUE(call == "post 401 31010200 00000040" || call == "post 401 B1010200 00000000" ||
+                call == "send 402 00000000 00000000" || call == "send 403 00000001 00000000")
+        << call;
+  }
+  MidiInDeviceName.clear();
 }
 
 }  // namespace
