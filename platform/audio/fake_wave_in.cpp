@@ -2,9 +2,9 @@
 
 namespace sorv::audio {
 
-class FakeWaveInDevice final : public WaveInDevice {
+class FakeWaveInDevice final : public QueuedWaveInDevice {
  public:
-  FakeWaveInDevice(FakeWaveIn& owner, MessageQueue* notices) : owner_(owner), queue_(notices) {
+  FakeWaveInDevice(FakeWaveIn& owner, MessageQueue* notices) : QueuedWaveInDevice(notices), owner_(owner) {
     std::lock_guard lock(owner_.mutex_);
     owner_.open_ = &queue_;
   }
@@ -12,23 +12,9 @@ class FakeWaveInDevice final : public WaveInDevice {
     std::lock_guard lock(owner_.mutex_);
     owner_.open_ = nullptr;
   }
-  std::uint32_t AddBuffer(WaveHeader& header) override { return queue_.Add(header); }
-  std::uint32_t Start() override {
-    queue_.SetStarted(true);
-    return kMMNoError;
-  }
-  std::uint32_t Stop() override {
-    queue_.SetStarted(false);
-    return kMMNoError;
-  }
-  std::uint32_t Reset() override {
-    queue_.Reset();
-    return kMMNoError;
-  }
 
  private:
   FakeWaveIn& owner_;
-  WaveInQueue queue_;
 };
 
 bool FakeWaveIn::DeviceName(int id, std::string& name) {

@@ -571,10 +571,10 @@ std::vector<AlsaDevice> ListAlsaCaptureDevices() {
   return devices;
 }
 
-class AlsaWaveIn final : public WaveInDevice {
+class AlsaWaveIn final : public QueuedWaveInDevice {
  public:
   AlsaWaveIn(std::unique_ptr<RtAudio> rt, MessageQueue* notices, bool unsigned_bytes)
-      : rt_(std::move(rt)), queue_(notices), unsigned_bytes_(unsigned_bytes) {}
+      : QueuedWaveInDevice(notices), rt_(std::move(rt)), unsigned_bytes_(unsigned_bytes) {}
   ~AlsaWaveIn() override {
     queue_.Reset();
     try {
@@ -601,19 +601,6 @@ class AlsaWaveIn final : public WaveInDevice {
     }
     return kMMNoError;
   }
-  std::uint32_t AddBuffer(WaveHeader& header) override { return queue_.Add(header); }
-  std::uint32_t Start() override {
-    queue_.SetStarted(true);
-    return kMMNoError;
-  }
-  std::uint32_t Stop() override {
-    queue_.SetStarted(false);
-    return kMMNoError;
-  }
-  std::uint32_t Reset() override {
-    queue_.Reset();
-    return kMMNoError;
-  }
 
  private:
   static int Callback(void*, void* input, unsigned int frames, double, RtAudioStreamStatus, void* self) {
@@ -628,7 +615,6 @@ class AlsaWaveIn final : public WaveInDevice {
     return 0;
   }
   std::unique_ptr<RtAudio> rt_;
-  WaveInQueue queue_;
   bool unsigned_bytes_;
   std::uint32_t frame_bytes_ = 0;
 };

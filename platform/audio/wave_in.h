@@ -60,4 +60,26 @@ class WaveInQueue {
   bool started_ = false;
 };
 
+// A device whose capture feeds one WaveInQueue: the queue calls are the same for every such device.
+class QueuedWaveInDevice : public WaveInDevice {
+ public:
+  explicit QueuedWaveInDevice(MessageQueue* notices) : queue_(notices) {}
+  std::uint32_t AddBuffer(WaveHeader& header) override { return queue_.Add(header); }
+  std::uint32_t Start() override {
+    queue_.SetStarted(true);
+    return kMMNoError;
+  }
+  std::uint32_t Stop() override {
+    queue_.SetStarted(false);
+    return kMMNoError;
+  }
+  std::uint32_t Reset() override {
+    queue_.Reset();
+    return kMMNoError;
+  }
+
+ protected:
+  WaveInQueue queue_;
+};
+
 }  // namespace sorv::audio
