@@ -214,10 +214,14 @@ TEST_F(MidiFixture, AnInvalidHandleClosesThePortForTheThread) {
   fake.SendErrors[0] = {audio::kMMInvalidHandle, 1};
   SendInstrumentMidi(1, true, 0xB0, 7, 1, 0);
   SendInstrumentMidi(1, true, 0xB0, 7, 2, 0);
-  for (int i = 0; i < 1000 && !MIDIThread->Idle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   clock.AdvanceMilliseconds(1000);
-  for (int i = 0; i < 1000 && MidiOutHandles[0]; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(MidiOutHandles[0], nullptr);
+  // The thread closes the port under the MIDI lock.
+  const auto port_open = [] {
+    MidiLockGuard lock;
+    return MidiOutHandles[0] != nullptr;
+  };
+  for (int i = 0; i < 1000 && port_open(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(port_open());
   EXPECT_TRUE(PortMessages().empty());
   const std::vector<std::string> calls = peers.Calls();
   ASSERT_FALSE(calls.empty());
