@@ -342,7 +342,7 @@ void MidiInProc(std::uint32_t notice, std::uint32_t message, std::uint32_t) {
     bool remote = false;
     for (int i = 0; i < kMidiRemoteFunctions; ++i) {
       if (MidiRemoteKeys[static_cast<std::size_t>(i)] != 0 && MidiRemoteKeys[static_cast<std::size_t>(i)] == note) {
-        peers.SendPatternMessage(kPatternMidiRemote, static_cast<std::uint32_t>(i), 0);
+        peers.PostPatternMessage(kPatternMidiRemote, static_cast<std::uint32_t>(i), 0);
         remote = true;
       }
     }
@@ -352,7 +352,7 @@ void MidiInProc(std::uint32_t notice, std::uint32_t message, std::uint32_t) {
     std::uint32_t lparam = data2;
     if (tick != 0) lparam |= 0x0Eu << 16 | std::uint32_t{static_cast<std::uint8_t>(0xD0 | tick)} << 24;
     peers.PostPatternMessage(kPatternMidiNote, std::uint32_t{note} << 24 | place, lparam);
-    peers.SendPatternMessage(kPatternMidiNoteDone, 0, 0);
+    peers.PostPatternMessage(kPatternMidiNoteDone, 0, 0);
   } else if (kind == 8 || kind == 9) {
     if (data1 != 11) {
       for (const std::uint8_t key : MidiRemoteKeys) {

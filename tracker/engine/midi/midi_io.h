@@ -58,10 +58,10 @@ class MidiNeighbours {
   virtual bool PatternWindowExists() { return false; }
   virtual bool OptionsDialogExists() { return false; }
   virtual bool OptionsDialogActive() { return false; }
-  // The options dialog's note (its MIDI key assignment); waits until the dialog has it.
+  // The options dialog's note (its MIDI key assignment), posted to it.
   virtual void SendOptionsDialogNote(std::uint8_t /*note*/) {}
+  // Posted to the pattern window's thread: the input callback never waits for a window.
   virtual void PostPatternMessage(std::uint32_t /*message*/, std::uint32_t /*wparam*/, std::uint32_t /*lparam*/) {}
-  virtual void SendPatternMessage(std::uint32_t /*message*/, std::uint32_t /*wparam*/, std::uint32_t /*lparam*/) {}
   // Read from the input callback's thread without a lock.
   virtual MidiEntryState EntryState() { return {}; }
   // A message box without owner, warning icon.

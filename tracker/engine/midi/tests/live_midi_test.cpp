@@ -194,11 +194,11 @@ TEST(LiveMidi, ASequencerOnTheInputEntersNotesAndRemoteFunctions) {
   const auto count = [&](const std::string& call) { return std::count(calls.begin(), calls.end(), call); };
   EXPECT_GE(count("post 401 31010200 00000040"), 1) << ::testing::PrintToString(calls);
   EXPECT_GE(count("post 401 B1010200 00000000"), 1);
-  EXPECT_GE(count("send 403 00000001 00000000"), 1);
+  EXPECT_GE(count("post 403 00000001 00000000"), 1);
   // Nothing but those: the remote key's release and the sequencer's other messages enter nothing.
   for (const std::string& call : calls) {
     EXPECT_TRUE(call == "post 401 31010200 00000040" || call == "post 401 B1010200 00000000" ||
-                call == "send 402 00000000 00000000" || call == "send 403 00000001 00000000")
+                call == "post 402 00000000 00000000" || call == "post 403 00000001 00000000")
         << call;
   }
   MidiInDeviceName.clear();

@@ -33,7 +33,6 @@ class RecordingMidiNeighbours : public MidiNeighbours {
   bool OptionsDialogActive() override { return options_active; }
   void SendOptionsDialogNote(std::uint8_t note) override { Add("options " + std::to_string(note)); }
   void PostPatternMessage(std::uint32_t m, std::uint32_t w, std::uint32_t l) override { Add(Text("post", m, w, l)); }
-  void SendPatternMessage(std::uint32_t m, std::uint32_t w, std::uint32_t l) override { Add(Text("send", m, w, l)); }
   MidiEntryState EntryState() override { return state; }
   void ShowWarning(const std::string& caption, const std::string& text) override { Add(caption + ": " + text); }
   void DebugOutput(const std::string& text) override { Add("debug " + text); }

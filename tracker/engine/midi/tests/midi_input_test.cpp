@@ -16,27 +16,27 @@ TEST_F(MidiFixture, InputNotesBecomePatternEntriesAndRemoteFunctions) {
     std::vector<std::string> calls;
   } cases[] = {
       {"note-on: key - 11, velocity, cursor place", [] {}, {0x90, 60, 100},
-       {"post 401 31050C03 00000064", "send 402 00000000 00000000"}},
+       {"post 401 31050C03 00000064", "post 402 00000000 00000000"}},
       {"the channel is not looked at", [] {}, {0x9F, 60, 1},
-       {"post 401 31050C03 00000001", "send 402 00000000 00000000"}},
+       {"post 401 31050C03 00000001", "post 402 00000000 00000000"}},
       {"release: note + 128", [] {}, {0x80, 60, 64}, {"post 401 B1050C03 00000000"}},
       {"note-on with velocity 0 is a release", [] {}, {0x90, 60, 0}, {"post 401 B1050C03 00000000"}},
       {"octave shift", [] {}, {0x90, 60, 100}, {}},  // filled below with octave 5
       {"octave 0 below key 48 enters nothing", [] {}, {0x90, 30, 100}, {}},
       {"a remote key runs its function and enters nothing", [] {}, {0x90, 36, 100},
-       {"send 403 00000001 00000000"}},
+       {"post 403 00000001 00000000"}},
       {"its release enters nothing", [] {}, {0x80, 36, 0}, {}},
       {"program change and controller enter nothing", [] {}, {0xC0, 5}, {}},
       {"pitch bend is ignored", [] {}, {0xE0, 0, 64}, {}},
       {"the options dialog alone gets the note", [] {}, {0x90, 60, 100}, {"options 49"}},
       {"no pattern window: nothing", [] {}, {0x90, 60, 100}, {}},
       {"following play with finer quantization: the row and an EDx tick", [] {}, {0x90, 60, 100},
-       {"post 401 31050703 D30E0064", "send 402 00000000 00000000"}},
+       {"post 401 31050703 D30E0064", "post 402 00000000 00000000"}},
       {"following play without it: the row, no tick", [] {}, {0x90, 60, 100},
-       {"post 401 31050703 00000064", "send 402 00000000 00000000"}},
+       {"post 401 31050703 00000064", "post 402 00000000 00000000"}},
   };
   cases[4].setup = [this] { peers.state.Octave = 5; };
-  cases[4].calls = {"post 401 49050C03 00000064", "send 402 00000000 00000000"};
+  cases[4].calls = {"post 401 49050C03 00000064", "post 402 00000000 00000000"};
   cases[5].setup = [this] { peers.state.Octave = 0; };
   cases[10].setup = [this] { peers.options_active = true; };
   cases[11].setup = [this] { peers.pattern = false; };
