@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/audio/audio_backend.h"
+#include "platform/audio/wave_in.h"
 
 namespace sorv::audio {
 
@@ -551,6 +552,103 @@ class JackASIORegistry final : public ASIODriverRegistry {
   }
 };
 
+// ---- Wave in over ALSA ----------------------------------------------------------------------------------
+
+std::vector<AlsaDevice> ListAlsaCaptureDevices() {
+  std::vector<AlsaDevice> devices;
+  int ignored = 0;
+  ListAlsaDevices(ignored);  // installs the quiet error handler
+  auto rt = MakeRtAudio(RtAudio::LINUX_ALSA);
+  if (!rt) return devices;
+  try {
+    const unsigned int count = rt->getDeviceCount();
+    for (unsigned int i = 0; i < count; ++i) {
+      const RtAudio::DeviceInfo info = rt->getDeviceInfo(i);
+      if (info.probed && info.inputChannels > 0) devices.push_back({i, info.name});
+    }
+  } catch (const std::exception&) {
+  }
+  return devices;
+}
+
+class AlsaWaveIn final : public QueuedWaveInDevice {
+ public:
+  AlsaWaveIn(std::unique_ptr<RtAudio> rt, MessageQueue* notices, bool unsigned_bytes)
+      : QueuedWaveInDevice(notices), rt_(std::move(rt)), unsigned_bytes_(unsigned_bytes) {}
+  ~AlsaWaveIn() override {
+    queue_.Reset();
+    try {
+      if (rt_->isStreamRunning()) rt_->stopStream();
+      if (rt_->isStreamOpen()) rt_->closeStream();
+    } catch (const std::exception&) {
+    }
+  }
+  std::uint32_t Open(unsigned int device, const WaveFormat& format) {
+    RtAudio::StreamParameters in;
+    in.deviceId = device;
+    in.nChannels = format.Channels;
+    frame_bytes_ = format.BlockAlign;
+    RtAudio::StreamOptions options;
+    options.streamName = kStreamName;
+    unsigned int frames = 256;
+    const RtAudioFormat rt_format = format.BitsPerSample == 8 ? RTAUDIO_SINT8 : RTAUDIO_SINT16;
+    try {
+      rt_->openStream(nullptr, &in, rt_format, format.SamplesPerSec, &frames, &AlsaWaveIn::Callback, this,
+                      &options);
+      rt_->startStream();
+    } catch (const std::exception&) {
+      return kMMAllocated;
+    }
+    return kMMNoError;
+  }
+
+ private:
+  static int Callback(void*, void* input, unsigned int frames, double, RtAudioStreamStatus, void* self) {
+    auto* device = static_cast<AlsaWaveIn*>(self);
+    const std::size_t bytes = std::size_t{frames} * device->frame_bytes_;
+    auto* data = static_cast<std::uint8_t*>(input);
+    // 8-bit wave data is unsigned; the stream's is signed.
+    if (device->unsigned_bytes_) {
+      for (std::size_t i = 0; i < bytes; ++i) data[i] ^= 0x80;
+    }
+    device->queue_.Capture(data, bytes);
+    return 0;
+  }
+  std::unique_ptr<RtAudio> rt_;
+  bool unsigned_bytes_;
+  std::uint32_t frame_bytes_ = 0;
+};
+
+class AlsaWaveInSystem final : public WaveInSystem {
+ public:
+  int DeviceCount() override { return static_cast<int>(ListAlsaCaptureDevices().size()); }
+  bool DeviceName(int id, std::string& name) override {
+    const std::vector<AlsaDevice> devices = ListAlsaCaptureDevices();
+    if (id < 0 || id >= static_cast<int>(devices.size())) return false;
+    name = devices[static_cast<std::size_t>(id)].Name;
+    return true;
+  }
+  std::uint32_t Open(int id, const WaveFormat& format, MessageQueue* notices,
+                     std::unique_ptr<WaveInDevice>& device) override {
+    device.reset();
+    const std::vector<AlsaDevice> devices = ListAlsaCaptureDevices();
+    if (id < 0 || id >= static_cast<int>(devices.size())) return kMMBadDeviceId;
+    if (format.FormatTag != 1 || (format.BitsPerSample != 8 && format.BitsPerSample != 16) ||
+        format.Channels == 0 || format.Channels > 2 || format.BlockAlign != format.Channels * format.BitsPerSample / 8)
+      return kWaveBadFormat;
+    auto rt = MakeRtAudio(RtAudio::LINUX_ALSA);
+    if (!rt) return kMMNoDriver;
+    auto in = std::make_unique<AlsaWaveIn>(std::move(rt), notices, format.BitsPerSample == 8);
+    if (const std::uint32_t result = in->Open(devices[static_cast<std::size_t>(id)].RtId, format);
+        result != kMMNoError)
+      return result;
+    device = std::move(in);
+    return kMMNoError;
+  }
+};
+
+WaveInSystem* installed_wave_in = nullptr;
+
 class RtAudioBackend final : public AudioBackend {
  public:
   WaveOutSystem& WaveOut() override { return wave_out_; }
@@ -575,6 +673,13 @@ AudioBackend& SystemAudioBackend() {
 AudioBackend& CurrentAudioBackend() { return installed != nullptr ? *installed : SystemAudioBackend(); }
 
 void InstallAudioBackend(AudioBackend* backend) { installed = backend; }
+
+WaveInSystem& CurrentWaveIn() {
+  static AlsaWaveInSystem system;
+  return installed_wave_in != nullptr ? *installed_wave_in : system;
+}
+
+void InstallWaveIn(WaveInSystem* system) { installed_wave_in = system; }
 
 void RaiseThreadPriority() {
   sched_param param{};

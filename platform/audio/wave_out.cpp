@@ -22,6 +22,14 @@ bool MessageQueue::Get(ThreadMessage& message) {
   return true;
 }
 
+bool MessageQueue::TryGet(ThreadMessage& message) {
+  std::lock_guard lock(mutex_);
+  if (messages_.empty()) return false;
+  message = messages_.front();
+  messages_.pop_front();
+  return true;
+}
+
 void MessageQueue::Quit() {
   {
     std::lock_guard lock(mutex_);

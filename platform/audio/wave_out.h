@@ -66,6 +66,8 @@ class MessageQueue {
   void Post(const ThreadMessage& message);
   // Waits for the next message; false once Quit was called and the queue is empty.
   bool Get(ThreadMessage& message);
+  // The next message when one is there, without waiting.
+  bool TryGet(ThreadMessage& message);
   void Quit();
 
  private:

@@ -11,6 +11,7 @@
 //   --asio-outputs L   the ASIO outputs used, as a list of channel numbers from 0 (default 0,1)
 //   --second-output T:P  track T (from 0) also plays on ASIO output pair P (instead of the master)
 //   --wait MS          the output runs silent this long before the song starts (time for a recorder to attach)
+//   --midi-in NAME     the MIDI input opened (every MIDI output is opened; instruments that play one send to it)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -23,6 +24,8 @@
 #include <thread>
 
 #include "tools/modtool/render_tool.h"
+#include "tracker/engine/midi/midi_hooks.h"
+#include "tracker/engine/midi/midi_io.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/output/asio_output.h"
@@ -43,6 +46,7 @@ namespace {
 class PlayNeighbours final : public TransportNeighbours {
  public:
   void StartSound() override { sorv::StartSound(); }
+  void ControlMidiOutput(int command, int value) override { sorv::ControlMidiOutput(command, value); }
 };
 
 bool Number(const char* text, long low, long high, long& value) {
@@ -92,6 +96,8 @@ int RunPlayCommand(int argc, char** argv) {
       accurate = true;
     } else if (!has_value) {
       return 2;
+    } else if (option == "--midi-in") {
+      MidiInDeviceName = std::string(argv[++i]).substr(0, audio::kMidiNameChars);
     } else if (option == "--device") {
       device = argv[++i];
       device_given = true;
@@ -126,6 +132,10 @@ int RunPlayCommand(int argc, char** argv) {
   CreateAudioLocks();
   InitModuleData();
   InstallRenderEngine();
+  static MidiPlayerNeighbours player_neighbours;
+  static MidiVoiceNeighbours voice_neighbours;
+  InstallPlayerNeighbours(&player_neighbours);
+  InstallVoiceNeighbours(&voice_neighbours);
   static PlayNeighbours neighbours;
   InstallTransportNeighbours(&neighbours);
   static OutputEngineServices services;
@@ -166,12 +176,16 @@ int RunPlayCommand(int argc, char** argv) {
     if (!std::isfinite(header) || header <= 0.0) header = 882.0;
     SamplesPerTick = MixRateSamplesPerTick(header, static_cast<std::uint32_t>(MixRate));
   }
+  EnumerateMidiDevices();
+  OpenMidiDevices(false);
   CurPosition = 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
   const bool playing = StartPlayback(1);
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const int rate_used = MixRate;
   StopSound();
+  const bool midi_on = MidiOn;
+  CloseMidiDevices();
 
   int entries = 0;
   float lowest = 1.0f;
@@ -185,9 +199,9 @@ int RunPlayCommand(int argc, char** argv) {
   }
   std::printf(
       "{\"device\":\"%s\",\"direct_sound\":%s,\"rate\":%d,\"played\":%s,\"seconds\":%ld,"
-      "\"cpu_load\":{\"entries\":%d,\"min\":%.4f,\"max\":%.4f}}\n",
+      "\"midi\":%s,\"cpu_load\":{\"entries\":%d,\"min\":%.4f,\"max\":%.4f}}\n",
       OutputDeviceName.c_str(), UseDirectSound ? "true" : "false", rate_used, playing ? "true" : "false", seconds,
-      entries, entries > 0 ? lowest : 0.0f, highest);
+      midi_on ? "true" : "false", entries, entries > 0 ? lowest : 0.0f, highest);
   std::fflush(stdout);
   DoneSoundDevices();
   return playing ? 0 : 1;

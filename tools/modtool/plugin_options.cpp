@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "tracker/engine/engine_globals.h"
+#include "tracker/engine/midi/midi_hooks.h"
 #include "tracker/engine/player.h"
 #include "tracker/engine/plugins/plugin_hooks.h"
 #include "tracker/engine/plugins/plugin_slots.h"
@@ -56,8 +57,9 @@ PluginHostScope::~PluginHostScope() {
 }
 
 void InstallPluginRenderHooks(std::int32_t rate) {
-  static PluginPlayerNeighbours player;
-  static PluginVoiceNeighbours voices;
+  // The MIDI unit's neighbours extend the plug-in ones: instruments that play a slot send it their notes.
+  static MidiPlayerNeighbours player;
+  static MidiVoiceNeighbours voices;
   static PluginEqualiserNeighbours equaliser;
   static PluginEngineServices engine;
   InstallPlayerNeighbours(&player);
