@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tracker/engine/engine_globals.h"
-#include "tracker/engine/fake_output_device.h"
+#include "tracker/engine/scratch_mix_memory.h"
 #include "tracker/engine/mix_block.h"
 #include "tracker/engine/mix_hooks.h"
 #include "tracker/engine/output_conversion.h"

@@ -44,18 +44,18 @@ function(sorv_library name)
   target_link_libraries(${name} PUBLIC sorv_options ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
 endfunction()
 
-# sorv_test(<name> SOURCES ... [LIBS ...])
-# A GoogleTest executable whose cases CTest lists one by one.
+# sorv_test(<name> SOURCES ... [LIBS ...] [PROPERTIES ...])
+# A GoogleTest executable whose cases CTest lists one by one; PROPERTIES are added to each case's.
 function(sorv_test name)
   if(NOT SORV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE sorv_options ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "${SORV_TEST_ENV}" TIMEOUT 900)
+    PROPERTIES ENVIRONMENT "${SORV_TEST_ENV}" TIMEOUT 900 ${A_PROPERTIES})
 endfunction()
 
 # sorv_fuzz_target(<name> SOURCES ... [LIBS ...] [SEEDS dir])

@@ -65,8 +65,8 @@ Status DeleteKey(Root root, std::string_view path);
 Status DeleteKey(const Key& parent, std::string_view subpath);
 
 // Reads value `name` ("" is the unnamed default value). `room` is where the data go; when the value does not
-// fit, MoreData is answered and nothing is copied. `size` receives the value's size either way; an empty room
-// asks for the size alone (then Ok). `type` and `size` may be null.
+// fit, MoreData is answered and nothing is copied. `size` receives the value's size either way; a room
+// without a buffer ({}) asks for the size alone (then Ok). `type` and `size` may be null.
 Status QueryValue(const Key& key, std::string_view name, ValueType* type, std::span<std::uint8_t> room,
                   std::uint32_t* size);
 // Creates or replaces a value; a replaced value keeps its place in the order.

@@ -276,20 +276,27 @@ StoredKey* FindKey(StoreImage& image, std::string_view path) {
 }
 
 StoredKey& FindOrAddKey(StoreImage& image, std::string_view path) {
-  // The keys above come first, so that every key's parent exists.
-  for (std::size_t cut = path.find('\\'); cut != std::string_view::npos; cut = path.find('\\', cut + 1)) {
-    FindOrAddKey(image, path.substr(0, cut));
+  // The keys above come first, so that every key's parent exists; each prefix is looked up once, shortest
+  // first.
+  std::size_t cut = 0;
+  while (true) {
+    cut = std::min(path.find('\\', cut), path.size());
+    const std::string_view prefix = path.substr(0, cut);
+    if (!FindKey(image, prefix)) image.keys.push_back(StoredKey{std::string(prefix), {}});
+    if (cut == path.size()) return *FindKey(image, path);
+    ++cut;
   }
-  if (StoredKey* key = FindKey(image, path)) return *key;
-  image.keys.push_back(StoredKey{std::string(path), {}});
-  return image.keys.back();
 }
+
+namespace {
 
 std::string FoldedName(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) c = Lower(c);
   return folded;
 }
+
+}  // namespace
 
 bool ParseStoreText(std::string_view text, StoreImage& image) {
   image.keys.clear();

@@ -3,6 +3,7 @@
 // its deadline) and the fine-grained counter of the load meter. Both are reached through
 // CurrentEngineClock(), so that tests and the fake output devices can run the engine, timers and waits on
 // virtual time.
+#include <atomic>
 #include <cstdint>
 
 namespace sorv {
@@ -24,15 +25,16 @@ void InstallEngineClock(EngineClock* clock);
 // Virtual time, advanced by hand. The counter runs at one tick per microsecond.
 class VirtualClock final : public EngineClock {
  public:
-  std::uint32_t Milliseconds() override { return static_cast<std::uint32_t>(micros_ / 1000); }
-  std::uint64_t Counter() override { return micros_; }
+  std::uint32_t Milliseconds() override { return static_cast<std::uint32_t>(micros_.load() / 1000); }
+  std::uint64_t Counter() override { return micros_.load(); }
   void AdvanceMicroseconds(std::uint64_t micros) { micros_ += micros; }
   void AdvanceMilliseconds(std::uint64_t millis) { micros_ += millis * 1000; }
-  std::uint64_t Microseconds() const { return micros_; }
+  std::uint64_t Microseconds() const { return micros_.load(); }
 
  private:
-  // Starts away from 0 so that a first counter reading is never mistaken for "not measured yet".
-  std::uint64_t micros_ = 1'000'000;
+  // Starts away from 0 so that a first counter reading is never mistaken for "not measured yet". Atomic:
+  // the timer thread reads it while a test advances it.
+  std::atomic<std::uint64_t> micros_{1'000'000};
 };
 
 // Installs a clock for the lifetime of the object and puts back the previous one.

@@ -10,7 +10,8 @@ inline constexpr std::string_view kInstanceLockName = "VQ2Mutex";
 
 class InstanceLock {
  public:
-  // Takes the lock; nothing when another process holds it (or no runtime folder can be had).
+  // Takes the lock; nothing when another process holds it, or when no lock can be had here at all (no usable
+  // runtime folder): then IsHeld answers false, and the program can run as a further instance.
   static std::optional<InstanceLock> Take(std::string_view name = kInstanceLockName);
   // Whether some process holds the lock, without taking it (the installer's test).
   static bool IsHeld(std::string_view name = kInstanceLockName);

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <thread>
 
+#include "platform/system/clock.h"
+
 namespace sorv {
 
 namespace {
@@ -14,39 +16,48 @@ class ThreadTimer final : public PeriodicTimer {
  public:
   ~ThreadTimer() override {
     Kill();
-    if (thread_.joinable()) thread_.detach();  // only when the timer is destroyed from its own tick
+    // Only when the timer is destroyed from its own tick: that thread ends after the tick, on its own copy
+    // of the shared state.
+    if (thread_.joinable()) thread_.detach();
   }
 
   bool Start(std::uint32_t period_ms, std::function<void()> tick) override {
-    std::unique_lock lock(mutex_);
-    if (running_) return false;
+    std::unique_lock lock(state_->mutex);
+    if (state_->running) return false;
     if (thread_.joinable()) {  // stopped from inside its tick: let that thread end first
       lock.unlock();
       thread_.join();
       lock.lock();
     }
-    running_ = true;
-    stop_ = false;
-    thread_ = std::thread(&ThreadTimer::Run, this,
+    state_->running = true;
+    state_->stop = false;
+    thread_ = std::thread(&ThreadTimer::Run, state_,
                           std::chrono::milliseconds(std::max<std::uint32_t>(period_ms, 1)), std::move(tick));
     return true;
   }
 
   void Kill() override {
     {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-      running_ = false;
+      std::lock_guard lock(state_->mutex);
+      state_->stop = true;
+      state_->running = false;
     }
-    wake_.notify_all();
+    state_->wake.notify_all();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
   }
 
  private:
-  void Run(std::chrono::milliseconds period, std::function<void()> tick) {
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    bool running = false;
+  };
+
+  static void Run(std::shared_ptr<State> state, std::chrono::milliseconds period, std::function<void()> tick) {
     auto next = std::chrono::steady_clock::now() + period;
-    std::unique_lock lock(mutex_);
-    while (!wake_.wait_until(lock, next, [this] { return stop_; })) {
+    std::unique_lock lock(state->mutex);
+    while (!state->wake.wait_until(lock, next, [&] { return state->stop; })) {
       lock.unlock();
       tick();
       lock.lock();
@@ -56,11 +67,8 @@ class ThreadTimer final : public PeriodicTimer {
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
   std::thread thread_;
-  bool stop_ = false;
-  bool running_ = false;
 };
 
 std::atomic<TimerSource*> installed_source{nullptr};
@@ -130,11 +138,10 @@ void ManualTimerSource::Advance(std::uint32_t milliseconds) {
       for (Timer* t : timers_) {
         if (t->running_ && t->due_ <= target && (!next || t->due_ < next->due_)) next = t;
       }
-      if (!next) {
-        now_ = target;
-        return;
-      }
-      now_ = next->due_;
+      const std::uint64_t until = next ? next->due_ : target;
+      if (clock_) clock_->AdvanceMilliseconds(until - now_);
+      now_ = until;
+      if (!next) return;
     }
     next->Fire(now_);
   }

@@ -9,6 +9,8 @@
 
 namespace sorv {
 
+class VirtualClock;
+
 class PeriodicTimer {
  public:
   virtual ~PeriodicTimer() = default;
@@ -32,9 +34,11 @@ std::unique_ptr<PeriodicTimer> MakePeriodicTimer();
 // nullptr brings back the thread timers. The source must outlive its installation.
 void InstallTimerSource(TimerSource* source);
 
-// Virtual time for timers: Advance runs, on the caller's thread, every tick that falls due.
+// Virtual time for timers: Advance runs, on the caller's thread, every tick that falls due. A virtual clock
+// given to it moves along, so that each tick reads its own time from the clock.
 class ManualTimerSource final : public TimerSource {
  public:
+  explicit ManualTimerSource(VirtualClock* clock = nullptr) : clock_(clock) {}
   std::unique_ptr<PeriodicTimer> MakeTimer() override;
   void Advance(std::uint32_t milliseconds);
   std::uint64_t Now() const { return now_; }
@@ -44,6 +48,7 @@ class ManualTimerSource final : public TimerSource {
   std::mutex mutex_;
   std::vector<Timer*> timers_;
   std::uint64_t now_ = 0;
+  VirtualClock* clock_;
 };
 
 }  // namespace sorv

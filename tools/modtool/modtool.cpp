@@ -1,10 +1,14 @@
 // Command-line test tool over the module readers and writers:
 //   modtool info FILE       loads FILE through LoadModuleFile and prints one JSON object
-//   modtool save FILE OUT   loads FILE and writes it with the writer of OUT's extension
+//   modtool save FILE OUT [--yes]
+//                           loads FILE and writes it by OUT's extension: .vq2 or .xm, or the MIDI (.mid) or
+//                           Ogg Vorbis (.ogg) export (save_command.cpp)
 //   modtool sample FILE [OUT]  a sample file instead (sample_command.cpp)
 //   modtool render FILE OUT.wav [--rate R] [--frames N]
 //                           renders FILE through the engine to a 16-bit stereo WAV, as the export would
 //   modtool durations FILE  prints the order durations of the timing measurement as one JSON object
+//   modtool devices         prints the sound output device lists as one JSON object (devices_command.cpp)
+//   modtool play FILE [--device NAME] [--seconds N] ...  plays FILE live (play_command.cpp)
 // Messages that the program would show in boxes go to standard error; failures give a non-zero exit code.
 #include <cerrno>
 #include <cstdint>
@@ -15,6 +19,7 @@
 #include <string_view>
 
 #include "tools/modtool/module_info.h"
+#include "tools/modtool/plugin_options.h"
 #include "tools/modtool/render_tool.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
@@ -23,7 +28,10 @@
 
 namespace sorv::modtool {
 int RunSampleCommand(int argc, char** argv);
-}
+int RunSaveCommand(int argc, char** argv);
+int RunDevicesCommand(int argc, char** argv);
+int RunPlayCommand(int argc, char** argv);
+}  // namespace sorv::modtool
 
 namespace {
 
@@ -34,10 +42,19 @@ class ConsoleHost : public sorv::ModuleFileHost {
   }
 };
 
+constexpr const char* kUsage =
+    "usage: modtool info FILE\n"
+    "       modtool save FILE OUT.vq2|OUT.xm [--yes]\n"
+    "       modtool save FILE OUT.mid    (Standard MIDI File export, the export dialog's settings)\n"
+    "       modtool save FILE OUT.ogg    (Ogg Vorbis export, the export dialog's quality)\n"
+    "       modtool sample FILE [OUT]\n"
+    "       modtool render FILE OUT.wav [--rate R] [--frames N]\n       modtool durations FILE\n"
+    "       modtool devices\n       modtool play FILE [--device NAME] [--seconds N] [--rate R]\n"
+    "--yes answers the program's questions yes (a save that needs converting the song asks one).\n"
+    "--vst DIR (up to three times) names the VST folders searched for a module's plug-ins.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: modtool info FILE\n       modtool save FILE OUT\n       modtool sample FILE [OUT]\n"
-               "       modtool render FILE OUT.wav [--rate R] [--frames N]\n       modtool durations FILE\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -75,6 +92,7 @@ int Render(int argc, char** argv) {
       return Usage();
     }
   }
+  sorv::modtool::InstallPluginRenderHooks(static_cast<std::int32_t>(rate));
   if (!Load(argv[2])) return 1;
   if (frames == 0) frames = rate * kRenderLimitSeconds;
   const std::vector<std::int16_t> song =
@@ -90,9 +108,20 @@ int Render(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Usage();
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!sorv::modtool::TakeVstOptions(argc, argv)) return Usage();
+  const sorv::modtool::PluginHostScope plugins;
   ConsoleHost host;
   sorv::SetModuleFileHost(&host);
+  if (argc >= 2 && (std::string_view(argv[1]) == "devices" || std::string_view(argv[1]) == "play")) {
+    const int status = std::string_view(argv[1]) == "devices" ? sorv::modtool::RunDevicesCommand(argc, argv)
+                                                               : sorv::modtool::RunPlayCommand(argc, argv);
+    return status == 2 ? Usage() : status;
+  }
+  if (argc < 3) return Usage();
   const std::string_view command = argv[1];
   const std::filesystem::path file = argv[2];
   if (command == "render" || command == "durations") {
@@ -116,15 +145,9 @@ int main(int argc, char** argv) {
     std::printf("%s\n", sorv::modtool::ToJson(sorv::modtool::DescribeLoadedModule(format->Name)).c_str());
     return 0;
   }
-  if (command == "save" && argc == 4) {
-    const std::filesystem::path out = argv[3];
-    const sorv::ModuleFormat* writer = sorv::FindModuleFormat(out);
-    if (writer == nullptr || writer->Save == nullptr) {
-      std::fprintf(stderr, "%s\n", std::string(sorv::Text(sorv::TextKey::InvalidFormatText)).c_str());
-      return 1;
-    }
-    if (!Load(file)) return 1;
-    return writer->Save(out) ? 0 : 1;
+  if (command == "save") {
+    const int status = sorv::modtool::RunSaveCommand(argc, argv);
+    return status == 2 ? Usage() : status;
   }
   return Usage();
 }

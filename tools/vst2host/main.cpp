@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/vst2host/editor_window.h"
 #include "tools/vst2host/plugin_host.h"
 #include "tools/vst2host/time_options.h"
 #include "tools/vst2host/wav.h"
@@ -17,7 +18,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vst2host PLUGIN.so [options]\n"
-    "  --info                 print the metadata as JSON (the default when nothing else is asked)\n"
+    "  --info                 print the metadata as JSON (the default when nothing else is asked);\n"
+    "                         after a render when one is asked\n"
     "  --rate HZ              sample rate (44100)\n"
     "  --block N              block size (512)\n"
     "  --host-version N       answer to audioMasterVersion (2400)\n"
@@ -38,7 +40,12 @@ constexpr const char* kUsage =
     "  --no-time-info         give the plug-in no time information\n"
     "  --tempo-at FRAME:BPM   the tempo from that frame on; repeatable\n"
     "  --param-text INDEX=TEXT  set a parameter from its text (effString2Parameter); repeatable\n"
-    "  (--info with a render prints the metadata after the render)\n";
+    "  (--info with a render prints the metadata after the render)\n"
+    "  --editor               show the editor in a window on $DISPLAY while audio runs in real time\n"
+    "  --editor-time SECONDS  how long the editor stays open (2)\n"
+    "  --editor-repeat N      open and close the editor N times within that time (1)\n"
+    "  --window-id FILE       write the editor window's X11 id to the file\n"
+    "  --screenshot FILE.png  save the editor window before it closes\n";
 
 bool parseLong(const char* text, long long& value) {
   if (!text || !*text) return false;
@@ -54,6 +61,11 @@ bool parseDouble(const char* text, double& value) {
   errno = 0;
   value = std::strtod(text, &end);
   return errno == 0 && end && *end == '\0';
+}
+
+// After a render the metadata shows the values the plug-in holds then (meters it wrote while processing).
+void printInfo(sorv::vst2host::PluginHost& host, const std::vector<std::string>& canDo) {
+  std::fputs(host.metadataJson(canDo).c_str(), stdout);
 }
 
 int fail(const std::string& message, int code = 1) {
@@ -79,6 +91,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> canDo;
   std::string chunkIn, chunkOut, inputPath, outputPath, logPath;
   bool framesGiven = false;
+  bool editor = false;
+  sorv::vst2host::EditorOptions editorOptions;
 
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -100,6 +114,18 @@ int main(int argc, char** argv) {
       const char* eq = v ? std::strchr(v, '=') : nullptr;
       if (!eq || !parseLong(std::string(v, eq).c_str(), n) || n < 0) return fail("--param-text needs INDEX=TEXT");
       paramTexts.emplace_back(static_cast<int>(n), std::string(eq + 1));
+    } else if (arg == "--editor") {
+      editor = true;
+    } else if (arg == "--editor-time") {
+      if (!parseDouble(value(), d) || !(d > 0 && d <= 3600)) return fail("--editor-time needs 0..3600 seconds");
+      editorOptions.seconds = d;
+    } else if (arg == "--editor-repeat") {
+      if (!parseLong(value(), n) || n < 1 || n > 10000) return fail("--editor-repeat needs 1..10000");
+      editorOptions.repeat = static_cast<int>(n);
+    } else if (arg == "--window-id" || arg == "--screenshot") {
+      const char* v = value();
+      if (!v) return fail(arg + " needs an argument");
+      (arg == "--window-id" ? editorOptions.windowIdFile : editorOptions.screenshot) = v;
     } else if (arg == "--preset") {
       preset = true;
     } else if (arg == "--accumulate") {
@@ -171,6 +197,7 @@ int main(int argc, char** argv) {
   if (!inputPath.empty() && !sorv::vst2host::readWav(inputPath, input, error)) return fail(error);
 
   int status = 0;
+  if (editor) options.sizeWindow = sorv::vst2host::sizeWindowHandler();
   {
     sorv::vst2host::PluginHost host(options);
     if (!host.load(pluginPath, error)) {
@@ -208,10 +235,15 @@ int main(int argc, char** argv) {
       }
     }
 
+    if (editor && (!outputPath.empty() || framesGiven || !chunkOut.empty()))
+      return fail("--editor runs until --editor-time is over; it takes no --output, --frames or --chunk-out");
+    if (editor) {
+      const int code = sorv::vst2host::runEditor(host, editorOptions, input, render, error);
+      if (logFile && logFile != stderr) std::fclose(logFile);
+      return code ? fail(error, code) : 0;
+    }
     const bool rendering = !outputPath.empty() || !inputPath.empty() || !render.notes.empty() || framesGiven;
-    // With a render, --info shows what the render left (values, texts).
-    if ((info && !rendering) || (!info && !rendering && chunkOut.empty()))
-      std::fputs(host.metadataJson(canDo).c_str(), stdout);
+    if (!rendering && (info || chunkOut.empty())) printInfo(host, canDo);
 
     if (rendering) {
       if (render.frames == 0 && input.frames() == 0 && !framesGiven)
@@ -220,7 +252,7 @@ int main(int argc, char** argv) {
       sorv::vst2host::Audio out = host.render(input, render);
       host.setMains(false);
       if (!outputPath.empty() && !sorv::vst2host::writeWav(outputPath, out, error)) return fail(error);
-      if (info) std::fputs(host.metadataJson(canDo).c_str(), stdout);
+      if (info) printInfo(host, canDo);
     }
     if (!chunkOut.empty()) {
       const std::vector<unsigned char> bytes = host.getChunk(preset);

@@ -294,6 +294,8 @@ std::intptr_t PluginHost::answer(std::int32_t opcode, std::int32_t index, std::i
       return static_cast<std::intptr_t>(std::lround(options_.tempo * 10000.0));
     case audioMasterIOChanged:
       return 1;
+    case audioMasterSizeWindow:
+      return options_.sizeWindow && options_.sizeWindow(index, static_cast<int>(value)) ? 1 : 0;
     case audioMasterNeedIdle:
       needIdle_ = true;
       return 1;

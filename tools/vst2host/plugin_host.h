@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -14,6 +15,9 @@
 
 namespace sorv::vst2host {
 
+// Answers audioMasterSizeWindow (width, height): true when the window was resized.
+using SizeWindowHandler = std::function<bool(int width, int height)>;
+
 struct HostOptions {
   std::int32_t hostVersion = 2400;  // answer to audioMasterVersion
   double tempo = 120.0;
@@ -21,6 +25,7 @@ struct HostOptions {
   bool noTimeInfo = false;   // no time information at all
   std::vector<std::pair<std::int64_t, double>> tempoChanges = {};  // (frame, BPM), the tempo from that frame on
   std::FILE* log = nullptr;  // every host-callback call as one JSON line
+  SizeWindowHandler sizeWindow = {};
 };
 
 struct Note {

@@ -59,7 +59,15 @@ void FloatPass(int t) {
   FloatToTrack(t, 0, SpanFrames);
 }
 
-void MixTrackSpan(int t, bool drum) {
+// A track target's span written by something that adds without looking at TrackBufferFilled (the voice
+// filter, a track effect) is made empty first, as the new routing has every span when it starts.
+void FillTargetSpan(std::uint8_t target, Bus target_span) {
+  if (target == 0 || target_span.empty() || TrackBufferFilled[target]) return;
+  ClearBus(target_span);
+  TrackBufferFilled[target] = true;
+}
+
+void MixTrackSpan(int t, bool drum, bool new_routing) {
   MixTrack = static_cast<std::uint16_t>(t);
   const Bus own = TrackBus(t, SpanFrames);
   if (own.empty()) return;
@@ -103,6 +111,7 @@ void MixTrackSpan(int t, bool drum) {
 
   if (!drum) {
     span.Voice = 0;
+    if (new_routing) FillTargetSpan(MixTarget, span.TargetSpan);
     MixCallbacks.RunVoiceFilter(span, SpanVoiceRendered);
   }
   if (float_pass) FloatPass(t);
@@ -114,6 +123,7 @@ void MixTrackSpan(int t, bool drum) {
     effect.Frames = SpanFrames;
     effect.TrackSpan = own;
     effect.TargetSpan = span.TargetSpan;
+    if (new_routing) FillTargetSpan(MixTarget, span.TargetSpan);
     MixCallbacks.RunTrackEffect(effect);
   }
   if (!DirectMix && !float_pass) RouteTrackSpan(t, MixTarget, own, span.TargetSpan, false);
@@ -139,16 +149,16 @@ void RenderSpans() {
     }
     SpanFrames = LimitSpan(std::nearbyint(NextTickPosition) - static_cast<double>(BlockPosition));
 
-    if (old_routing) {
-      TrackBufferFilled.fill(false);
-    } else {
-      ClearTrackSpans();
-    }
+    // Every span starts empty. Instead of clearing each track's span first (the new routing) the first
+    // writer of a span stores where the others add: every writer looks at TrackBufferFilled, and the voice
+    // loop leaves the track's own span filled either way. Silence is then written only where nothing else
+    // is.
+    TrackBufferFilled.fill(false);
 
     if (DrumTracksMixed()) {
-      for (int t = kFirstDrumTrack; t < kMixTracks; ++t) MixTrackSpan(t, true);
+      for (int t = kFirstDrumTrack; t < kMixTracks; ++t) MixTrackSpan(t, true, !old_routing);
     }
-    for (int t = 0; t < MixedTrackCount(); ++t) MixTrackSpan(t, false);
+    for (int t = 0; t < MixedTrackCount(); ++t) MixTrackSpan(t, false, !old_routing);
 
     if (MixCallbacks.TrackNeedsFloatPass(kMasterBus)) FloatPass(kMasterBus);
 

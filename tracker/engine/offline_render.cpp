@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "tracker/engine/engine_globals.h"
-#include "tracker/engine/fake_output_device.h"
+#include "tracker/engine/scratch_mix_memory.h"
 #include "tracker/engine/mix_block.h"
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/player.h"
@@ -110,14 +109,16 @@ std::int32_t OfflineRenderer::RenderBlock(std::span<std::int16_t> out) {
   {
     AudioLockGuard lock;
     OutputFrames = frames;
+    // The block is converted straight into `out`, which has room for all of it.
+    OutputBuffers[0] = reinterpret_cast<std::uint8_t*>(out.data());
     const std::int32_t start = BlockPosition;
     MixBlockSelected();
+    OutputBuffers[0] = output_.data();
     rendered = static_cast<std::int32_t>(static_cast<std::uint32_t>(BlockPosition) -
                                          static_cast<std::uint32_t>(start));
     rendered = std::clamp(rendered, 0, frames);
     if (rendered < frames || PlayState != kPlayOffline) finished_ = true;
   }
-  std::memcpy(out.data(), output_.data(), static_cast<std::size_t>(rendered) * 4);
   frames_ += static_cast<std::uint64_t>(rendered);
   if (settings_.MaxFrames != 0 && frames_ >= settings_.MaxFrames) finished_ = true;
   return rendered;

@@ -36,7 +36,7 @@ class OfflineRenderer {
 
   // Renders up to BlockFrames frames into `out` (interleaved left, right; room for 2 x BlockFrames values)
   // and returns the frames written: fewer than a block in the block where the song ends, 0 once it has
-  // ended or MaxFrames is reached.
+  // ended or MaxFrames is reached. Values of `out` after the frames returned may be overwritten too.
   std::int32_t RenderBlock(std::span<std::int16_t> out);
   bool Finished() const { return finished_; }
   std::uint64_t FramesRendered() const { return frames_; }

@@ -1,20 +1,29 @@
 #include "tracker/engine/output_conversion.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace sorv {
 
 std::array<std::int16_t, kSoftClipHigh - kSoftClipLow + 1> SoftClipTable{};
 
 void BuildSoftClipTable() {
-  for (std::int32_t v = kSoftClipLow; v <= kSoftClipHigh; ++v) {
-    // nearbyint keeps the default rounding: to nearest, ties to even.
-    const double shaped = std::nearbyint(32768.0 * std::atan(v / 32768.0));
-    SoftClipTable[static_cast<std::size_t>(v - kSoftClipLow)] =
-        static_cast<std::int16_t>(std::clamp(shaped, -32768.0, 32767.0));
-  }
+  // The curve is worked out once (every offline render sets the mixer up again); later calls copy it.
+  static const auto curve = [] {
+    auto table = std::make_unique<std::array<std::int16_t, kSoftClipHigh - kSoftClipLow + 1>>();
+    for (std::int32_t v = kSoftClipLow; v <= kSoftClipHigh; ++v) {
+      // nearbyint keeps the default rounding: to nearest, ties to even.
+      const double shaped = std::nearbyint(32768.0 * std::atan(v / 32768.0));
+      (*table)[static_cast<std::size_t>(v - kSoftClipLow)] =
+          static_cast<std::int16_t>(std::clamp(shaped, -32768.0, 32767.0));
+    }
+    return table;
+  }();
+  SoftClipTable = *curve;
 }
 
 OutputConversion SelectOutputConversion(std::uint8_t bytes_per_sample, std::uint8_t channels, bool offline,
@@ -83,10 +92,48 @@ std::int32_t ShiftRounded(std::int32_t bus, int shift) {
   return (bus >> shift) + ((bus >> (shift - 1)) & 1);
 }
 
+// The 16-bit stereo forms four frames at a time: shifted (rounded offline), limited by the saturating pack
+// (and the live ceiling), the values outside the range counted. Returns the frames done; the rest are left
+// to the frame-by-frame loop.
+template <OutputFormat F>
+std::size_t ConvertHard16Quads(const std::int32_t* bus, std::size_t frames, int s, std::uint8_t* out,
+                               std::uint32_t& clips) {
+  constexpr bool kOffline = F == OutputFormat::Hard16Offline;
+  constexpr std::int16_t kHigh = kOffline ? 32767 : 32703;
+  const __m128i shift = _mm_cvtsi32_si128(s);
+  const __m128i round_shift = _mm_cvtsi32_si128(s > 0 ? s - 1 : 0);
+  const __m128i round_bit = _mm_set1_epi32(kOffline && s > 0 ? 1 : 0);
+  const __m128i high = _mm_set1_epi32(kHigh);
+  const __m128i low = _mm_set1_epi32(-32768);
+  const __m128i ceiling = _mm_set1_epi16(kHigh);
+  __m128i outside = _mm_setzero_si128();  // minus the count, per lane
+  const std::size_t quads = frames / 4;
+  for (std::size_t q = 0; q < quads; ++q) {
+    __m128i v[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bus + 8 * q + 4 * h));
+      v[h] = _mm_add_epi32(_mm_sra_epi32(x, shift), _mm_and_si128(_mm_sra_epi32(x, round_shift), round_bit));
+      const __m128i beyond = _mm_or_si128(_mm_cmpgt_epi32(v[h], high), _mm_cmplt_epi32(v[h], low));
+      outside = _mm_add_epi32(outside, beyond);
+    }
+    __m128i packed = _mm_packs_epi32(v[0], v[1]);
+    if constexpr (!kOffline) packed = _mm_min_epi16(packed, ceiling);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * q), packed);
+  }
+  alignas(16) std::int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), outside);
+  clips -= static_cast<std::uint32_t>(lanes[0] + lanes[1] + lanes[2] + lanes[3]);
+  return quads * 4;
+}
+
 template <OutputFormat F>
 std::uint32_t ConvertRun(const std::int32_t* bus, std::size_t frames, int s, std::uint8_t* out) {
   std::uint32_t clips = 0;
-  for (std::size_t i = 0; i < frames; ++i) {
+  std::size_t first = 0;
+  if constexpr (F == OutputFormat::Hard16Offline || F == OutputFormat::Hard16Live) {
+    first = ConvertHard16Quads<F>(bus, frames, s, out, clips);
+  }
+  for (std::size_t i = first; i < frames; ++i) {
     const std::int32_t left = bus[2 * i];
     const std::int32_t right = bus[2 * i + 1];
     if constexpr (F == OutputFormat::Int32Stereo) {

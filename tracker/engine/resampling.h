@@ -64,6 +64,9 @@ extern std::uint8_t InterpolationModeCount;
 extern std::uint8_t InterpolationMode;  // the selected playback mode
 extern TResampleRoutines ResampleRoutines;
 extern TResampleRoutines PlainResampleRoutines;
+// Set at start when the processor has AVX2: the routines then render four frames per vector, else two (SSE2).
+// Both give the same values; tests switch it to check each.
+extern bool ResampleWithAVX2;
 
 // Fills mode 0 ("No interpolation") with the built-in routines and makes them the active and the plain set.
 void InitResampling();

@@ -24,21 +24,114 @@ namespace {
 constexpr double kMinSamplesPerTick = 4.0;
 constexpr auto kPassTimeout = std::chrono::milliseconds(5000);
 constexpr auto kStartPoll = std::chrono::milliseconds(10);
-// About 50 and 200 microseconds of spinning before a mixing thread sleeps on its event.
-constexpr int kStartSpins = 2000;
-constexpr int kDoneSpins = 8000;
+// How long each side spins before it sleeps: thread 1 after a pass (the next pass of a busy block comes
+// sooner), thread 0 on a pass of thread 1 (which is about as long as its own).
+constexpr auto kIdleSpin = std::chrono::microseconds(300);
+constexpr auto kDoneSpin = std::chrono::microseconds(2000);
+
+// Past this, a spinning side also yields its processor, in case the other side waits for it.
+constexpr auto kPauseSpin = std::chrono::microseconds(20);
 
 template <typename Ready>
-bool SpinUntil(Ready ready, int spins) {
-  for (int i = 0; i < spins; ++i) {
-    if (ready()) return true;
-    __builtin_ia32_pause();
+bool SpinUntil(Ready ready, std::chrono::steady_clock::duration budget) {
+  const auto start = std::chrono::steady_clock::now();
+  while (true) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+      __builtin_ia32_pause();
+    }
+    const auto spun = std::chrono::steady_clock::now() - start;
+    if (spun >= budget) return ready();
+    if (spun >= kPauseSpin) std::this_thread::yield();
   }
-  return ready();
 }
 
-// One private scratch span per mixing thread, made once so that a pass allocates nothing.
-std::array<std::array<std::int32_t, 2 * kSMPScratchFrames>, kMixThreads> scratch_spans{};
+// The tracks of the current level, dealt out by thread 0 before the pass: alternately, in index order.
+// Thread 1's list is written only while it has no pass running.
+struct TrackList {
+  std::array<std::uint8_t, kMixTracks> Tracks;
+  int Count;
+};
+std::array<TrackList, kMixThreads> dealt_tracks{};
+
+// What thread 1 adds into buses that are not its own tracks: one span per target, added into by every one
+// of its tracks of the pass, and added into the target by thread 0 once the pass has ended. No thread adds
+// into a bus that the other one writes meanwhile, so neither needs a lock or atomic additions; the sums are
+// the same in any order.
+// Thread 1 renders at most every second track, each with one target.
+inline constexpr int kMaxSharedTargets = kMixTracks / 2;
+struct alignas(64) SharedTargetSpan {
+  std::array<std::int32_t, 2 * kSMPScratchFrames> Values;
+};
+std::array<SharedTargetSpan, kMaxSharedTargets> shared_spans;
+struct PendingAdd {
+  std::int32_t* Target;
+  std::size_t Values;
+};
+alignas(64) std::array<PendingAdd, kMaxSharedTargets> pending_adds{};
+int pending_count = 0;
+
+// The second thread's span for `target`, cleared when the pass first uses it.
+std::span<std::int32_t> SharedTargetSpanFor(Bus target) {
+  for (int i = 0; i < pending_count; ++i) {
+    if (pending_adds[i].Target == target.data())
+      return std::span(shared_spans[i].Values).first(target.size());
+  }
+  if (pending_count == kMaxSharedTargets) return {};
+  pending_adds[pending_count] = {target.data(), target.size()};
+  const std::span<std::int32_t> span = std::span(shared_spans[pending_count++].Values).first(target.size());
+  ClearBus(span);
+  return span;
+}
+
+void AddSharedTargetSpans() {
+  for (int i = 0; i < pending_count; ++i) {
+    AddBus(Bus(pending_adds[i].Target, pending_adds[i].Values),
+           std::span(shared_spans[i].Values).first(pending_adds[i].Values));
+  }
+}
+
+template <typename Fn>
+void ForEachMixedTrack(Fn fn) {
+  for (int t = 0; t < MixedTrackCount(); ++t) fn(t);
+  if (DrumTracksMixed()) {
+    for (int t = kFirstDrumTrack; t < kMixTracks; ++t) fn(t);
+  }
+}
+
+// Evaluated once per span, so that clearing and dealing out agree: the tracks that are rendered this span,
+// and those whose span the thread that renders them clears just before (they receive no other track, so
+// nothing else writes into their span). Thread 0 clears every other span before the first level, which
+// spreads clearing the spans over both threads.
+std::array<bool, kMixTracks> span_rendered{};
+std::array<bool, kMixTracks> span_cleared_late{};
+
+void PrepareTrackSpans() {
+  span_rendered.fill(false);
+  ForEachMixedTrack([](int t) { span_rendered[t] = MixCallbacks.TrackAudible(t); });
+  for (int t = 0; t < kMixTracks; ++t) {
+    span_cleared_late[t] =
+        span_rendered[t] && RoutingLevel[t] <= MaxRoutingLevel && !MixCallbacks.TrackReceives(t);
+    if (TrackMixBuffers[t] == nullptr) continue;
+    TrackBufferFilled[t] = true;
+    if (!span_cleared_late[t]) ClearBus(TrackBus(t, SpanFrames));
+  }
+}
+
+// The voices of a track move between the threads: the tick step on thread 0 works on every voice, the
+// renderer of the track on its own. Asking for all the lines of a list at once lets the transfers overlap
+// instead of each stalling the thread in turn.
+void PrefetchVoices(const std::uint8_t* tracks, int count) {
+  constexpr std::size_t kLine = 64;
+  for (int i = 0; i < count; ++i) {
+    const auto* block = reinterpret_cast<const char*>(&VoiceBlock(tracks[i]));
+    for (std::size_t at = 0; at < sizeof(TTrackVoices); at += kLine) __builtin_prefetch(block + at, 1);
+  }
+}
+
+void ClearLateSpan(int t) {
+  if (span_cleared_late[t]) ClearBus(TrackBus(t, SpanFrames));
+}
 
 // The meters are taken from the first span of a block only.
 bool meter_span = false;
@@ -70,46 +163,44 @@ bool OnSecondThread(int share) {
   return share == 1;
 }
 
-// One lock per target bus (0 stands for the master and the send buffers): a thread adds its scratch into a
-// shared bus as one plain pass under the bus's lock, which costs far less than an atomic add per value.
-std::array<std::mutex, kMixTracks> bus_locks;
-
-// Adds the thread's scratch into the real target. The second thread checks, under the commit lock, that
-// its pass still counts: a pass abandoned by thread 0 adds nothing more.
-void CommitScratch(int share, std::uint8_t target, Bus real_target, std::span<const std::int32_t> scratch) {
-  std::mutex& bus = bus_locks[target < kMixTracks ? target : 0];
-  if (OnSecondThread(share) && SMPThread != nullptr) {
-    std::lock_guard commit(SMPThread->CommitLock());
-    if (SMPThread->PassAbandoned()) return;
-    std::lock_guard lock(bus);
-    AddBus(real_target, scratch);
-    return;
-  }
-  std::lock_guard lock(bus);
-  AddBus(real_target, scratch);
-}
-
 void RaiseTrackMeter(int t) {
   if (!meter_span || PeaksTaken.load(std::memory_order_relaxed)) return;
   const Bus own = TrackBus(t, SpanFrames);
   if (!own.empty()) RaisePeak(t, Peak(own, 0, 1));
 }
 
-template <typename Fn>
-void ForEachMixedTrack(Fn fn) {
-  for (int t = 0; t < MixedTrackCount(); ++t) fn(t);
-  if (DrumTracksMixed()) {
-    for (int t = kFirstDrumTrack; t < kMixTracks; ++t) fn(t);
+// Deals out the audible tracks of the current level and starts thread 1's pass when it has any. False when
+// thread 1 renders nothing of the level: it has no track there, or its last pass outlived its wait and has
+// not ended yet (its tracks stay silent then).
+bool DealLevelAndStart() {
+  TrackList second{};
+  TrackList& first = dealt_tracks[0];
+  first.Count = 0;
+  int dealt = 0;
+  ForEachMixedTrack([&](int t) {
+    if (RoutingLevel[t] != CurrentRoutingLevel || !span_rendered[t]) return;
+    TrackList& list = dealt++ % kMixThreads == 0 ? first : second;
+    list.Tracks[list.Count++] = static_cast<std::uint8_t>(t);
+  });
+  if (second.Count == 0) return false;
+  if (!SMPThread->Idle()) {
+    for (int i = 0; i < second.Count; ++i) ClearLateSpan(second.Tracks[i]);
+    return false;
   }
+  dealt_tracks[1] = second;
+  return SMPThread->StartPass();
 }
 
 void RenderLevels() {
   for (CurrentRoutingLevel = 0; CurrentRoutingLevel <= MaxRoutingLevel; ++CurrentRoutingLevel) {
-    const bool started = SMPThread->StartPass();
+    const bool started = DealLevelAndStart();
     MixShare(0);
-    CpuMeterPause(0);
-    if (started) SMPThread->WaitPass();
-    CpuMeterResume(0);
+    if (started) {
+      CpuMeterPause(0);
+      const bool done = SMPThread->WaitPass();
+      CpuMeterResume(0);
+      if (done) AddSharedTargetSpans();
+    }
     if (CurrentRoutingLevel == 255) break;
   }
 }
@@ -119,16 +210,18 @@ void RenderSpansSMP() {
     if (SamplesPerTick < kMinSamplesPerTick) SamplesPerTick = kMinSamplesPerTick;
     TicksInSpan = 0;
     if (static_cast<double>(BlockPosition) >= NextTickPosition) {
+      // Most likely the tracks that thread 1 rendered last.
+      if (SMPThread != nullptr) PrefetchVoices(dealt_tracks[1].Tracks.data(), dealt_tracks[1].Count);
       if (!MixCallbacks.PlayerTick()) return;
       TicksInSpan = 1;
     }
     SpanFrames = std::min(LimitSpan(std::floor(NextTickPosition) - static_cast<double>(BlockPosition)),
                           kSMPScratchFrames);
-    ClearTrackSpans();
-
     if (SMPThread != nullptr) {
+      PrepareTrackSpans();
       RenderLevels();
     } else {
+      ClearTrackSpans();
       MixShare(-1);
     }
 
@@ -168,13 +261,8 @@ void RenderTrack(int t, int share, std::span<std::int32_t> scratch) {
     MixEffect = effect;
   }
 
-  const Bus real_target = TargetBus(t, target, SpanFrames);
-  const bool use_scratch = !scratch.empty() && !real_target.empty();
-  Bus target_span = real_target;
-  if (use_scratch) {
-    target_span = scratch.first(real_target.size());
-    ClearBus(target_span);
-  }
+  const bool use_scratch = !scratch.empty();
+  const Bus target_span = use_scratch ? scratch : TargetBus(t, target, SpanFrames);
 
   VoiceSpan span;
   span.Track = static_cast<std::uint16_t>(t);
@@ -224,32 +312,44 @@ void RenderTrack(int t, int share, std::span<std::int32_t> scratch) {
     MixCallbacks.RunTrackEffect(fx);
   }
   if (!direct && !float_pass) RouteTrackSpan(t, span.Target, own, target_span, use_scratch);
-
-  if (use_scratch) CommitScratch(share, target, real_target, target_span);
 }
 
 void MixShare(int share) {
-  const bool two_threads = SMPThread != nullptr && share >= 0;
-  std::span<std::int32_t> scratch;
-  if (two_threads) {
-    scratch = std::span<std::int32_t>(scratch_spans[share == 1 ? 1 : 0])
-                  .first(2 * static_cast<std::size_t>(SpanFrames));
+  if (share < 0 || SMPThread == nullptr) {
+    ForEachMixedTrack([](int t) {
+      if (!MixCallbacks.TrackAudible(t)) return;
+      RenderTrack(t, -1, {});
+      RaiseTrackMeter(t);
+      AdvanceRing(t);
+    });
+    return;
   }
-  int dealt = 0;
-  ForEachMixedTrack([&](int t) {
-    if (share >= 0 && RoutingLevel[t] != CurrentRoutingLevel) return;
-    if (!MixCallbacks.TrackAudible(t)) return;
-    const int owner = dealt++ % 2;
-    if (share >= 0 && owner != share) return;
-    if (OnSecondThread(share) && SMPThread != nullptr && SMPThread->PassAbandoned()) return;
+  const bool second = OnSecondThread(share);
+  if (second) pending_count = 0;
+  const TrackList& list = dealt_tracks[second ? 1 : 0];
+  if (second) PrefetchVoices(list.Tracks.data(), list.Count);
+  int rendered = 0;
+  for (; rendered < list.Count; ++rendered) {
+    if (second && SMPThread->PassAbandoned()) break;
+    const int t = list.Tracks[rendered];
+    ClearLateSpan(t);
+    std::span<std::int32_t> scratch;
+    if (second) {
+      // A target without a bus gets nothing either way.
+      const Bus target = TargetBus(t, OutputTarget(t), SpanFrames);
+      if (!target.empty()) scratch = SharedTargetSpanFor(target);
+    }
     RenderTrack(t, share, scratch);
     RaiseTrackMeter(t);
-    AdvanceRing(t);
-  });
+  }
+  // The ring positions move only after the share, so that neither thread writes them while the other reads
+  // its own: no track of a level reads the ring position of another track of the level.
+  for (int i = 0; i < rendered; ++i) AdvanceRing(list.Tracks[i]);
 }
 
 void MixBlockSMP() {
   if (!BeginBlock()) return;
+  if (SMPThread != nullptr) SMPThread->Wake();
   meter_span = !PeaksTaken.load(std::memory_order_acquire);
   RenderSpansSMP();
   FinishBlock(0);
@@ -301,39 +401,53 @@ void CallPlayTonePortaNote(int track, const TXMPatternCell& cell) {
 SMPPlayer::SMPPlayer() : thread_([this] { Execute(); }) {}
 
 SMPPlayer::~SMPPlayer() {
-  {
-    std::lock_guard lock(mutex_);
-    terminated_ = true;
-  }
+  terminated_.store(true);
+  { std::lock_guard lock(mutex_); }
   start_event_.notify_one();
   thread_.join();
 }
 
+// The sleeper sets its flag before it looks at what it waits for, the signaller changes that before it looks
+// at the flag (both sequentially consistent): either the sleeper sees the change, or the signaller sees the
+// flag and, by taking the mutex, notifies only once the sleeper waits.
+void SMPPlayer::Signal(std::condition_variable& event, const std::atomic<bool>& sleeping) {
+  if (!sleeping.load()) return;
+  { std::lock_guard lock(mutex_); }
+  event.notify_one();
+}
+
+void SMPPlayer::Wake() {
+  // Only a head start: a thread that falls asleep just now is woken by the pass itself.
+  if (!worker_sleeping_.load()) return;
+  wake_count_.fetch_add(1);
+  Signal(start_event_, worker_sleeping_);
+}
+
+bool SMPPlayer::Idle() const {
+  return done_pass_.load(std::memory_order_acquire) == started_pass_.load(std::memory_order_relaxed);
+}
+
 bool SMPPlayer::StartPass() {
-  {
-    std::lock_guard lock(mutex_);
-    if (running_) return false;
-    running_ = true;
-    abandoned_.store(false, std::memory_order_relaxed);
-    started_pass_.fetch_add(1, std::memory_order_release);
-  }
-  start_event_.notify_one();
+  if (!Idle()) return false;
+  abandoned_.store(false, std::memory_order_relaxed);
+  started_pass_.fetch_add(1);
+  Signal(start_event_, worker_sleeping_);
   return true;
 }
 
 bool SMPPlayer::WaitPass() {
   const std::uint32_t pass = started_pass_.load(std::memory_order_relaxed);
-  if (SpinUntil([&] { return done_pass_.load(std::memory_order_acquire) == pass; }, kDoneSpins)) return true;
-  std::unique_lock lock(mutex_);
-  if (done_event_.wait_for(lock, kPassTimeout,
-                           [&] { return done_pass_.load(std::memory_order_acquire) == pass; })) {
-    return true;
+  auto done = [&] { return done_pass_.load() == pass; };
+  if (SpinUntil(done, kDoneSpin)) return true;
+  waiter_sleeping_.store(true);
+  bool ended;
+  {
+    std::unique_lock lock(mutex_);
+    ended = done_event_.wait_for(lock, kPassTimeout, done);
   }
-  lock.unlock();
-  // An add in progress finishes first; after that the late pass writes nothing shared.
-  std::lock_guard commit(commit_);
-  abandoned_.store(true, std::memory_order_release);
-  return false;
+  waiter_sleeping_.store(false, std::memory_order_relaxed);
+  if (!ended) abandoned_.store(true, std::memory_order_release);
+  return ended;
 }
 
 bool SMPPlayer::PassAbandoned() const {
@@ -342,23 +456,26 @@ bool SMPPlayer::PassAbandoned() const {
 
 void SMPPlayer::Execute() {
   std::uint32_t seen = 0;
-  auto started = [&] { return started_pass_.load(std::memory_order_acquire) != seen; };
+  std::uint32_t wakes = wake_count_.load();
+  auto started = [&] { return started_pass_.load() != seen || terminated_.load(std::memory_order_relaxed); };
   while (true) {
-    if (!SpinUntil(started, kStartSpins)) {
-      std::unique_lock lock(mutex_);
-      if (!start_event_.wait_for(lock, kStartPoll, [&] { return started() || terminated_; })) continue;
-      if (terminated_) break;
+    if (!SpinUntil(started, kIdleSpin)) {
+      worker_sleeping_.store(true);
+      {
+        std::unique_lock lock(mutex_);
+        start_event_.wait_for(lock, kStartPoll, [&] { return started() || wake_count_.load() != wakes; });
+      }
+      worker_sleeping_.store(false, std::memory_order_relaxed);
+      wakes = wake_count_.load();
+      continue;
     }
+    if (terminated_.load()) break;
     seen = started_pass_.load(std::memory_order_acquire);
     CpuMeterStart(1);
     MixShare(1);
     CpuMeterStop(1);
-    {
-      std::lock_guard lock(mutex_);
-      running_ = false;
-      done_pass_.store(seen, std::memory_order_release);
-    }
-    done_event_.notify_one();
+    done_pass_.store(seen);
+    Signal(done_event_, waiter_sleeping_);
   }
 }
 

@@ -25,10 +25,10 @@ void MixBlockSMP();
 void MixBlockSelected();
 
 // Share -1: every audible track in index order on the calling thread. Share 0 or 1: that thread's half of
-// the tracks of CurrentRoutingLevel.
+// the tracks of CurrentRoutingLevel, as thread 0 dealt them out before the pass.
 void MixShare(int share);
-// The track steps of one track on one thread. With a scratch span (two threads run) the track's adds into
-// its target go into the scratch, which is added into the real target at the end under that bus's lock.
+// The track steps of one track on one thread. With a scratch span (on the second thread) the track's adds
+// into its target go into the scratch instead; the caller adds the scratch into the real target.
 void RenderTrack(int track, int share, std::span<std::int32_t> scratch);
 
 // For the new engine's tick step: each runs the note routine for `track` (0-63; drum tracks 0-7) and leaves
@@ -40,7 +40,9 @@ void CallPlayTonePortaNote(int track, const TPatternCell& cell);
 void CallPlayTonePortaNote(int track, const TXMPatternCell& cell);
 
 // The second mixing thread. Between passes it waits for its start event; a pass renders MixShare(1) and
-// sets the done event.
+// sets the done event. Both sides spin for a short while before they sleep on an event, since a pass and
+// the gap between two passes of a block are often shorter than waking a sleeping thread; an event is only
+// signalled while the other side sleeps on it.
 class SMPPlayer {
  public:
   SMPPlayer();
@@ -48,30 +50,35 @@ class SMPPlayer {
   SMPPlayer(const SMPPlayer&) = delete;
   SMPPlayer& operator=(const SMPPlayer&) = delete;
 
+  // At the start of a block: a sleeping thread wakes and spins, so that the block's first pass finds it
+  // awake.
+  void Wake();
+  // No pass is running: the one started last has ended.
+  bool Idle() const;
   // False when the previous pass has not ended yet (it outlived its wait): no new pass starts then.
   bool StartPass();
-  // Waits up to 5000 ms. A pass that is still running afterwards is abandoned: it renders no further track
-  // and adds nothing more into shared buses.
+  // Waits up to 5000 ms. A pass that is still running afterwards is abandoned: it renders no further track,
+  // and what it rendered for shared buses is never added.
   bool WaitPass();
   // The thread renders tracks of the current pass; read by the thread itself between tracks.
   bool PassAbandoned() const;
-  // Serialises the thread's adds into shared buses against the abandoning of its pass.
-  std::mutex& CommitLock() { return commit_; }
 
  private:
   void Execute();
+  void Signal(std::condition_variable& event, const std::atomic<bool>& sleeping);
 
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable start_event_;
   std::condition_variable done_event_;
-  // Passes are numbered; each side spins briefly on these before it sleeps on its event, since a pass is
-  // often shorter than waking a sleeping thread.
-  std::atomic<std::uint32_t> started_pass_{0};
-  std::atomic<std::uint32_t> done_pass_{0};
-  bool running_ = false;  // a pass was started and has not ended yet
+  // Written by thread 0, each on a cache line of its own side.
+  alignas(64) std::atomic<std::uint32_t> started_pass_{0};
+  std::atomic<std::uint32_t> wake_count_{0};
   std::atomic<bool> abandoned_{false};
-  bool terminated_ = false;
-  std::mutex commit_;
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> waiter_sleeping_{false};
+  // Written by thread 1.
+  alignas(64) std::atomic<std::uint32_t> done_pass_{0};
+  std::atomic<bool> worker_sleeping_{false};
   std::thread thread_;
 };
 

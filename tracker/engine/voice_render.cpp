@@ -271,8 +271,10 @@ void AdvanceVoiceEnvelopes(TVoice& voice) {
   if ((voice.Flags & kVoiceFadeOut) && voice.FadeSpeed != 0) {
     const int faded = voice.FadeVolume - voice.FadeSpeed;
     if (faded < 0) {
+      // The voice ends with this tick: the render drops it once the tick's ramp is done, so where the
+      // output blocks happen to split the tick changes nothing.
       voice.FadeVolume = 0;
-      voice.Data = nullptr;
+      voice.Flags |= kVoiceCut;
     } else {
       voice.FadeVolume = static_cast<std::uint16_t>(faded);
     }

@@ -37,6 +37,17 @@ TEST(StoreText, EveryByteAndTypeSurvivesWritingAndReading) {
       << written;
 }
 
+TEST(StoreText, DeepKeysAddEachKeyAboveOnce) {
+  std::string path = "k0";
+  for (int i = 1; i < 48; ++i) path += "\\k" + std::to_string(i);
+  StoreImage image;
+  ASSERT_TRUE(ParseStoreText("[" + path + "]\n\"v\"=dword:00000001\n[" + path + "\\x]\n", image));
+  ASSERT_EQ(image.keys.size(), 1u + 48 + 1);  // the root, every key of the path and the one below
+  EXPECT_EQ(image.keys[1].path, "k0");
+  EXPECT_EQ(image.keys[48].path, path);
+  EXPECT_EQ(image.keys[48].values.size(), 1u);
+}
+
 struct DamagedCase {
   const char* text;
   const char* kept;  // the value names read before the damage, in order

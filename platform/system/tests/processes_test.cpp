@@ -66,6 +66,13 @@ TEST(InstanceLock, SecondProcessSeesItHeldUntilTheHolderIsKilled) {
   EXPECT_FALSE(InstanceLock::IsHeld());
 }
 
+TEST(InstanceLock, WithoutARuntimeFolderNoneIsHeldOrTaken) {
+  TempFolder runtime;
+  ScopedEnv env("XDG_RUNTIME_DIR", (runtime.path() / "missing").string());
+  EXPECT_FALSE(InstanceLock::Take().has_value());
+  EXPECT_FALSE(InstanceLock::IsHeld());
+}
+
 TEST(RuntimeFolder, WithoutTheVariableAPrivateFolderIsMade) {
   const char* had = std::getenv("XDG_RUNTIME_DIR");
   const std::string old = had ? had : "";

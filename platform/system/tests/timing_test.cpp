@@ -77,12 +77,18 @@ TEST(Event, TimedWaitEndsWhenSetFromAnotherThreadOrAtTheTimeOut) {
 }
 
 TEST(PeriodicTimer, ManualSourceRunsTheDueTicksInTimeOrder) {
-  ManualTimerSource source;
+  VirtualClock clock;
+  ScopedEngineClock installed(clock);
+  const std::uint32_t start = clock.Milliseconds();
+  ManualTimerSource source(&clock);
   InstallTimerSource(&source);
   std::vector<std::pair<char, std::uint64_t>> ticks;
   auto fast = MakePeriodicTimer();
   auto slow = MakePeriodicTimer();
-  ASSERT_TRUE(fast->Start(10, [&] { ticks.emplace_back('f', source.Now()); }));
+  ASSERT_TRUE(fast->Start(10, [&] {
+    EXPECT_EQ(CurrentEngineClock().Milliseconds() - start, source.Now());
+    ticks.emplace_back('f', source.Now());
+  }));
   EXPECT_FALSE(fast->Start(10, [] {}));  // already running
   ASSERT_TRUE(slow->Start(25, [&] {
     ticks.emplace_back('s', source.Now());
@@ -97,6 +103,7 @@ TEST(PeriodicTimer, ManualSourceRunsTheDueTicksInTimeOrder) {
   fast->Kill();
   source.Advance(100);
   EXPECT_EQ(ticks.size(), expected.size());
+  EXPECT_EQ(clock.Milliseconds() - start, 155u);
 }
 
 TEST(PeriodicTimer, ThreadTimerKillWaitsForTheRunningTick) {

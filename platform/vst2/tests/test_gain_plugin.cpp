@@ -7,6 +7,7 @@
 
 #include "platform/vst2/audio_effect_x.h"
 #include "platform/vst2/plugin_entry.h"
+#include "platform/vst2/tests/test_gain_editor.h"
 #include "platform/vst2/vst2_text.h"
 
 namespace sorv_test_gain {
@@ -54,6 +55,7 @@ class GainEffect : public AudioEffectX {
     programsAreChunks();
     cEffect.version = 1000;
     setProgram(0);
+    setEditor(new GainEditor(this));
   }
 
   void setProgram(std::int32_t program) override {

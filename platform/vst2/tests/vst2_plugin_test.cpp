@@ -87,7 +87,7 @@ TEST(Vst2Plugin, MetadataIsAsBuilt) {
            "\"version\": 1000,",
            "\"inputs\": 2,",
            "\"outputs\": 2,",
-           "\"flag_names\": [\"can_mono\", \"can_replacing\", \"program_chunks\"],",
+           "\"flag_names\": [\"has_editor\", \"can_mono\", \"can_replacing\", \"program_chunks\"],",
            "\"category\": 1,",
            "\"plugAsChannelInsert\": 1",
            "\"receiveVstMidiEvent\": -1",

@@ -7,18 +7,14 @@
 #include <iterator>
 #include <string>
 
-#include "tracker/song/audio_lock.h"
-#include "tracker/song/formats/vq2.h"
-#include "tracker/song/module_reset.h"
-#include "tracker/song/song_buffers.h"
-#include "tracker/song/song_model.h"
-
 #include "tools/modtool/tests/modtool_runner.h"
+#include "tools/modtool/tests/small_modules.h"
 
 namespace {
 
 using sorv::modtool_test::ModtoolRun;
 using sorv::modtool_test::RunModtool;
+using sorv::modtool_test::SaveSmallModule;
 
 class ModtoolTest : public ::testing::Test {
  protected:
@@ -35,47 +31,6 @@ class ModtoolTest : public ::testing::Test {
 std::string ReadText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A native module with two patterns and two samples, saved through the song library.
-std::filesystem::path SaveSmallModule(const std::filesystem::path& dir) {
-  using namespace sorv;
-  CreateAudioLocks();
-  InitModuleData();
-  ResetModule(kResetAll);
-  SetTrackCount(4);
-  ModuleTitle = "Small \"one\"";
-  SongLength = 3;
-  OrderList[0] = 0;
-  OrderList[1] = 1;
-  OrderList[2] = 0;
-  PatternData[1] = PatternBuffer::Allocate(kPatternBytes).Release();
-  PatternRows[1] = 32;
-  InstrumentUsed[1] = true;
-  Instruments[1].SampleCount = 2;
-  const struct {
-    int bytes, channels;
-    std::uint32_t frames, rate;
-  } samples[] = {{1, 1, 100, 22050}, {2, 2, 10, 44100}};
-  for (int s = 0; s < 2; ++s) {
-    TSampleHeader& h = Samples[s];
-    h.BytesPerSample = static_cast<std::uint8_t>(samples[s].bytes);
-    h.Channels = static_cast<std::uint8_t>(samples[s].channels);
-    h.BytesPerFrame = static_cast<std::uint16_t>(samples[s].bytes * samples[s].channels);
-    h.Frames = samples[s].frames;
-    h.Length = h.Frames * h.BytesPerFrame;
-    h.Rate = samples[s].rate;
-    h.LoopStart = 10;
-    h.LoopEnd = 90;
-    SampleData[s] = SampleBlock::Allocate(h.Length).Release();
-  }
-  SampleNames[0] = "kick";
-  SampleNames[1] = "pad\xE9";
-  const std::filesystem::path file = dir / "small.vq2";
-  EXPECT_TRUE(SaveVQ2Module(file));
-  ResetModule(kResetAll);
-  FreeAudioLocks();
-  return file;
 }
 
 TEST_F(ModtoolTest, InfoReportsTheModuleAsOneJsonObject) {

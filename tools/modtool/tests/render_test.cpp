@@ -2,6 +2,7 @@
 // durations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,7 +143,9 @@ TEST_F(RenderToolTest, BadArgumentsAndMissingFilesFail) {
 
 // ---- Corpus -------------------------------------------------------------------------------------------
 
-// Modules whose reading by the reference player differs from this program's on purpose.
+// Modules whose reading by the reference player differs from this program's on purpose. An S3M plays its
+// speeds and tempos through the one FastTracker command, so a speed above 31 or a tempo below 32 cannot play
+// as written; no S3M of the corpus has one, and every S3M is compared.
 const std::map<std::string, std::string> kDurationExceptions = {
     // Its last pattern slows the song to an end with speed A FF, tempo T 18 and tempo slides T 01; the
     // letter set plays speeds up to 32 and tempos from 32 only, so the song ends after its three positions.
@@ -176,8 +179,9 @@ TEST(RenderCorpusTest, LengthsAgreeWithTheReferencePlayer) {
     SCOPED_TRACE(f[0]);
     ASSERT_TRUE(LoadModuleFile(root / f[0], false));
     const double reference = ParseDuration(f[3]);
-    // The reference rounds its tick lengths differently; a fraction of a percent remains.
-    const double tolerance = std::max(0.3, reference * 0.003);
+    // The reference rounds its tick lengths differently; a fraction of a percent remains, and never more
+    // than 1%.
+    const double tolerance = std::min(std::max(0.3, reference * 0.003), reference * 0.01);
     EXPECT_NEAR(MeasureLoadedSong().Total, reference, tolerance);
     constexpr std::int32_t kRate = 8000;
     const std::vector<std::int16_t> song = RenderLoadedSong(kRate, 0);

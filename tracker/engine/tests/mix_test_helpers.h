@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "tracker/engine/fake_output_device.h"
+#include "platform/system/clock.h"
+#include "tracker/engine/scratch_mix_memory.h"
 #include "tracker/song/song_services.h"
 
 namespace sorv::testing {

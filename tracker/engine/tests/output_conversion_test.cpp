@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <limits>
+#include <random>
+#include <span>
 #include <vector>
 
 namespace sorv {
@@ -108,6 +110,59 @@ TEST_F(OutputConversionTest, EveryFormatLimitsAndCountsAsItsTableSays) {
     EXPECT_EQ(ConvertOutput(conv, bus, 1, out), c.clips);
     EXPECT_EQ(Decode(out, sample_bytes, c.expected.size()), c.expected);
     EXPECT_EQ(out[c.expected.size() * sample_bytes], 0xEE) << "wrote past the frame";
+  }
+}
+
+// A long run is converted several frames at a time; each frame must come out as it does alone, and the run's
+// count must be the sum of the frames' counts.
+TEST_F(OutputConversionTest, LongRunsMatchTheFramesConvertedOneByOne) {
+  std::mt19937 rng(2024);
+  std::vector<std::int32_t> bus;
+  const std::int32_t edges[] = {kMax,
+                                kMin,
+                                0,
+                                -1,
+                                32767 << 8,
+                                32768 << 8,
+                                (32767 << 8) + 127,
+                                (32767 << 8) + 128,
+                                -32768 * 256,
+                                -32768 * 256 - 1,
+                                -32768 * 256 - 129,
+                                32703 << 8,
+                                32704 << 8};
+  for (const std::int32_t v : edges) bus.push_back(v);
+  for (int i = 0; i < 2000; ++i) {
+    const int kind = static_cast<int>(rng() % 3);
+    bus.push_back(kind == 0   ? static_cast<std::int32_t>(rng())
+                  : kind == 1 ? static_cast<std::int32_t>(rng() % (1u << 25)) - (1 << 24)
+                              : static_cast<std::int32_t>(rng() % 20000) - 10000);
+  }
+  if (bus.size() % 2) bus.push_back(1);
+  const std::size_t frames = bus.size() / 2;
+  struct Form {
+    std::uint8_t bytes, channels;
+    bool offline, soft;
+  };
+  const Form forms[] = {{2, 2, false, false}, {2, 2, true, false},  {2, 2, false, true}, {2, 2, true, true},
+                        {2, 1, true, false},  {1, 2, false, false}, {4, 2, false, false}};
+  for (const Form& f : forms) {
+    for (const std::uint8_t gain : {0, 1, 4, 11, 12}) {
+      SCOPED_TRACE(::testing::Message() << int{f.bytes} << " bytes, " << int{f.channels} << " ch, offline "
+                                        << f.offline << ", soft " << f.soft << ", gain " << int{gain});
+      const OutputConversion conv = SelectOutputConversion(f.bytes, f.channels, f.offline, f.soft, gain);
+      const std::size_t frame_bytes = OutputBytesPerFrame(conv.format);
+      std::vector<std::uint8_t> whole(frames * frame_bytes + 1, 0xEE);
+      const std::uint32_t clips = ConvertOutput(conv, bus, frames, whole);
+      std::vector<std::uint8_t> alone(frames * frame_bytes + 1, 0xEE);
+      std::uint32_t alone_clips = 0;
+      for (std::size_t i = 0; i < frames; ++i) {
+        alone_clips += ConvertOutput(conv, std::span<const std::int32_t>(bus).subspan(2 * i, 2), 1,
+                                     std::span<std::uint8_t>(alone).subspan(i * frame_bytes, frame_bytes));
+      }
+      EXPECT_EQ(clips, alone_clips);
+      EXPECT_EQ(whole, alone);
+    }
   }
 }
 

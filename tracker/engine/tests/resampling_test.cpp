@@ -190,7 +190,28 @@ TEST_F(ResamplingTest, TableTakesAtMostEightModes) {
 
 // The routines against the reference over many random voices, chained over several spans so that the
 // position, direction, gains and ramp carry from call to call.
-TEST_F(ResamplingTest, RoutinesMatchFrameByFrameModel) {
+// The routines render two frames per vector with SSE2, four with AVX2 where the processor has it; both
+// must give the model's values.
+class VectorWidthTest : public ResamplingTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    ResamplingTest::SetUp();
+    saved_ = ResampleWithAVX2;
+    if (GetParam() && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    ResampleWithAVX2 = GetParam();
+  }
+  void TearDown() override { ResampleWithAVX2 = saved_; }
+
+ private:
+  bool saved_ = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, VectorWidthTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "AVX2" : "SSE2";
+                         });
+
+TEST_P(VectorWidthTest, RoutinesMatchFrameByFrameModel) {
   std::mt19937 rng(12345);
   auto pick = [&](std::uint32_t lo, std::uint32_t hi) {
     return std::uniform_int_distribution<std::uint32_t>(lo, hi)(rng);
@@ -223,10 +244,13 @@ TEST_F(ResamplingTest, RoutinesMatchFrameByFrameModel) {
     voice.StepInteger = static_cast<std::uint16_t>(speed < 5 ? 0 : speed < 8 ? pick(1, 3) : pick(4, 32));
     voice.StepFraction = pick(0, 9) == 0 ? 0 : static_cast<std::uint32_t>(rng());
     if (pick(0, 1)) voice.Flags |= kVoiceReverse;
-    voice.GainLeft =
-        (static_cast<std::int64_t>(pick(0, 40000)) - 20000) * (std::int64_t{1} << 32) + pick(0, ~0u);
-    voice.GainRight =
-        (static_cast<std::int64_t>(pick(0, 40000)) - 20000) * (std::int64_t{1} << 32) + pick(0, ~0u);
+    // Mostly levels a song reaches; now and then any gain at all, whose products wrap on the bus.
+    auto gain = [&] {
+      if (pick(0, 7) == 0) return static_cast<std::int64_t>(std::uint64_t{rng()} << 32 | rng());
+      return (static_cast<std::int64_t>(pick(0, 40000)) - 20000) * (std::int64_t{1} << 32) + pick(0, ~0u);
+    };
+    voice.GainLeft = gain();
+    voice.GainRight = gain();
     if (pick(0, 2) != 0) {
       voice.RampLength = pick(1, 300);
       voice.RampStepLeft = static_cast<std::int64_t>(pick(0, 200)) << 32 | pick(0, ~0u);

@@ -208,6 +208,8 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
     RoutingLevel.fill(0);
     TrackReceives.fill(false);
     MaxRoutingLevel = 0;
+    TrackSendOn.fill(false);
+    TrackSendBuffers.fill(nullptr);
     VoiceSongTest::TearDown();
   }
 
@@ -225,19 +227,41 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
     }
   }
 
-  std::vector<std::int16_t> Render(bool two_threads, int blocks) {
+  struct Mixed {
+    std::vector<std::int16_t> output;
+    std::vector<std::int32_t> rings;  // every track's ring after the last block, and its position
+    std::vector<std::int32_t> sent;   // what the send buffer held after each block
+  };
+
+  // Track `muted` (unless -1) is muted for blocks 3 to 6 and audible again afterwards. `senders` go to a send
+  // buffer instead of the master.
+  Mixed Render(bool two_threads, int blocks, int muted, const std::vector<int>& senders) {
     SetSMPMode(two_threads);
     EXPECT_EQ(SMPThread != nullptr, two_threads);
     setup.Reallocate();
+    std::vector<std::int32_t> send(2 * static_cast<std::size_t>(HistoryFrames));
+    for (int t : senders) {
+      TrackSendOn[t] = true;
+      TrackSendBuffers[t] = send.data();
+    }
     StartVoices();
     BlockPosition = 0;
     NextTickPosition = 0.0;
     SamplesPerTick = 37.0;
-    std::vector<std::int16_t> all;
+    Mixed all;
     for (int b = 0; b < blocks; ++b) {
+      if (muted >= 0) TrackAudible[muted] = b < 3 || b > 6;
       MixBlockSMP();
       const auto out = setup.Output16(MixSetup::kBlock);
-      all.insert(all.end(), out.begin(), out.end());
+      all.output.insert(all.output.end(), out.begin(), out.end());
+      all.sent.insert(all.sent.end(), send.begin(), send.begin() + 2 * MixSetup::kBlock);
+    }
+    TrackAudible.fill(true);
+    TrackSendOn.fill(false);
+    TrackSendBuffers.fill(nullptr);
+    for (int t = 0; t < TrackCount; ++t) {
+      all.rings.insert(all.rings.end(), TrackMixBuffers[t], TrackMixBuffers[t] + 2 * TrackBufferFrames[t]);
+      all.rings.push_back(TrackBufferPos[t]);
     }
     return all;
   }
@@ -246,12 +270,33 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
 };
 
 TEST_F(SMPMixEqualityTest, TwoThreadsMixTheSameBlocksAsOne) {
-  const auto one = Render(false, 12);
-  const auto two = Render(true, 12);
-  ASSERT_EQ(one.size(), two.size());
-  EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](std::int16_t v) { return v != 0; }));
-  for (std::size_t i = 0; i < one.size(); ++i) {
-    ASSERT_EQ(one[i], two[i]) << "sample " << i;
+  struct Case {
+    const char* what;
+    int muted;
+    std::vector<int> senders;
+  };
+  const Case cases[] = {
+      {"every track audible", -1, {}},
+      {"a source of the master muted for a while", 3, {}},
+      {"a source of a receiving track muted for a while", 1, {}},
+      {"a receiving track muted for a while", 7, {}},
+      // 3 and 5 are mixed by thread 1, 4 by thread 0; 9 stays on the master.
+      {"tracks of both threads into one send buffer", -1, {3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Mixed one = Render(false, 12, c.muted, c.senders);
+    const Mixed two = Render(true, 12, c.muted, c.senders);
+    ASSERT_EQ(one.output.size(), two.output.size());
+    EXPECT_TRUE(std::any_of(one.output.begin(), one.output.end(), [](std::int16_t v) { return v != 0; }));
+    for (std::size_t i = 0; i < one.output.size(); ++i) {
+      ASSERT_EQ(one.output[i], two.output[i]) << "sample " << i;
+    }
+    // The rings hold the history that track effects read.
+    EXPECT_EQ(one.rings, two.rings);
+    EXPECT_EQ(one.sent, two.sent);
+    EXPECT_EQ(std::any_of(one.sent.begin(), one.sent.end(), [](std::int32_t v) { return v != 0; }),
+              !c.senders.empty());
   }
 }
 

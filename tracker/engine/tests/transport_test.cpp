@@ -11,9 +11,12 @@
 #include <tuple>
 #include <vector>
 
-#include "tracker/engine/fake_output_device.h"
+#include "platform/audio/fake_audio.h"
+#include "platform/system/clock.h"
 #include "tracker/engine/mix_hooks.h"
 #include "tracker/engine/mixer_setup.h"
+#include "tracker/engine/output/mix_timer.h"
+#include "tracker/engine/output/sound_devices.h"
 #include "tracker/engine/tests/player_fixture.h"
 #include "tracker/engine/voice_hooks.h"
 #include "tracker/song/timing.h"
@@ -251,12 +254,24 @@ TEST_F(TransportTest, PlaybackStartedThroughTheTransportPlaysFromTheRequestedPos
   MixCallbacks.PlayerTick = RecordingPlayerTick;
   first_ticks.clear();
   TrackCount = 4;
-  BlockBytes = 4 * 441;
+  BlockBytes = 8 * 441;  // doubled for the looping buffer, as the options dialog does
   BufferCount = 2;
+  // A looping wave out device on a virtual clock, its timer fired by hand.
   VirtualClock clock;
-  FakeOutputDevice device(clock, MixBlock);
-  device.Open();
-  ScratchMixMemory memory(BlockFrames);
+  ScopedEngineClock installed_clock(clock);
+  audio::FakeAudioBackend backend;
+  backend.Sound.Present = false;
+  audio::InstallAudioBackend(&backend);
+  ManualMixTimer timer;
+  InstallMixTimer(&timer);
+  UseCallbackThread = false;
+  AccurateDevice = true;
+  OutputDeviceName.clear();
+  UseDirectSound = false;
+  EnumerateSoundDevices();
+  StartSound();
+  ASSERT_TRUE(SoundOn);
+  ASSERT_TRUE(backend.Wave.IsOpen());
   InitMixer();
   PutNote(1, 4, 0);
   Samples[0].LoopType = 1;
@@ -267,17 +282,25 @@ TEST_F(TransportTest, PlaybackStartedThroughTheTransportPlaysFromTheRequestedPos
   ASSERT_TRUE(SetPlayPosition(1, 4, 0));
   shell.shift = true;
   ASSERT_TRUE(StartPlayback(kPlaySong));
-  device.Run(100'000);
+  for (int i = 0; i < 8; ++i) {
+    timer.Fire();
+    backend.Wave.Advance(10'000);  // half a block at 44100 Hz
+  }
 
+  ASSERT_TRUE(backend.Wave.IsOpen());
   ASSERT_FALSE(first_ticks.empty());
   EXPECT_EQ(first_ticks[0], std::make_tuple(1, 4, 0));
   EXPECT_EQ(first_ticks[1], std::make_tuple(1, 4, 1));
-  // The note of that row sounds in the first mixed block (after the two buffers the device queued silent).
-  const std::span<const std::uint8_t> played = device.Played();
-  ASSERT_GE(played.size(), 3u * BlockBytes);
-  const auto first_mixed = played.subspan(2 * static_cast<std::size_t>(BlockBytes), BlockBytes);
-  EXPECT_TRUE(std::any_of(first_mixed.begin(), first_mixed.end(), [](std::uint8_t b) { return b != 0; }));
-  device.Close();
+  // The note of that row sounds in the first mixed half block.
+  const std::vector<std::uint8_t> played = backend.Wave.Played();
+  ASSERT_GE(played.size(), static_cast<std::size_t>(BlockBytes));
+  EXPECT_TRUE(std::any_of(played.begin(), played.begin() + BlockBytes / 2, [](std::uint8_t b) { return b != 0; }));
+  StopSound();
+  DoneSoundDevices();
+  UseCallbackThread = true;
+  AccurateDevice = false;
+  InstallMixTimer(nullptr);
+  audio::InstallAudioBackend(nullptr);
 }
 
 }  // namespace

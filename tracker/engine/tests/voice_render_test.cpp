@@ -496,7 +496,7 @@ TEST_F(VoiceSongTest, EnvelopePositionBeyondTheTableReadsTheLastTick) {
   EXPECT_NE(v.Data, nullptr) << "tick 399's value stands for the ticks after it";
 }
 
-TEST_F(VoiceSongTest, FadeOutFallsPerTickAndStopsBelowZero) {
+TEST_F(VoiceSongTest, FadeOutFallsPerTickAndCutsTheVoiceBelowZero) {
   TVoice v = PlainVoice();
   v.Instrument = 1;
   v.Flags = kVoiceFadeOut;
@@ -509,7 +509,8 @@ TEST_F(VoiceSongTest, FadeOutFallsPerTickAndStopsBelowZero) {
   EXPECT_NE(v.Data, nullptr);
   AdvanceVoiceEnvelopes(v);
   EXPECT_EQ(v.FadeVolume, 0);
-  EXPECT_EQ(v.Data, nullptr);
+  // Cut, not dropped at once: the render drops it once the tick's ramp is done.
+  EXPECT_NE(v.Flags & kVoiceCut, 0);
 }
 
 TEST_F(VoiceSongTest, PanningEnvelopeFollowsSustainAndLoop) {

@@ -2,18 +2,9 @@
 
 namespace sorv {
 
-std::string OutputDeviceName;
 std::string MidiInDeviceName;
 std::string MidiOutDeviceName;
 std::array<std::int32_t, kMidiPortSlots> MidiOutDelays{};
-std::array<std::int32_t, kASIOOutputSlots> ASIOOutputSwitches{-1, -1};
 std::array<std::uint8_t, 8> MidiRemoteKeys{85, 25, 26, 27, 28, 29, 30, 24};
-
-bool UseCallbackThread = false;
-bool UseDirectSound = false;
-bool MinimumDelay = false;
-bool AccurateDevice = false;
-
-std::array<std::string, kVSTFolderCount> VSTPluginFolders;
 
 }  // namespace sorv

@@ -35,13 +35,31 @@ FTEffect Extended(std::uint8_t sub, std::uint8_t value) {
   return {kFTExtended, static_cast<std::uint8_t>(sub << 4 | (value & 0x0F))};
 }
 
-// D, E and F share their fine forms: yF and Fy with y not 0. 0x0F and 0xF0 are plain slides.
+// The fine volume slides are yF and Fy with y not 0; 0x0F and 0xF0 are plain slides.
 bool FineUp(std::uint8_t x) {
   return (x & 0x0F) == 0x0F && (x >> 4) != 0;
 }
 bool FineDown(std::uint8_t x) {
   return (x >> 4) == 0x0F && (x & 0x0F) != 0;
 }
+
+// E and F slide the pitch once per tick by x below 0xE0; Fy slides it once by y on the row's first tick,
+// Ey once by a quarter of that. A fine slide of 0 does nothing.
+FTEffect PitchSlide(std::uint8_t x, std::uint8_t every_tick, std::uint8_t fine, std::uint8_t extra_fine_sub) {
+  const std::uint8_t y = x & 0x0F;
+  switch (x >> 4) {
+    case 0xF:
+      return y != 0 ? Extended(fine, y) : FTEffect{};
+    case 0xE:
+      return y != 0 ? FTEffect{kFTExtraFinePorta, static_cast<std::uint8_t>(extra_fine_sub << 4 | y)}
+                    : FTEffect{};
+    default:
+      return {every_tick, x};
+  }
+}
+
+// Ticks per line of FT2 mode end below the first tempo value.
+constexpr std::uint8_t kLastSpeed = kFirstTempoValue - 1;
 
 S3MImportInstrument ReadS3MInstrument(ByteReader in, ByteReader record, bool signed_samples,
                                       ModuleImportError& error) {
@@ -127,9 +145,12 @@ FTEffect ConvertS3MEffect(std::uint8_t command, std::uint8_t parameter, int chan
   const std::uint8_t hi = static_cast<std::uint8_t>(x >> 4);
   const std::uint8_t lo = static_cast<std::uint8_t>(x & 0x0F);
   switch (command) {
+    // F carries both speed and tempo, told apart by the value: a speed of 0x20 or more would play as a
+    // tempo and a tempo below 0x20 as a speed. Speed 0 and tempos below 0x20 change nothing.
     case S3MLetter('A'):
+      return x != 0 ? FTEffect{kFTSpeedTempo, std::min(x, kLastSpeed)} : FTEffect{};
     case S3MLetter('T'):
-      return {kFTSpeedTempo, x};
+      return x >= kFirstTempoValue ? FTEffect{kFTSpeedTempo, x} : FTEffect{};
     case S3MLetter('B'):
       return {kFTPositionJump, x};
     case S3MLetter('C'):
@@ -139,13 +160,9 @@ FTEffect ConvertS3MEffect(std::uint8_t command, std::uint8_t parameter, int chan
       if (FineDown(x)) return Extended(kFTEFineVolumeDown, lo);
       return {kFTVolumeSlide, x};
     case S3MLetter('E'):
-      if (FineUp(x)) return Extended(kFTEFinePortaDown, hi);
-      if (FineDown(x)) return Extended(kFTEFinePortaDown, lo);
-      return {kFTPortamentoDown, x};
+      return PitchSlide(x, kFTPortamentoDown, kFTEFinePortaDown, 2);
     case S3MLetter('F'):
-      if (FineUp(x)) return Extended(kFTEFinePortaUp, hi);
-      if (FineDown(x)) return Extended(kFTEFinePortaUp, lo);
-      return {kFTPortamentoUp, x};
+      return PitchSlide(x, kFTPortamentoUp, kFTEFinePortaUp, 1);
     case S3MLetter('G'):
       return {kFTTonePortamento, x};
     case S3MLetter('H'):
@@ -174,8 +191,6 @@ FTEffect ConvertS3MEffect(std::uint8_t command, std::uint8_t parameter, int chan
           return Extended(kFTEVibratoWave, lo);
         case 0x4:
           return Extended(kFTETremoloWave, lo);
-        case 0x6:
-          return Extended(kFTEPatternDelay, lo);
         case 0x8:
           return {kFTPanning, static_cast<std::uint8_t>(lo * 16)};
         case 0xB:
@@ -184,6 +199,8 @@ FTEffect ConvertS3MEffect(std::uint8_t command, std::uint8_t parameter, int chan
           return Extended(kFTENoteCut, lo);
         case 0xD:
           return Extended(kFTENoteDelay, lo);
+        case 0xE:
+          return Extended(kFTEPatternDelay, lo);
         default:
           return {};
       }
@@ -296,6 +313,12 @@ ModuleImportError BuildS3MImport(std::span<const std::uint8_t> file, S3MImport& 
     *end = 0;
     length = static_cast<std::size_t>(end - list.begin());
   }
+  // B names a position of the file's list; taking the skip markers out moves the later positions forward.
+  std::array<std::uint8_t, 256> jump_target{};
+  for (std::size_t x = 0, markers = 0; x < jump_target.size(); ++x) {
+    jump_target[x] = static_cast<std::uint8_t>(x - markers);
+    if (x < length && list[x] == 254) ++markers;
+  }
   const auto played_end = std::remove(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(length), 254);
   const std::size_t skipped =
       static_cast<std::size_t>(list.begin() + static_cast<std::ptrdiff_t>(length) - played_end);
@@ -336,6 +359,11 @@ ModuleImportError BuildS3MImport(std::span<const std::uint8_t> file, S3MImport& 
         result.Patterns[p] = UnpackS3MPattern(packed.Data(), kS3MRows, result.TrackCount, memory);
       }
       if (!result.Patterns[p]) return ModuleImportError::OutOfMemory;
+      for (int row = 0; row < kS3MRows; ++row)
+        for (int channel = 0; channel < kS3MChannels; ++channel) {
+          TXMPatternCell& cell = *XMPatternCellAt(result.Patterns[p].Get(), row, channel);
+          if (cell.Effect == kFTPositionJump) cell.Param = jump_target[cell.Param];
+        }
       host.StepProgress();
     }
   } catch (const std::bad_alloc&) {

@@ -158,8 +158,32 @@ std::string BareFileName(std::string_view name) {
 
 // ---- Writing ------------------------------------------------------------------------------------------
 
+// Whether a pattern has something that saving it keeps: a cell of the song's tracks that is not empty, or
+// an automation envelope.
+bool PatternHoldsData(int p) {
+  if (const std::uint8_t* data = PatternData[p]) {
+    const int rows = std::clamp<int>(PatternRows[p], 0, kMaxRows);
+    const std::size_t row_bytes = std::size_t{TrackCount} * kCellBytes;
+    for (int r = 0; r < rows; ++r) {
+      const std::uint8_t* row = data + r * kRowBytes;
+      if (std::any_of(row, row + row_bytes, [](std::uint8_t b) { return b != 0; })) return true;
+    }
+  }
+  return std::any_of(
+      std::begin(AutomationTable[p]), std::end(AutomationTable[p]),
+      [](const TAutomationTarget& t) { return t.Envelopes != nullptr && (t.Mask & 0xFFFFu) != 0; });
+}
+
 void RecomputeCounts() {
-  PatternCount = static_cast<std::uint16_t>(1 + *std::max_element(OrderList.begin(), OrderList.end()));
+  // The patterns that the order list names, and also those that hold data without being in it yet, which
+  // would otherwise be lost.
+  int highest = *std::max_element(OrderList.begin(), OrderList.end());
+  for (int p = kPatternSlots - 1; p > highest; --p)
+    if (PatternHoldsData(p)) {
+      highest = p;
+      break;
+    }
+  PatternCount = static_cast<std::uint16_t>(highest + 1);
   DrumPatternCount = 0;
   for (int p = kPatternSlots - 1; p >= 0; --p)
     if (DrumPatternData[p] != nullptr) {
@@ -999,8 +1023,7 @@ bool LoadVQ2Module(const fs::path& file) {
   const VQ2ReadResult result =
       ReadVQ2Image(image, static_cast<std::size_t>(ModuleStartOffset), file.parent_path());
   if (result == VQ2ReadResult::NotVQ2 || result == VQ2ReadResult::DeclinedVersion) {
-    if (result == VQ2ReadResult::NotVQ2)
-      ShowFT2ImportError(ModuleImportError::InvalidFormat);
+    if (result == VQ2ReadResult::NotVQ2) ShowFT2ImportError(ModuleImportError::InvalidFormat);
     host.RestoreStatusText();
     return false;
   }

@@ -16,6 +16,7 @@
 #include "tracker/song/tests/message_log.h"
 #include "tracker/song/tests/midi_test_support.h"
 #include "tracker/song/tests/song_fixture.h"
+#include "tracker/song/timing.h"
 
 namespace sorv {
 namespace {
@@ -156,6 +157,10 @@ TEST(S3MConversionTest, EffectsBecomeFastTrackerEffects) {
   const Case cases[] = {
       {0, 0x12, {}},
       {L('A'), 0x06, {kFTSpeedTempo, 0x06}},
+      {L('A'), 0x1F, {kFTSpeedTempo, 0x1F}},
+      {L('A'), 0x20, {kFTSpeedTempo, 0x1F}},  // F20 would be tempo 32
+      {L('A'), 0xFF, {kFTSpeedTempo, 0x1F}},
+      {L('A'), 0x00, {}},
       {L('B'), 0x03, {kFTPositionJump, 0x03}},
       {L('C'), 0x10, {kFTPatternBreak, 0x10}},
       {L('D'), 0x05, {kFTVolumeSlide, 0x05}},
@@ -166,9 +171,15 @@ TEST(S3MConversionTest, EffectsBecomeFastTrackerEffects) {
       {L('D'), 0xFF, {E, 0xAF}},
       {L('E'), 0x20, {kFTPortamentoDown, 0x20}},
       {L('E'), 0xF3, {E, 0x23}},
-      {L('E'), 0x3F, {E, 0x23}},
+      {L('E'), 0x3F, {kFTPortamentoDown, 0x3F}},  // yF is a plain slide of the pitch
+      {L('E'), 0xDF, {kFTPortamentoDown, 0xDF}},
+      {L('E'), 0xE3, {kFTExtraFinePorta, 0x23}},
+      {L('E'), 0xF0, {}},
+      {L('E'), 0xE0, {}},
       {L('F'), 0x10, {kFTPortamentoUp, 0x10}},
+      {L('F'), 0x2F, {kFTPortamentoUp, 0x2F}},
       {L('F'), 0xF2, {E, 0x12}},
+      {L('F'), 0xE2, {kFTExtraFinePorta, 0x12}},
       {L('G'), 0x40, {kFTTonePortamento, 0x40}},
       {L('H'), 0x44, {kFTVibrato, 0x44}},
       {L('I'), 0x31, {kFTTremor, 0x31}},
@@ -185,13 +196,17 @@ TEST(S3MConversionTest, EffectsBecomeFastTrackerEffects) {
       {L('S'), 0x21, {E, 0x51}},
       {L('S'), 0x31, {E, 0x41}},
       {L('S'), 0x42, {E, 0x72}},
-      {L('S'), 0x63, {E, 0xE3}},
+      {L('S'), 0x63, {}},  // a delay in ticks, which FastTracker has not
       {L('S'), 0x84, {kFTPanning, 0x40}},
       {L('S'), 0xB2, {E, 0x62}},
       {L('S'), 0xC3, {E, 0xC3}},
       {L('S'), 0xD1, {E, 0xD1}},
-      {L('S'), 0xE1, {}},
+      {L('S'), 0xE1, {E, 0xE1}},
       {L('T'), 0x80, {kFTSpeedTempo, 0x80}},
+      {L('T'), 0x20, {kFTSpeedTempo, 0x20}},
+      {L('T'), 0x1F, {}},  // F1F would be speed 31
+      {L('T'), 0x01, {}},
+      {L('T'), 0x00, {}},
       {L('U'), 0x44, {}},
       {L('V'), 0x20, {kFTGlobalVolume, 0x20}},
       {L('W'), 0x20, {}},
@@ -334,6 +349,29 @@ TEST(S3MImportTest, HeaderOrdersAndTracks) {
   const S3MImport skipped = Build(draft);
   EXPECT_EQ(skipped.SongLength, 1);
   EXPECT_EQ(skipped.Orders[0], 0);
+}
+
+// A jump names a position of the file's order list; without the skip markers it must land on the same
+// pattern.
+TEST(S3MImportTest, JumpsFollowTheOrdersWithoutSkipMarkers) {
+  S3MFileSpec draft;
+  draft.Orders = {0, 254, 1, 254, 2, 255};
+  std::vector<std::uint8_t> jumps;
+  const std::uint8_t targets[] = {0, 2, 3, 4, 5, 16};
+  for (std::uint8_t c = 0; c < std::size(targets); ++c)
+    jumps.insert(jumps.end(), {static_cast<std::uint8_t>(0x80 | c), L('B'), targets[c]});
+  jumps.push_back(0);
+  draft.Patterns = {PackedPattern(jumps), PackedPattern({0}), PackedPattern({0})};
+  const S3MImport import = Build(draft);
+  ASSERT_EQ(import.SongLength, 3);
+  EXPECT_EQ(std::vector<int>(import.Orders.begin(), import.Orders.begin() + 3), (std::vector<int>{0, 1, 2}));
+  // 2 is pattern 1; the marker at 3 plays on at 4, pattern 2; 5 and past are after the song's end.
+  const int expected[] = {0, 1, 2, 2, 3, 14};
+  for (int c = 0; c < static_cast<int>(std::size(expected)); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(Cell(import.Patterns[0], 0, c).Effect, kFTPositionJump);
+    EXPECT_EQ(Cell(import.Patterns[0], 0, c).Param, expected[c]);
+  }
 }
 
 TEST(S3MImportTest, InstrumentRecordsAndSampleData) {
@@ -540,6 +578,31 @@ TEST_F(S3MSongTest, LoadingAnS3MFileFillsTheSongInFT2Mode) {
   EXPECT_EQ(XMSampleData[2][0], nullptr);
   EXPECT_EQ(LoadedModuleFacts.Instruments, 0);
   EXPECT_EQ(LoadedModuleFacts.Samples, 2);
+}
+
+// Speed, tempo and pattern delay as the song's timing reads the converted cells.
+TEST_F(S3MSongTest, SpeedTempoAndDelayCommandsTimeTheSong) {
+  S3MFileSpec draft;
+  draft.Speed = 6;
+  draft.Tempo = 125;
+  draft.Orders = {0, 1, 2, 3, 255};
+  draft.Patterns = {
+      PackedPattern({0x80 | 0, L('A'), 0x20, 0}),                          // speed 32: the most, 31
+      PackedPattern({0x80 | 0, L('T'), 0x10, 0}),                          // no tempo, no speed
+      PackedPattern({0x80 | 0, L('A'), 0x03, 0x80 | 1, L('S'), 0xE1, 0}),  // row 0 twice
+      PackedPattern({0x80 | 0, L('T'), 0x40, 0x80 | 1, L('S'), 0x64, 0}),  // tempo 64
+  };
+  ASSERT_TRUE(LoadModuleFile(Write("timed.s3m", draft.Build()), false));
+  OrderDurations.fill(0);
+  MeasureOrderRange(0, SongLength);
+  const double tick = 110250.0 / 125;
+  const struct {
+    double Ticks, SamplesPerTick;
+  } expected[] = {{64 * 31, tick}, {64 * 31, tick}, {65 * 3, tick}, {64 * 3, 110250.0 / 64}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(OrderDurations[i], expected[i].Ticks * expected[i].SamplesPerTick, expected[i].Ticks);
+  }
 }
 
 TEST_F(S3MSongTest, RefusedFilesLeaveTheSongAlone) {

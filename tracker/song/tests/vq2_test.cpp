@@ -193,6 +193,59 @@ TEST_F(VQ2Test, HeaderOfAResetModuleIsWrittenFieldByField) {
   EXPECT_EQ(body, 388 + length);
 }
 
+// A pattern that the order list does not name yet is kept when it holds something the file stores.
+TEST_F(VQ2Test, PatternsOutsideTheOrderListAreSavedWhenTheyHoldData) {
+  struct Case {
+    const char* What;
+    void (*Fill)(std::uint8_t* pattern);
+    bool Automation;
+    int Expected;
+  };
+  const Case cases[] = {
+      {"a note", [](std::uint8_t* p) { PatternCellAt(p, 31, 1)->Note = 40; }, false, 7},
+      {"an effect", [](std::uint8_t* p) { PatternCellAt(p, 0, 0)->Param2 = 1; }, false, 7},
+      {"an empty buffer", [](std::uint8_t*) {}, false, 2},
+      {"a cell past the tracks", [](std::uint8_t* p) { PatternCellAt(p, 0, 2)->Note = 40; }, false, 2},
+      {"a cell past the rows", [](std::uint8_t* p) { PatternCellAt(p, 32, 0)->Note = 40; }, false, 2},
+      {"an automation envelope", [](std::uint8_t*) {}, true, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ResetModule(kResetAll);
+    SetTrackCount(2);
+    OrderList[0] = 1;
+    PatternData[6] = PatternBuffer::Allocate(kPatternBytes).Release();
+    PatternRows[6] = 32;
+    c.Fill(PatternData[6]);
+    if (c.Automation) {
+      AutomationTable[6][kMasterTrack].Envelopes = AutomationBlock::Allocate().Release();
+      AutomationTable[6][kMasterTrack].Mask = 1;
+    }
+    const std::vector<std::uint8_t> image = BuildVQ2Module(folder.Path());
+    EXPECT_EQ(image[110] | image[111] << 8, c.Expected);
+    EXPECT_EQ(PatternCount, c.Expected);
+  }
+
+  ResetModule(kResetAll);
+  SetTrackCount(2);
+  PackedPatterns = true;
+  OrderList[0] = 1;
+  PatternData[6] = PatternBuffer::Allocate(kPatternBytes).Release();
+  PatternRows[6] = 32;
+  *PatternCellAt(PatternData[6], 31, 1) = TPatternCell{40, 2, 3, 4, 5, 6, 7};
+  const fs::path file = folder.Path() / "unlisted.vq2";
+  ASSERT_TRUE(SaveVQ2Module(file));
+  ResetModule(kResetAll);
+  ASSERT_TRUE(LoadVQ2Module(file));
+  EXPECT_EQ(PatternCount, 7);
+  EXPECT_EQ(PatternRows[6], 32);
+  ASSERT_NE(PatternData[6], nullptr);
+  const TPatternCell& cell = *PatternCellAt(PatternData[6], 31, 1);
+  EXPECT_EQ(std::vector<int>({cell.Note, cell.Instrument, cell.Volume, cell.Panning, cell.Command,
+                              cell.Param1, cell.Param2}),
+            std::vector<int>({40, 2, 3, 4, 5, 6, 7}));
+}
+
 TEST_F(VQ2Test, DrumBlockFollowsTheHeaderWhenDrumsAreOn) {
   DrumsOn = true;
   DrumPatternData[4] = PatternBuffer::Allocate(kDrumPatternBytes).Release();
@@ -816,17 +869,17 @@ TEST_F(VQ2Test, RefusedFilesShowTheirMessageInItsBoxAndPutTheStatusBack) {
   h.magic = "RIFF";
   const fs::path wrong = folder.Path() / "wrong.vq2";
   WriteBytes(wrong, Header(h).b);
-  EXPECT_EQ(refused(wrong), (std::vector<std::string>{"ClearMissingPlugins", status(wrong),
-                                                      "ShowMessage(The file format is not valid!)",
-                                                      "RestoreStatusText"}));
+  EXPECT_EQ(refused(wrong),
+            (std::vector<std::string>{"ClearMissingPlugins", status(wrong),
+                                      "ShowMessage(The file format is not valid!)", "RestoreStatusText"}));
 
   // Magic and author, then the file ends inside the version.
   const std::vector<std::uint8_t> header = Header(HeaderSpec{}).b;
   const fs::path cut = folder.Path() / "cut.vq2";
   WriteBytes(cut, std::vector<std::uint8_t>(header.begin(), header.begin() + 9));
-  EXPECT_EQ(refused(cut), (std::vector<std::string>{"ClearMissingPlugins", status(cut),
-                                                    "ShowMessage(Read error on this file!,owned)",
-                                                    "RestoreStatusText"}));
+  EXPECT_EQ(refused(cut),
+            (std::vector<std::string>{"ClearMissingPlugins", status(cut),
+                                      "ShowMessage(Read error on this file!,owned)", "RestoreStatusText"}));
 }
 
 TEST_F(VQ2Test, WrongMagicKeepsThePreviousSong) {

@@ -1,0 +1,204 @@
+#include "platform/winui/headless.h"
+
+#include <algorithm>
+
+#include "platform/winui/internal.h"
+
+namespace winui {
+
+HeadlessBackend& UseHeadlessBackend() {
+  auto b = std::make_unique<HeadlessBackend>();
+  HeadlessBackend& ref = *b;
+  SetBackend(std::move(b));
+  return ref;
+}
+
+std::uintptr_t HeadlessBackend::addHostWindow(int x, int y, int width, int height) {
+  Surface s;
+  s.rect = RECT{x, y, x + width, y + height};
+  s.visible = true;
+  s.host = true;
+  const SurfaceId id = next_++;
+  surfaces_[id] = s;
+  return id;
+}
+
+void HeadlessBackend::removeHostWindow(std::uintptr_t nativeId) {
+  std::vector<SurfaceId> gone{nativeId};
+  for (std::size_t i = 0; i < gone.size(); ++i)
+    for (auto& [id, s] : surfaces_)
+      if (s.parent == gone[i]) gone.push_back(id);
+  for (SurfaceId id : gone) surfaces_.erase(id);
+}
+
+SurfaceId HeadlessBackend::attachForeign(std::uintptr_t nativeWindow) {
+  auto it = surfaces_.find(nativeWindow);
+  return it != surfaces_.end() && it->second.host ? nativeWindow : 0;
+}
+
+void HeadlessBackend::detachForeign(SurfaceId) {}
+
+SurfaceId HeadlessBackend::createSurface(SurfaceId parent, const RECT& rect, bool) {
+  if (parent && !surfaces_.count(parent)) return 0;
+  Surface s;
+  s.parent = parent;
+  s.rect = rect;
+  const SurfaceId id = next_++;
+  surfaces_[id] = s;
+  return id;
+}
+
+void HeadlessBackend::destroySurface(SurfaceId id) {
+  if (grab_ == id) grab_ = 0;
+  surfaces_.erase(id);
+}
+
+void HeadlessBackend::moveSurface(SurfaceId id, const RECT& rect) {
+  auto it = surfaces_.find(id);
+  if (it != surfaces_.end()) it->second.rect = rect;
+}
+
+void HeadlessBackend::showSurface(SurfaceId id, bool show) {
+  auto it = surfaces_.find(id);
+  if (it != surfaces_.end()) it->second.visible = show;
+}
+
+void HeadlessBackend::present(SurfaceId id, const std::uint32_t* pixels, int width, int height,
+                              const RECT& area) {
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return;
+  Surface& s = it->second;
+  if (s.width != width || s.height != height) {
+    s.width = width;
+    s.height = height;
+    s.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+  }
+  for (int y = std::max(0, static_cast<int>(area.top)); y < std::min(height, static_cast<int>(area.bottom));
+       ++y)
+    for (int x = std::max(0, static_cast<int>(area.left)); x < std::min(width, static_cast<int>(area.right));
+         ++x)
+      s.pixels[static_cast<std::size_t>(y) * width + x] = pixels[static_cast<std::size_t>(y) * width + x];
+}
+
+void HeadlessBackend::poll(std::vector<NativeEvent>& events) {
+  events.insert(events.end(), pending_.begin(), pending_.end());
+  pending_.clear();
+}
+
+bool HeadlessBackend::grabPointer(SurfaceId id) {
+  if (!surfaces_.count(id) || !surfaces_[id].visible) return false;
+  grab_ = id;
+  return true;
+}
+
+void HeadlessBackend::setCursorHidden(SurfaceId id, bool hidden) {
+  auto it = surfaces_.find(id);
+  if (it != surfaces_.end()) it->second.cursorHidden = hidden;
+}
+
+POINT HeadlessBackend::surfaceOrigin(SurfaceId id) {
+  POINT o{};
+  for (auto it = surfaces_.find(id); it != surfaces_.end(); it = surfaces_.find(it->second.parent)) {
+    o.x += it->second.rect.left;
+    o.y += it->second.rect.top;
+    if (!it->second.parent) break;
+  }
+  return o;
+}
+
+SurfaceId HeadlessBackend::surfaceAt(POINT p) const {
+  if (grab_) return grab_;
+  for (auto it = surfaces_.rbegin(); it != surfaces_.rend(); ++it) {
+    const Surface& s = it->second;
+    if (s.host || !s.visible) continue;
+    const POINT o = const_cast<HeadlessBackend*>(this)->surfaceOrigin(it->first);
+    if (p.x >= o.x && p.y >= o.y && p.x < o.x + (s.rect.right - s.rect.left) &&
+        p.y < o.y + (s.rect.bottom - s.rect.top))
+      return it->first;
+  }
+  return 0;
+}
+
+NativeEvent HeadlessBackend::eventFor(NativeEvent::Kind kind, SurfaceId s) const {
+  NativeEvent e;
+  e.kind = kind;
+  e.surface = s;
+  const POINT o = const_cast<HeadlessBackend*>(this)->surfaceOrigin(s);
+  e.x = pointer_.x - o.x;
+  e.y = pointer_.y - o.y;
+  return e;
+}
+
+void HeadlessBackend::movePointer(int x, int y) {
+  pointer_ = POINT{x, y};
+  if (const SurfaceId s = surfaceAt(pointer_)) pending_.push_back(eventFor(NativeEvent::Motion, s));
+}
+
+void HeadlessBackend::press(int button, bool shift, bool control) {
+  const SurfaceId s = surfaceAt(pointer_);
+  if (!s) return;
+  NativeEvent e = eventFor(NativeEvent::ButtonDown, s);
+  e.button = button;
+  e.shift = shift;
+  e.control = control;
+  pending_.push_back(e);
+}
+
+void HeadlessBackend::release(int button) {
+  const SurfaceId s = surfaceAt(pointer_);
+  if (!s) return;
+  NativeEvent e = eventFor(NativeEvent::ButtonUp, s);
+  e.button = button;
+  pending_.push_back(e);
+}
+
+void HeadlessBackend::click(int x, int y, int button) {
+  movePointer(x, y);
+  press(button);
+  release(button);
+}
+
+void HeadlessBackend::key(UINT virtualKey, const std::string& text, bool shift, bool control) {
+  SurfaceId s = focus_ && surfaces_.count(focus_) ? focus_ : surfaceAt(pointer_);
+  if (!s) return;
+  NativeEvent e;
+  e.kind = NativeEvent::KeyDown;
+  e.surface = s;
+  e.virtualKey = virtualKey;
+  e.text = text;
+  e.shift = shift;
+  e.control = control;
+  pending_.push_back(e);
+  e.kind = NativeEvent::KeyUp;
+  e.text.clear();
+  pending_.push_back(e);
+}
+
+void HeadlessBackend::type(const std::string& text) {
+  for (char c : text) {
+    const UINT vk = c >= 'a' && c <= 'z' ? static_cast<UINT>(c - 'a' + 'A')
+                                         : static_cast<UINT>(static_cast<unsigned char>(c));
+    key(vk, std::string(1, c));
+  }
+}
+
+std::vector<std::uint32_t> HeadlessBackend::presented(HWND hwnd, int* width, int* height) const {
+  const std::uintptr_t native = GetNativeWindow(hwnd);
+  auto it = surfaces_.find(native);
+  if (it == surfaces_.end()) return {};
+  if (width) *width = it->second.width;
+  if (height) *height = it->second.height;
+  return it->second.pixels;
+}
+
+bool HeadlessBackend::cursorHidden(HWND hwnd) const {
+  auto it = surfaces_.find(GetNativeWindow(hwnd));
+  return it != surfaces_.end() && it->second.cursorHidden;
+}
+
+std::size_t HeadlessBackend::surfaceCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return !s.second.host; }));
+}
+
+}  // namespace winui

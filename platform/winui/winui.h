@@ -1,0 +1,645 @@
+// A small Win32-style window, message and GDI layer for plug-in editors. Calls, structures and message
+// numbers keep their Win32 names so that editor code reads as it was written; the windows live inside the
+// host's X11 window (or in memory, for tests) and everything is pumped from the editor's idle call.
+//
+// Linux forms: nothing blocks a host thread. TrackPopupMenu, MessageBoxA and the file dialogs return at
+// once; the answer arrives as a WM_COMMAND or through a completion at a later RunIdle.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace winui {
+
+using BOOL = int;
+using BYTE = std::uint8_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using UINT = std::uint32_t;
+using LONG = std::int32_t;
+using ATOM = std::uint16_t;
+using COLORREF = std::uint32_t;  // 0x00BBGGRR
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
+using LONG_PTR = std::intptr_t;
+using UINT_PTR = std::uintptr_t;
+using LPCSTR = const char*;
+using LPSTR = char*;
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+// Handles are numbers, never addresses: a stale handle finds nothing instead of freed memory.
+struct HWND__;
+struct HDC__;
+struct HGDIOBJ__;
+struct HMENU__;
+using HWND = HWND__*;
+using HDC = HDC__*;
+using HGDIOBJ = HGDIOBJ__*;
+using HBITMAP = HGDIOBJ;
+using HPEN = HGDIOBJ;
+using HBRUSH = HGDIOBJ;
+using HFONT = HGDIOBJ;
+using HRGN = HGDIOBJ;
+using HMENU = HMENU__*;
+using HINSTANCE = void*;
+using HCURSOR = void*;
+using HICON = void*;
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+
+struct POINT {
+  LONG x, y;
+};
+struct SIZE {
+  LONG cx, cy;
+};
+struct RECT {
+  LONG left, top, right, bottom;
+};
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+};
+struct WNDCLASSA {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCSTR lpszMenuName;
+  LPCSTR lpszClassName;
+};
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+  BOOL fRestore;
+  BOOL fIncUpdate;
+  BYTE rgbReserved[32];
+};
+struct BITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;  // negative: rows top-down
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+struct RGBQUAD {
+  BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
+};
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+struct LOGFONTA {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  char lfFaceName[32];
+};
+struct TEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+};
+
+constexpr WORD LOWORD(std::uintptr_t v) {
+  return static_cast<WORD>(v & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t v) {
+  return static_cast<WORD>((v >> 16) & 0xFFFF);
+}
+constexpr int GET_X_LPARAM(LPARAM l) {
+  return static_cast<std::int16_t>(l & 0xFFFF);
+}
+constexpr int GET_Y_LPARAM(LPARAM l) {
+  return static_cast<std::int16_t>((l >> 16) & 0xFFFF);
+}
+constexpr LPARAM MAKELPARAM(int lo, int hi) {
+  return static_cast<LPARAM>(
+      static_cast<DWORD>((static_cast<WORD>(lo)) | (static_cast<DWORD>(static_cast<WORD>(hi)) << 16)));
+}
+constexpr COLORREF RGB(int r, int g, int b) {
+  return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+constexpr BYTE GetRValue(COLORREF c) {
+  return c & 0xFF;
+}
+constexpr BYTE GetGValue(COLORREF c) {
+  return (c >> 8) & 0xFF;
+}
+constexpr BYTE GetBValue(COLORREF c) {
+  return (c >> 16) & 0xFF;
+}
+
+// ---- messages
+enum : UINT {
+  WM_NULL = 0x0000,
+  WM_CREATE = 0x0001,
+  WM_DESTROY = 0x0002,
+  WM_MOVE = 0x0003,
+  WM_SIZE = 0x0005,
+  WM_SETFOCUS = 0x0007,
+  WM_KILLFOCUS = 0x0008,
+  WM_ENABLE = 0x000A,
+  WM_SETTEXT = 0x000C,
+  WM_GETTEXT = 0x000D,
+  WM_GETTEXTLENGTH = 0x000E,
+  WM_PAINT = 0x000F,
+  WM_CLOSE = 0x0010,
+  WM_QUIT = 0x0012,
+  WM_ERASEBKGND = 0x0014,
+  WM_SHOWWINDOW = 0x0018,
+  WM_SETCURSOR = 0x0020,
+  WM_SETFONT = 0x0030,
+  WM_GETFONT = 0x0031,
+  WM_NCCREATE = 0x0081,
+  WM_NCDESTROY = 0x0082,
+  WM_KEYDOWN = 0x0100,
+  WM_KEYUP = 0x0101,
+  WM_CHAR = 0x0102,
+  WM_COMMAND = 0x0111,
+  WM_TIMER = 0x0113,
+  WM_INITMENUPOPUP = 0x0117,
+  WM_MOUSEMOVE = 0x0200,
+  WM_LBUTTONDOWN = 0x0201,
+  WM_LBUTTONUP = 0x0202,
+  WM_LBUTTONDBLCLK = 0x0203,
+  WM_RBUTTONDOWN = 0x0204,
+  WM_RBUTTONUP = 0x0205,
+  WM_RBUTTONDBLCLK = 0x0206,
+  WM_MBUTTONDOWN = 0x0207,
+  WM_MBUTTONUP = 0x0208,
+  WM_MBUTTONDBLCLK = 0x0209,
+  WM_MOUSEWHEEL = 0x020A,
+  WM_ENTERMENULOOP = 0x0211,
+  WM_EXITMENULOOP = 0x0212,
+  WM_CAPTURECHANGED = 0x0215,
+  WM_USER = 0x0400,
+  EM_GETSEL = 0x00B0,
+  EM_SETSEL = 0x00B1,
+  EM_LIMITTEXT = 0x00C5,
+};
+
+// mouse key flags in wParam
+enum : WPARAM { MK_LBUTTON = 1, MK_RBUTTON = 2, MK_SHIFT = 4, MK_CONTROL = 8, MK_MBUTTON = 0x10 };
+
+// virtual keys
+enum : UINT {
+  VK_BACK = 0x08,
+  VK_TAB = 0x09,
+  VK_RETURN = 0x0D,
+  VK_SHIFT = 0x10,
+  VK_CONTROL = 0x11,
+  VK_ESCAPE = 0x1B,
+  VK_SPACE = 0x20,
+  VK_END = 0x23,
+  VK_HOME = 0x24,
+  VK_LEFT = 0x25,
+  VK_UP = 0x26,
+  VK_RIGHT = 0x27,
+  VK_DOWN = 0x28,
+  VK_DELETE = 0x2E,
+};
+
+// ---- window styles, classes, long pointers
+enum : DWORD {
+  WS_OVERLAPPED = 0x00000000,
+  WS_POPUP = 0x80000000,
+  WS_CHILD = 0x40000000,
+  WS_VISIBLE = 0x10000000,
+  WS_DISABLED = 0x08000000,
+  WS_CLIPSIBLINGS = 0x04000000,
+  WS_CLIPCHILDREN = 0x02000000,
+  WS_BORDER = 0x00800000,
+  WS_CAPTION = 0x00C00000,
+  WS_SYSMENU = 0x00080000,
+  WS_EX_TOPMOST = 0x00000008,
+  WS_EX_TOOLWINDOW = 0x00000080,
+  ES_LEFT = 0x0000,
+  ES_CENTER = 0x0001,
+  ES_RIGHT = 0x0002,
+  ES_AUTOHSCROLL = 0x0080,
+};
+enum : UINT { CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002, CS_DBLCLKS = 0x0008 };
+constexpr int GWLP_WNDPROC = -4;
+constexpr int GWLP_USERDATA = -21;
+constexpr int GWL_STYLE = -16;
+constexpr int GWLP_ID = -12;
+enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5, SW_SHOWNA = 8 };
+enum : UINT {
+  SWP_NOSIZE = 0x0001,
+  SWP_NOMOVE = 0x0002,
+  SWP_NOZORDER = 0x0004,
+  SWP_NOACTIVATE = 0x0010,
+  SWP_SHOWWINDOW = 0x0040,
+  SWP_HIDEWINDOW = 0x0080,
+};
+enum : UINT { RDW_INVALIDATE = 0x0001, RDW_ERASE = 0x0004, RDW_UPDATENOW = 0x0100, RDW_ALLCHILDREN = 0x0080 };
+
+struct CREATESTRUCTA {
+  void* lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy, cx, y, x;
+  LONG style;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
+  DWORD dwExStyle;
+};
+
+// ---- windows and messages
+ATOM RegisterClassA(const WNDCLASSA* wc);
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
+BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* wc);
+// A WS_CHILD window is placed in its parent's client area; any other window is a top-level window at
+// screen coordinates (a WS_POPUP window's parent is only its owner).
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+inline HWND CreateWindowA(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                          HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+  return CreateWindowExA(0, className, title, style, x, y, width, height, parent, menu, instance, param);
+}
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+BOOL IsWindowVisible(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int command);
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
+BOOL GetClientRect(HWND hwnd, RECT* rect);
+BOOL GetWindowRect(HWND hwnd, RECT* rect);  // screen coordinates
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+HWND GetParent(HWND hwnd);
+HWND GetAncestorTopLevel(HWND hwnd);
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+int GetWindowTextA(HWND hwnd, LPSTR buffer, int room);
+int GetWindowTextLengthA(HWND hwnd);
+LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// SendMessage runs the procedure at once on the window's own thread; from another thread it waits until
+// that thread next pumps. PostMessage queues for the window's thread.
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
+enum : UINT { PM_NOREMOVE = 0, PM_REMOVE = 1 };
+BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageA(const MSG* msg);
+DWORD GetCurrentThreadId();
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND hwnd, const RECT* rect);
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
+BOOL UpdateWindow(HWND hwnd);
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+int ShowCursor(BOOL show);
+BOOL SetCursorPos(int x, int y);
+BOOL GetCursorPos(POINT* point);
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+HCURSOR SetCursor(HCURSOR cursor);
+inline LPCSTR const IDC_ARROW = reinterpret_cast<LPCSTR>(32512);
+UINT GetDoubleClickTime();
+short GetKeyState(int virtualKey);
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT milliseconds, TIMERPROC proc);
+BOOL KillTimer(HWND hwnd, UINT_PTR id);
+DWORD GetTickCount();
+DWORD timeGetTime();
+void Sleep(DWORD milliseconds);
+
+// ---- Linux additions: the host's window, the idle pump, the error of the last call
+// Wraps the host's native window (an X11 window id) as a parent for WS_CHILD windows. Null when there is no
+// display or the window does not exist; the host's process is never stopped by a bad id.
+HWND AttachNativeParent(std::uintptr_t nativeWindow);
+// The native window id of a top-level winui window or of a wrapped parent (0: none).
+std::uintptr_t GetNativeWindow(HWND hwnd);
+// Pumps the backend's events, fires due timers, delivers finished pop-ups and dialogs, dispatches the
+// calling thread's posted messages and paints. Plug-in editors call it from their idle.
+void RunIdle();
+DWORD GetLastError();
+// Test mode: while answers are queued, each menu, message box or file dialog takes the first one instead of
+// showing itself: a menu its command id ("0": dismissed), a message box the button (IDOK, IDCANCEL, IDYES,
+// IDNO or the number), a file dialog the path ("": cancelled). The answer is delivered at the next RunIdle.
+void QueueScriptedAnswer(const std::string& answer);
+void ClearScriptedAnswers();
+
+// ---- GDI
+enum : int {
+  WHITE_BRUSH = 0,
+  LTGRAY_BRUSH = 1,
+  GRAY_BRUSH = 2,
+  DKGRAY_BRUSH = 3,
+  BLACK_BRUSH = 4,
+  NULL_BRUSH = 5,
+  HOLLOW_BRUSH = 5,
+  WHITE_PEN = 6,
+  BLACK_PEN = 7,
+  NULL_PEN = 8,
+  SYSTEM_FONT = 13,
+  DEFAULT_GUI_FONT = 17,
+};
+enum : int { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_NULL = 5 };
+enum : int {
+  COLOR_WINDOW = 5,
+  COLOR_WINDOWTEXT = 8,
+  COLOR_HIGHLIGHT = 13,
+  COLOR_HIGHLIGHTTEXT = 14,
+  COLOR_BTNFACE = 15,
+  COLOR_BTNSHADOW = 16,
+  COLOR_GRAYTEXT = 17,
+  COLOR_BTNTEXT = 18,
+  COLOR_BTNHIGHLIGHT = 20,
+  COLOR_MENU = 4,
+  COLOR_MENUTEXT = 7,
+};
+enum : int {
+  R2_BLACK = 1,
+  R2_NOTMERGEPEN = 2,
+  R2_MASKNOTPEN = 3,
+  R2_NOTCOPYPEN = 4,
+  R2_MASKPENNOT = 5,
+  R2_NOT = 6,
+  R2_XORPEN = 7,
+  R2_NOTMASKPEN = 8,
+  R2_MASKPEN = 9,
+  R2_NOTXORPEN = 10,
+  R2_NOP = 11,
+  R2_MERGENOTPEN = 12,
+  R2_COPYPEN = 13,
+  R2_MERGEPENNOT = 14,
+  R2_MERGEPEN = 15,
+  R2_WHITE = 16,
+};
+enum : DWORD {
+  SRCCOPY = 0x00CC0020,
+  SRCPAINT = 0x00EE0086,
+  SRCAND = 0x008800C6,
+  SRCINVERT = 0x00660046,
+  SRCERASE = 0x00440328,
+  NOTSRCCOPY = 0x00330008,
+  NOTSRCERASE = 0x001100A6,
+  MERGECOPY = 0x00C000CA,
+  MERGEPAINT = 0x00BB0226,
+  PATCOPY = 0x00F00021,
+  PATPAINT = 0x00FB0A09,
+  PATINVERT = 0x005A0049,
+  DSTINVERT = 0x00550009,
+  BLACKNESS = 0x00000042,
+  WHITENESS = 0x00FF0062,
+};
+enum : int { TRANSPARENT = 1, OPAQUE = 2 };
+enum : UINT {
+  TA_LEFT = 0,
+  TA_RIGHT = 2,
+  TA_CENTER = 6,
+  TA_TOP = 0,
+  TA_BOTTOM = 8,
+  TA_BASELINE = 24,
+  TA_UPDATECP = 1,
+};
+enum : UINT {
+  DT_TOP = 0x0000,
+  DT_LEFT = 0x0000,
+  DT_CENTER = 0x0001,
+  DT_RIGHT = 0x0002,
+  DT_VCENTER = 0x0004,
+  DT_BOTTOM = 0x0008,
+  DT_SINGLELINE = 0x0020,
+  DT_NOCLIP = 0x0100,
+  DT_CALCRECT = 0x0400,
+  DT_NOPREFIX = 0x0800,
+  DT_END_ELLIPSIS = 0x8000,
+};
+enum : DWORD { BI_RGB = 0 };
+enum : UINT { DIB_RGB_COLORS = 0 };
+enum : int { FW_NORMAL = 400, FW_BOLD = 700 };
+enum : int { LOGPIXELSX = 88, LOGPIXELSY = 90, BITSPIXEL = 12 };
+enum : int { COLORONCOLOR = 3, HALFTONE = 4 };
+enum : int { NULLREGION = 1, SIMPLEREGION = 2, ERROR_REGION = 0 };
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+HDC GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC hdc);
+HDC CreateCompatibleDC(HDC hdc);
+BOOL DeleteDC(HDC hdc);
+int SaveDC(HDC hdc);
+BOOL RestoreDC(HDC hdc, int saved);
+HGDIOBJ GetStockObject(int which);
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
+BOOL DeleteObject(HGDIOBJ object);
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
+                         DWORD offset);
+HPEN CreatePen(int style, int width, COLORREF color);
+HBRUSH CreateSolidBrush(COLORREF color);
+HBRUSH GetSysColorBrush(int index);
+DWORD GetSysColor(int index);
+HFONT CreateFontIndirectA(const LOGFONTA* font);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, LPCSTR face);
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+int SelectClipRgn(HDC hdc, HRGN region);
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+int GetClipBox(HDC hdc, RECT* rect);
+int GetDeviceCaps(HDC hdc, int index);
+int MulDiv(int number, int numerator, int denominator);
+
+COLORREF SetTextColor(HDC hdc, COLORREF color);
+COLORREF SetBkColor(HDC hdc, COLORREF color);
+int SetBkMode(HDC hdc, int mode);
+UINT SetTextAlign(HDC hdc, UINT align);
+int SetROP2(HDC hdc, int mode);
+int GetROP2(HDC hdc);
+int SetStretchBltMode(HDC hdc, int mode);
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
+COLORREF GetPixel(HDC hdc, int x, int y);
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous);
+BOOL LineTo(HDC hdc, int x, int y);
+BOOL Polyline(HDC hdc, const POINT* points, int count);
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
+int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
+BOOL InvertRect(HDC hdc, const RECT* rect);
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
+                DWORD rop);
+
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length);
+int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format);
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size);
+BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics);
+
+BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
+BOOL IntersectRect(RECT* out, const RECT* a, const RECT* b);
+BOOL UnionRect(RECT* out, const RECT* a, const RECT* b);
+BOOL PtInRect(const RECT* rect, POINT point);
+BOOL IsRectEmpty(const RECT* rect);
+BOOL OffsetRect(RECT* rect, int dx, int dy);
+BOOL InflateRect(RECT* rect, int dx, int dy);
+
+// ---- menus
+enum : UINT {
+  MF_STRING = 0x0000,
+  MF_BYCOMMAND = 0x0000,
+  MF_ENABLED = 0x0000,
+  MF_UNCHECKED = 0x0000,
+  MF_GRAYED = 0x0001,
+  MF_DISABLED = 0x0002,
+  MF_CHECKED = 0x0008,
+  MF_POPUP = 0x0010,
+  MF_SEPARATOR = 0x0800,
+  MF_BYPOSITION = 0x0400,
+};
+enum : UINT {
+  TPM_LEFTALIGN = 0x0000,
+  TPM_LEFTBUTTON = 0x0000,
+  TPM_RIGHTBUTTON = 0x0002,
+  TPM_RETURNCMD = 0x0100,
+  TPM_NONOTIFY = 0x0080,
+};
+HMENU CreatePopupMenu();
+BOOL DestroyMenu(HMENU menu);
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrSubMenu, LPCSTR text);
+BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubMenu, LPCSTR text);
+int GetMenuItemCount(HMENU menu);
+UINT CheckMenuItem(HMENU menu, UINT id, UINT check);
+BOOL EnableMenuItem(HMENU menu, UINT id, UINT enable);
+enum : UINT {
+  MIIM_STATE = 0x001,
+  MIIM_ID = 0x002,
+  MIIM_SUBMENU = 0x004,
+  MIIM_DATA = 0x020,
+  MIIM_STRING = 0x040,
+  MIIM_FTYPE = 0x100,
+  MFT_STRING = 0x000,
+  MFT_SEPARATOR = 0x800,
+  MFS_ENABLED = 0x000,
+  MFS_GRAYED = 0x003,
+  MFS_DISABLED = 0x003,
+  MFS_CHECKED = 0x008,
+};
+struct MENUITEMINFOA {
+  UINT cbSize;
+  UINT fMask;
+  UINT fType;
+  UINT fState;
+  UINT wID;
+  HMENU hSubMenu;
+  void* hbmpChecked;
+  void* hbmpUnchecked;
+  UINT_PTR dwItemData;
+  LPSTR dwTypeData;
+  UINT cch;
+  void* hbmpItem;
+};
+BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info);
+// Fills what fMask asks for; with MIIM_STRING, dwTypeData/cch is the room and cch the length on return.
+BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* info);
+// Shows the menu and returns at once: TRUE, or FALSE when there is no such menu or owner. The chosen item
+// comes later as one WM_COMMAND (LOWORD(wParam) = its id) to the owner, and WM_EXITMENULOOP follows in
+// every case, also when nothing was chosen. With TPM_RETURNCMD the call answers 0 ("nothing chosen yet",
+// never an id that could match an item) and the choice still comes as the WM_COMMAND.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* ignored);
+BOOL EndMenu();
+
+// ---- message boxes
+enum : UINT {
+  MB_OK = 0x0,
+  MB_OKCANCEL = 0x1,
+  MB_YESNO = 0x4,
+  MB_DEFBUTTON1 = 0x000,
+  MB_DEFBUTTON2 = 0x100,
+  MB_DEFBUTTON3 = 0x200,
+  MB_DEFBUTTON4 = 0x300,
+  MB_SETFOREGROUND = 0x10000,
+  MB_ICONERROR = 0x10,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+using MessageBoxCompletion = std::function<void(int button)>;
+// Shows the box and returns TRUE at once (FALSE: it could not be shown, the completion is not called).
+// The completion gets IDOK, IDCANCEL, IDYES or IDNO at a later RunIdle; closing with Escape gives the
+// Cancel or No answer, Enter the default button.
+BOOL MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, MessageBoxCompletion done);
+
+// ---- Open and Save dialogs
+enum : DWORD {
+  OFN_HIDEREADONLY = 0x00000004,
+  OFN_NOCHANGEDIR = 0x00000008,
+  OFN_OVERWRITEPROMPT = 0x00000002,
+  OFN_FILEMUSTEXIST = 0x00001000,
+  OFN_LONGNAMES = 0x00200000,
+  OFN_ENABLESIZING = 0x00800000,
+};
+struct OPENFILENAMEA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HINSTANCE hInstance;
+  LPCSTR lpstrFilter;  // pairs of description and pattern, each ending in a zero, then one more zero
+  LPSTR lpstrCustomFilter;
+  DWORD nMaxCustFilter;
+  DWORD nFilterIndex;  // 1-based
+  LPSTR lpstrFile;     // initial name in, nothing written: the answer comes through the completion
+  DWORD nMaxFile;
+  LPSTR lpstrFileTitle;
+  DWORD nMaxFileTitle;
+  LPCSTR lpstrInitialDir;
+  LPCSTR lpstrTitle;
+  DWORD Flags;
+};
+// ok: a file was chosen; path and the 1-based filter index then hold the choice. Not ok with
+// CommDlgExtendedError() == 0: cancelled.
+using FileDialogCompletion = std::function<void(BOOL ok, const std::string& path, DWORD filterIndex)>;
+BOOL GetOpenFileNameA(const OPENFILENAMEA* dialog, FileDialogCompletion done);
+BOOL GetSaveFileNameA(const OPENFILENAMEA* dialog, FileDialogCompletion done);
+DWORD CommDlgExtendedError();
+
+}  // namespace winui

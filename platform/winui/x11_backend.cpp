@@ -1,0 +1,310 @@
+// The X11 backend: its own display connection, surfaces as X windows (children of the host's window or of
+// the root), pixels put with XPutImage. Every X call runs inside an error trap that puts the host's own
+// error handler back, so that a bad or vanished window makes a call fail instead of ending the host.
+
+// Our header first: Xlib's macros (Expose, KeyPress, None ...) must not reach the layer's own names.
+#include "platform/winui/backend.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <map>
+
+namespace winui {
+namespace {
+
+int trappedErrors = 0;
+
+int countError(Display*, XErrorEvent*) {
+  ++trappedErrors;
+  return 0;
+}
+
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* d) : display_(d) {
+    XSync(display_, False);
+    before_ = trappedErrors;
+    previous_ = XSetErrorHandler(countError);
+  }
+  ~ErrorTrap() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  bool failed() {
+    XSync(display_, False);
+    return trappedErrors != before_;
+  }
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+ private:
+  Display* display_;
+  XErrorHandler previous_;
+  int before_;
+};
+
+UINT virtualKeyOf(KeySym k) {
+  switch (k) {
+    case XK_Return:
+    case XK_KP_Enter:
+      return VK_RETURN;
+    case XK_Escape:
+      return VK_ESCAPE;
+    case XK_BackSpace:
+      return VK_BACK;
+    case XK_Tab:
+      return VK_TAB;
+    case XK_Left:
+      return VK_LEFT;
+    case XK_Right:
+      return VK_RIGHT;
+    case XK_Up:
+      return VK_UP;
+    case XK_Down:
+      return VK_DOWN;
+    case XK_Home:
+      return VK_HOME;
+    case XK_End:
+      return VK_END;
+    case XK_Delete:
+      return VK_DELETE;
+    case XK_Shift_L:
+    case XK_Shift_R:
+      return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R:
+      return VK_CONTROL;
+    case XK_space:
+      return VK_SPACE;
+    default:
+      break;
+  }
+  if (k >= XK_a && k <= XK_z) return static_cast<UINT>('A' + (k - XK_a));
+  if (k >= XK_A && k <= XK_Z) return static_cast<UINT>('A' + (k - XK_A));
+  if (k >= XK_0 && k <= XK_9) return static_cast<UINT>('0' + (k - XK_0));
+  return 0;
+}
+
+class X11Backend : public Backend {
+ public:
+  explicit X11Backend(Display* d) : display_(d), root_(DefaultRootWindow(d)) {}
+  ~X11Backend() override {
+    {
+      ErrorTrap trap(display_);
+      for (auto& [id, s] : surfaces_) {
+        if (s.gc) XFreeGC(display_, s.gc);
+        if (!s.foreign) XDestroyWindow(display_, id);
+      }
+      if (blank_) XFreeCursor(display_, blank_);
+    }
+    XCloseDisplay(display_);
+  }
+
+  SurfaceId attachForeign(std::uintptr_t nativeWindow) override {
+    ErrorTrap trap(display_);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, nativeWindow, &a) || trap.failed()) return 0;
+    surfaces_[nativeWindow] = Surface{nullptr, true};
+    return nativeWindow;
+  }
+
+  void detachForeign(SurfaceId id) override { surfaces_.erase(id); }
+
+  SurfaceId createSurface(SurfaceId parent, const RECT& r, bool popup) override {
+    ErrorTrap trap(display_);
+    XSetWindowAttributes a{};
+    a.override_redirect = popup && !parent ? True : False;
+    a.background_pixmap = None;
+    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                   KeyReleaseMask | StructureNotifyMask;
+    const unsigned w = static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1));
+    const unsigned h = static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1));
+    const Window win =
+        XCreateWindow(display_, parent ? parent : root_, r.left, r.top, w, h, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixmap | CWEventMask, &a);
+    if (trap.failed() || !win) return 0;
+    Surface s;
+    s.gc = XCreateGC(display_, win, 0, nullptr);
+    if (trap.failed()) return 0;
+    surfaces_[win] = s;
+    return win;
+  }
+
+  void destroySurface(SurfaceId id) override {
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end()) return;
+    ErrorTrap trap(display_);
+    if (it->second.gc) XFreeGC(display_, it->second.gc);
+    XDestroyWindow(display_, id);
+    surfaces_.erase(it);
+  }
+
+  void moveSurface(SurfaceId id, const RECT& r) override {
+    ErrorTrap trap(display_);
+    XMoveResizeWindow(display_, id, r.left, r.top, static_cast<unsigned>(std::max<LONG>(r.right - r.left, 1)),
+                      static_cast<unsigned>(std::max<LONG>(r.bottom - r.top, 1)));
+  }
+
+  void showSurface(SurfaceId id, bool show) override {
+    ErrorTrap trap(display_);
+    if (show) {
+      XMapRaised(display_, id);
+    } else {
+      XUnmapWindow(display_, id);
+    }
+  }
+
+  void present(SurfaceId id, const std::uint32_t* pixels, int width, int height, const RECT& area) override {
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end() || !it->second.gc) return;
+    ErrorTrap trap(display_);
+    Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
+    XImage* image =
+        XCreateImage(display_, visual, static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))),
+                     ZPixmap, 0, reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
+    if (!image) return;
+    XPutImage(display_, id, it->second.gc, image, area.left, area.top, area.left, area.top,
+              static_cast<unsigned>(area.right - area.left), static_cast<unsigned>(area.bottom - area.top));
+    image->data = nullptr;  // the pixels stay ours
+    XDestroyImage(image);
+  }
+
+  void poll(std::vector<NativeEvent>& events) override {
+    while (XPending(display_)) {
+      XEvent x;
+      XNextEvent(display_, &x);
+      NativeEvent e;
+      e.surface = x.xany.window;
+      switch (x.type) {
+        case MotionNotify:
+          e.kind = NativeEvent::Motion;
+          e.x = x.xmotion.x;
+          e.y = x.xmotion.y;
+          e.shift = x.xmotion.state & ShiftMask;
+          e.control = x.xmotion.state & ControlMask;
+          if (!events.empty() && events.back().kind == NativeEvent::Motion &&
+              events.back().surface == e.surface)
+            events.pop_back();  // only the latest position of a run of motions matters
+          break;
+        case ButtonPress:
+        case ButtonRelease:
+          e.kind = x.type == ButtonPress ? NativeEvent::ButtonDown : NativeEvent::ButtonUp;
+          e.x = x.xbutton.x;
+          e.y = x.xbutton.y;
+          e.button = static_cast<int>(x.xbutton.button);
+          e.shift = x.xbutton.state & ShiftMask;
+          e.control = x.xbutton.state & ControlMask;
+          break;
+        case KeyPress:
+        case KeyRelease: {
+          e.kind = x.type == KeyPress ? NativeEvent::KeyDown : NativeEvent::KeyUp;
+          char text[16] = {};
+          KeySym sym = 0;
+          const int n = XLookupString(&x.xkey, text, sizeof text - 1, &sym, nullptr);
+          e.virtualKey = virtualKeyOf(sym);
+          if (x.type == KeyPress && n > 0) e.text.assign(text, static_cast<std::size_t>(n));
+          e.shift = x.xkey.state & ShiftMask;
+          e.control = x.xkey.state & ControlMask;
+          break;
+        }
+        case Expose:
+          e.kind = NativeEvent::Exposed;
+          e.area =
+              RECT{x.xexpose.x, x.xexpose.y, x.xexpose.x + x.xexpose.width, x.xexpose.y + x.xexpose.height};
+          break;
+        case DestroyNotify:
+          e.kind = NativeEvent::Gone;
+          e.surface = x.xdestroywindow.window;
+          break;
+        default:
+          continue;
+      }
+      events.push_back(e);
+    }
+  }
+
+  bool grabPointer(SurfaceId id) override {
+    ErrorTrap trap(display_);
+    const int r = XGrabPointer(display_, id, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                               GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    return r == GrabSuccess && !trap.failed();
+  }
+
+  void ungrabPointer() override {
+    ErrorTrap trap(display_);
+    XUngrabPointer(display_, CurrentTime);
+  }
+
+  void setCursorHidden(SurfaceId id, bool hidden) override {
+    ErrorTrap trap(display_);
+    if (hidden && !blank_) {
+      static char empty[1] = {0};
+      const Pixmap p = XCreateBitmapFromData(display_, root_, empty, 1, 1);
+      XColor black{};
+      blank_ = XCreatePixmapCursor(display_, p, p, &black, &black, 0, 0);
+      XFreePixmap(display_, p);
+    }
+    if (hidden)
+      XDefineCursor(display_, id, blank_);
+    else
+      XUndefineCursor(display_, id);
+  }
+
+  POINT cursorPosition() override {
+    Window r, c;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned mask;
+    XQueryPointer(display_, root_, &r, &c, &rx, &ry, &wx, &wy, &mask);
+    return POINT{rx, ry};
+  }
+
+  void warpPointer(POINT p) override {
+    XWarpPointer(display_, None, root_, 0, 0, 0, 0, p.x, p.y);
+    XFlush(display_);
+  }
+
+  POINT surfaceOrigin(SurfaceId id) override {
+    ErrorTrap trap(display_);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, id, root_, 0, 0, &x, &y, &child);
+    return trap.failed() ? POINT{0, 0} : POINT{x, y};
+  }
+
+  void setFocus(SurfaceId id) override {
+    ErrorTrap trap(display_);
+    XSetInputFocus(display_, id, RevertToParent, CurrentTime);
+  }
+
+  DWORD now() override {
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+  }
+
+  std::uintptr_t nativeId(SurfaceId id) override { return id; }
+
+ private:
+  struct Surface {
+    GC gc = nullptr;
+    bool foreign = false;
+  };
+  Display* display_;
+  Window root_;
+  Cursor blank_ = 0;
+  std::map<SurfaceId, Surface> surfaces_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenX11Backend(const char* display) {
+  Display* d = XOpenDisplay(display);
+  if (!d) return nullptr;
+  return std::make_unique<X11Backend>(d);
+}
+
+}  // namespace winui
