@@ -53,7 +53,9 @@ void PushButton::on_hide() {
 }
 
 std::int32_t PushButton::on_redraw(Redraw* m) {
+  if (mask & 0x01) background.draw(m->area - abs_position, m->buffer);
   draw_state(states.at(round_half_up((states.nbr_states - 1) * phase)), *this, m, visible ? 1.0f : 0.7f);
+  if (mask & 0x02) foreground.draw(m->area - abs_position, m->buffer);
   return draw_picture(m);
 }
 

@@ -33,6 +33,15 @@ class PushButton : public ControlInterface {
   void set_picture(int index, const Picture& p) { states.set(index, p); }
   void set_nbr_states(int n) { states.resize(n); }
   void set_time(double seconds) { time = seconds; }
+  // Drawn plainly under (bit 0x01) and over (bit 0x02) the state picture.
+  void set_background_picture(const Picture& p) {
+    background = p;
+    mask |= 0x01;
+  }
+  void set_foreground_picture(const Picture& p) {
+    foreground = p;
+    mask |= 0x02;
+  }
 
   void on_hide() override;
   void set_edit_state(bool) override { invalidate(); }
@@ -40,6 +49,8 @@ class PushButton : public ControlInterface {
   std::int32_t on_mouse_click(MouseClick* m) override;
   std::int32_t on_notify(Notify* m) override;
 
+  Picture background, foreground;
+  std::uint32_t mask = 0;
   StatePictures states;
   double time = 0.1;
   double press_time = 0;
@@ -168,6 +179,7 @@ class TextBox : public ControlInterface {
   }
   const char* get_text() const { return layout.text.c_str(); }
   void set_edit_format(const std::string& f) { edit_format = f; }
+  void set_text_str(const std::string& prompt) { set_edit_format(prompt); }
 
   void on_hide() override;
   std::int32_t on_redraw(Redraw* m) override;

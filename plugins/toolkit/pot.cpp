@@ -157,7 +157,7 @@ void PotBehaviour::on_move(int primary, int cross, int length, double fine_facto
   } else {
     step = primary;
   }
-  step /= length;
+  step = step * sensitivity / length;
   if (raw_target > 1 && step < 0)
     raw_target = 1 + step;
   else if (raw_target < 0 && step > 0)
@@ -315,7 +315,14 @@ std::int32_t Knob::on_redraw(Redraw* m) {
   }
   if (flags & 0x01) {
     float ox = static_cast<float>(radius * std::cos(a)), oy = static_cast<float>(-radius * std::sin(a));
-    draw_placed(pointer, ax - ox, ay - oy, size, rotate_pointer ? static_cast<float>(a) : 0.0f, m->buffer);
+    float turn = rotate_pointer ? static_cast<float>(a) : 0.0f;
+    if (shadow_offset.x != 0 || shadow_offset.y != 0) {
+      float kept = opacity;
+      opacity = kept / 3;
+      draw_placed(pointer, ax - ox - shadow_offset.x, ay - oy - shadow_offset.y, size, turn, m->buffer);
+      opacity = kept;
+    }
+    draw_placed(pointer, ax - ox, ay - oy, size, turn, m->buffer);
   }
   if (hovered && (flags & 0x40)) hover_picture.draw_with_opacity(area, m->buffer, opacity);
   if (editing && (flags & 0x04)) edit_picture.draw_with_opacity(area, m->buffer, opacity);
@@ -395,6 +402,20 @@ std::int32_t Fader::on_redraw(Redraw* m) {
   float hx = static_cast<float>(area.left - handle_x()), hy = static_cast<float>(area.top - handle_y());
   if (flags & 0x02) background.draw_with_opacity(area, m->buffer, opacity);
   if (editing && (flags & 0x04)) edit_picture.draw_with_opacity(area, m->buffer, opacity);
+  if (!texture.empty() && texture_period != 0) {
+    double u = (value - texture_offset) / texture_period;
+    double shift = (u - std::floor(u)) * texture_span;
+    auto n = static_cast<long>(texture.size());
+    long index = static_cast<long>(std::floor(u)) % n;
+    if (index < 0) index += n;
+    for (int k = 0; k < 2; ++k) {
+      const Picture& frame = texture[static_cast<std::size_t>((index + k) % n)];
+      double along = shift - k * texture_span;
+      float tx = static_cast<float>(area.left - (vertical ? 0.0 : along));
+      float ty = static_cast<float>(area.top - (vertical ? -along : 0.0));
+      draw_placed(frame, tx, ty, size, 0.0f, m->buffer);
+    }
+  }
   if (flags & 0x01) draw_placed(handle, hx, hy, size, 0.0f, m->buffer);
   if (behaviour.get_mode() == 1 && !released && (flags & 0x08)) draw_placed(drag_picture, hx, hy, size, 0.0f, m->buffer);
   if (hovered && (flags & 0x10)) hover_picture.draw_with_opacity(area, m->buffer, opacity);

@@ -46,6 +46,9 @@ class PotBehaviour {
   void mark_jump_started() { jump_started = true; }
   bool is_jump_active() const { return jump_started && mode == 2; }
   double snap(double raw, double current) const;
+  // The snap positions (kept by reference); option 0 is the only one.
+  void set_option(int, const std::vector<double>* list) { detents = list; }
+  void clear_option(int) { detents = nullptr; }
 
   double prev_distance = 0;
   double raw_target = 0;
@@ -66,6 +69,8 @@ class PotBehaviour {
   std::int32_t mode = 0;
   bool capturing = false;
   bool changed = false;
+  // Multiplies the motion of a drag.
+  double sensitivity = 1.0;
 
  private:
   std::int32_t begin(double value, std::int32_t new_mode, std::int32_t capture_mode);
@@ -83,6 +88,8 @@ class PotInterface : public ControlInterface {
   virtual void set_detents(const std::vector<double>* list) = 0;
   virtual void clear_detents() = 0;
   virtual void set_opacity(float o) = 0;
+  // The default value as a user change, as a double click gives.
+  bool reset_to_default() { return reset_value(1); }
 };
 
 // What knob and fader share: pictures with presence bits, the behaviour and the gesture bookkeeping.
@@ -101,6 +108,7 @@ class PotBase : public PotInterface {
   void set_drag_length(int l) { drag_length = l; }
   void set_fine_factor(float f) { fine_factor = f; }
   void set_jump_speed(float s) { jump_speed = s; }
+  void set_sensitivity(float s) { behaviour.sensitivity = s; }
 
   void on_hide() override;
   void set_edit_state(bool) override { invalidate(); }
@@ -147,6 +155,8 @@ class Knob : public PotBase {
   }
   void set_frame_offset(float f) { frame_offset = f; }
   void set_frame_period(float f) { frame_period = f; }
+  // The turns the whole frame set covers (a step of 1/128 with 4 frames covers 1/32).
+  void set_frame_step(float turns) { frame_period = turns; }
   void set_rotate_frame(bool r) { rotate_frame = r; }
   void set_pointer_picture(const Picture& p) { set_bit(pointer, 0x01, p); }
   void set_sweep(float offset, float range) {
@@ -155,12 +165,16 @@ class Knob : public PotBase {
   }
   void set_radius(float r) { radius = r; }
   void set_rotate_pointer(bool r) { rotate_pointer = r; }
+  // A shadow of the pointer: the pointer picture drawn first at this offset from it, at a third of the
+  // knob's opacity. (0, 0) draws none.
+  void set_shadow_offset(Point p) { shadow_offset = p; }
 
   std::int32_t on_redraw(Redraw* m) override;
   std::int32_t on_mouse_move(MouseMove* m) override;
   std::int32_t on_mouse_click(MouseClick* m) override;
   // The pointer's angle in radians for a value.
   double angle(double v) const;
+  Point shadow_offset{0, 0};
 
   Picture pointer;
   StatePictures frames;
@@ -183,6 +197,18 @@ class Fader : public PotBase {
   void set_opacity(float o) override { opacity = o; }
   void set_handle_picture(const Picture& p) { set_bit(handle, 0x01, p); }
   void set_vertical(bool v);
+  // Track texture: frames drawn between the edit picture and the handle, two neighbours shifted by the
+  // fractional part of (value - offset) / period, `span` pixels apart along the travel.
+  void set_texture(std::vector<Picture> frames, double offset, double period, std::int32_t span) {
+    texture = std::move(frames);
+    texture_offset = offset;
+    texture_period = period;
+    texture_span = span;
+  }
+  std::vector<Picture> texture;
+  double texture_offset = 0;
+  double texture_period = 1.0;
+  std::int32_t texture_span = 0;
 
   std::int32_t on_redraw(Redraw* m) override;
   std::int32_t on_mouse_move(MouseMove* m) override;

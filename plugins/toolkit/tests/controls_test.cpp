@@ -243,6 +243,13 @@ TEST_F(Pots, DragTargetsSnapAndFineMode) {
   for (auto s : snaps) EXPECT_DOUBLE_EQ(b.snap(s.raw, s.target), s.snapped) << s.raw;
   b.stop();
   EXPECT_EQ(w.releases, 1);
+  // Sensitivity multiplies the motion: 100 pixels cover the range at 2.
+  b.detents = nullptr;
+  k.set_sensitivity(2.0f);
+  ASSERT_EQ(b.begin_drag(0.0), 0);
+  for (int i = 0; i < 100; ++i) b.on_move(1, 0, 200, 0.25);
+  EXPECT_NEAR(b.target, 1.0, 1e-9);
+  b.stop();
   EXPECT_TRUE(w.timers.empty());
 }
 
