@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,8 @@ class HostRun {
     for (char** e = environ; *e; ++e)
       if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
     env.push_back(std::string("DISPLAY=") + display);
+    fs::remove(dir_ / "editor.log");
+    env.push_back("SORV_TOOLKIT_TEST_LOG=" + (dir_ / "editor.log").string());
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -116,6 +120,12 @@ class HostRun {
     return code_;
   }
   fs::path screenshot() const { return dir_ / "x11_editor.png"; }
+  std::vector<std::string> log() const {
+    std::ifstream in(dir_ / "editor.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
 
  private:
   std::string display_;
@@ -170,6 +180,69 @@ TEST(ToolkitEditorX11, KnobDragsUpAndADoubleClickResetsIt) {
     fs::copy_file(run.screenshot(), dir / (std::string(k.name) + ".png"), fs::copy_options::overwrite_existing);
     EXPECT_EQ(png_pixel(run.screenshot(), 80, 16) == testing::kPointer, k.pointer_at_top) << k.name;
   }
+}
+
+// The values that a control's listener saw, in order, with their sources.
+std::vector<std::pair<double, int>> values_of(const std::vector<std::string>& log, const std::string& name) {
+  std::vector<std::pair<double, int>> out;
+  std::string key = name + " value ";
+  for (const auto& line : log) {
+    if (line.rfind(key, 0) != 0) continue;
+    double v = 0;
+    int source = 0;
+    if (std::sscanf(line.c_str() + key.size(), "%lf %d", &v, &source) == 2) out.emplace_back(v, source);
+  }
+  return out;
+}
+
+int count_of(const std::vector<std::string>& log, const std::string& line) {
+  return static_cast<int>(std::count(log.begin(), log.end(), line));
+}
+
+TEST(ToolkitEditorX11, JumpSpinTextAndMenuFollowTheMouseAndKeys) {
+  const char* display = test_display();
+  if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
+  sorv::reg::testing::TempStoreFolder store;
+  fs::path dir = out_folder();
+  HostRun run(display, 9.0, dir / "steps");
+  ASSERT_TRUE(run.start());
+  // The third knob sits at 1; a press in its lower-left zone runs it down while held.
+  run.xdo({"mousemove", "--window", "WIN", "112", "48", "mousedown", "1"}, 600);
+  run.xdo({"mouseup", "1"}, 300);
+  // The spin's up arrow held for a second repeats after half a second.
+  run.xdo({"mousemove", "--window", "WIN", "135", "75", "mousedown", "1"}, 1000);
+  run.xdo({"mouseup", "1"}, 200);
+  // The centred text box edits: Return keeps the typed text, Escape drops it.
+  run.xdo({"mousemove", "--window", "WIN", "30", "125", "click", "1"}, 300);
+  run.xdo({"type", "XY"});
+  run.xdo({"key", "Return"}, 300);
+  run.xdo({"mousemove", "--window", "WIN", "30", "125", "click", "1"}, 300);
+  run.xdo({"type", "ZZ"});
+  run.xdo({"key", "Escape"}, 300);
+  // A click on the right text box opens the menu at the pointer; its first row is "One".
+  run.xdo({"mousemove", "--window", "WIN", "60", "145", "click", "1"}, 400);
+  run.xdo({"mousemove", "--window", "WIN", "90", "157", "click", "1"}, 400);
+  ASSERT_EQ(run.finish(), 0);
+  fs::copy_file(run.screenshot(), dir / "after_steps.png", fs::copy_options::overwrite_existing);
+  auto log = run.log();
+  std::string all;
+  for (auto& l : log) all += l + "\n";
+
+  auto knob = values_of(log, "knob2");
+  ASSERT_FALSE(knob.empty()) << all;
+  EXPECT_LT(knob.back().first, 1.0) << all;
+  for (std::size_t i = 1; i < knob.size(); ++i) EXPECT_LE(knob[i].first, knob[i - 1].first) << all;
+
+  auto spin = values_of(log, "spin");
+  ASSERT_GE(spin.size(), 4u) << all;
+  EXPECT_NEAR(spin.front().first, 0.501, 1e-9);
+  for (auto [v, source] : spin) EXPECT_EQ(source, 200);
+
+  EXPECT_EQ(count_of(log, "text action 2 XY"), 1) << all;
+  EXPECT_EQ(count_of(log, "text action 2 ZZ"), 0) << all;
+  EXPECT_EQ(count_of(log, "right action 1 ABCD"), 1) << all;
+  EXPECT_EQ(count_of(log, "menu One"), 1) << all;
+  EXPECT_EQ(count_of(log, "menu Two"), 0) << all;
 }
 
 }  // namespace
