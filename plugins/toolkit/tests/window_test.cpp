@@ -114,6 +114,74 @@ TEST_F(Window, MouseButtonsAndDoubleClicks) {
   window.hide_and_close();
 }
 
+// Takes the capture on a press, in the given mode; records the moves it gets.
+class Grabber : public ControlInterface {
+ public:
+  std::int32_t on_mouse_click(MouseClick* m) override {
+    if (m->buttons) {
+      MouseCapture capture(this, mode);
+      captured = on_mouse_capture(&capture);
+    } else {
+      MouseRelease release(this, {50, 50});
+      released = on_mouse_release(&release);
+    }
+    return 0;
+  }
+  std::int32_t on_mouse_move(MouseMove* m) override {
+    moves.push_back(m->point);
+    return 0;
+  }
+  std::int32_t on_mouse_capture_lost(MouseCaptureLost*) override {
+    ++lost;
+    return 0;
+  }
+  int mode = 2, captured = -9, released = -9, lost = 0;
+  std::vector<Point> moves;
+};
+
+TEST_F(Window, CaptureModesHideWarpAndRestoreTheCursor) {
+  struct Case {
+    int mode;
+    DWORD held_ms;
+    bool hidden;
+    bool cursor_put_back;
+  } cases[] = {{0, 300, false, false}, {1, 300, true, false}, {2, 100, true, false}, {2, 300, true, true}};
+  for (const auto& k : cases) {
+    WindowWin32 window({200, 100});
+    CtrlGroupItem group;
+    Grabber g;
+    g.mode = k.mode;
+    g.set_box({0, 0, 200, 100});
+    group.add_control(&g);
+    window.set_controls(&group);
+    group.set_position({0, 0});
+    ASSERT_EQ(window.open(host), 0);
+    backend->movePointer(100 + 20, 50 + 20);
+    backend->press(1);
+    RunIdle();
+    EXPECT_EQ(g.captured, 0) << k.mode;
+    EXPECT_EQ(backend->cursorHidden(window.hwnd), k.hidden) << k.mode;
+    backend->advance(k.held_ms);
+    backend->movePointer(100 + 25, 50 + 17);
+    RunIdle();
+    ASSERT_FALSE(g.moves.empty());
+    // Mode 2 reports the motion since the last event, else the position.
+    EXPECT_EQ(g.moves.back(), (k.mode == 2 ? Point{5, -3} : Point{25, 17})) << k.mode;
+    backend->release(1);
+    RunIdle();
+    EXPECT_EQ(g.released, 0) << k.mode;
+    EXPECT_EQ(g.lost, 1) << k.mode;
+    EXPECT_FALSE(backend->cursorHidden(window.hwnd)) << k.mode;
+    POINT cursor;
+    GetCursorPos(&cursor);
+    // A mode-2 capture held 250 ms or more puts the cursor back at the release point; the warp after
+    // 250 ms already took it to where the capture began.
+    bool moved_back = cursor.x == 100 + 50 && cursor.y == 50 + 50;
+    EXPECT_EQ(moved_back, k.cursor_put_back) << k.mode << " " << k.held_ms;
+    window.hide_and_close();
+  }
+}
+
 std::uint32_t pixel(const std::vector<std::uint32_t>& px, int x, int y) {
   return px[static_cast<std::size_t>(y) * 300 + x] & 0xffffff;
 }
