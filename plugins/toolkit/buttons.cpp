@@ -13,6 +13,21 @@ double clamp01(double v) { return basic::limit(v, 0.0, 1.0); }
 
 }  // namespace
 
+bool start_control_timer(ControlInterface& control, float period, std::int32_t* timer_id) {
+  std::int32_t id = -1;
+  SetTimer timer(&control, period, &id);
+  if (control.process_message(&timer) != 0) return false;
+  *timer_id = id;
+  return true;
+}
+
+void stop_control_timer(ControlInterface& control, std::int32_t* timer_id) {
+  if (*timer_id < 0) return;
+  ClearTimer clear(*timer_id);
+  control.on_clear_timer(&clear);
+  *timer_id = -1;
+}
+
 void draw_state(const PictureEntry* entry, const ControlInterface& control, Redraw* m, float opacity) {
   if (entry && entry->present) entry->picture.draw_with_opacity(m->area - control.abs_position, m->buffer, opacity);
 }
@@ -22,12 +37,7 @@ std::int32_t PushButton::on_mouse_click(MouseClick* m) {
   if (m->buttons == 0 || !visible) return 0;
   on_hide();
   notify_action(0, nullptr);
-  std::int32_t id = -1;
-  SetTimer timer(this, 0.03f, &id);
-  if (process_message(&timer) == 0) {
-    timer_id = id;
-    press_time = now();
-  }
+  if (start_control_timer(*this, 0.03f, &timer_id)) press_time = now();
   return 0;
 }
 
@@ -45,12 +55,7 @@ std::int32_t PushButton::on_notify(Notify* m) {
   return 0;
 }
 
-void PushButton::on_hide() {
-  if (timer_id < 0) return;
-  ClearTimer clear(timer_id);
-  on_clear_timer(&clear);
-  timer_id = -1;
-}
+void PushButton::on_hide() { stop_control_timer(*this, &timer_id); }
 
 std::int32_t PushButton::on_redraw(Redraw* m) {
   if (mask & 0x01) background.draw(m->area - abs_position, m->buffer);
@@ -102,12 +107,7 @@ std::int32_t FlipFlop::on_mouse_click(MouseClick* m) {
     refresh();
     return 0;
   }
-  std::int32_t id = -1;
-  SetTimer timer(this, 0.03f, &id);
-  if (process_message(&timer) == 0) {
-    timer_id = id;
-    start_time = now();
-  }
+  if (start_control_timer(*this, 0.03f, &timer_id)) start_time = now();
   return 0;
 }
 
@@ -124,12 +124,7 @@ std::int32_t FlipFlop::on_notify(Notify* m) {
   return 0;
 }
 
-void FlipFlop::on_hide() {
-  if (timer_id < 0) return;
-  ClearTimer clear(timer_id);
-  on_clear_timer(&clear);
-  timer_id = -1;
-}
+void FlipFlop::on_hide() { stop_control_timer(*this, &timer_id); }
 
 std::int32_t FlipFlop::on_redraw(Redraw* m) {
   double p = timer_id >= 0 ? phase : std::floor(value + 0.5);
@@ -138,12 +133,7 @@ std::int32_t FlipFlop::on_redraw(Redraw* m) {
 }
 
 // Spin: arrows step and repeat (slow, then fast); the handle drags.
-void Spin::clear_timer() {
-  if (timer_id < 0) return;
-  ClearTimer clear(timer_id);
-  on_clear_timer(&clear);
-  timer_id = -1;
-}
+void Spin::clear_timer() { stop_control_timer(*this, &timer_id); }
 
 void Spin::apply(double v) {
   if (!set_value(clamp01(v), 200)) on_hide();
@@ -171,12 +161,7 @@ std::int32_t Spin::on_mouse_click(MouseClick* m) {
   } else if (up || down) {
     MouseCapture capture(this, 0);
     capturing = on_mouse_capture(&capture) == 0;
-    std::int32_t id = -1;
-    SetTimer timer(this, slow_period, &id);
-    if (process_message(&timer) == 0) {
-      timer_id = id;
-      press_time = now();
-    }
+    if (start_control_timer(*this, slow_period, &timer_id)) press_time = now();
     state = up ? 1 : 2;
     apply(value + (up ? step : -step));
   }
@@ -217,9 +202,7 @@ std::int32_t Spin::on_notify(Notify* m) {
   }
   if (repeat_phase == 2) {
     clear_timer();
-    std::int32_t id = -1;
-    SetTimer timer(this, fast_period, &id);
-    if (process_message(&timer) == 0) timer_id = id;
+    start_control_timer(*this, fast_period, &timer_id);
     v += sign * fast_step;
   }
   apply(v);

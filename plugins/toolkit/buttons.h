@@ -194,6 +194,10 @@ class TextBox : public ControlInterface {
   bool edit_open = false;
 };
 
+// A timer for the control through its own message entry; false (and the id kept) when refused.
+bool start_control_timer(ControlInterface& control, float period, std::int32_t* timer_id);
+// Clears a running timer of the control and marks it as none (-1).
+void stop_control_timer(ControlInterface& control, std::int32_t* timer_id);
 // Draws a state entry into the control's area with the shared opacity rule.
 void draw_state(const PictureEntry* entry, const ControlInterface& control, Redraw* m, float opacity);
 

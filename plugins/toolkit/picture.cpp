@@ -56,6 +56,12 @@ std::uint32_t blend_shift(std::uint32_t d, std::uint32_t s, int o) {
   return out;
 }
 
+// Opaque pictures land on whole pixels: the position rounded down.
+Rect floored(float x, float y, Point size) {
+  int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+  return {ix, iy, ix + size.x, iy + size.y};
+}
+
 bool whole(float v) { return std::fabs(v - std::floor(v)) <= 1e-9 * std::max(1.0f, std::fabs(v)); }
 
 // The weighted update d + (Σ (s_k - d) * w_k * o_k) >> 16 on each colour channel.
@@ -125,8 +131,7 @@ void PicData8::draw(Rect rect, RenderingBufferInterface* buffer, Rect source) co
 }
 
 void PicData8::draw_at(float x, float y, Point size, RenderingBufferInterface* buffer, Rect source) const {
-  int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
-  draw({ix, iy, ix + size.x, iy + size.y}, buffer, source);
+  draw(floored(x, y, size), buffer, source);
 }
 
 void PicData8::draw_at_blended(float x, float y, Point size, RenderingBufferInterface* buffer, Rect source,
@@ -146,8 +151,7 @@ void PicData24::draw(Rect rect, RenderingBufferInterface* buffer, Rect source) c
 }
 
 void PicData24::draw_at(float x, float y, Point size, RenderingBufferInterface* buffer, Rect source) const {
-  int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
-  draw({ix, iy, ix + size.x, iy + size.y}, buffer, source);
+  draw(floored(x, y, size), buffer, source);
 }
 
 void PicData24::draw_at_blended(float x, float y, Point size, RenderingBufferInterface* buffer, Rect source,

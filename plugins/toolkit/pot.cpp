@@ -245,22 +245,28 @@ void PotBase::draw_placed(const Picture& p, float x, float y, Point size, float 
 
 double Knob::angle(double v) const { return 2 * kPi * (sweep_offset + v * sweep_range); }
 
-std::int32_t Knob::on_mouse_click(MouseClick* m) {
+bool PotBase::press_starts_drag(MouseClick* m, Point release_offset, bool set_offset) {
   if (m->buttons == 0) {
     held = false;
     end_edit(200);
+    if (set_offset) behaviour.set_grab_offset(release_offset);
     behaviour.release_mouse();
     released = true;
     if (behaviour.get_mode() == 1) invalidate();
-    return 0;
+    return false;
   }
   held = true;
   if (m->double_click != 0) {
     reset_value(1);
-    return 0;
+    return false;
   }
-  if ((behaviour.get_mode() != 0 && !released) || !visible) return 0;
+  if ((behaviour.get_mode() != 0 && !released) || !visible) return false;
   on_hide();
+  return true;
+}
+
+std::int32_t Knob::on_mouse_click(MouseClick* m) {
+  if (!press_starts_drag(m, {}, false)) return 0;
   const PictureEntry* first = frames.at(0);
   Rect ref = first && first->present ? first->picture.box() : box();
   Point p = m->point - abs_position - Point{ref.left, ref.top};
@@ -344,22 +350,8 @@ Point Fader::handle_offset() const {
 }
 
 std::int32_t Fader::on_mouse_click(MouseClick* m) {
-  if (m->buttons == 0) {
-    held = false;
-    end_edit(200);
-    behaviour.set_grab_offset(handle_offset());
-    behaviour.release_mouse();
-    released = true;
-    if (behaviour.get_mode() == 1) invalidate();
-    return 0;
-  }
-  held = true;
-  if (m->double_click != 0) {
-    reset_value(1);
-    return 0;
-  }
-  if ((behaviour.get_mode() != 0 && !released) || !visible) return 0;
-  on_hide();
+  // On release the cursor goes back onto the handle.
+  if (!press_starts_drag(m, handle_offset(), true)) return 0;
   Point q = m->point - abs_position - handle_offset();
   if ((flags & 0x01) && handle.is_inside(q)) {
     behaviour.set_grab_offset(m->point - abs_position);

@@ -133,6 +133,9 @@ class PotBase : public PotInterface {
     slot = p;
     flags |= bit;
   }
+  // The handling that knob and fader share: a release ends the gesture (putting the cursor back at
+  // release_offset when set_offset), a double click resets; true when the press should start a drag.
+  bool press_starts_drag(MouseClick* m, Point release_offset, bool set_offset);
   // The value after a move's glide: set with source 200, or the drag ends on a veto.
   void apply_move(double v);
   // Plain, blended or not at all by the opacity rule; (x, y) is the buffer's pixel (0, 0) relative to the
