@@ -315,6 +315,34 @@ TEST_F(Pots, KnobDoubleClickResetsAndCornersJump) {
   }
 }
 
+TEST_F(Pots, KnobPicksItsRotationFrameFromTheAngle) {
+  // Four 1 x 1 frames of distinct colours at the knob's origin; the drawn colour tells the index.
+  static const std::uint8_t colours[4][4] = {{1, 0, 0, 255}, {2, 0, 0, 255}, {3, 0, 0, 255}, {4, 0, 0, 255}};
+  std::vector<std::unique_ptr<BrenwickPicData24>> frames;
+  Knob k;
+  k.set_nbr_frames(4);
+  for (int i = 0; i < 4; ++i) {
+    frames.push_back(std::make_unique<BrenwickPicData24>(1, 1, colours[i]));
+    Picture p;
+    p.set_data(frames.back().get());
+    k.set_frame_picture(i, p);
+  }
+  k.shown = true;
+  struct {
+    float period;
+    double value;
+    std::uint32_t index;
+  } cases[] = {{1.0f, 0.0, 3}, {1.0f, 0.5, 1}, {1.0f, 1.0, 0}, {1.0f / 32, 0.0, 0}, {1.0f / 32, 0.5 - 1.0 / 96, 1}};
+  for (auto c : cases) {
+    k.set_frame_step(c.period);
+    k.value = c.value;
+    MemoryRenderingBuffer buf(1, 1, 0);
+    Redraw r(&buf, {0, 0, 1, 1});
+    k.on_redraw(&r);
+    EXPECT_EQ(buf.at(0, 0) & 0xffffff, c.index + 1) << c.period << " " << c.value;
+  }
+}
+
 TEST_F(Pots, FaderHandleOffsets) {
   Fader f;
   f.set_drag_length(100);
