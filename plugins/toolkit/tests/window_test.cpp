@@ -5,9 +5,11 @@
 #include <filesystem>
 
 #include "platform/registry/tests/store_folder.h"
+#include "platform/system/clock.h"
 #include "platform/winui/headless.h"
 #include "platform/winui/png.h"
 #include "plugins/toolkit/tests/test_artwork.h"
+#include "plugins/toolkit/pot.h"
 #include "plugins/toolkit/window.h"
 
 namespace pengui {
@@ -180,6 +182,52 @@ TEST_F(Window, CaptureModesHideWarpAndRestoreTheCursor) {
     EXPECT_EQ(moved_back, k.cursor_put_back) << k.mode << " " << k.held_ms;
     window.hide_and_close();
   }
+}
+
+TEST_F(Window, KnobDragHidesTheCursorGlidesAndShowsItAgain) {
+  testing::TestEditor editor;
+  PotBehaviour::use_mouse_setting().set_mode(0);
+  // The toolkit's clock and the window layer's advance together.
+  sorv::VirtualClock clock;
+  sorv::ScopedEngineClock scoped(clock);
+  auto advance = [&](DWORD ms) {
+    backend->advance(ms);
+    clock.AdvanceMilliseconds(ms);
+  };
+  WindowWin32 window({300, 200});
+  window.set_background(&editor.background);
+  window.set_controls(&editor.group);
+  editor.background.set_position({0, 0});
+  editor.group.set_position({0, 0});
+  ASSERT_EQ(window.open(host), 0);
+  RunIdle();
+  Knob& knob = editor.knobs[0];  // centre (30, 30), value 0
+  backend->movePointer(100 + 30, 50 + 30);
+  backend->press(1);
+  RunIdle();
+  EXPECT_TRUE(backend->cursorHidden(window.hwnd));
+  EXPECT_EQ(knob.behaviour.get_mode(), 1);
+  // 100 pixels upward in steps of 5, 30 ms apart; the cursor is put back while the capture runs.
+  POINT at{100 + 30, 50 + 30};
+  for (int i = 0; i < 20; ++i) {
+    advance(30);
+    GetCursorPos(&at);
+    backend->movePointer(at.x, at.y - 5);
+    RunIdle();
+  }
+  EXPECT_NEAR(knob.behaviour.target, 0.5, 1e-9);
+  EXPECT_GT(knob.value, 0.3);
+  EXPECT_LE(knob.value, 0.5);
+  backend->release(1);
+  RunIdle();
+  EXPECT_FALSE(backend->cursorHidden(window.hwnd));
+  for (int i = 0; i < 40; ++i) {
+    advance(30);
+    RunIdle();
+  }
+  EXPECT_NEAR(knob.value, 0.5, 1e-6) << "the value glides on to the target after the release";
+  EXPECT_EQ(knob.behaviour.get_mode(), 0) << "the drag ends once the value settles";
+  window.hide_and_close();
 }
 
 std::uint32_t pixel(const std::vector<std::uint32_t>& px, int x, int y) {
