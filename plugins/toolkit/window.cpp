@@ -164,6 +164,8 @@ std::int32_t TextLineEditorWin32::platform_open(TextInputRequest* request) {
 std::int32_t TextLineEditorWin32::platform_close() {
   open = false;
   if (!edit) return -1;
+  // Destroying the field takes its focus away; that must not report the edit a second time.
+  closing = true;
   SendMessageA(edit, WM_CLOSE, 0, 0);
   return 0;
 }

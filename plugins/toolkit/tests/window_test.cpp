@@ -324,6 +324,47 @@ TEST_F(Window, TextBoxEditsWithReturnAndEscape) {
   window.hide_and_close();
 }
 
+// Receives what the line editor reports.
+class Finished : public ControlInterface {
+ public:
+  std::int32_t on_text_input_finished(TextInputFinished* m) override {
+    texts.push_back(m->text);
+    accepted.push_back(m->accepted);
+    return 0;
+  }
+  std::vector<std::string> texts;
+  std::vector<bool> accepted;
+};
+
+TEST_F(Window, LineEditorReportsEachEditOnceAndCutsLongTexts) {
+  WindowWin32 window({200, 100});
+  CtrlGroupItem group;
+  window.set_controls(&group);
+  ASSERT_EQ(window.open(host), 0);
+  Finished a, b;
+  std::string long_text(1500, 'q');
+  TextInputRequest first(&a, long_text.c_str(), {10, 10, 110, 30}, "");
+  ASSERT_EQ(window.process_message(&first), 0);
+  // A second request first closes and reports the open edit.
+  TextInputRequest second(&b, "two", {10, 10, 110, 30}, "");
+  ASSERT_EQ(window.process_message(&second), 0);
+  ASSERT_EQ(a.texts.size(), 1u);
+  EXPECT_EQ(a.texts[0], std::string(1023, 'q'));
+  EXPECT_TRUE(b.texts.empty());
+  TextInputStop stop(false);
+  EXPECT_EQ(window.process_message(&stop), 0);
+  ASSERT_EQ(b.texts.size(), 1u);
+  EXPECT_EQ(b.texts[0], "two");
+  EXPECT_EQ(window.process_message(&stop), -1) << "no edit is open";
+  EXPECT_EQ(a.texts.size(), 1u);
+  // Opening again makes a new bitmap section in place of the old one.
+  auto* buffer = static_cast<RenderingBufferWin32*>(window.renderer.get());
+  window.hide_and_close();
+  ASSERT_EQ(window.open(host), 0);
+  EXPECT_NE(buffer->bits, nullptr);
+  window.hide_and_close();
+}
+
 class Chosen : public MenuListenerInterface {
  public:
   void on_select() override { ++count; }
