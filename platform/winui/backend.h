@@ -47,6 +47,8 @@ class Backend {
   virtual void setFocus(SurfaceId id) = 0;
   virtual DWORD now() = 0;  // milliseconds
   virtual std::uintptr_t nativeId(SurfaceId id) = 0;
+  // The screen's size in pixels; without a screen, a common monitor's.
+  virtual SIZE screenSize() { return SIZE{1920, 1080}; }
 };
 
 // The backend windows are made on. Without one set, the X11 backend is opened on $DISPLAY at the first need.

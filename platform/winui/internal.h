@@ -40,6 +40,7 @@ struct Window {
   bool foreign = false;  // a wrapped host window
   RECT rect{};           // child: in the parent's client area; top-level: on the screen
   LONG_PTR userData = 0;
+  std::vector<LONG_PTR> extra;  // the class's window bytes, one slot per 8 bytes
   LONG_PTR controlId = 0;
   bool visible = false;
   bool enabled = true;

@@ -287,6 +287,10 @@ class X11Backend : public Backend {
   }
 
   std::uintptr_t nativeId(SurfaceId id) override { return id; }
+  SIZE screenSize() override {
+    const int screen = DefaultScreen(display_);
+    return SIZE{DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+  }
 
  private:
   struct Surface {
