@@ -990,7 +990,8 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
         }
         std::sort(crossings.begin(), crossings.end());
         for (std::size_t k = 0; k + 1 < crossings.size(); k += 2)
-          for (int x = static_cast<int>(std::ceil(crossings[k] - 0.5));
+          // A pixel is inside when its centre lies strictly right of the left crossing and left of the right one.
+          for (int x = static_cast<int>(std::floor(crossings[k] - 0.5)) + 1;
                x < static_cast<int>(std::ceil(crossings[k + 1] - 0.5)); ++x) {
             const int dx = x + t.origin.x, dy = y + t.origin.y;
             plot(t, dx, dy, fill.at(dx, dy), dc->s.rop2);
