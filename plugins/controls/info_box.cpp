@@ -85,11 +85,11 @@ LRESULT Welkor_InfoProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Welkor_InfoShow(HWND control, int x, int y, const char* text) {
+  HWND focus = GetFocus();
   InfoBox* b = ensureBox();
   if (!b) return;
   std::snprintf(b->text, sizeof b->text, "%s", text ? text : "");
   SetWindowTextA(box, b->text);
-  HWND focus = GetFocus();
   POINT p{x, y};
   ClientToScreen(control, &p);
   b->owner = control;

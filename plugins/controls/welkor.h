@@ -216,6 +216,15 @@ HWND Welkor_CreateFree(HWND parent, int id, int x, int y, int width, int height,
 int Welkor_TabNavigate(HWND parent, UINT message, WPARAM key, LPARAM lParam);
 #endif
 
+// ---- text entry box
+// Shows the box at (x, y) on the screen and answers 1 at once (0: it could not be made). When it closes,
+// `done` gets a 1024-byte text from malloc, which it frees: the accepted text, or empty when cancelled
+// (null when that allocation failed). Opening a box closes one that is open.
+using WelkorEditDone = std::function<void(char* text)>;
+int Welkor_EditText(HWND owner, std::uint32_t style, int x, int y, int width, int height, const char* initial,
+                    WelkorEditDone done);
+HWND Welkor_EditWindow();
+
 // ---- value info box (made hidden when first shown)
 void Welkor_InfoShow(HWND control, int x, int y, const char* text);
 void Welkor_InfoUpdate(const char* text);
