@@ -128,6 +128,14 @@ HGDIOBJ stockObject(int which) {
       o->font.lfWeight = which == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
       std::strcpy(o->font.lfFaceName, "Arial");
       break;
+    case -2: {  // the screen's pixels for GetDC(nullptr): outlines drawn there stay in memory
+      o->kind = GdiObject::Bitmap;
+      o->width = GetSystemMetrics(SM_CXSCREEN);
+      o->height = GetSystemMetrics(SM_CYSCREEN);
+      o->owned.assign(static_cast<std::size_t>(o->width) * o->height, 0);
+      o->bits = o->owned.data();
+      break;
+    }
     case -1: {  // the 1 × 1 bitmap a new memory DC holds
       o->kind = GdiObject::Bitmap;
       o->width = o->height = 1;
@@ -314,6 +322,9 @@ void drawLine(Dc* dc, const Target& t, int x0, int y0, int x1, int y1) {
     if (pen->penStyle == PS_DASH) on = step % 24 < 18;
     if (pen->penStyle == PS_DOT) on = step % 6 < 3;
     if (pen->penStyle == PS_DASHDOT) on = step % 30 < 18 || (step % 30 >= 24 && step % 30 < 27);
+    // The gaps of a styled pen take the background colour when the background is opaque.
+    const bool gap = !on && dc->s.bkMode == OPAQUE && width == 1;
+    if (gap) plot(t, x0, y0, pixelOf(dc->s.bk), dc->s.rop2);
     if (on) {
       if (width == 1) {
         plot(t, x0, y0, pixel, dc->s.rop2);
@@ -418,6 +429,12 @@ using namespace detail;
 
 HDC GetDC(HWND hwnd) {
   std::lock_guard lock(tableLock());
+  if (!hwnd) {
+    auto dc = std::make_unique<Dc>();
+    dc->s = freshState();
+    dc->s.bitmap = stockObject(-2);
+    return newDc(std::move(dc));
+  }
   Window* w = findWindow(hwnd);
   if (!w || w->foreign) return nullptr;
   auto dc = std::make_unique<Dc>();

@@ -502,6 +502,8 @@ enum : int { COLORONCOLOR = 3, HALFTONE = 4 };
 enum : int { NULLREGION = 1, SIMPLEREGION = 2, ERROR_REGION = 0 };
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
+// GetDC(nullptr) is the screen's DC. Its pixels are a screen-sized bitmap of this process (XOR outlines
+// drawn there are kept and read back, but not shown on the display).
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
 HDC CreateCompatibleDC(HDC hdc);

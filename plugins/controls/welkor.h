@@ -216,6 +216,35 @@ HWND Welkor_CreateFree(HWND parent, int id, int x, int y, int width, int height,
 int Welkor_TabNavigate(HWND parent, UINT message, WPARAM key, LPARAM lParam);
 #endif
 
+// ---- dragging a window or a rectangle with an XOR outline
+struct WindowMover {
+  HWND window = nullptr;
+  std::int32_t dragging = 0, drawn = 0;
+  std::int32_t lastX = 0, lastY = 0;
+  std::int32_t grabX = 0, grabY = 0;
+  std::int32_t left = 0, top = 0, width = 0, height = 0;
+  HWND previousCapture = nullptr;
+};
+void WindowMover_Init(WindowMover* mover, HWND window);
+void WindowMover_Begin(WindowMover* mover, int x, int y);
+void WindowMover_Move(WindowMover* mover, int x, int y);
+void WindowMover_End(WindowMover* mover, int x, int y);
+
+struct RectDragger {
+  HWND window = nullptr;
+  std::int32_t dragging = 0, drawn = 0;
+  std::int32_t x = 0, y = 0;
+  std::int32_t grabX = 0, grabY = 0;
+  std::int32_t startX = 0, startY = 0;
+  std::int32_t width = 0, height = 0;
+  std::int32_t limitLeft = 0, limitTop = 0, limitRight = 0, limitBottom = 0;
+};
+void RectDragger_Init(RectDragger* dragger, HWND window, int left, int top, int right, int bottom);
+int RectDragger_IsActive(const RectDragger* dragger);
+void RectDragger_Begin(RectDragger* dragger, int pointerX, int pointerY, int x, int y, int width, int height);
+void RectDragger_Move(RectDragger* dragger, int x, int y);
+void RectDragger_End(RectDragger* dragger);
+
 // ---- text entry box
 // Shows the box at (x, y) on the screen and answers 1 at once (0: it could not be made). When it closes,
 // `done` gets a 1024-byte text from malloc, which it frees: the accepted text, or empty when cancelled

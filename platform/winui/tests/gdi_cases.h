@@ -305,8 +305,13 @@ inline std::vector<GdiCase> gdiCases() {
                      FillRect(dc, &box, brush);
                      HPEN dashDot = CreatePen(PS_DASHDOT, 0, kPen);
                      HGDIOBJ old = SelectObject(dc, dashDot);
+                     SetBkMode(dc, TRANSPARENT);
                      MoveToEx(dc, 40, 40, nullptr);
                      LineTo(dc, 90, 40);
+                     SetBkMode(dc, OPAQUE);
+                     SetBkColor(dc, RGB(0, 0, 255));
+                     MoveToEx(dc, 40, 50, nullptr);
+                     LineTo(dc, 90, 50);
                      SelectObject(dc, old);
                      DeleteObject(dashDot);
                      DeleteObject(brush);
@@ -319,7 +324,10 @@ inline std::vector<GdiCase> gdiCases() {
                     {40, 40, kPen},               // dash
                     {59, 40, kBack},              // gap after the 18-pixel dash
                     {64, 40, kPen},               // dot
-                    {67, 40, kBack}}});
+                    {67, 40, kBack},
+                    {59, 50, RGB(0, 0, 255)},     // an opaque gap takes the background colour
+                    {64, 50, kPen},
+                    {90, 50, kBack}}});
   return cases;
 }
 

@@ -135,3 +135,83 @@ TEST_F(WelkorPopups, InfoBoxMovesOnlyWhenItsPointChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WelkorPopups, RectanglesAreDraggedWithinTheirLimits) {
+  RectDragger d;
+  RectDragger_Init(&d, owner, 0, 0, 100, 80);
+  RectDragger_Move(&d, 50, 50);
+  RectDragger_End(&d);
+  EXPECT_EQ(d.startX, 0) << "nothing before Begin";
+  EXPECT_FALSE(RectDragger_IsActive(&d));
+  struct Case {
+    int toX, toY, x, y;
+  } cases[] = {{95, 15, 60, 10}, {-50, -50, 0, 0}, {30, 30, 25, 25}, {500, 500, 60, 60}};
+  for (const Case& c : cases) {
+    RectDragger_Init(&d, owner, 0, 0, 100, 80);
+    RectDragger_Begin(&d, 15, 15, 10, 10, 40, 20);  // grabbed 5 pixels in
+    EXPECT_TRUE(RectDragger_IsActive(&d));
+    EXPECT_EQ(GetCapture(), owner);
+    RectDragger_Move(&d, c.toX, c.toY);
+    RectDragger_End(&d);
+    EXPECT_EQ(d.startX, c.x) << c.toX;
+    EXPECT_EQ(d.startY, c.y) << c.toY;
+    EXPECT_EQ(GetCapture(), nullptr);
+  }
+  // A rectangle larger than the limits: the right and bottom limits win.
+  RectDragger_Init(&d, owner, 0, 0, 100, 80);
+  RectDragger_Begin(&d, 0, 0, 0, 0, 150, 20);
+  RectDragger_Move(&d, 10, 0);
+  RectDragger_End(&d);
+  EXPECT_EQ(d.startX, -50);
+}
+
+TEST_F(WelkorPopups, WindowsMoveWhereTheOutlineWasAndTheOutlineLeavesNoTrace) {
+  WelkorFreeParams block{};
+  block.callback = callback;
+  HWND top = CreateWindowExA(0, kWelkorFreeClass, "", WS_POPUP | WS_VISIBLE, 300, 200, 100, 60, nullptr, nullptr,
+                             nullptr, &block);
+  ASSERT_NE(top, nullptr);
+  WindowMover m;
+  WindowMover_Init(&m, top);
+  WindowMover_Move(&m, 50, 50);
+  WindowMover_End(&m, 50, 50);
+  RECT r{};
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, 300) << "nothing before Begin";
+  WindowMover_Begin(&m, 10, 10);
+  WindowMover_End(&m, 90, 90);
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, 300) << "a press and release without a move";
+  EXPECT_EQ(r.top, 200);
+
+  HDC screen = GetDC(nullptr);
+  const COLORREF before = GetPixel(screen, 330, 230);
+  WindowMover_Begin(&m, 10, 10);
+  EXPECT_EQ(GetCapture(), top);
+  WindowMover_Move(&m, 40, 30);  // the screen point (340, 230): the outline's horizontal line
+  // The line through the pointer: the black dashes leave the screen, the white gaps invert it.
+  auto changed = [&] {
+    int n = 0;
+    for (int x = 330; x < 431; ++x) n += GetPixel(screen, x, 230) != before;
+    return n;
+  };
+  EXPECT_EQ(GetPixel(screen, 333, 230), before) << "a dash";
+  EXPECT_EQ(GetPixel(screen, 348, 230), 0xFFFFFFu) << "a gap";
+  EXPECT_GT(changed(), 20);
+  WindowMover_Move(&m, 60, 50);
+  EXPECT_EQ(changed(), 0) << "removed at the next move";
+  WindowMover_End(&m, 0, 0);
+  ReleaseDC(nullptr, screen);
+  screen = GetDC(nullptr);
+  for (int x = 300; x < 420; x += 3) EXPECT_EQ(GetPixel(screen, x, 250), before) << x;
+  ReleaseDC(nullptr, screen);
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, 350);
+  EXPECT_EQ(r.top, 240);
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(top);
+}
+
+}  // namespace
