@@ -32,6 +32,7 @@ struct Clipboard {
   std::uintptr_t next = 0x500000;
   std::map<UINT, std::uintptr_t> formats;
   bool open = false;
+  bool offered = false;  // the display's clipboard holds our formats (until another program takes it)
 };
 
 Clipboard& clip() {
@@ -49,6 +50,35 @@ void dropFormats() {
   auto& c = clip();
   for (auto& [format, id] : c.formats) c.blocks.erase(id);
   c.formats.clear();
+}
+
+// The formats' bytes, for the display's clipboard.
+std::map<UINT, std::vector<std::uint8_t>> formatBytes() {
+  std::map<UINT, std::vector<std::uint8_t>> out;
+  for (auto& [format, id] : clip().formats)
+    if (Block* b = blockOf(reinterpret_cast<HGLOBAL>(id))) out[format] = b->bytes;
+  return out;
+}
+
+// Brings the display's clipboard in: what another program offers replaces ours; when it offers nothing of
+// that format, we hold nothing once we have lost the clipboard to it.
+void syncFromDisplay(UINT format) {
+  auto& c = clip();
+  Backend* b = CurrentBackend();
+  if (!b || (c.offered && b->ownsClipboard())) return;
+  std::vector<std::uint8_t> bytes;
+  if (b->fetchClipboard(format, bytes)) {
+    dropFormats();
+    auto block = std::make_unique<Block>();
+    block->bytes = std::move(bytes);
+    const std::uintptr_t id = c.next++;
+    c.blocks[id] = std::move(block);
+    c.formats[format] = id;
+    c.offered = false;
+  } else if (c.offered) {
+    dropFormats();
+    c.offered = false;
+  }
 }
 
 }  // namespace
@@ -143,6 +173,7 @@ BOOL EmptyClipboard() {
   std::lock_guard lock(detail::tableLock());
   if (!clip().open) return FALSE;
   dropFormats();
+  clip().offered = false;
   return TRUE;
 }
 
@@ -153,6 +184,8 @@ HGLOBAL SetClipboardData(UINT format, HGLOBAL h) {
   auto it = c.formats.find(format);
   if (it != c.formats.end() && it->second != reinterpret_cast<std::uintptr_t>(h)) c.blocks.erase(it->second);
   c.formats[format] = reinterpret_cast<std::uintptr_t>(h);
+  Backend* b = CurrentBackend();
+  c.offered = b && b->offerClipboard(formatBytes());
   return h;
 }
 
@@ -160,12 +193,14 @@ HGLOBAL GetClipboardData(UINT format) {
   std::lock_guard lock(detail::tableLock());
   auto& c = clip();
   if (!c.open) return nullptr;
+  syncFromDisplay(format);
   auto it = c.formats.find(format);
   return it == c.formats.end() ? nullptr : reinterpret_cast<HGLOBAL>(it->second);
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
   std::lock_guard lock(detail::tableLock());
+  syncFromDisplay(format);
   return clip().formats.count(format) ? TRUE : FALSE;
 }
 

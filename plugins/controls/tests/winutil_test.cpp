@@ -237,3 +237,61 @@ TEST_F(StoreFolder, StringAndBinaryValuesWithTheirLimits) {
 }
 
 }  // namespace
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/winui/backend.h"
+#include "tools/vst2host/run_tool.h"
+
+namespace {
+
+// Another program reads the record the library put, byte for byte, and puts one the library reads.
+TEST(WinUtilClipboardX11, RecordsTravelAsTheirFormatTarget) {
+  const char* name = std::getenv("SORVINAXEL_TEST_DISPLAY");
+  if (!name || !*name) GTEST_SKIP() << "no test display (SORVINAXEL_TEST_DISPLAY)";
+  if (!std::filesystem::exists("/usr/bin/xclip")) GTEST_SKIP() << "xclip is not installed";
+  winui::SetBackend(winui::OpenX11Backend(name));
+  ASSERT_NE(winui::CurrentBackend(), nullptr);
+  const std::uint8_t data[4] = {0x00, 0xFF, 0x41, 0x0A};
+  ASSERT_EQ(WinUtil_ClipboardPut("DXRackSlot", data, 4), 1);
+  std::atomic<bool> done = false;
+  sorv::vst2host::ToolResult read;
+  std::thread reader([&] {
+    read = sorv::vst2host::runTool({"/usr/bin/xclip", "-selection", "clipboard", "-t", "WINUI_CLIPBOARD_FORMAT_128", "-o"},
+                                   {std::string("DISPLAY=") + name});
+    done = true;
+  });
+  for (int i = 0; i < 400 && !done; ++i) {
+    winui::RunIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  reader.join();
+  const std::string expected = std::string("DXRackSlot") + '\0' + std::string("\x04\x00\x00\x00", 4) +
+                               std::string(reinterpret_cast<const char*>(data), 4);
+  EXPECT_EQ(read.out, expected);
+
+  // xclip puts "Q", 2 bytes "hi"; it stays in the background serving it.
+  const std::string put = "printf 'Q\\000\\002\\000\\000\\000hi' | DISPLAY=" + std::string(name) +
+                          " /usr/bin/xclip -selection clipboard -t WINUI_CLIPBOARD_FORMAT_128 -i";
+  ASSERT_EQ(std::system(put.c_str()), 0);
+  char type[16] = {};
+  std::uint32_t length = 0;
+  bool peeked = false;
+  for (int i = 0; i < 100 && !peeked; ++i) {
+    winui::RunIdle();
+    peeked = WinUtil_ClipboardPeek(type, 15, &length) == 1 && std::string(type) == "Q";
+    if (!peeked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(peeked);
+  EXPECT_EQ(length, 2u);
+  char hi[2] = {};
+  EXPECT_EQ(WinUtil_ClipboardGet(hi, 2), 1);
+  EXPECT_EQ(std::string(hi, 2), "hi");
+  // Taking the clipboard back ends xclip's service.
+  ASSERT_EQ(WinUtil_ClipboardPut("X", data, 1), 1);
+  winui::SetBackend(nullptr);
+}
+
+}  // namespace
