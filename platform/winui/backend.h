@@ -55,6 +55,8 @@ class Backend {
   virtual bool fetchClipboard(UINT, std::vector<std::uint8_t>&) { return false; }
   // True while the clipboard holds what this process offered last.
   virtual bool ownsClipboard() { return false; }
+  // Shapes a top-level surface to the union of the rectangles (surface coordinates); empty: no shape.
+  virtual void shapeSurface(SurfaceId, const std::vector<RECT>&) {}
   // The screen's size in pixels; without a screen, a common monitor's.
   virtual SIZE screenSize() { return SIZE{1920, 1080}; }
 };

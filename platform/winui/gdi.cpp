@@ -24,7 +24,8 @@ struct GdiObject {
   std::uint32_t* bits = nullptr;
   bool bottomUp = false;
   int selectedIn = 0;  // memory DCs holding the bitmap
-  RECT region{};
+  RECT region{};              // bounding box
+  std::vector<RECT> pieces;   // the region as a union of rectangles
   std::vector<std::uint32_t> pattern;  // pattern brushes: 8 × 8 pixels
 };
 
@@ -727,7 +728,42 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   o->kind = GdiObject::Region;
   o->region =
       RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  if (!IsRectEmpty(&o->region)) o->pieces.push_back(o->region);
   return reinterpret_cast<HRGN>(addObject(std::move(o)));
+}
+
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
+  std::lock_guard lock(tableLock());
+  GdiObject *d = object(dest), *x = object(a), *y = object(b);
+  if (!d || !x || d->kind != GdiObject::Region || x->kind != GdiObject::Region) return ERROR_REGION;
+  std::vector<RECT> pieces = x->pieces;
+  if (mode == RGN_OR) {
+    if (!y || y->kind != GdiObject::Region) return ERROR_REGION;
+    pieces.insert(pieces.end(), y->pieces.begin(), y->pieces.end());
+  } else if (mode != RGN_COPY) {
+    return ERROR_REGION;  // only unions are offered
+  }
+  d->pieces = std::move(pieces);
+  RECT box{};
+  for (const RECT& r : d->pieces) UnionRect(&box, &box, &r);
+  d->region = box;
+  return d->pieces.empty() ? NULLREGION : d->pieces.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+bool detail::regionPieces(HRGN region, std::vector<RECT>& pieces) {
+  GdiObject* o = object(region);
+  if (!o || o->kind != GdiObject::Region) return false;
+  pieces = o->pieces;
+  return true;
+}
+
+BOOL PtInRegion(HRGN region, int x, int y) {
+  std::lock_guard lock(tableLock());
+  std::vector<RECT> pieces;
+  if (!regionPieces(region, pieces)) return FALSE;
+  for (const RECT& r : pieces)
+    if (PtInRect(&r, POINT{x, y})) return TRUE;
+  return FALSE;
 }
 
 int SelectClipRgn(HDC hdc, HRGN region) {

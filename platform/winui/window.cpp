@@ -541,7 +541,9 @@ BOOL DestroyWindow(HWND hwnd) {
       s.backend->destroySurface(w->surface);
   }
   if (s.lastClick.window == w->id) s.lastClick = {};
+  const HRGN shape = w->shape;
   s.windows.erase(it);
+  if (shape) DeleteObject(shape);
   if (s.windows.empty() && s.ownBackend) {
     // An editor that is closed leaves no display connection behind; the next one opens its own.
     s.backend.reset();
@@ -605,6 +607,29 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   const bool wasDisabled = !w->enabled;
   w->enabled = enable != FALSE;
   return wasDisabled;
+}
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL) {
+  std::lock_guard lock(tableLock());
+  Window* w = findWindow(hwnd);
+  if (!w || w->foreign) return 0;
+  std::vector<RECT> pieces;
+  if (region && !regionPieces(region, pieces)) return 0;
+  if (w->shape && w->shape != region) DeleteObject(w->shape);
+  w->shape = region;
+  if (!w->child && w->surface && state().backend) state().backend->shapeSurface(w->surface, pieces);
+  return 1;
+}
+
+int GetWindowRgnBox(HWND hwnd, RECT* box) {
+  std::lock_guard lock(tableLock());
+  Window* w = findWindow(hwnd);
+  if (!w || !w->shape || !box) return ERROR_REGION;
+  std::vector<RECT> pieces;
+  regionPieces(w->shape, pieces);
+  *box = RECT{};
+  for (const RECT& r : pieces) UnionRect(box, box, &r);
+  return pieces.size() > 1 ? COMPLEXREGION : pieces.empty() ? NULLREGION : SIMPLEREGION;
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {

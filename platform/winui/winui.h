@@ -499,7 +499,8 @@ enum : UINT { DIB_RGB_COLORS = 0 };
 enum : int { FW_NORMAL = 400, FW_BOLD = 700 };
 enum : int { LOGPIXELSX = 88, LOGPIXELSY = 90, BITSPIXEL = 12 };
 enum : int { COLORONCOLOR = 3, HALFTONE = 4 };
-enum : int { NULLREGION = 1, SIMPLEREGION = 2, ERROR_REGION = 0 };
+enum : int { NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3, ERROR_REGION = 0 };
+enum : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // GetDC(nullptr) is the screen's DC. Its pixels are a screen-sized bitmap of this process (XOR outlines
@@ -537,6 +538,13 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
                   DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 int SelectClipRgn(HDC hdc, HRGN region);
+// Unions (RGN_OR) and copies; the other modes answer ERROR_REGION.
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
+BOOL PtInRegion(HRGN region, int x, int y);
+// The window takes the region (window coordinates) and owns it; null removes the shape. On X11 the window
+// is shaped with XShape; headless, the shape is kept (GetWindowRgnBox) and the pixels are not cut.
+int GetWindowRgnBox(HWND hwnd, RECT* box);
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 int GetClipBox(HDC hdc, RECT* rect);
 int GetDeviceCaps(HDC hdc, int index);

@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -341,6 +342,22 @@ class X11Backend : public Backend {
       usleep(5000);
     }
     return false;
+  }
+
+  void shapeSurface(SurfaceId id, const std::vector<RECT>& pieces) override {
+    ErrorTrap trap(display_);
+    if (pieces.empty()) {
+      XShapeCombineMask(display_, id, ShapeBounding, 0, 0, None, ShapeSet);
+    } else {
+      std::vector<XRectangle> rects;
+      for (const RECT& r : pieces)
+        rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                   static_cast<unsigned short>(r.right - r.left),
+                                   static_cast<unsigned short>(r.bottom - r.top)});
+      XShapeCombineRectangles(display_, id, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                              ShapeSet, Unsorted);
+    }
+    XFlush(display_);
   }
 
   SIZE screenSize() override {

@@ -101,6 +101,7 @@ void finish(HWND w, OpenMenu* m, int result) {
   m->result = result;
   WinUtil_SetWindowUser(w, nullptr);
   if (m->owner && m->ownerWasEnabled) EnableWindow(m->owner, TRUE);
+  SetWindowRgn(w, nullptr, FALSE);
   DestroyWindow(w);
   if ((m->options & kWelkorMenuPostCommand) && result != 0 && m->owner)
     PostMessageA(m->owner, WM_COMMAND, static_cast<WPARAM>(result), 0);
@@ -296,7 +297,19 @@ int WelkorMenu_Show(HWND owner, std::uint32_t options, int x, int y, WelkorMenu*
   openWindow = w;
   Welkor_PopupSlot(kPopupMenu) = w;
   if (owner) open->ownerWasEnabled = !EnableWindow(owner, FALSE);
+  // The window's shape: every box and its shadow.
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  for (std::uint32_t i = 1; i <= DynArray_Count(&m->items); ++i) {
+    const WelkorMenuItem* it = item(m, i);
+    for (const RECT& r : {RECT{it->x, it->y, it->x + it->width, it->y + it->height},
+                          RECT{it->x + 11, it->y + 11, it->x + it->width + 10, it->y + it->height + 10}}) {
+      HRGN piece = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+      CombineRgn(shape, shape, piece, RGN_OR);
+      DeleteObject(piece);
+    }
+  }
   Welkor_FitWindowOnScreen(w);
+  SetWindowRgn(w, shape, TRUE);
   SetFocus(w);
   return 0;
 }

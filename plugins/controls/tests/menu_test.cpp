@@ -96,6 +96,11 @@ TEST_F(WelkorMenuTest, AChoiceComesBackOnceAndTheOwnerIsDisabledMeanwhile) {
   GetWindowRect(window, &r);
   EXPECT_EQ(r.left, 50);
   EXPECT_EQ(r.top, 60);
+  // Shaped to the boxes and their shadows: the shadow of the last box reaches 10 pixels past it.
+  RECT shape{};
+  EXPECT_EQ(GetWindowRgnBox(window, &shape), COMPLEXREGION);
+  EXPECT_EQ(shape.right, r.right - r.left);
+  EXPECT_EQ(shape.bottom, 22 + 4 * 48 + 10);
   // Another menu while this one is open: −1, and nothing changes.
   EXPECT_EQ(WelkorMenu_Show(owner, 0, 0, 0, m, nullptr), -1);
   EXPECT_EQ(WelkorMenu_Window(), window);
