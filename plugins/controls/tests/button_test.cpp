@@ -40,13 +40,7 @@ class WelkorButton : public WelkorTest {
   void SetUp() override {
     WelkorTest::SetUp();
     ASSERT_EQ(Welkor_Init(nullptr, "Pandor16VST", nullptr), 1);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = ownerProc;
-    wc.lpszClassName = "ButtonOwner";
-    RegisterClassA(&wc);
-    host = hostWindow();
-    owner = CreateWindowExA(0, "ButtonOwner", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, host, nullptr, nullptr,
-                            nullptr);
+    owner = ownerWindow("ButtonOwner", ownerProc, host);
     reports.clear();
     keysPosted.clear();
   }

@@ -133,11 +133,15 @@ LRESULT caseProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-HWND openCase(HWND parent, const DrawCase& c) {
+void registerCaseClass() {
   WNDCLASSA wc{};
   wc.lpfnWndProc = caseProc;
   wc.lpszClassName = "WelkorDrawCase";
-  RegisterClassA(&wc);
+  RegisterClassA(&wc);  // a second registration fails harmlessly
+}
+
+HWND openCase(HWND parent, const DrawCase& c) {
+  registerCaseClass();
   current = &c;
   HWND w = CreateWindowExA(0, "WelkorDrawCase", c.name, WS_CHILD | WS_VISIBLE, 0, 0, c.width, c.height, parent,
                            nullptr, nullptr, nullptr);
@@ -231,9 +235,11 @@ TEST_F(WelkorDrawing, WindowsAreFittedBackOntoTheScreen) {
       {10, 10, 3000, 50, 0, 10},  // wider than the screen: the left edge stays in view
       {200, 300, 100, 50, 200, 300},
   };
+  registerCaseClass();
   for (const Case& f : fits) {
     HWND w = CreateWindowExA(0, "WelkorDrawCase", "", WS_POPUP, f.x, f.y, f.width, f.height, nullptr, nullptr,
                              nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
     Welkor_FitWindowOnScreen(w);
     RECT r{};
     GetWindowRect(w, &r);

@@ -21,13 +21,7 @@ class WelkorMenuTest : public WelkorTest {
   void SetUp() override {
     WelkorTest::SetUp();
     ASSERT_EQ(Welkor_Init(nullptr, "Pandor16VST", nullptr), 1);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = ownerProc;
-    wc.lpszClassName = "MenuOwner";
-    RegisterClassA(&wc);
-    host = hostWindow();
-    owner = CreateWindowExA(0, "MenuOwner", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, host, nullptr, nullptr,
-                            nullptr);
+    owner = ownerWindow("MenuOwner", ownerProc, host);
     commands.clear();
   }
   void TearDown() override {

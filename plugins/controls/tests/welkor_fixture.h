@@ -28,6 +28,16 @@ class WelkorTest : public ::testing::Test {
   winui::HWND hostWindow(int width = 400, int height = 300) {
     return winui::AttachNativeParent(backend->addHostWindow(100, 50, width, height));
   }
+  // A host window with one 300 × 200 child of a class of the test's own, whose procedure hears the reports.
+  winui::HWND ownerWindow(const char* className, winui::WNDPROC proc, winui::HWND& host) {
+    winui::WNDCLASSA wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = className;
+    winui::RegisterClassA(&wc);  // a second registration fails harmlessly
+    host = hostWindow();
+    return winui::CreateWindowExA(0, className, "", winui::WS_CHILD | winui::WS_VISIBLE, 0, 0, 300, 200, host,
+                                  nullptr, nullptr, nullptr);
+  }
   std::filesystem::path dir_;
   winui::HeadlessBackend* backend = nullptr;
 };
