@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,17 @@ class Backend {
   virtual void setFocus(SurfaceId id) = 0;
   virtual DWORD now() = 0;  // milliseconds
   virtual std::uintptr_t nativeId(SurfaceId id) = 0;
+  // The system clipboard by format number; a backend without one keeps nothing (winui then keeps the
+  // clipboard in this process). offerClipboard makes these formats the clipboard's whole content.
+  virtual bool offerClipboard(const std::map<UINT, std::vector<std::uint8_t>>&) { return false; }
+  // The content of a format another program offers; false when none does (or we own the clipboard).
+  virtual bool fetchClipboard(UINT, std::vector<std::uint8_t>&) { return false; }
+  // True while the clipboard holds what this process offered last.
+  virtual bool ownsClipboard() { return false; }
+  // Shapes a top-level surface to the union of the rectangles (surface coordinates); empty: no shape.
+  virtual void shapeSurface(SurfaceId, const std::vector<RECT>&) {}
+  // The screen's size in pixels; without a screen, a common monitor's.
+  virtual SIZE screenSize() { return SIZE{1920, 1080}; }
 };
 
 // The backend windows are made on. Without one set, the X11 backend is opened on $DISPLAY at the first need.

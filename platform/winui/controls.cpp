@@ -83,7 +83,17 @@ int textWidth(const std::string& text) {
 struct EditState {
   int selStart = 0, selEnd = 0;  // selEnd is the caret
   int limit = 30000;
+  int leftMargin = 3, rightMargin = 3;
 };
+
+// EN_ notices go to the parent as WM_COMMAND (id, code) with the edit's handle.
+void editNotice(HWND h, WORD code) {
+  HWND parent = GetParent(h);
+  if (parent)
+    SendMessageA(parent, WM_COMMAND,
+                 static_cast<WPARAM>(MAKELPARAM(static_cast<int>(GetWindowLongPtrA(h, GWLP_ID)), code)),
+                 reinterpret_cast<LPARAM>(h));
+}
 std::map<std::uintptr_t, EditState>& edits() {
   static std::map<std::uintptr_t, EditState> m;
   return m;
@@ -179,9 +189,17 @@ LRESULT editProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_LBUTTONDOWN:
       SetFocus(h);
       return 0;
+    case EM_SETMARGINS: {
+      EditState& e = edits()[id];
+      if (w & EC_LEFTMARGIN) e.leftMargin = LOWORD(static_cast<std::uintptr_t>(l)) + 1;
+      if (w & EC_RIGHTMARGIN) e.rightMargin = HIWORD(static_cast<std::uintptr_t>(l)) + 1;
+      InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       InvalidateRect(h, nullptr, TRUE);
+      editNotice(h, m == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -190,26 +208,37 @@ LRESULT editProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       HDC dc = BeginPaint(h, &ps);
       RECT r;
       GetClientRect(h, &r);
-      fill(dc, r, kWhite);
-      frame(dc, r, kGray);
+      // The parent may choose the colours: it sets the DC's text colour and answers the background brush.
+      SetTextColor(dc, 0);
+      HWND parent = GetParent(h);
+      const LRESULT asked =
+          parent ? SendMessageA(parent, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h))
+                 : 0;
+      const COLORREF textColor = SetTextColor(dc, 0);
+      if (asked) {
+        FillRect(dc, &r, reinterpret_cast<HBRUSH>(asked));
+      } else {
+        fill(dc, r, kWhite);
+        frame(dc, r, kGray);
+      }
       const std::string text = windowText(h);
       HFONT font = reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0));
       if (!font) font = uiFont();
       SelectObject(dc, font);
       const TextRun run = measureText(font, text.data(), static_cast<int>(text.size()));
       const LONG style = static_cast<LONG>(GetWindowLongPtrA(h, GWL_STYLE));
-      int x = 3;
-      if (style & ES_CENTER) x = (r.right - run.width) / 2;
-      if (style & ES_RIGHT) x = r.right - 3 - run.width;
-      const int y = (r.bottom - run.ascent - run.descent) / 2;
       const EditState e = edits()[reinterpret_cast<std::uintptr_t>(h)];
+      int x = e.leftMargin;
+      if (style & ES_CENTER) x = (r.right - run.width) / 2;
+      if (style & ES_RIGHT) x = r.right - e.rightMargin - run.width;
+      const int y = (r.bottom - run.ascent - run.descent) / 2;
       const int a = std::clamp(std::min(e.selStart, e.selEnd), 0, static_cast<int>(text.size()));
       const int b = std::clamp(std::max(e.selStart, e.selEnd), 0, static_cast<int>(text.size()));
       const int xa = x + measureText(font, text.data(), a).width;
       const int xb = x + measureText(font, text.data(), b).width;
       const bool focused = GetFocus() == h;
       SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, 0);
+      SetTextColor(dc, asked ? textColor : 0);
       TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
       if (a != b && focused) {
         fill(dc, RECT{xa, y, xb, y + run.ascent + run.descent}, kHighlight);

@@ -24,7 +24,9 @@ struct GdiObject {
   std::uint32_t* bits = nullptr;
   bool bottomUp = false;
   int selectedIn = 0;  // memory DCs holding the bitmap
-  RECT region{};
+  RECT region{};              // bounding box
+  std::vector<RECT> pieces;   // the region as a union of rectangles
+  std::vector<std::uint32_t> pattern;  // pattern brushes: 8 × 8 pixels
 };
 
 struct DcState {
@@ -127,6 +129,14 @@ HGDIOBJ stockObject(int which) {
       o->font.lfWeight = which == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
       std::strcpy(o->font.lfFaceName, "Arial");
       break;
+    case -2: {  // the screen's pixels for GetDC(nullptr): outlines drawn there stay in memory
+      o->kind = GdiObject::Bitmap;
+      o->width = GetSystemMetrics(SM_CXSCREEN);
+      o->height = GetSystemMetrics(SM_CYSCREEN);
+      o->owned.assign(static_cast<std::size_t>(o->width) * o->height, 0);
+      o->bits = o->owned.data();
+      break;
+    }
     case -1: {  // the 1 × 1 bitmap a new memory DC holds
       o->kind = GdiObject::Bitmap;
       o->width = o->height = 1;
@@ -251,6 +261,37 @@ void fillDevice(const Target& t, RECT r, std::uint32_t pixel, int mode) {
   touched(t, r);
 }
 
+// A brush's pixels from the device origin; solid brushes fill one pixel.
+struct BrushFill {
+  bool hollow = true;
+  std::uint32_t pixel = 0;
+  const std::vector<std::uint32_t>* pattern = nullptr;
+  std::uint32_t at(int x, int y) const { return pattern ? (*pattern)[(y & 7) * 8 + (x & 7)] : pixel; }
+};
+
+void fillDeviceWith(const Target& t, RECT r, const BrushFill& b, int mode) {
+  IntersectRect(&r, &r, &t.clip);
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::uint32_t* row = t.row(y);
+    for (int x = r.left; x < r.right; ++x) {
+      const std::uint32_t p = b.at(x, y);
+      row[x] = mode == R2_COPYPEN ? p : rop2(mode, row[x], p);
+    }
+  }
+  touched(t, r);
+}
+
+COLORREF brushColor(HBRUSH h, bool& hollow);
+
+BrushFill brushFill(HBRUSH h) {
+  BrushFill f;
+  const COLORREF c = brushColor(h, f.hollow);
+  f.pixel = pixelOf(c);
+  GdiObject* o = object(h);
+  if (o && o->kind == GdiObject::Brush && !o->pattern.empty()) f.pattern = &o->pattern;
+  return f;
+}
+
 COLORREF brushColor(HBRUSH h, bool& hollow) {
   const std::uintptr_t v = reinterpret_cast<std::uintptr_t>(h);
   if (v >= 1 && v <= 31) {  // (HBRUSH)(COLOR_xxx + 1)
@@ -281,6 +322,10 @@ void drawLine(Dc* dc, const Target& t, int x0, int y0, int x1, int y1) {
     bool on = true;
     if (pen->penStyle == PS_DASH) on = step % 24 < 18;
     if (pen->penStyle == PS_DOT) on = step % 6 < 3;
+    if (pen->penStyle == PS_DASHDOT) on = step % 30 < 18 || (step % 30 >= 24 && step % 30 < 27);
+    // The gaps of a styled pen take the background colour when the background is opaque.
+    const bool gap = !on && dc->s.bkMode == OPAQUE && width == 1;
+    if (gap) plot(t, x0, y0, pixelOf(dc->s.bk), dc->s.rop2);
     if (on) {
       if (width == 1) {
         plot(t, x0, y0, pixel, dc->s.rop2);
@@ -385,6 +430,12 @@ using namespace detail;
 
 HDC GetDC(HWND hwnd) {
   std::lock_guard lock(tableLock());
+  if (!hwnd) {
+    auto dc = std::make_unique<Dc>();
+    dc->s = freshState();
+    dc->s.bitmap = stockObject(-2);
+    return newDc(std::move(dc));
+  }
   Window* w = findWindow(hwnd);
   if (!w || w->foreign) return nullptr;
   auto dc = std::make_unique<Dc>();
@@ -564,6 +615,56 @@ HPEN CreatePen(int style, int width, COLORREF color) {
   return reinterpret_cast<HPEN>(addObject(std::move(o)));
 }
 
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+  if (planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32)) return nullptr;
+  HBITMAP h = CreateCompatibleBitmap(nullptr, width, height);
+  if (!h || !bits) return h;
+  std::lock_guard lock(tableLock());
+  GdiObject* o = object(h);
+  const auto* in = static_cast<const std::uint8_t*>(bits);
+  if (bitsPerPixel == 32) {
+    std::memcpy(o->bits, in, static_cast<std::size_t>(width) * height * 4);
+    for (int i = 0; i < width * height; ++i) o->bits[i] &= 0xFFFFFF;
+    return h;
+  }
+  const int rowBytes = (width + 15) / 16 * 2;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      o->bits[y * width + x] = (in[y * rowBytes + x / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFF : 0;
+  return h;
+}
+
+HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+  std::lock_guard lock(tableLock());
+  GdiObject* b = object(bitmap);
+  if (!b || b->kind != GdiObject::Bitmap || !b->bits) return nullptr;
+  auto o = std::make_unique<GdiObject>();
+  o->kind = GdiObject::Brush;
+  o->pattern.resize(64);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const int sy = y % b->height, sx = x % b->width;
+      const int row = b->bottomUp ? b->height - 1 - sy : sy;
+      o->pattern[y * 8 + x] = b->bits[row * b->width + sx] & 0xFFFFFF;
+    }
+  o->color = colorOf(o->pattern[0]);
+  return reinterpret_cast<HBRUSH>(addObject(std::move(o)));
+}
+
+int GetObjectA(HGDIOBJ h, int size, void* out) {
+  std::lock_guard lock(tableLock());
+  GdiObject* o = object(h);
+  if (!o || o->kind != GdiObject::Bitmap || !out || size < static_cast<int>(sizeof(BITMAP))) return 0;
+  BITMAP bm{};
+  bm.bmWidth = o->width;
+  bm.bmHeight = o->height;
+  bm.bmWidthBytes = o->width * 4;
+  bm.bmPlanes = 1;
+  bm.bmBitsPixel = 32;
+  std::memcpy(out, &bm, sizeof bm);
+  return sizeof bm;
+}
+
 HBRUSH CreateSolidBrush(COLORREF color) {
   std::lock_guard lock(tableLock());
   auto o = std::make_unique<GdiObject>();
@@ -627,7 +728,42 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   o->kind = GdiObject::Region;
   o->region =
       RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  if (!IsRectEmpty(&o->region)) o->pieces.push_back(o->region);
   return reinterpret_cast<HRGN>(addObject(std::move(o)));
+}
+
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
+  std::lock_guard lock(tableLock());
+  GdiObject *d = object(dest), *x = object(a), *y = object(b);
+  if (!d || !x || d->kind != GdiObject::Region || x->kind != GdiObject::Region) return ERROR_REGION;
+  std::vector<RECT> pieces = x->pieces;
+  if (mode == RGN_OR) {
+    if (!y || y->kind != GdiObject::Region) return ERROR_REGION;
+    pieces.insert(pieces.end(), y->pieces.begin(), y->pieces.end());
+  } else if (mode != RGN_COPY) {
+    return ERROR_REGION;  // only unions are offered
+  }
+  d->pieces = std::move(pieces);
+  RECT box{};
+  for (const RECT& r : d->pieces) UnionRect(&box, &box, &r);
+  d->region = box;
+  return d->pieces.empty() ? NULLREGION : d->pieces.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+bool detail::regionPieces(HRGN region, std::vector<RECT>& pieces) {
+  GdiObject* o = object(region);
+  if (!o || o->kind != GdiObject::Region) return false;
+  pieces = o->pieces;
+  return true;
+}
+
+BOOL PtInRegion(HRGN region, int x, int y) {
+  std::lock_guard lock(tableLock());
+  std::vector<RECT> pieces;
+  if (!regionPieces(region, pieces)) return FALSE;
+  for (const RECT& r : pieces)
+    if (PtInRect(&r, POINT{x, y})) return TRUE;
+  return FALSE;
 }
 
 int SelectClipRgn(HDC hdc, HRGN region) {
@@ -793,15 +929,14 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   if (bottom < top) std::swap(top, bottom);
   GdiObject* pen = object(dc->s.pen);
   const bool outline = pen && !pen->hollow && pen->penStyle != PS_NULL;
-  bool hollow = false;
-  const COLORREF fill = brushColor(dc->s.brush, hollow);
+  const BrushFill fill = brushFill(dc->s.brush);
   const int inset = outline ? std::max(pen->penWidth, 1) : 0;
-  if (!hollow) {
+  if (!fill.hollow) {
     // Without an outline the filled area is one pixel smaller, as the outline's pixels would be.
     RECT inner = outline ? RECT{left + inset, top + inset, right - inset, bottom - inset}
                          : RECT{left, top, right - 1, bottom - 1};
     OffsetRect(&inner, t.origin.x, t.origin.y);
-    fillDevice(t, inner, pixelOf(fill), dc->s.rop2);
+    fillDeviceWith(t, inner, fill, dc->s.rop2);
   }
   if (outline) {
     const int w = inset, x0 = left, y0 = top, x1 = right, y1 = bottom;
@@ -816,16 +951,125 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   return TRUE;
 }
 
+namespace {
+
+// Shapes are filled and outlined pixel by pixel from a test of which pixel centres lie inside; the outline
+// is what lies inside the shape but not inside the shape made smaller by the pen's width.
+template <typename Inside>
+BOOL fillShape(HDC hdc, RECT box, Inside inside) {
+  std::lock_guard lock(tableLock());
+  Dc* dc = dcOf(hdc);
+  Target t;
+  if (!resolve(dc, t)) return FALSE;
+  GdiObject* pen = object(dc->s.pen);
+  const bool outline = pen && !pen->hollow && pen->penStyle != PS_NULL;
+  const int w = outline ? std::max(pen->penWidth, 1) : 0;
+  const BrushFill fill = brushFill(dc->s.brush);
+  const std::uint32_t penPixel = outline ? pixelOf(pen->color) : 0;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) {
+      if (!inside(x, y, 0)) continue;
+      const int dx = x + t.origin.x, dy = y + t.origin.y;
+      if (outline && !inside(x, y, w))
+        plot(t, dx, dy, penPixel, dc->s.rop2);
+      else if (!fill.hollow)
+        plot(t, dx, dy, fill.at(dx, dy), dc->s.rop2);
+    }
+  OffsetRect(&box, t.origin.x, t.origin.y);
+  touched(t, box);
+  return TRUE;
+}
+
+bool inEllipse(double x, double y, double cx, double cy, double rx, double ry) {
+  if (rx <= 0 || ry <= 0) return false;
+  const double u = (x - cx) / rx, v = (y - cy) / ry;
+  return u * u + v * v <= 1.0;
+}
+
+}  // namespace
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+  const double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
+  return fillShape(hdc, RECT{left, top, right, bottom}, [&](int x, int y, int inset) {
+    return inEllipse(x + 0.5, y + 0.5, cx, cy, rx - inset, ry - inset);
+  });
+}
+
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  const double rx = std::min(cornerWidth, right - left) / 2.0, ry = std::min(cornerHeight, bottom - top) / 2.0;
+  return fillShape(hdc, RECT{left, top, right, bottom}, [&](int x, int y, int inset) {
+    const double px = x + 0.5, py = y + 0.5;
+    const double l = left + inset, t = top + inset, r = right - inset, b = bottom - inset;
+    if (px < l || px > r || py < t || py > b) return false;
+    const double crx = std::max(rx - inset, 0.0), cry = std::max(ry - inset, 0.0);
+    // In a corner square the point must lie in that corner's quarter ellipse.
+    const double cx = px < l + crx ? l + crx : (px > r - crx ? r - crx : px);
+    const double cy = py < t + cry ? t + cry : (py > b - cry ? b - cry : py);
+    if (cx == px || cy == py) return true;
+    return inEllipse(px, py, cx, cy, crx, cry);
+  });
+}
+
+BOOL Polygon(HDC hdc, const POINT* points, int count) {
+  if (!points || count < 2) return FALSE;
+  RECT box{points[0].x, points[0].y, points[0].x, points[0].y};
+  for (int i = 1; i < count; ++i) {
+    box.left = std::min(box.left, points[i].x);
+    box.top = std::min(box.top, points[i].y);
+    box.right = std::max(box.right, points[i].x);
+    box.bottom = std::max(box.bottom, points[i].y);
+  }
+  {
+    std::lock_guard lock(tableLock());
+    Dc* dc = dcOf(hdc);
+    Target t;
+    if (!resolve(dc, t)) return FALSE;
+    const BrushFill fill = brushFill(dc->s.brush);
+    if (!fill.hollow) {
+      // Even-odd rule at pixel centres.
+      std::vector<double> crossings;
+      for (int y = box.top; y <= box.bottom; ++y) {
+        crossings.clear();
+        const double py = y + 0.5;
+        for (int i = 0; i < count; ++i) {
+          const POINT a = points[i], b = points[(i + 1) % count];
+          if ((a.y <= py) == (b.y <= py)) continue;
+          crossings.push_back(a.x + (py - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2)
+          // A pixel is inside when its centre lies strictly right of the left crossing and left of the right one.
+          for (int x = static_cast<int>(std::floor(crossings[k] - 0.5)) + 1;
+               x < static_cast<int>(std::ceil(crossings[k + 1] - 0.5)); ++x) {
+            const int dx = x + t.origin.x, dy = y + t.origin.y;
+            plot(t, dx, dy, fill.at(dx, dy), dc->s.rop2);
+          }
+      }
+      RECT r{box.left + t.origin.x, box.top + t.origin.y, box.right + t.origin.x + 1, box.bottom + t.origin.y + 1};
+      touched(t, r);
+    }
+    for (int i = 0; i < count; ++i) {
+      const POINT a = points[i], b = points[(i + 1) % count];
+      drawLine(dc, t, a.x, a.y, b.x, b.y);
+    }
+  }
+  return TRUE;
+}
+
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   std::lock_guard lock(tableLock());
   Target t;
   if (!rect || !resolve(dcOf(hdc), t)) return 0;
-  bool hollow = false;
-  const COLORREF c = brushColor(brush, hollow);
-  if (hollow) return 1;
+  const BrushFill fill = brushFill(brush);
+  if (fill.hollow) return 1;
   RECT r = *rect;
   OffsetRect(&r, t.origin.x, t.origin.y);
-  fillDevice(t, r, pixelOf(c), R2_COPYPEN);
+  fillDeviceWith(t, r, fill, R2_COPYPEN);
   return 1;
 }
 

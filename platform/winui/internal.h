@@ -40,6 +40,8 @@ struct Window {
   bool foreign = false;  // a wrapped host window
   RECT rect{};           // child: in the parent's client area; top-level: on the screen
   LONG_PTR userData = 0;
+  std::vector<LONG_PTR> extra;
+  HRGN shape = nullptr;  // SetWindowRgn's region, owned by the window  // the class's window bytes, one slot per 8 bytes
   LONG_PTR controlId = 0;
   bool visible = false;
   bool enabled = true;
@@ -90,6 +92,9 @@ struct TextRun {
 TextRun measureText(HFONT font, const char* text, int length);
 void drawText(const Target& t, HFONT font, int x, int baseline, const char* text, int length, COLORREF color);
 HFONT defaultFont();
+
+// A region's rectangles (gdi.cpp owns the table); false when the handle is no region.
+bool regionPieces(HRGN region, std::vector<RECT>& pieces);
 
 // Font parameters kept for a HFONT (gdi.cpp owns the table).
 bool fontInfo(HFONT font, LOGFONTA& info);

@@ -454,6 +454,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     w->proc = cls->second.wc.lpfnWndProc;
     w->classStyle = cls->second.wc.style;
     w->background = cls->second.wc.hbrBackground;
+    w->extra.assign(static_cast<std::size_t>(std::max(cls->second.wc.cbWndExtra, 0) + 7) / 8, 0);
     w->style = style & ~WS_VISIBLE;
     w->exStyle = exStyle;
     w->text = title ? title : "";
@@ -540,7 +541,9 @@ BOOL DestroyWindow(HWND hwnd) {
       s.backend->destroySurface(w->surface);
   }
   if (s.lastClick.window == w->id) s.lastClick = {};
+  const HRGN shape = w->shape;
   s.windows.erase(it);
+  if (shape) DeleteObject(shape);
   if (s.windows.empty() && s.ownBackend) {
     // An editor that is closed leaves no display connection behind; the next one opens its own.
     s.backend.reset();
@@ -604,6 +607,60 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   const bool wasDisabled = !w->enabled;
   w->enabled = enable != FALSE;
   return wasDisabled;
+}
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL) {
+  std::lock_guard lock(tableLock());
+  Window* w = findWindow(hwnd);
+  if (!w || w->foreign) return 0;
+  std::vector<RECT> pieces;
+  if (region && !regionPieces(region, pieces)) return 0;
+  if (w->shape && w->shape != region) DeleteObject(w->shape);
+  w->shape = region;
+  if (!w->child && w->surface && state().backend) state().backend->shapeSurface(w->surface, pieces);
+  return 1;
+}
+
+int GetWindowRgnBox(HWND hwnd, RECT* box) {
+  std::lock_guard lock(tableLock());
+  Window* w = findWindow(hwnd);
+  if (!w || !w->shape || !box) return ERROR_REGION;
+  std::vector<RECT> pieces;
+  regionPieces(w->shape, pieces);
+  *box = RECT{};
+  for (const RECT& r : pieces) UnionRect(box, box, &r);
+  return pieces.size() > 1 ? COMPLEXREGION : pieces.empty() ? NULLREGION : SIMPLEREGION;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  std::lock_guard lock(tableLock());
+  Window* w = findWindow(hwnd);
+  return w && w->enabled ? TRUE : FALSE;
+}
+
+HWND GetWindow(HWND hwnd, UINT relation) {
+  std::lock_guard lock(tableLock());
+  Window* w = findWindow(hwnd);
+  if (!w) return nullptr;
+  if (relation == GW_CHILD) return w->children.empty() ? nullptr : reinterpret_cast<HWND>(w->children.front());
+  if (relation == GW_OWNER) return w->child ? nullptr : reinterpret_cast<HWND>(w->parent);
+  Window* p = w->child ? findWindow(reinterpret_cast<HWND>(w->parent)) : nullptr;
+  if (!p) return nullptr;
+  // Siblings in creation order: GW_HWNDNEXT walks towards the later ones.
+  auto it = std::find(p->children.begin(), p->children.end(), w->id);
+  if (it == p->children.end()) return nullptr;
+  switch (relation) {
+    case GW_HWNDFIRST:
+      return reinterpret_cast<HWND>(p->children.front());
+    case GW_HWNDLAST:
+      return reinterpret_cast<HWND>(p->children.back());
+    case GW_HWNDNEXT:
+      return it + 1 == p->children.end() ? nullptr : reinterpret_cast<HWND>(*(it + 1));
+    case GW_HWNDPREV:
+      return it == p->children.begin() ? nullptr : reinterpret_cast<HWND>(*(it - 1));
+    default:
+      return nullptr;
+  }
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
@@ -716,6 +773,11 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
       w->style = static_cast<DWORD>(value);
       break;
     default:
+      // Offsets 0, 8, ... name the window's own bytes (a dialog's user slot is the one at 8).
+      if (index >= 0 && index % 8 == 0 && static_cast<std::size_t>(index / 8) < w->extra.size()) {
+        old = w->extra[index / 8];
+        w->extra[index / 8] = value;
+      }
       break;
   }
   return old;
@@ -735,6 +797,8 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
     case GWL_STYLE:
       return w->style;
     default:
+      if (index >= 0 && index % 8 == 0 && static_cast<std::size_t>(index / 8) < w->extra.size())
+        return w->extra[index / 8];
       return 0;
   }
 }
@@ -1046,7 +1110,7 @@ short GetKeyState(int key) {
   std::lock_guard lock(tableLock());
   auto& s = state();
   bool down = false;
-  if (key == VK_SHIFT) down = s.shift;
+  if (key == VK_SHIFT || key == VK_LSHIFT) down = s.shift;
   if (key == VK_CONTROL) down = s.control;
   if (key == 0x01) down = s.buttons[1];
   if (key == 0x02) down = s.buttons[3];

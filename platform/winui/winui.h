@@ -6,6 +6,7 @@
 // once; the answer arrives as a WM_COMMAND or through a completion at a later RunIdle.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -207,6 +208,14 @@ enum : UINT {
   WM_ENTERMENULOOP = 0x0211,
   WM_EXITMENULOOP = 0x0212,
   WM_CAPTURECHANGED = 0x0215,
+  WM_CANCELMODE = 0x001F,
+  WM_MOUSEACTIVATE = 0x0021,
+  WM_SYSKEYDOWN = 0x0104,
+  WM_SYSKEYUP = 0x0105,
+  WM_INITDIALOG = 0x0110,
+  WM_SYSCOMMAND = 0x0112,
+  WM_CTLCOLOREDIT = 0x0133,
+  EM_SETMARGINS = 0x00D3,
   WM_USER = 0x0400,
   EM_GETSEL = 0x00B0,
   EM_SETSEL = 0x00B1,
@@ -232,7 +241,11 @@ enum : UINT {
   VK_RIGHT = 0x27,
   VK_DOWN = 0x28,
   VK_DELETE = 0x2E,
+  VK_LSHIFT = 0xA0,
 };
+enum : int { MA_ACTIVATE = 1, MA_NOACTIVATE = 3 };
+enum : WPARAM { EC_LEFTMARGIN = 1, EC_RIGHTMARGIN = 2 };
+enum : WORD { EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300 };
 
 // ---- window styles, classes, long pointers
 enum : DWORD {
@@ -244,6 +257,7 @@ enum : DWORD {
   WS_CLIPSIBLINGS = 0x04000000,
   WS_CLIPCHILDREN = 0x02000000,
   WS_BORDER = 0x00800000,
+  WS_TABSTOP = 0x00010000,
   WS_CAPTION = 0x00C00000,
   WS_SYSMENU = 0x00080000,
   WS_EX_TOPMOST = 0x00000008,
@@ -305,6 +319,30 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect);  // screen coordinates
 BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 HWND GetParent(HWND hwnd);
+BOOL IsWindowEnabled(HWND hwnd);
+// Siblings are in creation order, GW_HWNDNEXT towards the later ones; GW_CHILD is the first child.
+enum : UINT { GW_HWNDFIRST = 0, GW_HWNDLAST = 1, GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4, GW_CHILD = 5 };
+HWND GetWindow(HWND hwnd, UINT relation);
+// Offsets 0, 8, 16 ... of Get/SetWindowLongPtrA name the window bytes its class asked for (cbWndExtra).
+constexpr int DWLP_USER = 8;
+// Metrics of the screen and of the frames winui draws itself (there may be no window manager).
+enum : int {
+  SM_CXSCREEN = 0,
+  SM_CYSCREEN = 1,
+  SM_CYCAPTION = 4,
+  SM_CXBORDER = 5,
+  SM_CYBORDER = 6,
+  SM_CXDLGFRAME = 7,
+  SM_CYDLGFRAME = 8,
+  SM_CYMENU = 15,
+  SM_XVIRTUALSCREEN = 76,
+  SM_YVIRTUALSCREEN = 77,
+  SM_CXVIRTUALSCREEN = 78,
+  SM_CYVIRTUALSCREEN = 79,
+};
+int GetSystemMetrics(int index);
+enum : UINT { SPI_GETWORKAREA = 0x0030 };
+BOOL SystemParametersInfoA(UINT action, UINT param, void* out, UINT winIni);
 HWND GetAncestorTopLevel(HWND hwnd);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
@@ -384,7 +422,7 @@ enum : int {
   SYSTEM_FONT = 13,
   DEFAULT_GUI_FONT = 17,
 };
-enum : int { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_NULL = 5 };
+enum : int { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_NULL = 5 };
 enum : int {
   COLOR_WINDOW = 5,
   COLOR_WINDOWTEXT = 8,
@@ -461,9 +499,12 @@ enum : UINT { DIB_RGB_COLORS = 0 };
 enum : int { FW_NORMAL = 400, FW_BOLD = 700 };
 enum : int { LOGPIXELSX = 88, LOGPIXELSY = 90, BITSPIXEL = 12 };
 enum : int { COLORONCOLOR = 3, HALFTONE = 4 };
-enum : int { NULLREGION = 1, SIMPLEREGION = 2, ERROR_REGION = 0 };
+enum : int { NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3, ERROR_REGION = 0 };
+enum : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
+// GetDC(nullptr) is the screen's DC. Its pixels are a screen-sized bitmap of this process (XOR outlines
+// drawn there are kept and read back, but not shown on the display).
 HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
 HDC CreateCompatibleDC(HDC hdc);
@@ -477,6 +518,17 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
                          DWORD offset);
 HPEN CreatePen(int style, int width, COLORREF color);
+// planes 1 and 1 bit per pixel (rows padded to 16 bits, a set bit is white) or 32 bits per pixel; other forms
+// give null. bits may be null (all black).
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+// The bitmap's top-left 8 × 8 pixels, repeated from the device origin.
+HBRUSH CreatePatternBrush(HBITMAP bitmap);
+struct BITMAP {
+  LONG bmType, bmWidth, bmHeight, bmWidthBytes;
+  WORD bmPlanes, bmBitsPixel;
+  void* bmBits;
+};
+int GetObjectA(HGDIOBJ object, int size, void* out);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH GetSysColorBrush(int index);
 DWORD GetSysColor(int index);
@@ -486,6 +538,13 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
                   DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 int SelectClipRgn(HDC hdc, HRGN region);
+// Unions (RGN_OR) and copies; the other modes answer ERROR_REGION.
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
+BOOL PtInRegion(HRGN region, int x, int y);
+// The window takes the region (window coordinates) and owns it; null removes the shape. On X11 the window
+// is shaped with XShape; headless, the shape is kept (GetWindowRgnBox) and the pixels are not cut.
+int GetWindowRgnBox(HWND hwnd, RECT* box);
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 int GetClipBox(HDC hdc, RECT* rect);
 int GetDeviceCaps(HDC hdc, int index);
@@ -505,6 +564,11 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL Polyline(HDC hdc, const POINT* points, int count);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+// Filled with the brush and outlined with the pen, in the box's bounds (right and bottom excluded).
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+// Filled by the even-odd rule with the brush and outlined with the pen.
+BOOL Polygon(HDC hdc, const POINT* points, int count);
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL InvertRect(HDC hdc, const RECT* rect);
@@ -525,6 +589,24 @@ BOOL PtInRect(const RECT* rect, POINT point);
 BOOL IsRectEmpty(const RECT* rect);
 BOOL OffsetRect(RECT* rect, int dx, int dy);
 BOOL InflateRect(RECT* rect, int dx, int dy);
+
+// ---- clipboard, by format number. On X11 a format n travels as the CLIPBOARD target
+// WINUI_CLIPBOARD_FORMAT_<n>; without a display it stays in this process.
+enum : UINT { GMEM_MOVEABLE = 0x0002, GMEM_ZEROINIT = 0x0040, GHND = 0x0042 };
+using HGLOBAL = void*;
+HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
+void* GlobalLock(HGLOBAL block);
+BOOL GlobalUnlock(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block);  // null on success
+std::size_t GlobalSize(HGLOBAL block);
+BOOL OpenClipboard(HWND owner);
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+// The clipboard takes the block; it must not be freed by the caller afterwards.
+HGLOBAL SetClipboardData(UINT format, HGLOBAL block);
+// The clipboard's block, valid until the clipboard is next changed; null when the format is not there.
+HGLOBAL GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
 
 // ---- menus
 enum : UINT {

@@ -5,12 +5,16 @@
 // Our header first: Xlib's macros (Expose, KeyPress, None ...) must not reach the layer's own names.
 #include "platform/winui/backend.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 #include <chrono>
 #include <map>
+#include <string>
 
 namespace winui {
 namespace {
@@ -99,6 +103,7 @@ class X11Backend : public Backend {
         if (!s.foreign) XDestroyWindow(display_, id);
       }
       if (blank_) XFreeCursor(display_, blank_);
+      if (clipWindow_) XDestroyWindow(display_, clipWindow_);
     }
     XCloseDisplay(display_);
   }
@@ -174,9 +179,14 @@ class X11Backend : public Backend {
   }
 
   void poll(std::vector<NativeEvent>& events) override {
+    answerSelections();
     while (XPending(display_)) {
       XEvent x;
       XNextEvent(display_, &x);
+      if (x.xany.window == clipWindow_ && clipWindow_) {
+        handleSelection(x);
+        continue;
+      }
       NativeEvent e;
       e.surface = x.xany.window;
       switch (x.type) {
@@ -287,12 +297,130 @@ class X11Backend : public Backend {
   }
 
   std::uintptr_t nativeId(SurfaceId id) override { return id; }
+  bool offerClipboard(const std::map<UINT, std::vector<std::uint8_t>>& formats) override {
+    ErrorTrap trap(display_);
+    if (!clipWindow_) clipWindow_ = XCreateSimpleWindow(display_, root_, -10, -10, 1, 1, 0, 0, 0);
+    offered_ = formats;
+    XSetSelectionOwner(display_, atom("CLIPBOARD"), clipWindow_, CurrentTime);
+    owning_ = XGetSelectionOwner(display_, atom("CLIPBOARD")) == clipWindow_;
+    XFlush(display_);
+    return owning_ && !trap.failed();
+  }
+
+  bool ownsClipboard() override {
+    answerSelections();
+    return owning_;
+  }
+
+  bool fetchClipboard(UINT format, std::vector<std::uint8_t>& out) override {
+    answerSelections();
+    if (owning_) return false;
+    ErrorTrap trap(display_);
+    if (!clipWindow_) clipWindow_ = XCreateSimpleWindow(display_, root_, -10, -10, 1, 1, 0, 0, 0);
+    const Atom property = atom("WINUI_CLIPBOARD_DATA");
+    XDeleteProperty(display_, clipWindow_, property);
+    XConvertSelection(display_, atom("CLIPBOARD"), formatAtom(format), property, clipWindow_, CurrentTime);
+    XFlush(display_);
+    // The owner answers through the server; wait a little for it, answering requests meanwhile.
+    for (int i = 0; i < 100; ++i) {
+      XEvent e;
+      if (XCheckTypedWindowEvent(display_, clipWindow_, SelectionNotify, &e)) {
+        if (e.xselection.property == None) return false;
+        Atom type = None;
+        int bits = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, clipWindow_, property, 0, 1 << 24, True, AnyPropertyType, &type, &bits,
+                               &count, &after, &data) != Success || !data)
+          return false;
+        const std::size_t unit = bits == 32 ? sizeof(long) : static_cast<std::size_t>(bits) / 8;
+        out.assign(data, data + count * unit);
+        XFree(data);
+        return !trap.failed();
+      }
+      answerSelections();
+      usleep(5000);
+    }
+    return false;
+  }
+
+  void shapeSurface(SurfaceId id, const std::vector<RECT>& pieces) override {
+    ErrorTrap trap(display_);
+    if (pieces.empty()) {
+      XShapeCombineMask(display_, id, ShapeBounding, 0, 0, None, ShapeSet);
+    } else {
+      std::vector<XRectangle> rects;
+      for (const RECT& r : pieces)
+        rects.push_back(XRectangle{static_cast<short>(r.left), static_cast<short>(r.top),
+                                   static_cast<unsigned short>(r.right - r.left),
+                                   static_cast<unsigned short>(r.bottom - r.top)});
+      XShapeCombineRectangles(display_, id, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                              ShapeSet, Unsorted);
+    }
+    XFlush(display_);
+  }
+
+  SIZE screenSize() override {
+    const int screen = DefaultScreen(display_);
+    return SIZE{DisplayWidth(display_, screen), DisplayHeight(display_, screen)};
+  }
 
  private:
+  Atom atom(const char* name) { return XInternAtom(display_, name, False); }
+  Atom formatAtom(UINT format) { return atom(("WINUI_CLIPBOARD_FORMAT_" + std::to_string(format)).c_str()); }
+
+  // Requests for what we offer, and the news that another program took the clipboard.
+  void answerSelections() {
+    if (!clipWindow_) return;
+    XEvent x;
+    while (XCheckTypedWindowEvent(display_, clipWindow_, SelectionRequest, &x) ||
+           XCheckTypedWindowEvent(display_, clipWindow_, SelectionClear, &x))
+      handleSelection(x);
+  }
+
+  void handleSelection(const XEvent& x) {
+    if (x.type == SelectionClear) {
+      owning_ = false;
+      offered_.clear();
+      return;
+    }
+    if (x.type != SelectionRequest) return;
+    const XSelectionRequestEvent& r = x.xselectionrequest;
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = r.display;
+    reply.requestor = r.requestor;
+    reply.selection = r.selection;
+    reply.target = r.target;
+    reply.time = r.time;
+    reply.property = None;
+    const Atom property = r.property == None ? r.target : r.property;
+    ErrorTrap trap(display_);
+    if (r.target == atom("TARGETS")) {
+      std::vector<Atom> targets{atom("TARGETS")};
+      for (const auto& [format, bytes] : offered_) targets.push_back(formatAtom(format));
+      XChangeProperty(display_, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(targets.data()), static_cast<int>(targets.size()));
+      reply.property = property;
+    } else {
+      for (const auto& [format, bytes] : offered_)
+        if (formatAtom(format) == r.target) {
+          XChangeProperty(display_, r.requestor, property, r.target, 8, PropModeReplace, bytes.data(),
+                          static_cast<int>(bytes.size()));
+          reply.property = property;
+        }
+    }
+    XSendEvent(display_, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+    XFlush(display_);
+  }
+
   struct Surface {
     GC gc = nullptr;
     bool foreign = false;
   };
+  Window clipWindow_ = 0;
+  bool owning_ = false;
+  std::map<UINT, std::vector<std::uint8_t>> offered_;
   Display* display_;
   Window root_;
   Cursor blank_ = 0;

@@ -262,6 +262,72 @@ inline std::vector<GdiCase> gdiCases() {
                      DeleteObject(font);
                    },
                    {{0, 0, GetSysColor(COLOR_BTNFACE)}, {95, 63, GetSysColor(COLOR_BTNFACE)}}});
+  cases.push_back({"ellipse_round_rect_polygon",
+                   [](HDC dc) {
+                     background(dc);
+                     HPEN pen = CreatePen(PS_SOLID, 0, kPen);
+                     HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+                     HGDIOBJ oldPen = SelectObject(dc, pen);
+                     HGDIOBJ oldBrush = SelectObject(dc, white);
+                     Ellipse(dc, 2, 2, 22, 22);
+                     RoundRect(dc, 30, 2, 60, 22, 12, 12);
+                     const POINT triangle[] = {{70, 2}, {90, 2}, {70, 22}};
+                     Polygon(dc, triangle, 3);
+                     SelectObject(dc, oldBrush);
+                     SelectObject(dc, oldPen);
+                     DeleteObject(pen);
+                   },
+                   {{12, 12, RGB(255, 255, 255)},   // centre: brush
+                    {2, 12, kPen},                  // leftmost pixel of the widest row: pen
+                    {2, 2, kBack},                  // box corner outside the ellipse
+                    {21, 12, kPen},                 // right edge inside the box
+                    {22, 12, kBack},                // the box's right edge is excluded
+                    {30, 2, kBack},                 // rounded corner left undrawn
+                    {45, 2, kPen},                  // straight top edge
+                    {45, 12, RGB(255, 255, 255)},   //
+                    {59, 12, kPen},                 //
+                    {74, 6, RGB(255, 255, 255)},    // inside the triangle
+                    {88, 20, kBack},                // beyond the hypotenuse
+                    {80, 2, kPen}}});               // the top side
+  cases.push_back({"pattern_brush_and_dash_dot",
+                   [](HDC dc) {
+                     background(dc);
+                     // Rows of 16 bits: a checker, white where x + y is even.
+                     const std::uint16_t rows[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+                     std::uint8_t bits[16];
+                     for (int i = 0; i < 8; ++i) {
+                       bits[i * 2] = static_cast<std::uint8_t>(rows[i] == 0x55 ? 0xAA : 0x55);
+                       bits[i * 2 + 1] = 0;
+                     }
+                     HBITMAP checker = CreateBitmap(8, 8, 1, 1, bits);
+                     HBRUSH brush = CreatePatternBrush(checker);
+                     RECT box{0, 0, 32, 32};
+                     FillRect(dc, &box, brush);
+                     HPEN dashDot = CreatePen(PS_DASHDOT, 0, kPen);
+                     HGDIOBJ old = SelectObject(dc, dashDot);
+                     SetBkMode(dc, TRANSPARENT);
+                     MoveToEx(dc, 40, 40, nullptr);
+                     LineTo(dc, 90, 40);
+                     SetBkMode(dc, OPAQUE);
+                     SetBkColor(dc, RGB(0, 0, 255));
+                     MoveToEx(dc, 40, 50, nullptr);
+                     LineTo(dc, 90, 50);
+                     SelectObject(dc, old);
+                     DeleteObject(dashDot);
+                     DeleteObject(brush);
+                     DeleteObject(checker);
+                   },
+                   {{0, 0, RGB(255, 255, 255)},
+                    {1, 0, RGB(0, 0, 0)},
+                    {9, 1, RGB(255, 255, 255)},   // repeats every 8 pixels
+                    {31, 31, RGB(255, 255, 255)},
+                    {40, 40, kPen},               // dash
+                    {59, 40, kBack},              // gap after the 18-pixel dash
+                    {64, 40, kPen},               // dot
+                    {67, 40, kBack},
+                    {59, 50, RGB(0, 0, 255)},     // an opaque gap takes the background colour
+                    {64, 50, kPen},
+                    {90, 50, kBack}}});
   return cases;
 }
 

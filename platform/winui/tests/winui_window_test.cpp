@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -511,6 +512,78 @@ TEST_F(Headless, FileDialogsListTheFolderThroughTheFilterAndAnswerLater) {
   EXPECT_EQ(ok, TRUE);
   EXPECT_EQ(path, (dir / "bank.pbk").string());
   fs::remove_all(dir);
+}
+
+TEST_F(Headless, WindowBytesSiblingWalksAndEnabledState) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = recordingProc;
+  wc.cbWndExtra = 16;
+  wc.lpszClassName = "WithBytes";
+  RegisterClassA(&wc);
+  HWND a = CreateWindowExA(0, "WithBytes", "", WS_CHILD, 0, 0, 10, 10, editor, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowExA(0, "Recorder", "", WS_CHILD, 0, 0, 10, 10, editor, nullptr, nullptr, nullptr);
+  HWND c = CreateWindowExA(0, "Recorder", "", WS_CHILD, 0, 0, 10, 10, editor, nullptr, nullptr, nullptr);
+  // Two slots, at 0 and at DWLP_USER; a class without bytes keeps nothing.
+  EXPECT_EQ(SetWindowLongPtrA(a, 0, 11), 0);
+  EXPECT_EQ(SetWindowLongPtrA(a, DWLP_USER, 22), 0);
+  EXPECT_EQ(GetWindowLongPtrA(a, 0), 11);
+  EXPECT_EQ(GetWindowLongPtrA(a, DWLP_USER), 22);
+  EXPECT_EQ(SetWindowLongPtrA(a, 16, 33), 0);
+  EXPECT_EQ(GetWindowLongPtrA(a, 16), 0);
+  SetWindowLongPtrA(b, 0, 44);
+  EXPECT_EQ(GetWindowLongPtrA(b, 0), 0);
+
+  EXPECT_EQ(GetWindow(editor, GW_CHILD), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+  EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), nullptr);
+  EXPECT_EQ(GetWindow(a, GW_HWNDPREV), nullptr);
+  EXPECT_EQ(GetWindow(c, GW_HWNDPREV), b);
+  EXPECT_EQ(GetWindow(b, GW_HWNDFIRST), a);
+  EXPECT_EQ(GetWindow(b, GW_HWNDLAST), c);
+  EXPECT_TRUE(IsWindowEnabled(b));
+  EnableWindow(b, FALSE);
+  EXPECT_FALSE(IsWindowEnabled(b));
+  DestroyWindow(b);
+  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), c);
+}
+
+TEST_F(Headless, ClipboardKeepsOneBlockPerFormatUntilEmptied) {
+  HGLOBAL block = GlobalAlloc(GHND, 5);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(GlobalSize(block), 5u);
+  auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
+  EXPECT_EQ(bytes[4], 0);  // zero-filled
+  std::memcpy(bytes, "abcd", 5);
+  GlobalUnlock(block);
+  EXPECT_EQ(SetClipboardData(128, block), nullptr);  // not open
+  ASSERT_TRUE(OpenClipboard(editor));
+  EXPECT_FALSE(OpenClipboard(editor));  // one opener at a time
+  EXPECT_TRUE(EmptyClipboard());
+  EXPECT_EQ(SetClipboardData(128, block), block);
+  EXPECT_EQ(GlobalFree(block), block);  // owned by the clipboard now
+  CloseClipboard();
+  EXPECT_TRUE(IsClipboardFormatAvailable(128));
+  EXPECT_FALSE(IsClipboardFormatAvailable(129));
+  EXPECT_EQ(GetClipboardData(128), nullptr);  // only while open
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HGLOBAL got = GetClipboardData(128);
+  ASSERT_NE(got, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(got)), "abcd");
+  GlobalUnlock(got);
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_FALSE(IsClipboardFormatAvailable(128));
+}
+
+TEST_F(Headless, MetricsDescribeTheScreenAndOurOwnFrames) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+  EXPECT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), 1080);
+  EXPECT_GT(GetSystemMetrics(SM_CXDLGFRAME), 0);
+  EXPECT_GT(GetSystemMetrics(SM_CYCAPTION), 0);
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.right - work.left, 1920);
+  EXPECT_FALSE(SystemParametersInfoA(0, 0, &work, 0));
 }
 
 TEST_F(Headless, BadParentsAndMissingClassesFailWithoutHarm) {
