@@ -205,6 +205,8 @@ LRESULT GainEditor::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_COMMAND: {
+      // Notices from the edit field carry its window; only menu commands come without one.
+      if (lParam != 0) return 0;
       const UINT id = LOWORD(wParam);
       log("WM_COMMAND %u", id);
       if (id == kUnity) effect->setParameterAutomated(0, 0.5f);
