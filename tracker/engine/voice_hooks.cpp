@@ -12,7 +12,7 @@ namespace {
 bool RenderVoiceHook(const VoiceSpan& span) {
   if (span.Track >= kVoiceBlocks || span.Voice >= kVoicesPerTrack || span.Frames <= 0) return false;
   TVoice& voice = VoiceBlock(span.Track).Voices[span.Voice];
-  if (voice.Data == nullptr) return false;
+  if (voice.Data == nullptr || EndFadedOutVoice(voice)) return false;
   if (span.Track < kMaxTracks && voice.Instrument == 0 && voice.Preview == 0) return false;
   RenderVoice(voice, span.Track, span.Voice, span.Target, span.Direct, span.SecondThread, span.TrackSpan,
               span.TargetSpan, static_cast<std::uint32_t>(span.Frames));

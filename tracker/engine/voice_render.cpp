@@ -148,6 +148,13 @@ void SetUpRamp(TVoice& voice, int track, int voice_index) {
   }
 }
 
+// The fade-out ran out during a tick: the voice sounds on to the end of that tick and is gone from the next
+// one on, however the output blocks split the tick.
+bool FadedOut(const TVoice& voice) {
+  constexpr std::uint8_t kFadedOut = kVoiceCut | kVoiceFadeOut;
+  return (voice.Flags & kFadedOut) == kFadedOut && voice.FadeVolume == 0;
+}
+
 void ClearFrames(std::span<std::int32_t> span, std::size_t first_frame, std::size_t frames) {
   std::fill_n(span.begin() + static_cast<std::ptrdiff_t>(first_frame * 2), frames * 2, 0);
 }
@@ -262,7 +269,13 @@ void RenderVoice(TVoice& voice, int track, int voice_index, std::uint8_t output_
   TrackBufferFilled[track] = true;
   if (!was_filled && unrendered > 0) ClearFrames(track_span, frames - unrendered, unrendered);
 
-  if ((voice.Flags & kVoiceCut) && voice.RampLength == 0) voice.Data = nullptr;
+  if ((voice.Flags & kVoiceCut) && voice.RampLength == 0 && !FadedOut(voice)) voice.Data = nullptr;
+}
+
+bool EndFadedOutVoice(TVoice& voice) {
+  if (TicksInSpan == 0 || !FadedOut(voice)) return false;
+  voice.Data = nullptr;
+  return true;
 }
 
 void AdvanceVoiceEnvelopes(TVoice& voice) {
@@ -271,8 +284,7 @@ void AdvanceVoiceEnvelopes(TVoice& voice) {
   if ((voice.Flags & kVoiceFadeOut) && voice.FadeSpeed != 0) {
     const int faded = voice.FadeVolume - voice.FadeSpeed;
     if (faded < 0) {
-      // The voice ends with this tick: the render drops it once the tick's ramp is done, so where the
-      // output blocks happen to split the tick changes nothing.
+      // The voice ends with this tick (EndFadedOutVoice drops it when the next one starts).
       voice.FadeVolume = 0;
       voice.Flags |= kVoiceCut;
     } else {

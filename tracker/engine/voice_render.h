@@ -20,6 +20,10 @@ void RenderVoice(TVoice& voice, int track, int voice_index, std::uint8_t output_
 // tick ran since the last span and the voice has an instrument.
 void AdvanceVoiceEnvelopes(TVoice& voice);
 
+// At the start of a tick, before the voice is rendered: drops a voice whose fade-out ran out during the last
+// tick and returns true; false (touching nothing) for any other voice or between ticks.
+bool EndFadedOutVoice(TVoice& voice);
+
 // The "Volume ramping" audio option: without it a change of volume or panning jumps.
 extern bool VolumeRampingOn;
 

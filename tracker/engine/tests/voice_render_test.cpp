@@ -226,6 +226,40 @@ TEST_F(RenderVoiceTest, WithoutATickGainsAndRampCarryOn) {
 
 // ---- Spans, targets and ends ---------------------------------------------------------------------------
 
+TEST_F(RenderVoiceTest, VoiceWhoseFadeOutRanOutSoundsToTheTickEndHoweverTheTickIsSplit) {
+  TVoice v = PlainVoice();
+  v.Flags = kVoiceTrigger;
+  Render(v, 16);  // the trigger ramp is over: full level, no ramp left
+  ASSERT_EQ(v.RampLength, 0u);
+  v.Flags |= kVoiceCut | kVoiceFadeOut;
+  v.FadeVolume = 0;
+  TicksInSpan = 0;
+  for (int piece = 0; piece < 3; ++piece) {
+    SCOPED_TRACE(piece);
+    const std::vector<std::int32_t> left = Render(v, 5);
+    EXPECT_EQ(left[4], 16384);
+    ASSERT_NE(v.Data, nullptr);
+    EXPECT_FALSE(EndFadedOutVoice(v)) << "the tick is not over";
+  }
+  TicksInSpan = 1;
+  EXPECT_TRUE(EndFadedOutVoice(v));
+  EXPECT_EQ(v.Data, nullptr);
+
+  // Still fading: nothing to end.
+  TVoice fading = PlainVoice();
+  fading.Flags = kVoiceCut | kVoiceFadeOut;
+  fading.FadeVolume = 1;
+  EXPECT_FALSE(EndFadedOutVoice(fading));
+  EXPECT_NE(fading.Data, nullptr);
+
+  // A cut without a fade-out ends as soon as its ramp is done, within the span.
+  TVoice cut = PlainVoice();
+  cut.Flags = kVoiceCut;
+  TicksInSpan = 0;
+  Render(cut, 5);
+  EXPECT_EQ(cut.Data, nullptr);
+}
+
 TEST_F(RenderVoiceTest, UnloopedSampleEndsAndTheRestOfTheSpanIsSilent) {
   VolumeRampingOn = false;
   TVoice v = PlainVoice();
@@ -501,7 +535,7 @@ TEST_F(VoiceSongTest, FadeOutFallsPerTickAndCutsTheVoiceBelowZero) {
   EXPECT_NE(v.Data, nullptr);
   AdvanceVoiceEnvelopes(v);
   EXPECT_EQ(v.FadeVolume, 0);
-  // Cut, not dropped at once: the render drops it once the tick's ramp is done.
+  // Cut, not dropped at once: it sounds to the end of this tick.
   EXPECT_NE(v.Flags & kVoiceCut, 0);
 }
 
