@@ -5,10 +5,12 @@ target_include_directories(sorv_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(sorv_options INTERFACE -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
 target_compile_features(sorv_options INTERFACE cxx_std_20)
 # g++ 12 reports overflows inside the standard library's own memmove at -O3 that cannot happen (its range
-# analysis of vector growth); they stay warnings there so that optimised builds are not stopped by them.
+# analysis of vector growth), and values "maybe used uninitialized" inside moved std::optional<QString>; they
+# stay warnings there so that optimised builds are not stopped by them.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(sorv_options INTERFACE
-    -Wno-error=stringop-overflow -Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overread)
+    -Wno-error=stringop-overflow -Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overread
+    -Wno-error=maybe-uninitialized)
 endif()
 
 if(SORV_SANITIZE)

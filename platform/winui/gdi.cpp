@@ -913,8 +913,8 @@ BOOL LineTo(HDC hdc, int x, int y) {
 
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
   if (!points || count < 2) return FALSE;
-  POINT saved;
-  MoveToEx(hdc, points[0].x, points[0].y, &saved);
+  POINT saved{};
+  if (!MoveToEx(hdc, points[0].x, points[0].y, &saved)) return FALSE;
   for (int i = 1; i < count; ++i) LineTo(hdc, points[i].x, points[i].y);
   MoveToEx(hdc, saved.x, saved.y, nullptr);
   return TRUE;
