@@ -9,7 +9,7 @@
 
 namespace pengui::testing {
 
-struct ApicSpec {
+struct ApicLayout {
   std::int32_t valid = 1, header_size = 36, kind = 0, bits = 24, width = 0, height = 0;
   std::vector<std::uint32_t> palette;  // 0x00RRGGBB words
   std::vector<std::uint8_t> plane;
@@ -19,7 +19,7 @@ inline void put32(std::vector<std::uint8_t>& out, std::size_t at, std::int32_t v
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
 }
 
-inline std::vector<std::uint8_t> make_apic(const ApicSpec& s) {
+inline std::vector<std::uint8_t> make_apic(const ApicLayout& s) {
   std::vector<std::uint8_t> out(36 + 4 * s.palette.size());
   put32(out, 0, s.valid);
   put32(out, 4, s.header_size);

@@ -10,42 +10,42 @@
 namespace pengui {
 namespace {
 
-using testing::ApicSpec;
+using testing::ApicLayout;
 using testing::make_apic;
 using testing::plane32;
 using testing::register_apic;
 
-std::unique_ptr<PicDataInterface> load(const std::string& name, const ApicSpec& spec) {
+std::unique_ptr<PicDataInterface> load(const std::string& name, const ApicLayout& spec) {
   register_apic(name, make_apic(spec));
   return std::unique_ptr<PicDataInterface>(PicDataFactory::use_instance().create(name.c_str()));
 }
 
 TEST(Picture, DecoderRejectsMalformedResources) {
-  ApicSpec good;
+  ApicLayout good;
   good.width = 2;
   good.height = 1;
   good.plane = plane32({0xff102030, 0xff405060});
   struct Case {
     const char* name;
-    void (*edit)(ApicSpec&);
+    void (*edit)(ApicLayout&);
     bool accepted;
   } cases[] = {
-      {"good", [](ApicSpec&) {}, true},
-      {"header35", [](ApicSpec& s) { s.header_size = 35; }, false},
-      {"bits16", [](ApicSpec& s) { s.bits = 16; }, false},
-      {"kind2", [](ApicSpec& s) { s.kind = 2; }, false},
-      {"invalid", [](ApicSpec& s) { s.valid = 0; }, false},
-      {"both negative", [](ApicSpec& s) { s.width = s.height = -1; }, false},
-      {"plane cut short", [](ApicSpec& s) { s.plane.resize(7); }, false},
+      {"good", [](ApicLayout&) {}, true},
+      {"header35", [](ApicLayout& s) { s.header_size = 35; }, false},
+      {"bits16", [](ApicLayout& s) { s.bits = 16; }, false},
+      {"kind2", [](ApicLayout& s) { s.kind = 2; }, false},
+      {"invalid", [](ApicLayout& s) { s.valid = 0; }, false},
+      {"both negative", [](ApicLayout& s) { s.width = s.height = -1; }, false},
+      {"plane cut short", [](ApicLayout& s) { s.plane.resize(7); }, false},
       {"pal257",
-       [](ApicSpec& s) {
+       [](ApicLayout& s) {
          s.bits = 8;
          s.palette.assign(257, 0);
          s.plane = {0, 0};
        },
        false},
       {"pal0",
-       [](ApicSpec& s) {
+       [](ApicLayout& s) {
          s.bits = 8;
          s.palette.clear();
          s.plane = {0, 0};
@@ -53,13 +53,13 @@ TEST(Picture, DecoderRejectsMalformedResources) {
        true},
   };
   for (const auto& k : cases) {
-    ApicSpec s = good;
+    ApicLayout s = good;
     k.edit(s);
     EXPECT_EQ(load(std::string("dec_") + k.name, s) != nullptr, k.accepted) << k.name;
   }
   EXPECT_EQ(PicDataFactory::use_instance().create("no such picture"), nullptr);
   // A palette whose offset points past the data is refused.
-  ApicSpec s = good;
+  ApicLayout s = good;
   s.bits = 8;
   s.palette = {1};
   s.plane = {0, 0};
@@ -71,7 +71,7 @@ TEST(Picture, DecoderRejectsMalformedResources) {
 
 // A 20 x 20 opaque picture whose pixel (x, y) is x + 256 * y.
 std::unique_ptr<PicDataInterface> gradient(const char* name) {
-  ApicSpec s;
+  ApicLayout s;
   s.width = s.height = 20;
   std::vector<std::uint32_t> words;
   for (int y = 0; y < 20; ++y)
@@ -111,7 +111,7 @@ TEST(Picture, OriginPlacesImagePixelAtOwnerOrigin) {
 
 // One row of two pixels with opacity: red, then blue, both fully opaque.
 std::unique_ptr<PicDataInterface> pair_with_opacity(const char* name, int bits) {
-  ApicSpec s;
+  ApicLayout s;
   s.kind = 1;
   s.bits = bits;
   s.width = 2;
@@ -152,7 +152,7 @@ TEST(Picture, OpacityThresholdsAndBlendedPlainCopy) {
     EXPECT_EQ(buf.at(0, 0) & 0xffffff, k.left) << k.opacity;
   }
   // Partial opacity in the plane: d + ((s - d) * o >> 8).
-  ApicSpec s;
+  ApicLayout s;
   s.kind = 1;
   s.bits = 8;
   s.width = s.height = 1;
@@ -168,7 +168,7 @@ TEST(Picture, OpacityThresholdsAndBlendedPlainCopy) {
 
 TEST(Picture, RotatedDrawingTurnsTheImage) {
   // A 3 x 1 opaque white bar; turned by a quarter turn about its origin it stands along the y axis.
-  ApicSpec s;
+  ApicLayout s;
   s.kind = 1;
   s.bits = 24;
   s.width = 3;
@@ -190,7 +190,7 @@ TEST(Picture, RotatedDrawingTurnsTheImage) {
 
 // A unicolour font with full coverage in its two text rows over the given marker row.
 std::unique_ptr<FontInterface> test_font(const char* name, std::vector<std::uint8_t> marker) {
-  ApicSpec s;
+  ApicLayout s;
   s.kind = 2;
   s.bits = 0;
   s.width = static_cast<int>(marker.size());

@@ -7,8 +7,8 @@
 namespace pengui::testing {
 namespace {
 
-ApicSpec solid24(int w, int h, std::uint32_t rgb, int kind = 0) {
-  ApicSpec s;
+ApicLayout solid24(int w, int h, std::uint32_t rgb, int kind = 0) {
+  ApicLayout s;
   s.kind = kind;
   s.width = w;
   s.height = h;
@@ -17,8 +17,8 @@ ApicSpec solid24(int w, int h, std::uint32_t rgb, int kind = 0) {
 }
 
 // A disc of the colour with full opacity inside the radius, transparent outside.
-ApicSpec disc(int size, std::uint32_t rgb) {
-  ApicSpec s = solid24(size, size, rgb, 1);
+ApicLayout disc(int size, std::uint32_t rgb) {
+  ApicLayout s = solid24(size, size, rgb, 1);
   double c = (size - 1) / 2.0;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x)
@@ -27,8 +27,8 @@ ApicSpec disc(int size, std::uint32_t rgb) {
 }
 
 // A palette picture of one colour, with an opacity plane when asked.
-ApicSpec palette8(int w, int h, std::uint32_t rgb, bool with_opacity) {
-  ApicSpec s;
+ApicLayout palette8(int w, int h, std::uint32_t rgb, bool with_opacity) {
+  ApicLayout s;
   s.kind = with_opacity ? 1 : 0;
   s.bits = 8;
   s.width = w;
@@ -42,8 +42,8 @@ ApicSpec palette8(int w, int h, std::uint32_t rgb, bool with_opacity) {
 }
 
 // 128 glyphs of 5 columns: a 4 x 7 block and a gap, blank for the space and the control codes.
-ApicSpec font() {
-  ApicSpec s;
+ApicLayout font() {
+  ApicLayout s;
   s.kind = 2;
   s.bits = 0;
   s.width = 128 * 5;

@@ -1,9 +1,5 @@
 #pragma once
 // Values the program settings fill that belong to other units; each comes from its owner's header.
-#include <array>
-#include <cstdint>
-#include <string>
-
 // The MIDI device names, delays and remote keys belong to the MIDI unit; the output device's name and switches
 // and the ASIO outputs to the sound output; the three VST folders, VSTPluginFolders, to the plug-in slots.
 #include "tracker/engine/midi/midi_io.h"
@@ -11,9 +7,3 @@
 #include "tracker/engine/output/sound_devices.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 
-namespace sorv {
-
-inline constexpr int kASIOOutputSlots = kMaxASIOOutputs;
-inline constexpr int kVSTFolderCount = static_cast<int>(std::tuple_size_v<decltype(VSTPluginFolders)>);
-
-}  // namespace sorv

@@ -478,8 +478,8 @@ void FillShellIconSpecs() {
 }
 
 // Where Linux hosts look for VST 2 plug-ins: the folders of VST_PATH, else the usual three.
-std::array<std::string, kVSTFolderCount> DefaultVSTFolders() {
-  std::array<std::string, kVSTFolderCount> folders;
+decltype(VSTPluginFolders) DefaultVSTFolders() {
+  decltype(VSTPluginFolders) folders;
   if (const char* path = std::getenv("VST_PATH"); path && *path) {
     std::string_view rest = path;
     std::size_t n = 0;

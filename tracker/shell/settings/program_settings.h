@@ -138,7 +138,7 @@ void ResetSettingsToDefaults();
 
 // The icon a "file,index" text names, as an icon-theme name; empty for a text without comma or an icon that
 // has no counterpart here.
-std::string ExtractIconSpec(std::string_view spec, bool small);
+std::string ExtractIconSpec(std::string_view text, bool small);
 
 bool OptionSwitchOn(int index);
 bool DisplaySwitchOn(int index);

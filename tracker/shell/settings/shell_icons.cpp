@@ -52,15 +52,15 @@ bool ParseIndex(std::string_view text, int& index) {
 
 }  // namespace
 
-std::string ExtractIconSpec(std::string_view spec, bool /*small: the theme gives every size*/) {
-  const std::size_t comma = spec.find(',');
+std::string ExtractIconSpec(std::string_view text, bool /*small: the theme gives every size*/) {
+  const std::size_t comma = text.find(',');
   if (comma == std::string_view::npos) return {};
-  std::string_view file = spec.substr(0, comma);
+  std::string_view file = text.substr(0, comma);
   if (const std::size_t slash = file.find_last_of("\\/"); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);
   }
   int index = 0;
-  if (!ParseIndex(spec.substr(comma + 1), index)) return {};
+  if (!ParseIndex(text.substr(comma + 1), index)) return {};
   for (const auto& icon : kKnownIcons) {
     if (icon.index == index && SameFileName(file, icon.file)) return std::string(icon.theme_name);
   }

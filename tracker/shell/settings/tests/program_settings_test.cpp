@@ -427,9 +427,9 @@ TEST(ExtractIconSpec, KnownTextsGiveThemeIconsAndTheRestNone) {
       {"Other.dll,3", ""},
       {"", ""},
   };
-  for (auto [spec, icon] : cases) {
-    EXPECT_EQ(ExtractIconSpec(spec, true), icon) << spec;
-    EXPECT_EQ(ExtractIconSpec(spec, false), icon) << spec;
+  for (auto [text, icon] : cases) {
+    EXPECT_EQ(ExtractIconSpec(text, true), icon) << text;
+    EXPECT_EQ(ExtractIconSpec(text, false), icon) << text;
   }
 }
 
@@ -585,7 +585,7 @@ std::map<std::string, std::string> Describe() {
   d["Modules"] = FolderSettings.Modules;
   d["Samples"] = FolderSettings.Samples;
   d["Instruments"] = FolderSettings.Instruments;
-  for (int i = 0; i < kVSTFolderCount; ++i) d["VSTPlugins" + std::to_string(i)] = VSTPluginFolders[i];
+  for (std::size_t i = 0; i < VSTPluginFolders.size(); ++i) d["VSTPlugins" + std::to_string(i)] = VSTPluginFolders[i];
   for (int i = 0; i < kColorSchemeSlots; ++i) {
     d["ColorSchemes" + std::to_string(i)] = ColorSchemes[i].Name + "=" + bytes(&ColorSchemes[i].Colors, 128);
   }
