@@ -17,6 +17,7 @@ namespace sorv {
 using namespace mixbus;
 
 std::uint8_t CurrentRoutingLevel = 0;
+std::int64_t SMPMinimumSharedWork = 16384;
 std::unique_ptr<SMPPlayer> SMPThread;
 
 namespace {
@@ -188,17 +189,41 @@ void RaiseTrackMeter(int t) {
 // Deals out the audible tracks of the current level and starts thread 1's pass when it has any. False when
 // thread 1 renders nothing of the level: it has no track there, or its last pass outlived its wait and has
 // not ended yet (its tracks stay silent then).
+// What a track of the level costs to render, in voice frames: its sounding voices, or as much as a whole
+// pass that is worth sharing when plug-ins or a track effect run on it.
+std::int64_t TrackWork(int t) {
+  if (MixCallbacks.PluginsPerTrack(t) > 0 || MixCallbacks.TrackNeedsFloatPass(t) ||
+      (TrackEffectsOn && TrackEffectOn[t] && Tracks[t].EffectIndex != 0)) {
+    return SMPMinimumSharedWork;
+  }
+  const TTrackVoices& block = VoiceBlock(t);
+  std::int64_t voices = 0;
+  for (const TVoice& voice : block.Voices) voices += voice.Data != nullptr ? 1 : 0;
+  return voices * SpanFrames;
+}
+
 bool DealLevelAndStart() {
   TrackList second{};
   TrackList& first = dealt_tracks[0];
   first.Count = 0;
   int dealt = 0;
+  std::int64_t work = 0;
   ForEachMixedTrack([&](int t) {
     if (RoutingLevel[t] != CurrentRoutingLevel || !span_rendered[t]) return;
     TrackList& list = dealt++ % kMixThreads == 0 ? first : second;
     list.Tracks[list.Count++] = static_cast<std::uint8_t>(t);
+    if (work < SMPMinimumSharedWork) work += TrackWork(t);
   });
   if (second.Count == 0) return false;
+  if (work < SMPMinimumSharedWork) {
+    // Handing the pass over costs more than the second thread would save: thread 0 renders the level alone.
+    first.Count = 0;
+    ForEachMixedTrack([&](int t) {
+      if (RoutingLevel[t] == CurrentRoutingLevel && span_rendered[t])
+        first.Tracks[first.Count++] = static_cast<std::uint8_t>(t);
+    });
+    return false;
+  }
   if (!SMPThread->Idle()) {
     for (int i = 0; i < second.Count; ++i) FillUnrenderedSpan(second.Tracks[i]);
     return false;

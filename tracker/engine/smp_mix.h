@@ -19,6 +19,12 @@ inline constexpr std::int32_t kSMPScratchFrames = 4096;
 
 extern std::uint8_t CurrentRoutingLevel;
 
+// A level is shared between the two threads only when its sounding voices render at least this many voice
+// frames in the span (a track with plug-ins or a track effect counts as this much by itself): below it,
+// waking the second thread and bringing its tracks' data back costs more than it saves. The result is the
+// same either way.
+extern std::int64_t SMPMinimumSharedWork;
+
 // The caller holds AudioLock and has set OutputFrames and OutputPart, as for MixBlock.
 void MixBlockSMP();
 // MixBlockSMP with option switch 21 "New engine", else MixBlock.

@@ -71,12 +71,16 @@ class SMPMixTest : public ::testing::Test {
     setup.shell.switches[kSwitchNewEngine] = true;
     setup.shell.switches[kSwitchMultiProcessor] = true;
     SetSMPMode(true);
+    SMPMinimumSharedWork = 0;  // every level with two tracks is shared, however little it renders
   }
   ~SMPMixTest() override {
     SetSMPMode(false);
+    SMPMinimumSharedWork = default_work_;
     log_of = nullptr;
     TrackAudible.fill(true);
   }
+
+  const std::int64_t default_work_ = SMPMinimumSharedWork;
 
   RenderLog log;
   MixSetup setup;
@@ -115,6 +119,16 @@ TEST_F(SMPMixTest, TheAudibleTracksOfALevelAreDealtOutAlternately) {
     EXPECT_EQ(log.thread1, c.thread1);
     EXPECT_EQ(log.second_thread_flags, c.thread1) << "thread 1 uses its own resampling routines";
   }
+}
+
+TEST_F(SMPMixTest, ALevelWithLittleToRenderStaysOnThreadZero) {
+  TrackCount = 4;
+  setup.Reallocate();
+  SMPMinimumSharedWork = 1;  // the logging voices have no sample data: nothing sounds
+  MixBlockSMP();
+  EXPECT_EQ(log.thread0, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(log.thread1.empty());
+  EXPECT_TRUE(log.second_thread_flags.empty());
 }
 
 TEST_F(SMPMixTest, LevelsAreMixedOneAfterTheOther) {
@@ -205,6 +219,7 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
   }
   void TearDown() override {
     SetSMPMode(false);
+    SMPMinimumSharedWork = default_work_;
     RoutingLevel.fill(0);
     TrackReceives.fill(false);
     MaxRoutingLevel = 0;
@@ -268,6 +283,7 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
   }
 
   MixSetup setup;
+  const std::int64_t default_work_ = SMPMinimumSharedWork;
 };
 
 TEST_F(SMPMixEqualityTest, TwoThreadsMixTheSameBlocksAsOne) {
@@ -288,21 +304,25 @@ TEST_F(SMPMixEqualityTest, TwoThreadsMixTheSameBlocksAsOne) {
       {"a voice of thread 1 ends", -1, 3, {}},
       {"tracks of both threads into one send buffer", -1, -1, {3, 4, 5}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Mixed one = Render(false, 12, c.muted, c.stopped, c.senders);
-    const Mixed two = Render(true, 12, c.muted, c.stopped, c.senders);
-    ASSERT_EQ(one.output.size(), two.output.size());
-    EXPECT_TRUE(std::any_of(one.output.begin(), one.output.end(), [](std::int16_t v) { return v != 0; }));
-    for (std::size_t i = 0; i < one.output.size(); ++i) {
-      ASSERT_EQ(one.output[i], two.output[i]) << "sample " << i;
+  // Every level shared, and a limit that keeps some spans on thread 0 (a span here has 37 frames at most and
+  // up to 9 sounding voices).
+  for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{200}})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", shared from " << limit << " voice frames");
+      SMPMinimumSharedWork = limit;
+      const Mixed one = Render(false, 12, c.muted, c.stopped, c.senders);
+      const Mixed two = Render(true, 12, c.muted, c.stopped, c.senders);
+      ASSERT_EQ(one.output.size(), two.output.size());
+      EXPECT_TRUE(std::any_of(one.output.begin(), one.output.end(), [](std::int16_t v) { return v != 0; }));
+      for (std::size_t i = 0; i < one.output.size(); ++i) {
+        ASSERT_EQ(one.output[i], two.output[i]) << "sample " << i;
+      }
+      // The rings hold the history that track effects read.
+      EXPECT_EQ(one.rings, two.rings);
+      EXPECT_EQ(one.sent, two.sent);
+      EXPECT_EQ(std::any_of(one.sent.begin(), one.sent.end(), [](std::int32_t v) { return v != 0; }),
+                !c.senders.empty());
     }
-    // The rings hold the history that track effects read.
-    EXPECT_EQ(one.rings, two.rings);
-    EXPECT_EQ(one.sent, two.sent);
-    EXPECT_EQ(std::any_of(one.sent.begin(), one.sent.end(), [](std::int32_t v) { return v != 0; }),
-              !c.senders.empty());
-  }
 }
 
 }  // namespace
