@@ -46,7 +46,9 @@ QString FontFamily(const char* file) {
 }
 
 // Grey coverage of a 32-bit picture reduced to the font's intensities 0 to 7.
-std::uint8_t Intensity(QRgb pixel) { return static_cast<std::uint8_t>((qGray(pixel) * 7 + 127) / 255); }
+std::uint8_t Intensity(QRgb pixel) {
+  return static_cast<std::uint8_t>((qGray(pixel) * 7 + 127) / 255);
+}
 
 // Draws one character centred in an 8 x 12 cell of `canvas` at x.
 void DrawChar(QPainter& p, int x, int y, QChar c) {
@@ -196,7 +198,9 @@ void PlayTriangle(QPainter& p, const QColor& c) {
   p.setBrush(c);
   p.drawPolygon(QPolygon({{4, 2}, {12, 8}, {4, 14}}));
 }
-void Play(QPainter& p) { PlayTriangle(p, QColor(40, 170, 40)); }
+void Play(QPainter& p) {
+  PlayTriangle(p, QColor(40, 170, 40));
+}
 void PlayPattern(QPainter& p) {
   PlayTriangle(p, QColor(40, 120, 200));
   p.fillRect(12, 3, 2, 10, QColor(40, 120, 200));
@@ -267,7 +271,9 @@ void Letter(QPainter& p, const QString& text, const QColor& c) {
   p.setFont(f);
   p.drawText(QRect(1, 1, 14, 14), Qt::AlignCenter, text);
 }
-void Instrument(QPainter& p) { Letter(p, QStringLiteral("I"), QColor(240, 210, 120)); }
+void Instrument(QPainter& p) {
+  Letter(p, QStringLiteral("I"), QColor(240, 210, 120));
+}
 void Sample(QPainter& p) {
   p.setPen(QPen(QColor(30, 120, 30), 1));
   for (int x = 1; x < 15; ++x) p.drawLine(x, 8 - ((x * 5) % 7 - 3), x + 1, 8 - (((x + 1) * 5) % 7 - 3));
@@ -279,7 +285,9 @@ void Mixer(QPainter& p) {
     p.fillRect(1 + 5 * i, 4 + 3 * i, 5, 3, QColor(90, 90, 200));
   }
 }
-void Effects(QPainter& p) { Letter(p, QStringLiteral("FX"), QColor(200, 230, 200)); }
+void Effects(QPainter& p) {
+  Letter(p, QStringLiteral("FX"), QColor(200, 230, 200));
+}
 void Automation(QPainter& p) {
   p.setPen(QPen(QColor(200, 60, 60), 2));
   p.drawPolyline(QPolygon({{1, 13}, {5, 5}, {9, 10}, {14, 2}}));
@@ -316,7 +324,9 @@ void Plus(QPainter& p) {
   p.fillRect(7, 2, 2, 12, QColor(30, 140, 30));
   p.fillRect(2, 7, 12, 2, QColor(30, 140, 30));
 }
-void Minus(QPainter& p) { p.fillRect(2, 7, 12, 2, QColor(190, 30, 30)); }
+void Minus(QPainter& p) {
+  p.fillRect(2, 7, 12, 2, QColor(190, 30, 30));
+}
 void PlusPlus(QPainter& p) {
   Plus(p);
   p.fillRect(11, 1, 4, 1, QColor(30, 30, 140));
@@ -336,7 +346,8 @@ void Transpose(QPainter& p) {
   p.drawLine(15, 10, 12, 13);
 }
 void Sequence(QPainter& p) {
-  for (int i = 0; i < 4; ++i) p.fillRect(2, 2 + 3 * i, 12, 2, i == 1 ? QColor(200, 60, 60) : QColor(80, 80, 80));
+  for (int i = 0; i < 4; ++i)
+    p.fillRect(2, 2 + 3 * i, 12, 2, i == 1 ? QColor(200, 60, 60) : QColor(80, 80, 80));
 }
 void Eye(QPainter& p) {
   p.setPen(Qt::black);
@@ -357,7 +368,9 @@ void Equaliser(QPainter& p) {
   p.setPen(QPen(QColor(40, 40, 200), 2));
   p.drawPolyline(QPolygon({{1, 10}, {5, 10}, {8, 4}, {11, 10}, {15, 10}}));
 }
-void Wave(QPainter& p) { Sample(p); }
+void Wave(QPainter& p) {
+  Sample(p);
+}
 void Midi(QPainter& p) {
   p.setPen(Qt::black);
   p.setBrush(QColor(40, 40, 40));
@@ -386,14 +399,18 @@ void Microphone(QPainter& p) {
   p.drawLine(8, 10, 8, 14);
   p.drawLine(5, 14, 11, 14);
 }
-void Rewire(QPainter& p) { Letter(p, QStringLiteral("RW"), QColor(220, 220, 220)); }
+void Rewire(QPainter& p) {
+  Letter(p, QStringLiteral("RW"), QColor(220, 220, 220));
+}
 void Database(QPainter& p) {
   p.setPen(Qt::black);
   p.setBrush(QColor(200, 200, 120));
   p.drawRect(2, 4, 12, 9);
   p.drawEllipse(2, 1, 12, 5);
 }
-void Properties(QPainter& p) { Letter(p, QStringLiteral("P"), QColor(220, 220, 250)); }
+void Properties(QPainter& p) {
+  Letter(p, QStringLiteral("P"), QColor(220, 220, 250));
+}
 void Edit(QPainter& p) {
   p.setPen(QPen(QColor(160, 100, 30), 3));
   p.drawLine(3, 13, 12, 4);
@@ -405,35 +422,68 @@ void Delete(QPainter& p) {
   p.drawLine(3, 3, 13, 13);
   p.drawLine(13, 3, 3, 13);
 }
-void Down(QPainter& p) {
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(40, 150, 40));
-  p.drawPolygon(QPolygon({{3, 8}, {13, 8}, {8, 14}}));
-  p.fillRect(6, 2, 4, 6, QColor(40, 150, 40));
-}
-void Export(QPainter& p) {
-  PaperSheet(p);
-  p.setPen(QPen(QColor(40, 120, 200), 2));
-  p.drawLine(6, 8, 14, 8);
-}
-void Copy(QPainter& p) { Duplicate(p); }
-void Paste(QPainter& p) {
+
+// The chat's images: the chat button and the tab marks (a speech bubble, grey while disconnected, with a
+// dot for unread lines and a red one for lines that matter), operators, the maker and the Status tab.
+void Bubble(QPainter& p, const QColor& fill) {
   p.setPen(Qt::black);
-  p.setBrush(QColor(200, 160, 100));
-  p.drawRect(2, 2, 10, 12);
-  p.setBrush(Qt::white);
-  p.drawRect(6, 6, 8, 9);
+  p.setBrush(fill);
+  p.drawRoundedRect(1, 2, 13, 9, 3, 3);
+  p.drawPolygon(QPolygon({{4, 11}, {4, 14}, {7, 11}}));
 }
-void Blank(QPainter&) {}
+void ChatOffline(QPainter& p) {
+  Bubble(p, QColor(190, 190, 190));
+}
+void ChatQuiet(QPainter& p) {
+  Bubble(p, QColor(250, 250, 200));
+}
+void ChatNew(QPainter& p) {
+  Bubble(p, QColor(250, 250, 200));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 110, 220));
+  p.drawEllipse(9, 0, 6, 6);
+}
+void ChatImportant(QPainter& p) {
+  Bubble(p, QColor(250, 250, 200));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(220, 30, 30));
+  p.drawEllipse(9, 0, 6, 6);
+}
+void Star(QPainter& p, const QColor& fill) {
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(fill);
+  p.drawPolygon(
+      QPolygon({{8, 1}, {10, 6}, {15, 6}, {11, 9}, {13, 14}, {8, 11}, {3, 14}, {5, 9}, {1, 6}, {6, 6}}));
+}
+void ChatOperator(QPainter& p) {
+  Star(p, QColor(240, 200, 40));
+}
+void ChatMaker(QPainter& p) {
+  Star(p, QColor(230, 60, 60));
+  p.fillRect(7, 6, 2, 3, Qt::white);
+}
+void ChatStatus(QPainter& p) {
+  p.setPen(Qt::black);
+  p.setBrush(QColor(70, 130, 210));
+  p.drawEllipse(1, 1, 13, 13);
+  p.fillRect(7, 3, 2, 2, Qt::white);
+  p.fillRect(7, 6, 2, 6, Qt::white);
+}
 
 // By index: the images the tool bars, lists and menus name.
 const Painter kToolPainters[kToolImages] = {
-    Microphone, Cd,        PaperSheet, Folder,      Disk,       Play,     PlayPattern, PlayLoop,   // 0-7
-    Stop,       Record,    Mode,       Full,        Gear,       Help,     Instrument,  Sample,     // 8-15
-    Mixer,      Effects,   Automation, Drums,       PatternGrid, Browser, Chat,        Sequence,   // 16-23
-    Transpose,  PlusPlus,  Plus,       Minus,       Duplicate,  Eye,      Follow,      Wave,       // 24-31
-    Meter,      Equaliser, Rewire,     Database,    Properties, Edit,     Delete,      Midi,       // 32-39
-    Plugin,     Down,      Export,     Copy,        Paste,      Blank,    Blank,       Blank,      // 40-47
+    Microphone,    Cd,           PaperSheet,  Folder,
+    Disk,          Play,         PlayPattern, PlayLoop,  // 0-7
+    Stop,          Record,       Mode,        Full,
+    Gear,          Help,         Instrument,  Sample,  // 8-15
+    Mixer,         Effects,      Automation,  Drums,
+    PatternGrid,   Browser,      Chat,        Sequence,  // 16-23
+    Transpose,     PlusPlus,     Plus,        Minus,
+    Duplicate,     Eye,          Follow,      Wave,  // 24-31
+    Meter,         Equaliser,    Rewire,      Database,
+    Properties,    Edit,         Delete,      Midi,  // 32-39
+    Plugin,        ChatOffline,  ChatQuiet,   ChatNew,
+    ChatImportant, ChatOperator, ChatMaker,   ChatStatus,  // 40-47
 };
 
 QImage ToolStrip() {
@@ -530,9 +580,10 @@ int main(int argc, char** argv) {
   };
   std::vector<Item> items = {{"FONTS", PatternFont()}, {"TOOLS", ToolStrip()}, {"VQ2", ProgramIcon()}};
   const char* labels[10] = {"SX", "XM", "IT", "MOD", "INS", "SMP", "PAT", "EXT", "ENV", "S3M"};
-  const QColor colours[10] = {QColor(40, 60, 140),  QColor(160, 60, 40), QColor(40, 130, 60), QColor(120, 40, 130),
-                              QColor(180, 120, 20), QColor(20, 120, 140), QColor(90, 90, 90), QColor(140, 40, 80),
-                              QColor(60, 100, 40),  QColor(30, 90, 170)};
+  const QColor colours[10] = {QColor(40, 60, 140),  QColor(160, 60, 40),  QColor(40, 130, 60),
+                              QColor(120, 40, 130), QColor(180, 120, 20), QColor(20, 120, 140),
+                              QColor(90, 90, 90),   QColor(140, 40, 80),  QColor(60, 100, 40),
+                              QColor(30, 90, 170)};
   std::vector<std::string> icon_names;
   for (int i = 0; i < 10; ++i) icon_names.push_back("VQ2_" + std::to_string(i + 1));
   for (int i = 0; i < 10; ++i) items.push_back({icon_names[i].c_str(), DocumentIcon(labels[i], colours[i])});
@@ -557,8 +608,9 @@ int main(int argc, char** argv) {
     table += "    {\"" + std::string(items[i].name) + "\", kData" + std::to_string(i) + ", sizeof kData" +
              std::to_string(i) + "},\n";
   }
-  source += "const ArtworkResource kResources[] = {\n" + table + "};\n}  // namespace\n\n" +
-            "std::span<const ArtworkResource> ArtworkResources() { return kResources; }\n}  // namespace sorv\n";
+  source +=
+      "const ArtworkResource kResources[] = {\n" + table + "};\n}  // namespace\n\n" +
+      "std::span<const ArtworkResource> ArtworkResources() { return kResources; }\n}  // namespace sorv\n";
   QFile src(QString::fromLocal8Bit(argv[2]));
   if (!src.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
   src.write(source.data(), static_cast<qint64>(source.size()));

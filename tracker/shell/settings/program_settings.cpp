@@ -312,6 +312,11 @@ const SettingValue kSettingValues[] = {
     {.key = Program, .name = "SOCKSVersion", .kind = DWord, .room = 4,
      .pack = [](Bytes b) { Put32(b, 0, NetworkSettings.SOCKSVersion); },
      .unpack = [](StoredBytes b) { NetworkSettings.SOCKSVersion = Get32(b, 0); }},
+    {.key = Program, .name = "IRCServer", .kind = Text, .room = 256, .text = &NetworkSettings.IRCServer},
+    {.key = Program, .name = "IRCServers", .kind = Text, .room = 0, .text = &NetworkSettings.IRCServers},
+    {.key = Program, .name = "IRCQuitMessage", .kind = Text, .room = 256,
+     .text = &NetworkSettings.IRCQuitMessage},
+    {.key = Program, .name = "NewsHost", .kind = Text, .room = 256, .text = &NetworkSettings.NewsHost},
 };
 // clang-format on
 
