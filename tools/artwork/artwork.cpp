@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -544,6 +545,59 @@ QImage DocumentIcon(const QString& label, const QColor& colour) {
   return icon;
 }
 
+// The hint balloon's arrows, 32 x 32 on fuchsia (the see-through colour): one pointing down from under the
+// balloon, one pointing up from above it, in the balloon's colours.
+QImage HintArrow(bool down) {
+  QImage arrow(32, 32, QImage::Format_RGB32);
+  arrow.fill(QColor(255, 0, 255));
+  QPainter p(&arrow);
+  p.setPen(Qt::white);
+  p.setBrush(QColor(64, 72, 96));
+  if (down) {
+    p.drawPolygon(QPolygon({{4, 0}, {20, 0}, {8, 24}}));
+    p.setPen(QColor(64, 72, 96));
+    p.drawLine(5, 0, 19, 0);  // open towards the balloon
+  } else {
+    p.drawPolygon(QPolygon({{4, 31}, {20, 31}, {8, 7}}));
+    p.setPen(QColor(64, 72, 96));
+    p.drawLine(5, 31, 19, 31);
+  }
+  return arrow;
+}
+
+// The logo the program shows at start-up, 512 x 192.
+QImage Logo() {
+  QImage logo(512, 192, QImage::Format_RGB32);
+  QPainter p(&logo);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 0, 192);
+  g.setColorAt(0, QColor(40, 48, 72));
+  g.setColorAt(1, QColor(12, 14, 28));
+  p.fillRect(logo.rect(), g);
+  // A row of level bars, as a tracker's meters.
+  for (int i = 0; i < 24; ++i) {
+    const int h = 20 + static_cast<int>(60 * (0.5 + 0.5 * std::sin(i * 0.55)));
+    p.fillRect(24 + i * 20, 170 - h, 14, h, QColor(240, 200, 60, 70 + 6 * i));
+  }
+  QFont f;
+  f.setPixelSize(64);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(QColor(0, 0, 0, 140));
+  p.drawText(QRect(4, 34, 512, 90), Qt::AlignCenter, QStringLiteral("Sorvinaxel"));
+  p.setPen(Qt::white);
+  p.drawText(QRect(0, 30, 512, 90), Qt::AlignCenter, QStringLiteral("Sorvinaxel"));
+  QFont small;
+  small.setPixelSize(16);
+  p.setFont(small);
+  p.setPen(QColor(224, 224, 224));
+  p.drawText(QRect(0, 120, 512, 30), Qt::AlignCenter, QStringLiteral("music tracker 2.6.1"));
+  p.setPen(QPen(Qt::white, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRectF(0.5, 0.5, 511, 191));
+  return logo;
+}
+
 // The pen cursor, 32 x 32, its point (the hot spot) at (1, 30).
 QImage PenCursor() {
   QImage cursor(32, 32, QImage::Format_ARGB32);
@@ -588,6 +642,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 10; ++i) icon_names.push_back("VQ2_" + std::to_string(i + 1));
   for (int i = 0; i < 10; ++i) items.push_back({icon_names[i].c_str(), DocumentIcon(labels[i], colours[i])});
   items.push_back({"CUR1", PenCursor()});
+  items.push_back({"HINTDOWN", HintArrow(true)});
+  items.push_back({"HINTUP", HintArrow(false)});
+  items.push_back({"VQ2LOGO", Logo()});
 
   std::string source =
       "// Written by tools/artwork at build time.\n#include \"tracker/shell/artwork/artwork.h\"\n\n"

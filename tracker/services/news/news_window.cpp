@@ -90,7 +90,7 @@ std::filesystem::path TNewsForm::PartFile() {
 
 NewsServer TNewsForm::ServerFromSettings() {
   NewsServer server;
-  server.url = "http://" + NetworkSettings.NewsHost + "/news.php";
+  server.url = "http://" + NetworkSettings.WebHost + "/news.php";
   if (NetworkSettings.UseProxy) {
     server.httpProxy = HostPort(NetworkSettings.HTTPHost, NetworkSettings.HTTPPort);
     server.socksProxy = HostPort(NetworkSettings.SOCKSHost, NetworkSettings.SOCKSPort);

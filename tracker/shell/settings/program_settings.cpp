@@ -316,7 +316,7 @@ const SettingValue kSettingValues[] = {
     {.key = Program, .name = "IRCServers", .kind = Text, .room = 0, .text = &NetworkSettings.IRCServers},
     {.key = Program, .name = "IRCQuitMessage", .kind = Text, .room = 256,
      .text = &NetworkSettings.IRCQuitMessage},
-    {.key = Program, .name = "NewsHost", .kind = Text, .room = 256, .text = &NetworkSettings.NewsHost},
+    {.key = Program, .name = "WebHost", .kind = Text, .room = 256, .text = &NetworkSettings.WebHost},
 };
 // clang-format on
 

@@ -72,13 +72,14 @@ struct TNetworkSettings {
   std::string HTTPHost, HTTPPort;
   std::string SOCKSHost, SOCKSPort;
   std::uint32_t SOCKSVersion = 4;
-  // The chat's network and the news reader's server: read from the store when it holds them.
+  // The chat's network and the program's web server (news, plug-in information): read from the store when it
+  // holds them.
   std::string IRCServer = "irc.sorvinaxel.net";
   std::string IRCServers =  // comma-separated, offered in the chat's server list
       "irc.sorvinaxel.net,eu.sorvinaxel.net,us.sorvinaxel.net,asia.sorvinaxel.net,fr.sorvinaxel.net,"
       "de.sorvinaxel.net,uk.sorvinaxel.net,nl.sorvinaxel.net,ca.sorvinaxel.net,au.sorvinaxel.net";
   std::string IRCQuitMessage = "Sorvinaxel - www.sorvinaxel.net";
-  std::string NewsHost = "www.sorvinaxel.net";
+  std::string WebHost = "www.sorvinaxel.net";
 };
 
 struct TFolderSettings {

@@ -61,7 +61,7 @@ class NewsTest : public ::testing::Test {
     server_.start(QStringLiteral("python3"), {NEWS_TEST_SERVER, mode, port_file, Log(), news_});
     ASSERT_TRUE(server_.waitForStarted(3000));
     ASSERT_TRUE(test::ProcessUntil([&] { return QFile::exists(port_file); }, 5000));
-    NetworkSettings.NewsHost = "127.0.0.1:" + ReadAll(port_file);
+    NetworkSettings.WebHost = "127.0.0.1:" + ReadAll(port_file);
   }
   QString Log() const { return dir_.filePath("requests.log"); }
   std::string Requests() const { return ReadAll(Log()); }
