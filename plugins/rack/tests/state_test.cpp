@@ -277,6 +277,20 @@ TEST_F(ContextTest, OpeningFallsBackWithoutWindows) {
   EXPECT_EQ(h, 77u);
   EXPECT_EQ(RackEngine_HasFilter(&engine, 0), 1);
 
+  // The popup flag: the stored file opens all the same; the editor shows the selector later.
+  ContextStore_Close();
+  Store("QZR_Ctx", file.string());
+  {
+    sorv::reg::Key key;
+    sorv::reg::OpenKey(sorv::reg::Root::CurrentUser, "Tesmond_Audio\\QELM\\DXRack", key);
+    const std::uint8_t one[4] = {1, 0, 0, 0};
+    sorv::reg::SetBinary(key, "QZR_StartPopupContext", one);
+  }
+  ContextStore_Open(dir.c_str());
+  EXPECT_TRUE(ContextStore_IsOpen());
+  EXPECT_EQ(ContextStore_SelectorPending(), 1);
+  EXPECT_EQ(fs::path(ContextStore_Path()), file);
+
   // Without a stored path: beside the plug-in, or in the per-user folder when that folder is read-only.
   ContextStore_Close();
   sorv::reg::DeleteKey(sorv::reg::Root::CurrentUser, "Tesmond_Audio");
