@@ -21,25 +21,9 @@ std::vector<ClassEntry>& classes() {
   return list;
 }
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public SingleInterface<IClassFactory, IID_IClassFactory> {
  public:
   ClassFactory(REFCLSID clsid, CreateFunction create) : clsid_(clsid), create_(create) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *object = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return refs_.Add(); }
-  ULONG Release() override {
-    const ULONG n = refs_.Drop();
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
@@ -49,30 +33,13 @@ class ClassFactory final : public IClassFactory {
   HRESULT LockServer(BOOL) override { return S_OK; }
 
  private:
-  ~ClassFactory() = default;
-  RefCount refs_;
+  ~ClassFactory() override = default;
   CLSID clsid_;
   CreateFunction create_;
 };
 
-class MemoryStream final : public IStream {
+class MemoryStream final : public SingleInterface<IStream, IID_IStream> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IStream) {
-      *object = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return refs_.Add(); }
-  ULONG Release() override {
-    const ULONG n = refs_.Drop();
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT Read(void* data, ULONG bytes, ULONG* read) override {
     if (!data && bytes) return E_POINTER;
     std::uint64_t n = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
@@ -116,8 +83,7 @@ class MemoryStream final : public IStream {
   }
 
  private:
-  ~MemoryStream() = default;
-  RefCount refs_;
+  ~MemoryStream() override = default;
   std::vector<BYTE> bytes_;
   std::uint64_t position_ = 0;
 };

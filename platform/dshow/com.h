@@ -164,6 +164,35 @@ class ComPtr {
   T* p_ = nullptr;
 };
 
+// The counting and QueryInterface of an object with one interface; Release deletes at zero.
+template <class Interface, const IID& kIid>
+class SingleInterface : public Interface {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == kIid) {
+      *object = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return refs_.Add(); }
+  ULONG Release() override {
+    const ULONG n = refs_.Drop();
+    if (n == 0) delete this;
+    return n;
+  }
+
+ protected:
+  SingleInterface() = default;
+  virtual ~SingleInterface() = default;
+
+ private:
+  RefCount refs_;
+};
+
 // Counts only: S_OK for the first call of the process, S_FALSE afterwards, as the callers expect.
 HRESULT CoInitialize(void* reserved);
 void CoUninitialize();

@@ -6,25 +6,9 @@
 namespace dshow {
 namespace {
 
-class PinEnumerator final : public IEnumPins {
+class PinEnumerator final : public SingleInterface<IEnumPins, IID_IEnumPins> {
  public:
   explicit PinEnumerator(BaseFilter* filter) : filter_(filter) { filter_->AddRef(); }
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumPins) {
-      *object = static_cast<IEnumPins*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return refs_.Add(); }
-  ULONG Release() override {
-    const ULONG n = refs_.Drop();
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT Next(ULONG count, IPin** pins, ULONG* fetched) override {
     if (!pins) return E_POINTER;
     ULONG n = 0;
@@ -46,8 +30,7 @@ class PinEnumerator final : public IEnumPins {
   }
 
  private:
-  ~PinEnumerator() { filter_->Release(); }
-  RefCount refs_;
+  ~PinEnumerator() override { filter_->Release(); }
   BaseFilter* filter_;
   std::size_t next_ = 0;
 };

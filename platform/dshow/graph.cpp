@@ -8,24 +8,8 @@
 namespace dshow {
 namespace {
 
-class FilterGraph final : public IFilterGraph {
+class FilterGraph final : public SingleInterface<IFilterGraph, IID_IFilterGraph> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IFilterGraph) {
-      *object = static_cast<IFilterGraph*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return refs_.Add(); }
-  ULONG Release() override {
-    const ULONG n = refs_.Drop();
-    if (n == 0) delete this;
-    return n;
-  }
   HRESULT AddFilter(IBaseFilter* filter, const char16_t* name) override {
     if (!filter) return E_POINTER;
     if (std::find(filters_.begin(), filters_.end(), filter) != filters_.end()) return E_INVALIDARG;
@@ -68,14 +52,13 @@ class FilterGraph final : public IFilterGraph {
       pin->Disconnect();
     }
   }
-  ~FilterGraph() {
+  ~FilterGraph() override {
     for (IBaseFilter* f : filters_) {
       DisconnectAll(f);
       f->JoinFilterGraph(nullptr, nullptr);
       f->Release();
     }
   }
-  RefCount refs_;
   std::vector<IBaseFilter*> filters_;
 };
 

@@ -14,12 +14,6 @@ namespace {
 
 bool Active(const RackSlot& s) { return s.filter && !s.switchedOff && !s.soloExcluded; }
 
-int Notify(RackEngine* e, std::uint32_t code, std::int32_t argument) {
-  if (!e->callback) return 1;
-  RackCallbackRecord record{e->value, e, code, argument};
-  return e->callback(e->user, &record);
-}
-
 // Holds the lock for an edit.
 class Edit {
  public:
@@ -149,11 +143,11 @@ void EmptySlot(RackEngine* e, RackSlot& s) {
 }
 
 void DropRefusing(RackEngine* e) {
-  Notify(e, kRackFormatBegins, 0);
+  RackEngine_Notify(e, kRackFormatBegins, 0);
   for (int i = 0; i < e->slotCount; ++i) {
     RackSlot& s = e->slots[i];
     if (!s.filter || !s.inputPin || s.inputPin->QueryAccept(&e->mediaType) == S_OK) continue;
-    Notify(e, kRackFormatDrops, i);
+    RackEngine_Notify(e, kRackFormatDrops, i);
     if (Active(s)) --e->activeCount;
     if (e->soloSlot == i) e->soloSlot = -1;
     RackSlot_Release(&s);
@@ -167,7 +161,7 @@ void DropRefusing(RackEngine* e) {
     }
     e->activeCount = count;
   }
-  Notify(e, kRackFormatEnds, 0);
+  RackEngine_Notify(e, kRackFormatEnds, 0);
 }
 
 void ResetEngine(RackEngine* e) {
@@ -197,6 +191,12 @@ void ResetEngine(RackEngine* e) {
 }
 
 }  // namespace
+
+int RackEngine_Notify(RackEngine* e, std::uint32_t code, std::int32_t argument) {
+  if (!e || !e->callback) return 1;
+  RackCallbackRecord record{e->value, e, code, argument};
+  return e->callback(e->user, &record);
+}
 
 const char* RackError_Text(int code) {
   static constexpr const char* kTexts[] = {

@@ -80,6 +80,9 @@ enum RackError : std::int32_t {
 constexpr int kRackNoEngine = 256;
 constexpr int kRackBadSlot = 258;
 
+// Calls the engine's callback (1 without one).
+int RackEngine_Notify(RackEngine* engine, std::uint32_t code, std::int32_t argument);
+
 // The text shown for a code; "Plug-in error" for any other.
 const char* RackError_Text(int code);
 

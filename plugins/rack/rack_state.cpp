@@ -58,12 +58,6 @@ bool SameFilter(const RackSlot& s, const GUID& clsid) {
   return s.filter && s.persistence && s.stream && ClsidOf(s) == clsid;
 }
 
-int Notify(RackEngine* e, std::uint32_t code, std::int32_t argument) {
-  if (!e->callback) return 1;
-  RackCallbackRecord record{e->value, e, code, argument};
-  return e->callback(e->user, &record);
-}
-
 }  // namespace
 
 int RackEngine_StateSize(RackEngine* e) {
@@ -107,7 +101,7 @@ void RackEngine_SaveState(RackEngine* e, void* buffer) {
 void RackEngine_LoadState(RackEngine* e, const void* state, int bytes) {
   if (!e || !e->initialised || !state || bytes < 0) return;
   if (e->soloSlot >= 0) RackEngine_SetSolo(e, e->soloSlot, 0);
-  Notify(e, kRackLoadBegins, 0);
+  RackEngine_Notify(e, kRackLoadBegins, 0);
   const auto* p = static_cast<const BYTE*>(state);
   const std::size_t end = static_cast<std::size_t>(bytes);
   std::size_t at = 0;
@@ -125,7 +119,7 @@ void RackEngine_LoadState(RackEngine* e, const void* state, int bytes) {
       } else {
         const int index = FilterCatalog_FindByClsid(h.clsid);
         const int result = RackEngine_LoadFilter(e, index, i, 0, 0, 0);
-        if (index < 0 || result != 0) Notify(e, kRackLoadMissing, i);
+        if (index < 0 || result != 0) RackEngine_Notify(e, kRackLoadMissing, i);
         if (e->slots[i].persistence && e->slots[i].stream) ReplaceState(e, i, body, h.stateSize, h.switchedOff);
       }
       at += 24 + static_cast<std::size_t>(h.stateSize);
@@ -134,7 +128,7 @@ void RackEngine_LoadState(RackEngine* e, const void* state, int bytes) {
       at += 24;
     }
   }
-  Notify(e, kRackLoadEnds, 0);
+  RackEngine_Notify(e, kRackLoadEnds, 0);
 }
 
 int RackEngine_SlotStateSize(RackEngine* e, int slot) {
