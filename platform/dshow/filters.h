@@ -36,6 +36,9 @@ struct LadspaPlugin {
 // Data1 = unique id, Data2 = 0x4C41, Data3 = 0x5350, the last 8 bytes the FNV-1a 64 hash of the label, high
 // byte first.
 CLSID LadspaClsid(unsigned long uniqueId, std::string_view label);
+// The folders searched: LADSPA_PATH's entries (`path`), or without it the customary ones; relative entries
+// are left out.
+std::vector<std::string> LadspaSearchFolders(const char* path, const char* home);
 // The plug-ins found (scanned once per process; their libraries stay loaded). Each one's class is registered.
 const std::vector<LadspaPlugin>& LadspaPlugins();
 // The class tree of the machine: every LADSPA plug-in above, merit kLadspaMerit.

@@ -12,24 +12,6 @@
 namespace dshow {
 namespace {
 
-std::vector<std::string> SearchFolders() {
-  std::string path;
-  if (const char* env = std::getenv("LADSPA_PATH")) {
-    path = env;
-  } else {
-    if (const char* home = std::getenv("HOME"); home && *home) path = std::string(home) + "/.ladspa:";
-    path += "/usr/local/lib/ladspa:/usr/lib/ladspa";
-  }
-  std::vector<std::string> folders;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t cut = std::min(path.find(':', start), path.size());
-    if (cut > start) folders.push_back(path.substr(start, cut - start));
-    start = cut + 1;
-  }
-  return folders;
-}
-
 float DefaultValue(const LADSPA_PortRangeHint& hint, float rate) {
   const LADSPA_PortRangeHintDescriptor h = hint.HintDescriptor;
   float lo = hint.LowerBound, hi = hint.UpperBound;
@@ -304,6 +286,25 @@ HRESULT CreateLadspaFilter(REFCLSID clsid, REFIID iid, void** object) {
 
 }  // namespace
 
+std::vector<std::string> LadspaSearchFolders(const char* path, const char* home) {
+  std::string list;
+  if (path) {
+    list = path;
+  } else {
+    if (home && *home) list = std::string(home) + "/.ladspa:";
+    list += "/usr/local/lib/ladspa:/usr/lib/ladspa";
+  }
+  std::vector<std::string> folders;
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t cut = std::min(list.find(':', start), list.size());
+    // Relative entries (an empty one among them) would load code from wherever the host happens to run.
+    if (cut > start && list[start] == '/') folders.push_back(list.substr(start, cut - start));
+    start = cut + 1;
+  }
+  return folders;
+}
+
 CLSID LadspaClsid(unsigned long uniqueId, std::string_view label) {
   std::uint64_t h = 0xCBF29CE484222325ull;
   for (unsigned char c : label) {
@@ -320,7 +321,7 @@ const std::vector<LadspaPlugin>& LadspaPlugins() {
   static std::once_flag once;
   std::call_once(once, [] {
     namespace fs = std::filesystem;
-    for (const std::string& folder : SearchFolders()) {
+    for (const std::string& folder : LadspaSearchFolders(std::getenv("LADSPA_PATH"), std::getenv("HOME"))) {
       std::error_code ec;
       std::vector<fs::path> files;
       for (const auto& entry : fs::directory_iterator(folder, ec))

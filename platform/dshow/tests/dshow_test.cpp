@@ -89,6 +89,14 @@ TEST(Objects, ClassIdentifiersOfPlugins) {
   EXPECT_EQ(GuidText(CLSID_FilterGraph), "{E436EBB3-524F-11CE-9F53-0020AF0BA770}");
 }
 
+TEST(Ladspa, SearchFoldersLeaveOutRelativeEntries) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(LadspaSearchFolders(nullptr, "/home/u"), (V{"/home/u/.ladspa", "/usr/local/lib/ladspa", "/usr/lib/ladspa"}));
+  EXPECT_EQ(LadspaSearchFolders(nullptr, ""), (V{"/usr/local/lib/ladspa", "/usr/lib/ladspa"}));
+  EXPECT_EQ(LadspaSearchFolders("/a::.:lib:/b/c", "/home/u"), (V{"/a", "/b/c"}));
+  EXPECT_EQ(LadspaSearchFolders("", "/home/u"), V{});
+}
+
 TEST(Objects, InitialisationCountsAndStreams) {
   const int before = CoInitializeCount();
   const HRESULT first = CoInitialize(nullptr);
