@@ -84,6 +84,24 @@ TEST_F(RackTest, SwitchSoloAndMuteShapeTheChain) {
   EXPECT_EQ(Factor(), 1.0f) << "a stopped rack passes the input";
 }
 
+TEST_F(RackTest, SwitchingTheOnlyFilterDisconnectsAndReconnects) {
+  ASSERT_EQ(RackEngine_LoadFilter(&engine, IndexOf(Shape::Gain), 1, 0, 0, 0), 0);
+  dshow::IBaseFilter* f = engine.slots[1].filter;
+  dshow::FILTER_STATE state;
+  EXPECT_EQ(engine.connected, 1);
+  EXPECT_EQ(RackEngine_ToggleSwitch(&engine, 1), 0);
+  EXPECT_EQ(engine.connected, 0);
+  f->GetState(0, &state);
+  EXPECT_EQ(state, dshow::State_Stopped);
+  EXPECT_EQ(RackEngine_IsSwitchedOff(&engine, 1), 1);
+  EXPECT_EQ(RackEngine_ToggleSwitch(&engine, 1), 0);
+  EXPECT_EQ(engine.connected, 1);
+  f->GetState(0, &state);
+  EXPECT_EQ(state, dshow::State_Running);
+  EXPECT_EQ(RackEngine_SetSolo(&engine, 0, 1), -1) << "an empty slot";
+  EXPECT_EQ(RackEngine_IsSolo(&engine, 1), 0);
+}
+
 TEST_F(RackTest, MovesExchangeSlots) {
   ASSERT_EQ(RackEngine_LoadFilter(&engine, IndexOf(Shape::Gain), 0, 0, 0, 0), 0);
   SetGain(0, 2.0f);
