@@ -138,6 +138,11 @@ TEST_F(HostTest, TwoPluginsMatchApplypluginAndStateStaysPut) {
                 " amp_stereo 0.5 " + echo + " tap_stereo_echo" + controls + " >/dev/null 2>&1"),
             0);
   const auto expected = Load(reference);
+  const auto input = Load(dir / "in.wav");
+  double echoed = 0;  // the echo must be there, not only the gain
+  for (std::size_t i = 0; i < input.frames(); ++i)
+    echoed = std::max(echoed, std::fabs(double(expected.channels[0][i]) - 0.5 * input.channels[0][i]));
+  EXPECT_GT(echoed, 0.01);
   for (int block : {64, 512, 30000}) {
     for (bool accumulate : {false, true}) {
       Bytes chunk;
