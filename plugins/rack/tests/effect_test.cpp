@@ -87,6 +87,10 @@ class HostTest : public ::testing::Test {
     dir = fs::path(testing::TempDir()) / ("rack-host-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    // ctest runs test cases side by side: each keeps its settings and user folder to itself (the test host
+    // inherits them).
+    ::setenv("SORVINAXEL_REGISTRY_DIR", (dir / "settings").c_str(), 1);
+    ::setenv("SORVINAXEL_USER_DIR", (dir / "user").c_str(), 1);
     ctx = dir / "rack.ctx";
     sorv::reg::Key key;
     ASSERT_EQ(sorv::reg::CreateKey(sorv::reg::Root::CurrentUser, "Tesmond_Audio\\QELM\\DXRack", key),

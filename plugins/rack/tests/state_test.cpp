@@ -142,6 +142,9 @@ class ContextTest : public RackTest {
     dir = fs::path(testing::TempDir()) / ("ctx-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    // ctest runs test cases side by side: each keeps its settings and user folder to itself.
+    ::setenv("SORVINAXEL_REGISTRY_DIR", (dir / "settings").c_str(), 1);
+    ::setenv("SORVINAXEL_USER_DIR", (dir / "user").c_str(), 1);
     file = dir / "rack.ctx";
     Store("QZR_Ctx", file.string());
     ContextStore_Close();
