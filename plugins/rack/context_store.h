@@ -1,0 +1,24 @@
+// The context file: one file per process holding the states of every rack, record after record
+// {own offset u32, size n u32, n bytes of rack state}. Hosts keep only a handle (offset + 1) of a record.
+//
+// Several processes may share the file: appends and rewrites hold an exclusive lock on it and appends go
+// to its real end, so no process cuts off another's records. Loads hold a shared lock.
+#pragma once
+
+#include <cstdint>
+
+struct RackEngine;
+
+// Opens the stored file (settings value "QZR_Ctx") or, without one, "pandor4condx.ctx" in the plug-in
+// folder (the per-user folder when the plug-in folder cannot be written). A stored file that cannot be
+// opened leaves the store closed: saves keep their handles and loads change nothing. Nothing here opens a
+// window; ContextStore_SelectorPending tells the editor that the Context Selector should be shown.
+void ContextStore_Open(const char* pluginFolder);
+void ContextStore_Close();
+void ContextStore_Save(RackEngine* engine, std::uint32_t* handle);
+void ContextStore_Load(RackEngine* engine, std::uint32_t* handle);
+
+int ContextStore_IsOpen();
+const char* ContextStore_Path();
+// 1 when the popup flag is set or the stored file could not be opened.
+int ContextStore_SelectorPending();
