@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -273,7 +274,10 @@ class SynthPlugin : public SynthEngine {
 
   float Rate() const { return sampleRate; }
   float Tempo() const { return tempo_; }
-  float PitchOffset() const { return pitchOffset_; }
+  // "Glo Tune" in pitch units, read where it is stored so that a loaded bank takes effect at once.
+  float PitchOffset() const {
+    return static_cast<float>(std::log2(global_.GetParam(0, param::kGloTune) / 4400.0) / 4.0);
+  }
   const TuningTable& Tuning() const { return tuning_; }
   float* OscBus() const { return oscBus_; }
   float* DistBus() const { return distBus_; }

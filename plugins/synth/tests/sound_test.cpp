@@ -1,0 +1,477 @@
+// The synthesizer's sound, measured in what the library renders: in this process for the engine's
+// bookkeeping, through the test host (vst2host with --note, --midi, --tempo) for what a host hears.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <numbers>
+
+#include "plugins/synth/synth_plugin.h"
+#include "tools/vst2host/run_tool.h"
+#include "tools/vst2host/wav.h"
+
+namespace {
+
+using namespace sorv::synth;
+namespace fs = std::filesystem;
+constexpr double kPi = std::numbers::pi;
+
+double hostTempo = 120.0;
+std::intptr_t HostCallback(AEffect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*, float) {
+  static VstTimeInfo info{};
+  if (opcode == audioMasterVersion) return 2400;
+  if (opcode == audioMasterGetTime) {
+    info = {};
+    info.sampleRate = 44100;
+    info.tempo = hostTempo;
+    info.flags = kVstTempoValid;
+    return reinterpret_cast<std::intptr_t>(&info);
+  }
+  return 0;
+}
+
+// Parameter places used below.
+constexpr int kOscBal = 87, kEnvDepth = 81, kVoicesParam = 95, kSpreadParam = 91;
+
+// A sound: changes to a fresh plug-in's modules, moved to the library as a program chunk.
+using Sound = std::function<void(SynthPlugin&)>;
+
+void Plain(SynthPlugin& p) {
+  // Oscillator 1 alone on "Sine", no chorus, the filter only applying the level.
+  p.program.Param(0, kOscBal)->SetValue(0);
+  p.shared.chorus.Param(0, 6)->SetValue(0);
+  p.voices[0].filter.Param(0, 1)->SetValue(0);
+}
+
+struct Fixture : ::testing::Test {
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) / ("synth_sound_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    setenv("SORVINAXEL_REGISTRY_DIR", dir_.c_str(), 1);
+    hostTempo = 120.0;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::unique_ptr<SynthPlugin> Make(float rate = 44100) {
+    auto p = std::make_unique<SynthPlugin>(HostCallback);
+    p->setSampleRate(rate);
+    p->resume();
+    return p;
+  }
+
+  static std::vector<std::uint8_t> ProgramChunk(SynthPlugin& p) {
+    void* data = nullptr;
+    const std::int32_t size = p.getChunk(&data, true);
+    const auto* bytes = static_cast<std::uint8_t*>(data);
+    return std::vector<std::uint8_t>(bytes, bytes + size);
+  }
+
+  // Renders through the test host; channel 0 of the output.
+  std::vector<float> Host(const Sound& sound, std::vector<std::string> args, double rate = 44100,
+                          std::size_t frames = 44100, bool bank = false) {
+    auto p = std::make_unique<SynthPlugin>(HostCallback);
+    if (sound) sound(*p);
+    std::vector<std::uint8_t> chunk = ProgramChunk(*p);
+    if (bank) {
+      void* data = nullptr;
+      const std::int32_t size = p->getChunk(&data, false);
+      chunk.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+    }
+    const std::string chunkPath = (dir_ / "sound.chunk").string(), wavPath = (dir_ / "out.wav").string();
+    std::ofstream(chunkPath, std::ios::binary).write(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+    std::vector<std::string> command = {SORV_VST2HOST, SORV_SYNTH_LIBRARY,     "--chunk-in", chunkPath,
+                                        "--rate",      std::to_string(rate),   "--frames",   std::to_string(frames),
+                                        "--output",    wavPath};
+    if (!bank) command.push_back("--preset");
+    command.insert(command.end(), args.begin(), args.end());
+    const auto result = sorv::vst2host::runTool(command, {"SORVINAXEL_REGISTRY_DIR=" + dir_.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    sorv::vst2host::Audio audio;
+    std::string error;
+    EXPECT_TRUE(sorv::vst2host::readWav(wavPath, audio, error)) << error;
+    return audio.channels.empty() ? std::vector<float>{} : audio.channels[0];
+  }
+
+  fs::path dir_;
+};
+
+std::string Note(int key, int velocity, long start, long length) {
+  return std::to_string(key) + ":" + std::to_string(velocity) + ":" + std::to_string(start) + ":" +
+         std::to_string(length);
+}
+std::string Midi(long frame, int status, int d1, int d2) {
+  return std::to_string(frame) + ":" + std::to_string(status) + ":" + std::to_string(d1) + ":" +
+         std::to_string(d2);
+}
+
+// Hann-windowed single-frequency analysis: the complex amplitude of a component at f.
+std::complex<double> Bin(const std::vector<float>& x, double f, double rate, std::size_t start, std::size_t n) {
+  std::complex<double> sum = 0;
+  double weight = 0;
+  for (std::size_t i = 0; i < n && start + i < x.size(); ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2 * kPi * (i + 0.5) / n);
+    sum += w * x[start + i] * std::polar(1.0, -2 * kPi * f * static_cast<double>(i) / rate);
+    weight += w;
+  }
+  return 2.0 * sum / weight;
+}
+double Amplitude(const std::vector<float>& x, double f, double rate, std::size_t start, std::size_t n) {
+  return std::abs(Bin(x, f, rate, start, n));
+}
+// The frequency of the component near f0 from the phase advance between two windows.
+double Frequency(const std::vector<float>& x, double f0, double rate, std::size_t start, std::size_t n = 8192,
+                 std::size_t lag = 256) {
+  const std::complex<double> a = Bin(x, f0, rate, start, n), b = Bin(x, f0, rate, start + lag, n);
+  const double turn = std::arg(b * std::conj(a)) / (2 * kPi);
+  const double k = std::round(f0 * lag / rate - turn);
+  return (k + turn) * rate / lag;
+}
+double Cents(double f, double reference) {
+  return 1200 * std::log2(f / reference);
+}
+double NoteHz(int note) {
+  TuningTable t;
+  t.Build();
+  return t.Frequency(static_cast<float>(note));
+}
+
+// In-process rendering: one stereo block with the given MIDI events.
+struct Block {
+  std::vector<float> left, right;
+};
+Block Render(SynthPlugin& p, int frames, const std::vector<std::array<int, 4>>& events = {}) {
+  std::vector<VstMidiEvent> list(events.size());
+  std::vector<unsigned char> bytes(offsetof(VstEvents, events) + std::max<std::size_t>(events.size(), 2) *
+                                                                      sizeof(VstEvent*));
+  auto* header = reinterpret_cast<VstEvents*>(bytes.data());
+  header->numEvents = static_cast<std::int32_t>(events.size());
+  auto** pointers = reinterpret_cast<VstEvent**>(bytes.data() + offsetof(VstEvents, events));
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    list[i] = {};
+    list[i].type = kVstMidiType;
+    list[i].byteSize = sizeof(VstMidiEvent);
+    list[i].deltaFrames = events[i][0];
+    list[i].midiData[0] = static_cast<char>(events[i][1]);
+    list[i].midiData[1] = static_cast<char>(events[i][2]);
+    list[i].midiData[2] = static_cast<char>(events[i][3]);
+    pointers[i] = reinterpret_cast<VstEvent*>(&list[i]);
+  }
+  if (!events.empty()) p.processEvents(header);
+  Block b{std::vector<float>(frames), std::vector<float>(frames)};
+  float* outs[2] = {b.left.data(), b.right.data()};
+  p.processReplacing(nullptr, outs, frames);
+  return b;
+}
+
+bool IsSilencePattern(const std::vector<float>& x, std::size_t from = 0, std::size_t block = 512) {
+  for (std::size_t i = from; i < x.size(); ++i)
+    if (x[i] != ((i % block) % 2 ? 1e-7f : -1e-7f)) return false;
+  return true;
+}
+
+// --- Events and segments ---
+
+TEST_F(Fixture, SegmentsAreCutAtEventsAndAtMost512Frames) {
+  auto p = Make();
+  Render(*p, 37, {{0, 0x90, 60, 100}, {10, 0x90, 64, 100}, {36, 0x90, 67, 100}});
+  EXPECT_EQ(p->LastSegments(), (std::vector<int>{10, 26, 1}));
+  Render(*p, 1100);
+  EXPECT_EQ(p->LastSegments(), (std::vector<int>{512, 512, 76}));
+  // At or past the block's end an event takes effect at its last frame; two at one frame need no samples.
+  Render(*p, 37, {{50, 0x90, 70, 100}, {20, 0x80, 60, 0}, {20, 0x80, 64, 0}});
+  EXPECT_EQ(p->LastSegments(), (std::vector<int>{20, 16, 1}));
+  EXPECT_EQ(p->Slots()[3].note, 70);
+  EXPECT_EQ(p->QueuedEvents(), 0);
+}
+
+TEST_F(Fixture, NoNotesWriteTheSilencePatternExactly) {
+  const std::vector<float> out = Host(Plain, {"--block", "512"}, 44100, 3000);
+  ASSERT_EQ(out.size(), 3000u);
+  EXPECT_TRUE(IsSilencePattern(out));
+}
+
+TEST_F(Fixture, AVoiceIsFreedAtTheEndOfTheSegmentItsEnvelopeEnds) {
+  auto p = Make();
+  Plain(*p);
+  Render(*p, 64, {{0, 0x90, 69, 100}});
+  Render(*p, 64, {{0, 0x80, 69, 0}});
+  int blocks = 0;
+  while (p->Slots()[0].state != 0 && blocks < 100) {
+    const Block b = Render(*p, 64);
+    ++blocks;
+    if (p->Slots()[0].state == 0) {
+      EXPECT_FALSE(IsSilencePattern(b.left, 0, 64));
+    }
+  }
+  ASSERT_LT(blocks, 100);
+  EXPECT_EQ(p->MidiState().sounding, 0);
+  EXPECT_EQ(p->Channel().GetParam(0, param::kChNotesOn), 0);
+  const Block after = Render(*p, 64);
+  // The voice no longer renders; only the chorus's short tail of silence remains.
+  for (float v : after.left) EXPECT_LT(std::fabs(v), 1e-6f);
+}
+
+// --- Voices, stealing, pedal ---
+
+struct Presence {
+  std::vector<int> present, absent;
+};
+void ExpectPresence(const std::vector<float>& out, const Presence& want, std::size_t start, std::size_t n,
+                    const std::string& row) {
+  for (int note : want.present)
+    EXPECT_GT(Amplitude(out, NoteHz(note), 44100, start, n), 0.03) << row << ": note " << note << " missing";
+  for (int note : want.absent)
+    EXPECT_LT(Amplitude(out, NoteHz(note), 44100, start, n), 0.003) << row << ": note " << note << " sounds";
+}
+std::vector<int> Range(int from, int to) {
+  std::vector<int> r;
+  for (int n = from; n <= to; ++n) r.push_back(n);
+  return r;
+}
+
+TEST_F(Fixture, FloodsNeverSoundMoreThanTheVoiceLimit) {
+  {
+    std::vector<std::string> args;
+    for (int i = 0; i < 32; ++i) args.insert(args.end(), {"--note", Note(40 + i, 100, 100L * i, 0)});
+    const auto out = Host(Plain, args, 44100, 66150);
+    ExpectPresence(out, {Range(60, 71), Range(40, 59)}, 22050, 44100, "32 notes");
+  }
+  {
+    // 1024 events in one block; the 1025th does not fit the queue.
+    std::vector<std::string> args = {"--block", "4096"};
+    for (int i = 0; i < 1024; ++i) args.insert(args.end(), {"--midi", Midi(i, 0x90, 30 + i % 64, 100)});
+    args.insert(args.end(), {"--midi", Midi(1100, 0x90, 20, 100)});
+    const auto out = Host(Plain, args, 44100, 66150);
+    std::vector<int> absent = Range(30, 81);
+    absent.push_back(20);
+    ExpectPresence(out, {Range(82, 93), absent}, 22050, 44100, "1024 events");
+  }
+  {
+    std::vector<std::string> args;
+    for (int i = 0; i < 32; ++i) args.insert(args.end(), {"--note", Note(40 + i, 100, 100L * i, 0)});
+    const auto out = Host(
+        [](SynthPlugin& p) {
+          Plain(p);
+          p.program.Param(0, kVoicesParam)->SetValue(4);
+        },
+        args, 44100, 66150);
+    ExpectPresence(out, {Range(68, 71), Range(40, 67)}, 22050, 44100, "\"Voices\" 4");
+  }
+}
+
+TEST_F(Fixture, StealOrderForOneChannel) {
+  const Sound longRelease = [](SynthPlugin& p) {
+    Plain(p);
+    p.voices[0].ampEnvelope.Param(0, 5)->SetValue(10000);
+    p.voices[0].ampEnvelope.Param(0, 9)->SetValue(0);
+  };
+  // Twelve held notes a whole tone apart: 40, 42, ..., 62, then what the row adds.
+  struct Row {
+    const char* rule;
+    std::vector<std::string> extra;
+    Presence want;
+  };
+  const std::vector<Row> rows = {
+      {"held slot, earliest note-on", {"--midi", Midi(3000, 0x90, 70, 100)}, {{42, 62, 70}, {40}}},
+      {"held slot with the same note", {"--midi", Midi(3000, 0x90, 50, 100)}, {{40, 50, 62}, {}}},
+      {"released slot before held ones",
+       {"--midi", Midi(2000, 0x80, 54, 0), "--midi", Midi(3000, 0x90, 70, 100)},
+       {{40, 62, 70}, {54}}},
+      {"earliest released slot",
+       {"--midi", Midi(2000, 0x80, 46, 0), "--midi", Midi(2100, 0x80, 54, 0), "--midi",
+        Midi(3000, 0x90, 70, 100)},
+       {{40, 54, 70}, {46}}},
+      {"released slot with the same note first",
+       {"--midi", Midi(2000, 0x80, 46, 0), "--midi", Midi(2100, 0x80, 54, 0), "--midi",
+        Midi(3000, 0x90, 54, 100)},
+       {{40, 46, 54, 62}, {}}},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args;
+    for (int i = 0; i < 12; ++i) args.insert(args.end(), {"--midi", Midi(100L * i, 0x90, 40 + 2 * i, 100)});
+    args.insert(args.end(), row.extra.begin(), row.extra.end());
+    const auto out = Host(longRelease, args, 44100, 26460);
+    ExpectPresence(out, row.want, 4410, 22050, row.rule);
+  }
+}
+
+TEST_F(Fixture, PedalKeeps24NotesAndReleasesTheRestAtOnce) {
+  std::vector<std::string> args = {"--midi", Midi(0, 0xb0, 64, 127)};
+  for (int i = 0; i < 25; ++i)
+    args.insert(args.end(), {"--midi", Midi(100L * i + 10, 0x90, 40 + i, 100), "--midi",
+                             Midi(100L * i + 60, 0x80, 40 + i, 0)});
+  args.insert(args.end(), {"--midi", Midi(30000, 0xb0, 64, 0)});
+  const auto out = Host(Plain, args, 44100, 52000);
+  // 12 voices sound the last notes; the 25th note-off found the list full and released its note.
+  ExpectPresence(out, {Range(53, 63), {64}}, 5000, 22050, "pedal down");
+  ExpectPresence(out, {{}, Range(53, 64)}, 31000, 20000, "pedal up");
+}
+
+TEST_F(Fixture, ControllerReleasesAllNotes) {
+  std::vector<std::string> args;
+  for (int i = 0; i < 5; ++i) args.insert(args.end(), {"--note", Note(50 + 3 * i, 100, 0, 0)});
+  args.insert(args.end(), {"--midi", Midi(20000, 0xb0, 123, 0)});
+  const auto out = Host(Plain, args, 44100, 44100);
+  ExpectPresence(out, {{50, 53, 56, 59, 62}, {}}, 2000, 16384, "before");
+  ExpectPresence(out, {{}, {50, 53, 56, 59, 62}}, 22000, 16384, "after");
+}
+
+TEST_F(Fixture, MuteSoloAndMidiChannel) {
+  auto p = Make();
+  Plain(*p);
+  Render(*p, 64, {{0, 0x90, 60, 100}});
+  p->Channel().Param(0, param::kChMute)->SetValue(1);
+  Render(*p, 64, {{0, 0x90, 64, 100}});
+  // A muted channel starts nothing but lets its notes sound on.
+  EXPECT_EQ(p->SoundingVoices(), 1);
+  EXPECT_EQ(p->Slots()[0].note, 60);
+  // Solo on: the solo channel sounds with "Mute" off; off again: its own "Mute" comes back.
+  p->Channel().Param(0, param::kChSolo)->SetValue(1);
+  p->OnParamChanged(0, &p->Channel(), param::kChSolo);
+  EXPECT_EQ(p->Channel().GetParam(0, param::kChMute), 0);
+  Render(*p, 64, {{0, 0x90, 64, 100}});
+  EXPECT_EQ(p->SoundingVoices(), 2);
+  p->Channel().Param(0, param::kChSolo)->SetValue(0);
+  p->OnParamChanged(0, &p->Channel(), param::kChSolo);
+  EXPECT_EQ(p->Channel().GetParam(0, param::kChMute), 1);
+  p->Channel().Param(0, param::kChMute)->SetValue(0);
+  // "InsChIdx" 05 takes no notes; every message counts as channel 1.
+  p->Channel().Param(0, param::kChInsChIdx)->SetValue(5);
+  Render(*p, 64, {{0, 0x95, 67, 100}});
+  EXPECT_EQ(p->SoundingVoices(), 2);
+  p->Channel().Param(0, param::kChInsChIdx)->SetValue(0);
+  Render(*p, 64, {{0, 0x95, 67, 100}});
+  EXPECT_EQ(p->SoundingVoices(), 3);
+}
+
+// --- Chunks and the shared wave set ---
+
+TEST_F(Fixture, ProgramChunkRendersBitIdenticallyInASecondInstance) {
+  auto a = Make();
+  a->waves[0].Param(0, 1)->SetValue(2);
+  a->waves[1].Param(0, 3)->SetValue(13);
+  a->voices[0].filter.Param(0, 2)->SetValue(2);
+  a->voices[0].filter.Param(0, 3)->SetValue(3000);
+  a->program.Param(0, kSpreadParam)->SetValue(700);
+  auto b = Make();
+  const auto chunk = ProgramChunk(*a);
+  b->setChunk(const_cast<std::uint8_t*>(chunk.data()), static_cast<std::int32_t>(chunk.size()), true);
+  a->setChunk(const_cast<std::uint8_t*>(chunk.data()), static_cast<std::int32_t>(chunk.size()), true);
+  const std::vector<std::array<int, 4>> notes = {{0, 0x90, 48, 100}, {100, 0x90, 55, 90}, {300, 0x90, 64, 80}};
+  const Block first = Render(*a, 2048, notes), second = Render(*b, 2048, notes);
+  EXPECT_EQ(first.left, second.left);
+  EXPECT_EQ(first.right, second.right);
+  // Another instance at another rate builds its own wave set; the tables in use stay as they are.
+  auto c = Make(96000);
+  Render(*c, 512, notes);
+  EXPECT_NE(c->mixes[0].Set(), a->mixes[0].Set());
+  EXPECT_EQ(Render(*a, 2048).left, Render(*b, 2048).left);
+  EXPECT_EQ(b->mixes[0].Set()->rate, 44100.0f);
+}
+
+TEST_F(Fixture, ChorusWithoutWetPassesTheDrySignalAtGainOne) {
+  auto p = Make();
+  SynthModule& m = p->shared.chorus;
+  for (int mode = 0; mode < 2; ++mode) {
+    m.Param(0, 6)->SetValue(0);
+    m.Param(0, 7)->SetValue(mode);
+    Chorus chorus;
+    chorus.Reset(p->Random());
+    chorus.Update(m, 0, 44100);
+    std::vector<float> in(300), left(300, 0.0f), right(300, 0.0f), shared(300, 0.0f);
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(std::sin(i * 0.1));
+    chorus.Process(in.data(), left.data(), right.data(), 300);
+    EXPECT_EQ(left, in);
+    EXPECT_EQ(right, in);
+    Chorus one;
+    one.Reset(p->Random());
+    one.Update(m, 0, 44100);
+    one.Process(in.data(), shared.data(), shared.data(), 300);
+    for (std::size_t i = 0; i < in.size(); ++i) EXPECT_NEAR(shared[i], in[i], 1e-6f);
+  }
+}
+
+// --- Pitch ---
+
+TEST_F(Fixture, PitchFollowsTheTuningTable) {
+  struct Row {
+    const char* name;
+    int note, octave, semitone, cent, range1, range2, track;
+    double expectedNote, factor;
+  };
+  const std::vector<Row> rows = {
+      {"note 36", 36, 0, 0, 0, 0, 0, 1, 36, 1},
+      {"note 60", 60, 0, 0, 0, 0, 0, 1, 60, 1},
+      {"note 69", 69, 0, 0, 0, 0, 0, 1, 69, 1},
+      {"note 96", 96, 0, 0, 0, 0, 0, 1, 96, 1},
+      {"Octave +1", 60, 1, 0, 0, 0, 0, 1, 72, 1},
+      {"Octave -2", 60, -2, 0, 0, 0, 0, 1, 36, 1},
+      {"Semitone +7", 60, 0, 7, 0, 0, 0, 1, 67, 1},
+      {"Semitone -11", 60, 0, -11, 0, 0, 0, 1, 49, 1},
+      {"Cent +50", 60, 0, 0, 50, 0, 0, 1, 60.5, 1},
+      {"Cent -100", 60, 0, 0, -100, 0, 0, 1, 59, 1},
+      {"ranges 4\" and 2\"", 60, 0, 0, 0, 1, 2, 1, 60, 2},
+      {"ranges 32\" and 8\"", 60, 0, 0, 0, -2, 0, 1, 60, 0.25},
+      {"ranges 2\" over 8\"", 60, 0, 0, 0, 2, 0, 1, 60, 4},
+      {"Track off", 72, 0, 0, 0, 0, 0, 0, 24, 1},
+      {"Track off, Octave +2", 90, 2, 0, 0, 0, 0, 0, 48, 1},
+  };
+  TuningTable table;
+  table.Build();
+  for (double rate : {44100.0, 48000.0, 96000.0}) {
+    for (const Row& row : rows) {
+      const auto out = Host(
+          [&](SynthPlugin& p) {
+            Plain(p);
+            auto& tune = p.voices[0].tunes[0];
+            tune.Param(0, 2)->SetValue(row.cent);
+            tune.Param(0, 3)->SetValue(row.octave);
+            tune.Param(0, 4)->SetValue(row.semitone);
+            tune.Param(0, 5)->SetValue(row.track);
+            p.waves[0].Param(0, 2)->SetValue(row.range1);
+            p.waves[0].Param(0, 4)->SetValue(row.range2);
+            p.waves[0].Param(0, 5)->SetValue(0);
+          },
+          {"--note", Note(row.note, 100, 0, 0)}, rate, static_cast<std::size_t>(rate * 0.6));
+      const double expected = table.Frequency(static_cast<float>(row.expectedNote)) * row.factor;
+      const std::size_t n = rate > 50000 ? 16384 : 8192;
+      EXPECT_NEAR(Cents(Frequency(out, expected, rate, static_cast<std::size_t>(rate * 0.2), n), expected), 0, 0.5)
+          << row.name << " at " << rate;
+    }
+  }
+  // "Glo Tune" 450.0 Hz moves every note by the ratio to 440.
+  const auto out = Host(
+      [](SynthPlugin& p) {
+        Plain(p);
+        p.Global().Param(0, param::kGloTune)->SetValue(4500);
+      },
+      {"--note", Note(69, 100, 0, 0)}, 44100, 44100, true);
+  const double expected = table.Frequency(69) * 4500 / 4400;
+  EXPECT_NEAR(Cents(Frequency(out, expected, 44100, 8820), expected), 0, 0.5);
+}
+
+TEST_F(Fixture, PitchBendReachesItsTargetIn8Over110Seconds) {
+  const double rate = 44100, bendAt = 22050, span = 8 / 110.25 * rate;
+  const auto out = Host(Plain, {"--note", Note(81, 100, 0, 0), "--midi", Midi(22050, 0xe0, 127, 127)}, rate, 30000);
+  const double f0 = NoteHz(81);
+  const double wheel = (127 * 128 + 127) / 8192.0 - 1;
+  const double target = 2 * wheel;  // semitones
+  auto semitones = [&](double at) {
+    const std::size_t n = 256;
+    const double f = Frequency(out, f0 * std::exp2(target / 24), rate, static_cast<std::size_t>(at - n / 2 - 16), n, 32);
+    return 12 * std::log2(f / f0);
+  };
+  EXPECT_NEAR(semitones(bendAt - 2000), 0, 0.05);
+  EXPECT_NEAR(semitones(bendAt + span * 0.5), target * 0.5, 0.15);
+  EXPECT_LT(semitones(bendAt + span * 0.8), target * 0.95);
+  EXPECT_NEAR(semitones(bendAt + span + 600), target, 0.05);
+}
+
+}  // namespace
