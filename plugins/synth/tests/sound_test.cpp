@@ -474,4 +474,107 @@ TEST_F(Fixture, PitchBendReachesItsTargetIn8Over110Seconds) {
   EXPECT_NEAR(semitones(bendAt + span + 600), target, 0.05);
 }
 
+// --- Envelopes ---
+
+// The amplitude of a tone near f at sample `at` (Hann window of 256 around it), after the frequency is known.
+double AmplitudeAt(const std::vector<float>& x, double f, double at) {
+  return Amplitude(x, f, 44100, static_cast<std::size_t>(at - 128), 256);
+}
+
+// The envelope as the segment formulas give it, sample by sample (steps of 8 samples).
+struct EnvelopeShape {
+  double a, d, s, f, r;
+  bool curved;
+  double velocityFactor = 1;
+  long offAt;
+  std::vector<double> Levels(long frames) const {
+    const double rate = 44100.0 / 8;
+    std::vector<double> out;
+    double level = 0;
+    auto segment = [&](double target, double seconds, double c, long until) {
+      std::int64_t remaining = std::max<std::int64_t>(1, static_cast<std::int64_t>(seconds * rate));
+      int pieces = 1;
+      const std::int64_t n = static_cast<std::int64_t>(rate * 0.0125);
+      const double ratio = (level + 1) / (target + 1);
+      if (!curved) c = 1;
+      else if (ratio < 0.99 || ratio > 1.01)
+        pieces = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(remaining / double(n) + 0.5), 1, 32));
+      const double start = level;
+      for (int j = 1; j <= pieces; ++j) {
+        const double end = start + (target - start) * (1 - std::pow(std::fabs(1 - double(j) / pieces), 1 / c));
+        const std::int64_t length = std::max<std::int64_t>(1, remaining / (pieces - j + 1));
+        remaining -= length;
+        const double inc = (end - level) / length;
+        for (std::int64_t k = 0; k < length; ++k) {
+          if (static_cast<long>(out.size()) >= until) return;
+          level += inc;
+          for (int i = 0; i < 8; ++i) out.push_back(level);
+        }
+        level = end;
+      }
+    };
+    segment(1.0, a / velocityFactor, 0.71, offAt);
+    segment(s, d, 0.33, offAt);
+    if (f != 0) segment(f > 0 ? 1.0 : 0.0, 10.01 - std::fabs(f), 0.9, offAt);
+    while (static_cast<long>(out.size()) < offAt) out.push_back(level);
+    out.resize(offAt);
+    segment(0.0, r, 0.41, frames);
+    while (static_cast<long>(out.size()) < frames) out.push_back(0.0);
+    return out;
+  }
+};
+
+TEST_F(Fixture, EnvelopeSegmentsFollowTheirFormulas) {
+  struct Row {
+    const char* name;
+    EnvelopeShape shape;
+    int velocity, velocityScale;
+  };
+  // The velocity factor of 127 ("Veloc.Scal" 100): the fourth power of the velocity curve.
+  const double x = 127 * 0.031496 - 2.0;
+  const double e = 1.0 + x * (0.173804692740267 + x * (0.0155045803798573 + 0.000837907344980747 * x));
+  const double fast = e * e * e * e;
+  const std::vector<Row> rows = {
+      {"linear", {0.1, 0.2, 0.5, 0, 0.3, false, 1, 26460}, 127, 0},
+      {"\"Log Decay\"", {0.1, 0.2, 0.5, 0, 0.3, true, 1, 26460}, 127, 0},
+      {"fade down", {0.05, 0.05, 0.8, -9.5, 0.1, false, 1, 30000}, 127, 0},
+      {"fade up", {0.05, 0.05, 0.2, 9.7, 0.1, true, 1, 30000}, 127, 0},
+      {"velocity shortens the attack", {0.4, 0.1, 0.5, 0, 0.1, false, fast, 30000}, 127, 100},
+  };
+  for (const Row& row : rows) {
+    const auto out = Host(
+        [&](SynthPlugin& p) {
+          Plain(p);
+          auto& env = p.voices[0].ampEnvelope;
+          env.Param(0, 1)->SetValue(static_cast<int>(std::lround(row.shape.a * 1000)));
+          env.Param(0, 2)->SetValue(static_cast<int>(std::lround(row.shape.d * 1000)));
+          env.Param(0, 3)->SetValue(static_cast<int>(std::lround(row.shape.s * 1000)));
+          env.Param(0, 4)->SetValue(static_cast<int>(std::lround(row.shape.f * 100)));
+          env.Param(0, 5)->SetValue(static_cast<int>(std::lround(row.shape.r * 1000)));
+          env.Param(0, 7)->SetValue(row.velocityScale);
+          env.Param(0, 9)->SetValue(row.shape.curved ? 1 : 0);
+        },
+        {"--note", Note(81, row.velocity, 0, row.shape.offAt)}, 44100, 44100);
+    const std::vector<double> want = row.shape.Levels(44100);
+    const double f = NoteHz(81);
+    const double scale = 0.35;  // oscillator share 0.5 x main level 0.7 at velocity 127
+    int checked = 0;
+    for (long t = 400; t < 43000; t += 150) {
+      const double got = AmplitudeAt(out, f, static_cast<double>(t)) / scale;
+      // Within one 8-sample step of the formula (the window sees the slope around t).
+      double low = 1e9, high = -1e9;
+      for (long u = t - 10; u <= t + 10; ++u) {
+        low = std::min(low, want[u]);
+        high = std::max(high, want[u]);
+      }
+      // Corners are rounded by the window; check where the formula is straight.
+      if (std::fabs(want[t - 128] + want[t + 128] - 2 * want[t]) > 2e-3) continue;
+      ++checked;
+      EXPECT_GE(got, low - 0.006) << row.name << " at " << t;
+      EXPECT_LE(got, high + 0.006) << row.name << " at " << t;
+    }
+    EXPECT_GT(checked, 100) << row.name;
+  }
+}
+
 }  // namespace
