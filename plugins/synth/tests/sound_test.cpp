@@ -577,4 +577,138 @@ TEST_F(Fixture, EnvelopeSegmentsFollowTheirFormulas) {
   }
 }
 
+// --- Filter ---
+
+// The state-variable response at w (radians per sample) for coefficient g and damping d of the first
+// stage; the 24 dB types run the second stage undamped on the first one's output.
+std::complex<double> SvResponse(int type, double g, double d, double w) {
+  const std::complex<double> z1 = std::polar(1.0, -w), u = 1.0 - z1;
+  auto stage = [&](double damping, std::complex<double>& h, std::complex<double>& b, std::complex<double>& l) {
+    const std::complex<double> den = u * u + z1 * (g * g + damping * g * u);
+    h = u * u / den;
+    b = g * u / den;
+    l = g * g / den;
+  };
+  std::complex<double> h1, b1, l1, h2, b2, l2;
+  stage(d, h1, b1, l1);
+  stage(1.0, h2, b2, l2);
+  switch (type) {
+    case 1: return l1;
+    case 2: return l1 * l2;
+    case 3: return h1;
+    case 5: return b1;
+    default: return 0;
+  }
+}
+
+TEST_F(Fixture, FilterTypesMatchTheStateVariableResponse) {
+  const int note = 45, cutoff = 2000, resonance = 50;
+  auto sound = [&](int type, bool on) {
+    return [=](SynthPlugin& p) {
+      Plain(p);
+      p.waves[0].Param(0, 1)->SetValue(2);  // Sawtooth
+      p.program.Param(0, kEnvDepth)->SetValue(0);
+      auto& filter = p.voices[0].filter;
+      filter.Param(0, 1)->SetValue(on ? 1 : 0);
+      filter.Param(0, 2)->SetValue(type);
+      filter.Param(0, 3)->SetValue(cutoff);
+      filter.Param(0, 4)->SetValue(resonance);
+    };
+  };
+  // The Part's f and q from "Cutoff" and "Resonance".
+  const double c = 1 - std::log2(1 / (cutoff / 20000.0)) / 8, x = 10 * c - 5;
+  const double pp = 1 + x * (0.174502948013078 + x * (0.0157739370387826 + 0.00082312050791077 * x));
+  const double f = pp * pp * pp * pp / 32, g = f * (2 - f);
+  const double r = resonance / 100.0 * 0.9, d = 1 - r * (2 - r);
+  const std::vector<std::string> notes = {"--note", Note(note, 127, 0, 0)};
+  const auto dry = Host(sound(1, false), notes, 44100, 44100);
+  const double f0 = NoteHz(note);
+  const std::size_t start = 30000, n = 12000;
+  const double fundamental = Amplitude(dry, f0, 44100, start, n);
+  // "Fil Type" offers LP12, LP24, BP12 and HP12.
+  for (int type : {1, 2, 5, 3}) {
+    const auto wet = Host(sound(type, true), notes, 44100, 44100);
+    int checked = 0;
+    for (int h = 1; h <= 40; ++h) {
+      const double in = Amplitude(dry, h * f0, 44100, start, n), got = Amplitude(wet, h * f0, 44100, start, n);
+      const double want = in * std::abs(SvResponse(type, g, d, 2 * kPi * h * f0 / 44100));
+      if (want < fundamental * 1e-3 || in < fundamental * 1e-3) continue;
+      ++checked;
+      EXPECT_NEAR(20 * std::log10(got / want), 0, 0.5) << "type " << type << " harmonic " << h;
+    }
+    EXPECT_GT(checked, 10) << "type " << type;
+  }
+  // The filter works only above 22000 Hz.
+  for (const auto& [rate, sounds] : {std::pair{22000.0, false}, std::pair{22050.0, true}}) {
+    const auto out = Host(sound(1, true), notes, rate, 11025);
+    float peak = 0;
+    for (float v : out) peak = std::max(peak, std::fabs(v));
+    EXPECT_EQ(peak > 0.01f, sounds) << rate << " Hz: peak " << peak;
+  }
+}
+
+// --- Modulators ---
+
+// The frequency of a vibrato: the pitch track every 5 ms, its mean crossings counted.
+double VibratoRate(const std::vector<float>& out, double f0, double from, double to) {
+  std::vector<double> track;
+  for (double t = from; t < to; t += 0.005) track.push_back(Frequency(out, f0, 44100, std::size_t(t * 44100), 512, 64));
+  double mean = 0;
+  for (double v : track) mean += v / track.size();
+  int crossings = 0;
+  double first = -1, last = -1;
+  for (std::size_t i = 1; i < track.size(); ++i)
+    if (track[i - 1] < mean && track[i] >= mean) {
+      const double t = from + 0.005 * i;
+      if (first < 0) first = t;
+      else ++crossings;
+      last = t;
+    }
+  return crossings / (last - first);
+}
+
+TEST_F(Fixture, SyncedLfoThroughTheMatrixFollowsTheTempo) {
+  const Sound vibrato = [](SynthPlugin& p) {
+    Plain(p);
+    p.program.Param(0, param::kModSource)->SetValue(16);  // LFO 1
+    p.program.Param(0, param::kModDest)->SetValue(2);     // Pitch Osc 1
+    p.program.Param(0, param::kModAmount)->SetValue(100);  // 0.01 pitch units
+    auto& lfo = p.voices[0].lfos[0];
+    lfo.Param(0, 5)->SetValue(7);    // " 1/4 "
+    lfo.Param(0, 3)->SetValue(300);  // 3.00 Hz when free
+  };
+  const double f0 = NoteHz(81);
+  const auto at120 = Host(vibrato, {"--note", Note(81, 127, 0, 0), "--tempo", "120"}, 44100, 2 * 44100);
+  EXPECT_NEAR(VibratoRate(at120, f0, 0.1, 1.9), 2.0, 0.05);
+  const auto at5 = Host(vibrato, {"--note", Note(81, 127, 0, 0), "--tempo", "5"}, 44100, 2 * 44100);
+  EXPECT_NEAR(VibratoRate(at5, f0, 0.1, 1.9), 3.0, 0.08);
+  // The depth: 0.01 pitch units are 0.48 semitones each way.
+  double high = 0;
+  for (double t = 0.1; t < 1.0; t += 0.005) high = std::max(high, Frequency(at120, f0, 44100, std::size_t(t * 44100), 512, 64));
+  EXPECT_NEAR(12 * std::log2(high / f0), 0.48, 0.05);
+}
+
+TEST_F(Fixture, GlideWithRateTakesAQuarterOfTheTimeForAnOctave) {
+  for (int constant : {0, 1}) {
+    const auto out = Host(
+        [&](SynthPlugin& p) {
+          Plain(p);
+          auto& glide = p.voices[0].glide;
+          glide.Param(0, 1)->SetValue(3);  // "On "
+          glide.Param(0, 3)->SetValue(1000);
+          glide.Param(0, 4)->SetValue(constant);
+        },
+        {"--note", Note(57, 127, 0, 4410), "--note", Note(69, 127, 8820, 0)}, 44100, 2 * 44100);
+    const double seconds = constant == 1 ? 0.25 : 1.0, f0 = NoteHz(69);
+    auto semitones = [&](double t) {
+      const double guess = f0 * std::exp2(-std::max(0.0, 1 - t / seconds));
+      return 12 * std::log2(Frequency(out, guess, 44100, std::size_t((0.2 + t) * 44100 - 256), 512, 64) / f0);
+    };
+    const char* name = constant ? "Rate" : "Time";
+    EXPECT_NEAR(semitones(seconds * 0.5), -6, 0.3) << name;
+    EXPECT_LT(semitones(seconds * 0.8), -1.5) << name;
+    EXPECT_NEAR(semitones(seconds + 0.02), 0, 0.05) << name;
+  }
+}
+
 }  // namespace
