@@ -113,11 +113,14 @@ std::string Midi(long frame, int status, int d1, int d2) {
 
 // Hann-windowed single-frequency analysis: the complex amplitude of a component at f.
 std::complex<double> Bin(const std::vector<float>& x, double f, double rate, std::size_t start, std::size_t n) {
-  std::complex<double> sum = 0;
+  std::complex<double> sum = 0, turn = 1;
+  const std::complex<double> step = std::polar(1.0, -2 * kPi * f / rate);
   double weight = 0;
   for (std::size_t i = 0; i < n && start + i < x.size(); ++i) {
     const double w = 0.5 - 0.5 * std::cos(2 * kPi * (i + 0.5) / n);
-    sum += w * x[start + i] * std::polar(1.0, -2 * kPi * f * static_cast<double>(i) / rate);
+    sum += w * x[start + i] * turn;
+    turn *= step;
+    if (i % 1024 == 1023) turn /= std::abs(turn);
     weight += w;
   }
   return 2.0 * sum / weight;
@@ -709,6 +712,136 @@ TEST_F(Fixture, GlideWithRateTakesAQuarterOfTheTimeForAnOctave) {
     EXPECT_LT(semitones(seconds * 0.8), -1.5) << name;
     EXPECT_NEAR(semitones(seconds + 0.02), 0, 0.05) << name;
   }
+}
+
+// --- Spectra of the wave set ---
+
+// The harmonic divisors of the wave recipes (0: no such harmonic).
+double RecipeDivisor(int wave, int h) {
+  const double x = h;
+  const bool odd = h % 2 == 1;
+  auto m = [&](std::initializer_list<std::pair<int, double>> table) {
+    for (const auto& [k, v] : table)
+      if (k == h) return v;
+    return 1.0;
+  };
+  auto grouped = [&](int first, int last, int stride, auto pick) {
+    for (int k = first; k <= last; k += stride)
+      if (double b = pick(k); b != 0) return b;
+    return 0.0;
+  };
+  switch (wave) {
+    case 0: return h == 1 ? 1 : 0;
+    case 1: return odd && h <= 255 ? x * x : 0;
+    case 2: return h <= 255 ? x : 0;
+    case 3: return odd && h <= 253 ? x : 0;
+    case 4: return grouped(3, 251, 4, [&](int k) { return h == k - 2 ? k - 2.0 : h == k || h == k + 1 ? double(k) : 0.0; });
+    case 5: return odd && h <= 253 ? std::sqrt(x) : 0;
+    case 6: return !odd && h <= 252 ? std::sqrt(x) : 0;
+    case 7: return !odd && h <= 252 ? x * x : 0;
+    case 8: return !odd && h <= 252 ? x : 0;
+    case 9: return h <= 255 ? x * m({{3, 0.1}, {10, 0.1}, {5, 0.3}, {6, 0.3}, {7, 0.5}, {9, 0.5}}) : 0;
+    case 10: return h <= 255 ? x * m({{2, 0.5}, {4, 0.3}, {6, 2}, {7, 2.5}, {9, 1.5}}) : 0;
+    case 11: return h <= 255 ? x * m({{3, 0.3}, {10, 0.3}, {5, 0.5}, {6, 0.5}, {7, 0.7}, {9, 0.7}}) : 0;
+    case 12:
+      return grouped(6, 254, 4, [&](int k) {
+        return h == k - 5 ? k - 5.0 : h == k - 4 ? k - 1.0 : h == k - 3 || h == k - 2 ? double(k) : 0.0;
+      });
+    case 13: return h <= 255 ? std::sqrt(x) : 0;
+    case 14:
+    case 15: {
+      const double a[6] = {1.1, 1.2, 1.1, 0.9, 0.7, 0.5}, b[6] = {1.2, 1.4, 1.2, 0.8, 0.4, 0.2};
+      return grouped(1, 247, 6, [&](int g) { return h >= g && h <= g + 5 ? (wave == 14 ? a : b)[h - g] * g : 0.0; });
+    }
+    case 16: return h > 255 ? 0 : h <= 31 ? x : (std::abs(40 - h) + 1) * 4.0;
+    case 17: return h > 255 ? 0 : h <= 31 ? x : (std::abs(50 - h) + 1) * 1.8;
+    case 18: return h > 255 ? 0 : x * (h % 8 == 1 || h % 8 == 3 ? 0.7 : h % 8 == 5 || h % 8 == 7 ? 1.4 : 1.0);
+    case 19: return h > 255 ? 0 : odd ? x : x * x;
+    case 20: return h <= 255 ? std::pow(x, 1.25) : 0;
+    case 21: return h <= 256 ? x * x : 0;
+    case 22: return h > 255 ? 0 : odd ? x * x : x;
+    case 23: return h <= 255 ? 2 * x * x : 0;
+    case 24: return h <= 255 ? x * x * x : 0;
+    case 25: return h > 255 ? 0 : h <= 9 ? x : x * x;
+    case 26: return h > 255 ? 0 : h <= 3 ? x : x * x;
+    case 27: return h <= 8 ? x : 0;
+    case 28: return h <= 4 ? x : 0;
+    case 29: return h <= 2 ? x : 0;
+    default: return 0;
+  }
+}
+
+// What the renderer does to harmonic h of a table played at f0: linear interpolation in the table, then
+// the half-rate output whose in-between samples are the mean of their neighbours.
+double RendererResponse(int h, double f0, double rate) {
+  const double v = kPi * h / 1024;
+  const double interpolation = std::pow(std::sin(v) / v, 2);
+  return interpolation * std::pow(std::cos(kPi * h * f0 / rate), 2);
+}
+
+TEST_F(Fixture, WaveSpectraFollowTheRecipes) {
+  const double rate = 44100;
+  TuningTable table;
+  table.Build();
+  for (int wave = 0; wave < 30; ++wave) {
+    for (int note : {36, 84}) {
+      const auto out = Host(
+          [&](SynthPlugin& p) {
+            Plain(p);
+            p.waves[0].Param(0, 1)->SetValue(wave);
+            p.waves[0].Param(0, 5)->SetValue(0);
+          },
+          {"--note", Note(note, 127, 0, 0)}, rate, 44100);
+      const double f0 = table.Frequency(static_cast<float>(note));
+      // The zone of the table note (one octave up): harmonics below 0.475 of the rate over its frequency.
+      const int zoneNote = std::clamp(53 + 3 * ((std::clamp(note + 12, 53, 113) - 53 + 2) / 3), 53, 113);
+      const int limit = static_cast<int>(rate / (8.175798915643707 * std::exp2(zoneNote / 12.0)) * 0.475);
+      std::vector<double> want(512, 0.0);
+      double strongest = 0;
+      for (int h = 1; h < limit && h <= 511; ++h) {
+        const double b = RecipeDivisor(wave, h);
+        if (b == 0) continue;
+        want[h] = std::pow(std::cos((h - 1) * kPi / 512), 2) / std::fabs(b) * RendererResponse(h, f0, rate);
+        strongest = std::max(strongest, want[h]);
+      }
+      std::vector<double> got(512, 0.0);
+      double gotStrongest = 0;
+      int reference = 0;
+      for (int h = 1; h < limit && h <= 511; ++h) {
+        if (want[h] < strongest * 1e-3) continue;
+        got[h] = Amplitude(out, h * f0, rate, 11025, 32768);
+        if (want[h] == strongest && !reference) {
+          reference = h;
+          gotStrongest = got[h];
+        }
+      }
+      for (int h = 1; h < limit && h <= 511; ++h) {
+        if (want[h] < strongest * 1e-3) continue;
+        EXPECT_NEAR(20 * std::log10((got[h] / gotStrongest) / (want[h] / strongest)), 0, 0.5)
+            << "wave " << wave << " note " << note << " harmonic " << h;
+      }
+      // Harmonics the recipe leaves out stay below -60 dB.
+      for (int h = 1; h < std::min(limit, 40); ++h) {
+        if (RecipeDivisor(wave, h) != 0) continue;
+        EXPECT_LT(Amplitude(out, h * f0, rate, 11025, 32768), gotStrongest * 1e-3)
+            << "wave " << wave << " note " << note << " harmonic " << h;
+      }
+    }
+  }
+}
+
+TEST_F(Fixture, RangesAnOctaveApartAtBalance50MixEvenly) {
+  const auto out = Host(
+      [](SynthPlugin& p) {
+        Plain(p);
+        p.waves[0].Param(0, 2)->SetValue(0);  // 8"
+        p.waves[0].Param(0, 4)->SetValue(1);  // 4"
+        p.waves[0].Param(0, 5)->SetValue(50);
+      },
+      {"--note", Note(60, 127, 0, 0)});
+  const double f0 = NoteHz(60);
+  const double ratio = Amplitude(out, 2 * f0, 44100, 11025, 16384) / Amplitude(out, f0, 44100, 11025, 16384);
+  EXPECT_NEAR(20 * std::log10(ratio / (RendererResponse(2, f0, 44100) / RendererResponse(1, f0, 44100))), 0, 0.1);
 }
 
 }  // namespace
