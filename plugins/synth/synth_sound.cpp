@@ -502,23 +502,45 @@ void Lfo::Publish() {
   const double w = std::clamp(wave_.out.value + wave_.out.inc * static_cast<double>(length), -1.0, 1.0);
   const double f = std::clamp(fade_.value + fade_.inc * static_cast<double>(length), -0.01, 1.01);
   out.value = now;
-  out.steps = length;
+  out.steps = published_ = length;
   out.inc = (w * f - now) / static_cast<double>(length);
+}
+
+void Lfo::Advance(std::int64_t steps) {
+  wave_.out.value += wave_.out.inc * static_cast<double>(steps);
+  fade_.value += fade_.inc * static_cast<double>(steps);
+  wave_.out.steps -= steps;
+  fade_.steps -= steps;
 }
 
 void Lfo::Next(double speed) {
   // The published segment ran out: advance the wave and the fade by its length.
-  const std::int64_t length = std::max<std::int64_t>(1, std::min(wave_.out.steps, fade_.steps));
-  wave_.out.value += wave_.out.inc * static_cast<double>(length);
-  fade_.value += fade_.inc * static_cast<double>(length);
-  wave_.out.steps -= length;
-  fade_.steps -= length;
+  Advance(published_);
   if (wave_.out.steps < 1) wave_.Next(speed);
   if (fade_.steps < 1) FadeStage(fadeStage_ + 1);
   Publish();
 }
 
+void Lfo::Retime(double delta) {
+  const std::int64_t elapsed = published_ - out.steps;
+  if (elapsed < 0 || !m_) return;
+  const double value = out.value;
+  Advance(elapsed);
+  ModOut& w = wave_.out;
+  if (w.steps >= 1) {
+    const double target = w.value + w.inc * static_cast<double>(w.steps);
+    w.steps = std::max<std::int64_t>(1, static_cast<std::int64_t>(static_cast<double>(w.steps) * std::exp2(-2 * delta)));
+    w.inc = std::clamp((target - w.value) / static_cast<double>(w.steps), -2.0, 2.0);
+  }
+  if (fade_.steps < 1) FadeStage(fadeStage_ + 1);
+  Publish();
+  const double target = out.value + out.inc * static_cast<double>(out.steps);
+  out.value = value;
+  out.inc = (target - value) / static_cast<double>(out.steps);
+}
+
 void Lfo::Stretch() {
+  ++published_;
   out.Stretch();
   wave_.out.Stretch();
   if (fade_.steps < kForever) fade_.Stretch();
@@ -933,6 +955,11 @@ void Voice::Render(SynthPlugin& p, InstrumentModuleSet& set, const ChannelState&
     glide_.out.steps -= run;
     fil_.out.steps -= run;
     lfo1_.out.steps -= run;
+    const float speed = std::clamp(dest_[12], -2.0f, 2.0f);
+    if (speed != lfoSpeed_ && lfo1_.out.steps >= 1) {
+      lfo1_.Retime(speed - lfoSpeed_);
+      lfoSpeed_ = speed;
+    }
     if (amp_.out.steps < 1) amp_.Next();
     if (glide_.out.steps < 1) glide_.Next();
     if (fil_.out.steps < 1) fil_.Next();

@@ -125,11 +125,15 @@ class Lfo {
               bool useShared, SynthRandom& random);
   void Next(double speed);
   void Stretch();
+  // The speed offset changed by `delta` while a segment runs: the rest of the wave's segment is re-timed.
+  void Retime(double delta);
   ModOut out;
 
  private:
   void FadeStage(int stage);
   void Publish();
+  void Advance(std::int64_t steps);
+  std::int64_t published_ = 1;
   LfoWave wave_;
   ModOut fade_;
   int fadeStage_ = 3;

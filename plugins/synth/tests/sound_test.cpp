@@ -685,6 +685,16 @@ TEST_F(Fixture, SyncedLfoThroughTheMatrixFollowsTheTempo) {
   EXPECT_NEAR(VibratoRate(at120, f0, 0.1, 1.9), 2.0, 0.05);
   const auto at5 = Host(vibrato, {"--note", Note(81, 127, 0, 0), "--tempo", "5"}, 44100, 2 * 44100);
   EXPECT_NEAR(VibratoRate(at5, f0, 0.1, 1.9), 3.0, 0.08);
+  // The modulation wheel onto "LFO 1 Speed" by 0.5: segments of 2^-1 the length, twice the rate.
+  const auto faster = Host(
+      [&](SynthPlugin& p) {
+        vibrato(p);
+        p.program.Param(0, param::kModSource + 1)->SetValue(6);
+        p.program.Param(0, param::kModDest + 1)->SetValue(12);
+        p.program.Param(0, param::kModAmount + 1)->SetValue(5000);
+      },
+      {"--midi", Midi(0, 0xb0, 1, 127), "--note", Note(81, 127, 0, 0)}, 44100, 2 * 44100);
+  EXPECT_NEAR(VibratoRate(faster, f0, 0.1, 1.9), 4.0, 0.1);
   // The depth: 0.01 pitch units are 0.48 semitones each way.
   double high = 0;
   for (double t = 0.1; t < 1.0; t += 0.005) high = std::max(high, Frequency(at120, f0, 44100, std::size_t(t * 44100), 512, 64));
