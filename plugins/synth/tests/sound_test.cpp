@@ -50,7 +50,7 @@ void Plain(SynthPlugin& p) {
   p.voices[0].filter.Param(0, 1)->SetValue(0);
 }
 
-struct Fixture : ::testing::Test {
+struct SynthSound : ::testing::Test {
   void SetUp() override {
     dir_ = fs::path(::testing::TempDir()) / ("synth_sound_" + std::to_string(getpid()));
     fs::create_directories(dir_);
@@ -181,7 +181,7 @@ bool IsSilencePattern(const std::vector<float>& x, std::size_t from = 0, std::si
 
 // --- Events and segments ---
 
-TEST_F(Fixture, SegmentsAreCutAtEventsAndAtMost512Frames) {
+TEST_F(SynthSound, SegmentsAreCutAtEventsAndAtMost512Frames) {
   auto p = Make();
   Render(*p, 37, {{0, 0x90, 60, 100}, {10, 0x90, 64, 100}, {36, 0x90, 67, 100}});
   EXPECT_EQ(p->LastSegments(), (std::vector<int>{10, 26, 1}));
@@ -194,13 +194,13 @@ TEST_F(Fixture, SegmentsAreCutAtEventsAndAtMost512Frames) {
   EXPECT_EQ(p->QueuedEvents(), 0);
 }
 
-TEST_F(Fixture, NoNotesWriteTheSilencePatternExactly) {
+TEST_F(SynthSound, NoNotesWriteTheSilencePatternExactly) {
   const std::vector<float> out = Host(Plain, {"--block", "512"}, 44100, 3000);
   ASSERT_EQ(out.size(), 3000u);
   EXPECT_TRUE(IsSilencePattern(out));
 }
 
-TEST_F(Fixture, AVoiceIsFreedAtTheEndOfTheSegmentItsEnvelopeEnds) {
+TEST_F(SynthSound, AVoiceIsFreedAtTheEndOfTheSegmentItsEnvelopeEnds) {
   auto p = Make();
   Plain(*p);
   Render(*p, 64, {{0, 0x90, 69, 100}});
@@ -239,7 +239,7 @@ std::vector<int> Range(int from, int to) {
   return r;
 }
 
-TEST_F(Fixture, FloodsNeverSoundMoreThanTheVoiceLimit) {
+TEST_F(SynthSound, FloodsNeverSoundMoreThanTheVoiceLimit) {
   {
     std::vector<std::string> args;
     for (int i = 0; i < 32; ++i) args.insert(args.end(), {"--note", Note(40 + i, 100, 100L * i, 0)});
@@ -269,7 +269,7 @@ TEST_F(Fixture, FloodsNeverSoundMoreThanTheVoiceLimit) {
   }
 }
 
-TEST_F(Fixture, StealOrderForOneChannel) {
+TEST_F(SynthSound, StealOrderForOneChannel) {
   const Sound longRelease = [](SynthPlugin& p) {
     Plain(p);
     p.voices[0].ampEnvelope.Param(0, 5)->SetValue(10000);
@@ -305,7 +305,7 @@ TEST_F(Fixture, StealOrderForOneChannel) {
   }
 }
 
-TEST_F(Fixture, PedalKeeps24NotesAndReleasesTheRestAtOnce) {
+TEST_F(SynthSound, PedalKeeps24NotesAndReleasesTheRestAtOnce) {
   std::vector<std::string> args = {"--midi", Midi(0, 0xb0, 64, 127)};
   for (int i = 0; i < 25; ++i)
     args.insert(args.end(), {"--midi", Midi(100L * i + 10, 0x90, 40 + i, 100), "--midi",
@@ -317,7 +317,7 @@ TEST_F(Fixture, PedalKeeps24NotesAndReleasesTheRestAtOnce) {
   ExpectPresence(out, {{}, Range(53, 64)}, 31000, 20000, "pedal up");
 }
 
-TEST_F(Fixture, ControllerReleasesAllNotes) {
+TEST_F(SynthSound, ControllerReleasesAllNotes) {
   std::vector<std::string> args;
   for (int i = 0; i < 5; ++i) args.insert(args.end(), {"--note", Note(50 + 3 * i, 100, 0, 0)});
   args.insert(args.end(), {"--midi", Midi(20000, 0xb0, 123, 0)});
@@ -326,7 +326,7 @@ TEST_F(Fixture, ControllerReleasesAllNotes) {
   ExpectPresence(out, {{}, {50, 53, 56, 59, 62}}, 22000, 16384, "after");
 }
 
-TEST_F(Fixture, MuteSoloAndMidiChannel) {
+TEST_F(SynthSound, MuteSoloAndMidiChannel) {
   auto p = Make();
   Plain(*p);
   Render(*p, 64, {{0, 0x90, 60, 100}});
@@ -356,7 +356,7 @@ TEST_F(Fixture, MuteSoloAndMidiChannel) {
 
 // --- Chunks and the shared wave set ---
 
-TEST_F(Fixture, ProgramChunkRendersBitIdenticallyInASecondInstance) {
+TEST_F(SynthSound, ProgramChunkRendersBitIdenticallyInASecondInstance) {
   auto a = Make();
   a->waves[0].Param(0, 1)->SetValue(2);
   a->waves[1].Param(0, 3)->SetValue(13);
@@ -379,7 +379,7 @@ TEST_F(Fixture, ProgramChunkRendersBitIdenticallyInASecondInstance) {
   EXPECT_EQ(b->mixes[0].Set()->rate, 44100.0f);
 }
 
-TEST_F(Fixture, ChorusWithoutWetPassesTheDrySignalAtGainOne) {
+TEST_F(SynthSound, ChorusWithoutWetPassesTheDrySignalAtGainOne) {
   auto p = Make();
   SynthModule& m = p->shared.chorus;
   for (int mode = 0; mode < 2; ++mode) {
@@ -403,7 +403,7 @@ TEST_F(Fixture, ChorusWithoutWetPassesTheDrySignalAtGainOne) {
 
 // --- Pitch ---
 
-TEST_F(Fixture, PitchFollowsTheTuningTable) {
+TEST_F(SynthSound, PitchFollowsTheTuningTable) {
   struct Row {
     const char* name;
     int note, octave, semitone, cent, range1, range2, track;
@@ -460,7 +460,7 @@ TEST_F(Fixture, PitchFollowsTheTuningTable) {
   EXPECT_NEAR(Cents(Frequency(out, expected, 44100, 8820), expected), 0, 0.5);
 }
 
-TEST_F(Fixture, PitchBendReachesItsTargetIn8Over110Seconds) {
+TEST_F(SynthSound, PitchBendReachesItsTargetIn8Over110Seconds) {
   const double rate = 44100, bendAt = 22050, span = 8 / 110.25 * rate;
   const auto out = Host(Plain, {"--note", Note(81, 100, 0, 0), "--midi", Midi(22050, 0xe0, 127, 127)}, rate, 30000);
   const double f0 = NoteHz(81);
@@ -527,7 +527,7 @@ struct EnvelopeShape {
   }
 };
 
-TEST_F(Fixture, EnvelopeSegmentsFollowTheirFormulas) {
+TEST_F(SynthSound, EnvelopeSegmentsFollowTheirFormulas) {
   struct Row {
     const char* name;
     EnvelopeShape shape;
@@ -604,7 +604,7 @@ std::complex<double> SvResponse(int type, double g, double d, double w) {
   }
 }
 
-TEST_F(Fixture, FilterTypesMatchTheStateVariableResponse) {
+TEST_F(SynthSound, FilterTypesMatchTheStateVariableResponse) {
   const int note = 45, cutoff = 2000, resonance = 50;
   auto sound = [&](int type, bool on) {
     return [=](SynthPlugin& p) {
@@ -670,7 +670,7 @@ double VibratoRate(const std::vector<float>& out, double f0, double from, double
   return crossings / (last - first);
 }
 
-TEST_F(Fixture, SyncedLfoThroughTheMatrixFollowsTheTempo) {
+TEST_F(SynthSound, SyncedLfoThroughTheMatrixFollowsTheTempo) {
   const Sound vibrato = [](SynthPlugin& p) {
     Plain(p);
     p.program.Param(0, param::kModSource)->SetValue(16);  // LFO 1
@@ -701,7 +701,7 @@ TEST_F(Fixture, SyncedLfoThroughTheMatrixFollowsTheTempo) {
   EXPECT_NEAR(12 * std::log2(high / f0), 0.48, 0.05);
 }
 
-TEST_F(Fixture, GlideWithRateTakesAQuarterOfTheTimeForAnOctave) {
+TEST_F(SynthSound, GlideWithRateTakesAQuarterOfTheTimeForAnOctave) {
   for (int constant : {0, 1}) {
     const auto out = Host(
         [&](SynthPlugin& p) {
@@ -789,7 +789,7 @@ double RendererResponse(int h, double f0, double rate) {
   return interpolation * std::pow(std::cos(kPi * h * f0 / rate), 2);
 }
 
-TEST_F(Fixture, WaveSpectraFollowTheRecipes) {
+TEST_F(SynthSound, WaveSpectraFollowTheRecipes) {
   const double rate = 44100;
   TuningTable table;
   table.Build();
@@ -840,7 +840,7 @@ TEST_F(Fixture, WaveSpectraFollowTheRecipes) {
   }
 }
 
-TEST_F(Fixture, RangesAnOctaveApartAtBalance50MixEvenly) {
+TEST_F(SynthSound, RangesAnOctaveApartAtBalance50MixEvenly) {
   const auto out = Host(
       [](SynthPlugin& p) {
         Plain(p);
