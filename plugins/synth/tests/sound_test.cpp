@@ -543,6 +543,8 @@ TEST_F(SynthSound, EnvelopeSegmentsFollowTheirFormulas) {
       {"fade down", {0.05, 0.05, 0.8, -9.5, 0.1, false, 1, 30000}, 127, 0},
       {"fade up", {0.05, 0.05, 0.2, 9.7, 0.1, true, 1, 30000}, 127, 0},
       {"velocity shortens the attack", {0.4, 0.1, 0.5, 0, 0.1, false, fast, 30000}, 127, 100},
+      {"\"S Level\" 1.0 holds", {0.05, 0.05, 1.0, 0, 0.1, true, 1, 30000}, 127, 0},
+      {"\"F Time\" -10.00 fades out in 0.01 s", {0.05, 0.05, 0.7, -10, 0.1, false, 1, 30000}, 127, 0},
   };
   for (const Row& row : rows) {
     const auto out = Host(
@@ -852,6 +854,149 @@ TEST_F(SynthSound, RangesAnOctaveApartAtBalance50MixEvenly) {
   const double f0 = NoteHz(60);
   const double ratio = Amplitude(out, 2 * f0, 44100, 11025, 16384) / Amplitude(out, f0, 44100, 11025, 16384);
   EXPECT_NEAR(20 * std::log10(ratio / (RendererResponse(2, f0, 44100) / RendererResponse(1, f0, 44100))), 0, 0.1);
+}
+
+TEST_F(SynthSound, GlideModes) {
+  struct Row {
+    const char* name;
+    int mode, bend;
+    bool overlap;
+    double startSemitones;  // where the second note starts, against its own pitch
+  };
+  const std::vector<Row> rows = {
+      {"\"Off \"", 0, 0, true, 0},
+      {"\"Bend\" +12", 1, 12, false, 12},
+      {"\"Held\" without a held key", 2, 0, false, 0},
+      {"\"Held\" with a held key", 2, 0, true, -12},
+      {"\"On \" without a held key", 3, 0, false, -12},
+  };
+  for (const Row& row : rows) {
+    const auto out = Host(
+        [&](SynthPlugin& p) {
+          Plain(p);
+          auto& glide = p.voices[0].glide;
+          glide.Param(0, 1)->SetValue(row.mode);
+          glide.Param(0, 2)->SetValue(row.bend);
+          glide.Param(0, 3)->SetValue(1000);
+        },
+        {"--note", Note(57, 127, 0, row.overlap ? 20000 : 4410), "--note", Note(69, 127, 8820, 0)}, 44100, 44100);
+    const double f0 = NoteHz(69), guess = f0 * std::exp2(row.startSemitones / 12);
+    const double start = 12 * std::log2(Frequency(out, guess, 44100, 8820 + 64, 512, 64) / f0);
+    EXPECT_NEAR(start, row.startSemitones, 0.5) << row.name;
+  }
+}
+
+TEST_F(SynthSound, SpreadLowersTheSecondOscillatorToItsFiveVoices) {
+  auto level = [&](int spread) {
+    const auto out = Host(
+        [&](SynthPlugin& p) {
+          Plain(p);
+          p.program.Param(0, kOscBal)->SetValue(100);  // oscillator 2 alone
+          p.program.Param(0, kSpreadParam)->SetValue(spread);
+        },
+        {"--note", Note(69, 127, 0, 0)}, 44100, 8192);
+    return Amplitude(out, NoteHz(69), 44100, 2048, 4096);
+  };
+  // Five sub-oscillators starting in phase at 0.3 of the share: 1.5 times the single one at first.
+  EXPECT_NEAR(level(1) / level(0), 1.5, 0.01);
+  // Oscillator 2 alone at full share: 0.5 of the main level 0.7.
+  EXPECT_NEAR(level(0), 0.35, 0.005);
+}
+
+TEST_F(SynthSound, ChorusRunsOnForATenthOfASecondAfterTheLastVoice) {
+  auto p = Make();
+  Render(*p, 512, {{0, 0x90, 69, 127}});
+  Render(*p, 512, {{0, 0x80, 69, 0}});
+  int block = 0;
+  while (p->SoundingVoices() > 0 && block < 100) {
+    Render(*p, 512);
+    ++block;
+  }
+  ASSERT_LT(block, 100);
+  // 4410 frames of tail: eight blocks still pass the chorus, then the outputs keep the bare pattern.
+  int running = 0;
+  for (int i = 0; i < 12; ++i) running += IsSilencePattern(Render(*p, 512).left) ? 0 : 1;
+  EXPECT_EQ(running, 9);
+}
+
+TEST_F(SynthSound, DistortionKernels) {
+  std::vector<float> in(64);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(std::sin(i * 0.3) * 1.5);
+  // "Intense" 0 passes Hard and Soft unchanged; Modula without its control inputs passes too.
+  for (int type : {0, 1, 2}) {
+    std::vector<float> out(in.size(), 0.0f);
+    Distort(in.data(), out.data(), static_cast<int>(in.size()), type, type == 2 ? 1.0 : 0.0);
+    for (std::size_t i = 0; i < in.size(); ++i) EXPECT_NEAR(out[i], in[i], 1e-6) << "type " << type;
+  }
+  // Hard at full intensity squashes everything towards 0.38; Soft at 1 shapes x((1-|x|)4+1)/2.
+  std::vector<float> out(2, 0.0f);
+  const float probe[2] = {0.5f, -0.25f};
+  Distort(probe, out.data(), 2, 0, 1.0);
+  EXPECT_NEAR(out[0], 0.5 * 0.38 / (0.001 + 0.5), 1e-5);
+  out = {0.0f, 0.0f};
+  Distort(probe, out.data(), 2, 1, 1.0);
+  EXPECT_NEAR(out[1], -0.25 * ((1 - 0.25) * 4 + 1) * 0.5, 1e-6);
+}
+
+// An LFO's output sampled at every step for `steps` steps.
+std::vector<double> LfoSteps(SynthPlugin& p, int steps, double speed = 0) {
+  Lfo lfo;
+  lfo.Seed(p.Random());
+  lfo.NoteOn(p.voices[0].lfos[0], 0, 44100 / 8.0, 120, false, 0, false, p.Random());
+  std::vector<double> out;
+  for (int i = 0; i < steps; ++i) {
+    lfo.out.value += lfo.out.inc;
+    out.push_back(lfo.out.value);
+    if (--lfo.out.steps < 1) lfo.Next(speed);
+  }
+  return out;
+}
+
+TEST_F(SynthSound, LfoWaveformsSymmetryFadeAndRandomSteps) {
+  auto p = Make();
+  auto& m = p->voices[0].lfos[0];
+  m.Param(0, 5)->SetValue(-13);  // free running at "Frequency"
+  m.Param(0, 3)->SetValue(100);  // 1 Hz: a cycle of 5512 steps
+  const int cycle = 5512;
+  auto range = [](const std::vector<double>& v, std::size_t from, std::size_t to) {
+    return std::pair{*std::min_element(v.begin() + from, v.begin() + to), *std::max_element(v.begin() + from, v.begin() + to)};
+  };
+  // Triangle: up to 1 at a quarter, down to -1 at three quarters.
+  m.Param(0, 2)->SetValue(1);
+  auto tri = LfoSteps(*p, 2 * cycle);
+  EXPECT_NEAR(tri[cycle / 4], 1.0, 0.01);
+  EXPECT_NEAR(tri[3 * cycle / 4], -1.0, 0.01);
+  // "Symmetry" 25 %: the first half takes a quarter of the cycle.
+  m.Param(0, 10)->SetValue(25);
+  auto skewed = LfoSteps(*p, 2 * cycle);
+  EXPECT_NEAR(skewed[cycle / 8], 1.0, 0.01);
+  EXPECT_NEAR(skewed[cycle / 4 + 3 * cycle / 8], -1.0, 0.01);
+  m.Param(0, 10)->SetValue(50);
+  // Square: +1 for half a cycle, then -1.
+  m.Param(0, 2)->SetValue(3);
+  auto square = LfoSteps(*p, cycle);
+  EXPECT_EQ(range(square, 10, cycle / 2 - 10), std::pair(1.0, 1.0));
+  EXPECT_EQ(range(square, cycle / 2 + 10, cycle - 10), std::pair(-1.0, -1.0));
+  // Sample-and-hold: eight held values a cycle, each within -1..1.
+  m.Param(0, 2)->SetValue(5);
+  auto held = LfoSteps(*p, cycle);
+  int changes = 0;
+  for (std::size_t i = 1; i < held.size(); ++i) changes += held[i] != held[i - 1];
+  EXPECT_NEAR(changes, 8, 1);
+  for (double v : held) EXPECT_LE(std::fabs(v), 1.0);
+  // "Attack" 1 s: the depth grows from 0 to full over the first second.
+  m.Param(0, 2)->SetValue(3);
+  m.Param(0, 7)->SetValue(1000);
+  auto fading = LfoSteps(*p, 2 * cycle);
+  EXPECT_LT(std::fabs(fading[100]), 0.05);
+  EXPECT_NEAR(std::fabs(fading[cycle / 2 - 1]), 0.5, 0.02);
+  EXPECT_NEAR(std::fabs(fading[cycle + 100]), 1.0, 0.01);
+  // A speed offset of 0.5 halves every segment after the first: the first cycle ends at 1378 + 3 x 689.
+  m.Param(0, 7)->SetValue(0);
+  m.Param(0, 2)->SetValue(1);
+  auto fast = LfoSteps(*p, 2 * cycle, 0.5);
+  EXPECT_NEAR(fast[3445 + 689], 1.0, 0.02);
+  EXPECT_NEAR(fast[3445 + 3 * 689], -1.0, 0.02);
 }
 
 }  // namespace
