@@ -999,4 +999,34 @@ TEST_F(SynthSound, LfoWaveformsSymmetryFadeAndRandomSteps) {
   EXPECT_NEAR(fast[3445 + 3 * 689], -1.0, 0.02);
 }
 
+TEST_F(SynthSound, RoutesThatScaleAnotherRouteComeFirst) {
+  // Slot 1: the modulation wheel silences oscillator 1; slot 2: the velocity (1 at 127) takes slot 1's
+  // amount to 0 through "ModulationDepth1". Slot 2 must act first, or the oscillator goes silent.
+  auto sound = [](bool depthRoute) {
+    return [depthRoute](SynthPlugin& p) {
+      Plain(p);
+      p.program.Param(0, param::kModSource)->SetValue(6);
+      p.program.Param(0, param::kModDest)->SetValue(0);
+      p.program.Param(0, param::kModAmount)->SetValue(-10000);
+      if (depthRoute) {
+        p.program.Param(0, param::kModSource + 1)->SetValue(2);
+        p.program.Param(0, param::kModDest + 1)->SetValue(10);
+        p.program.Param(0, param::kModAmount + 1)->SetValue(-10000);
+      }
+    };
+  };
+  const std::vector<std::string> play = {"--midi", Midi(0, 0xb0, 1, 127), "--note", Note(69, 127, 0, 0)};
+  EXPECT_LT(Amplitude(Host(sound(false), play, 44100, 8192), NoteHz(69), 44100, 2048, 4096), 1e-4);
+  EXPECT_NEAR(Amplitude(Host(sound(true), play, 44100, 8192), NoteHz(69), 44100, 2048, 4096), 0.35, 0.005);
+}
+
+TEST_F(SynthSound, TestHostRefusesMalformedMidi) {
+  for (const char* bad : {"1:2:3", "-1:144:60:100", "0:144:60:256", "0:0x90:x:1", "0:144:60:100:5", ""}) {
+    const auto result = sorv::vst2host::runTool({SORV_VST2HOST, SORV_SYNTH_LIBRARY, "--midi", bad},
+                                                {"SORVINAXEL_REGISTRY_DIR=" + dir_.string()});
+    EXPECT_EQ(result.exitCode, 1) << bad;
+    EXPECT_NE(result.err.find("--midi needs FRAME:STATUS:DATA1:DATA2"), std::string::npos) << bad;
+  }
+}
+
 }  // namespace
