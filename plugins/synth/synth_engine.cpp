@@ -226,7 +226,7 @@ void SynthEngine::RenderSegments(float* const*, std::array<float*, 64>& outputs,
   // The buses hold 512 samples: longer segments go in pieces.
   while (from < to) {
     const int n = std::min(to - from, 512);
-    segments_.push_back(n);
+    if (segments_.size() < segments_.capacity()) segments_.push_back(n);
     RenderSegment(outputs.data(), n);
     for (int o = 0; o < count; ++o)
       if (outputs[o]) outputs[o] += n;

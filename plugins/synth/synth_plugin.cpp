@@ -42,6 +42,7 @@ SynthPlugin::SynthPlugin(audioMasterCallback audioMaster, NoticeSink* notices)
   RegisterRoutingPoint("Osc 1", tune2, 0, oscillators->buffer.data());
   RegisterRoutingPoint("Dist", distortion, 0, distorted->buffer.data());
   RegisterRoutingPoint("Fil 0", filter, 0, voiceSum->buffer.data());
+  segments_.reserve(4096);  // the audio thread never allocates for its segment list
   oscBus_ = oscillators->buffer.data();
   distBus_ = distorted->buffer.data();
   sumBus_ = voiceSum->buffer.data();
