@@ -400,7 +400,8 @@ void LfoWave::Start(int waveform, double frequency, double symmetry, double rate
     const double target = table[i].level * 0.02;
     if (at + share > phase && share > 0) {
       const double fraction = (phase - at) / share;
-      segment_ = static_cast<int>(i);
+      // segment_ names the segment that starts next.
+      segment_ = static_cast<int>((i + 1) % table.size());
       const double total = rate_ / frequency_ * share;
       out.value = startValue + (target - startValue) * fraction;
       out.steps = std::max<std::int64_t>(1, static_cast<std::int64_t>(total * (1 - fraction)));

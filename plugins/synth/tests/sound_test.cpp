@@ -972,6 +972,13 @@ TEST_F(SynthSound, LfoWaveformsSymmetryFadeAndRandomSteps) {
   EXPECT_NEAR(skewed[cycle / 8], 1.0, 0.01);
   EXPECT_NEAR(skewed[cycle / 4 + 3 * cycle / 8], -1.0, 0.01);
   m.Param(0, 10)->SetValue(50);
+  // "Phase" 25 %: the cycle starts at its top and goes on through the rest of the wave.
+  m.Param(0, 11)->SetValue(25);
+  auto shifted = LfoSteps(*p, 2 * cycle);
+  EXPECT_NEAR(shifted[1], 1.0, 0.01);
+  EXPECT_NEAR(shifted[cycle / 2], -1.0, 0.01);
+  EXPECT_NEAR(shifted[cycle], 1.0, 0.01);
+  m.Param(0, 11)->SetValue(0);
   // Square: +1 for half a cycle, then -1.
   m.Param(0, 2)->SetValue(3);
   auto square = LfoSteps(*p, cycle);
@@ -1027,6 +1034,55 @@ TEST_F(SynthSound, TestHostRefusesMalformedMidi) {
     EXPECT_EQ(result.exitCode, 1) << bad;
     EXPECT_NE(result.err.find("--midi needs FRAME:STATUS:DATA1:DATA2"), std::string::npos) << bad;
   }
+}
+
+TEST_F(SynthSound, SharedLfoPhaseKeepsVoicesInStep) {
+  const Sound vibrato = [](SynthPlugin& p) {
+    Plain(p);
+    p.program.Param(0, param::kModSource)->SetValue(16);
+    p.program.Param(0, param::kModDest)->SetValue(2);
+    p.program.Param(0, param::kModAmount)->SetValue(100);
+  };
+  // Two voices half a 2 Hz cycle apart: with "LFO 0 Mono " both follow the channel's phase.
+  auto correlation = [&](bool mono) {
+    std::vector<std::string> args = {"--note", Note(69, 127, 0, 0), "--note", Note(81, 127, 11025, 0)};
+    if (mono) args.insert(args.end(), {"--param", "34=1"});
+    const auto out = Host(vibrato, args, 44100, 2 * 44100);
+    double sum = 0, a2 = 0, b2 = 0;
+    for (double t = 0.5; t < 1.5; t += 0.005) {
+      const double a = std::log2(Frequency(out, NoteHz(69), 44100, std::size_t(t * 44100), 1024, 64) / NoteHz(69));
+      const double b = std::log2(Frequency(out, NoteHz(81), 44100, std::size_t(t * 44100), 1024, 64) / NoteHz(81));
+      sum += a * b;
+      a2 += a * a;
+      b2 += b * b;
+    }
+    return sum / std::sqrt(a2 * b2);
+  };
+  EXPECT_GT(correlation(true), 0.9);
+  EXPECT_LT(correlation(false), -0.9);
+}
+
+TEST_F(SynthSound, ExactnessGivesEachVoiceASmallDeviation) {
+  std::vector<std::string> args;
+  for (int i = 0; i < 8; ++i) args.insert(args.end(), {"--note", Note(69, 127, 8820L * i, 6000)});
+  const auto out = Host(
+      [](SynthPlugin& p) {
+        Plain(p);
+        p.program.Param(0, 88)->SetValue(90);  // "Exactness" 90 %: deviations of up to 0.1 of their ranges
+      },
+      args, 44100, 8 * 8820);
+  std::vector<double> cents;
+  for (int i = 0; i < 8; ++i) {
+    const double f = Frequency(out, NoteHz(69), 44100, 8820 * i + 1000, 4096, 256);
+    cents.push_back(Cents(f, NoteHz(69)));
+    // Pitch: up to 0.1 x 0.02 pitch units (9.6 cents) up; level: 0.75 to 1 of the exact one.
+    EXPECT_GE(cents.back(), -0.05) << i;
+    EXPECT_LE(cents.back(), 9.65) << i;
+    const double level = Amplitude(out, f, 44100, 8820 * i + 1000, 4096) / 0.35;
+    EXPECT_GE(level, 0.74) << i;
+    EXPECT_LE(level, 1.01) << i;
+  }
+  EXPECT_GT(*std::max_element(cents.begin(), cents.end()) - *std::min_element(cents.begin(), cents.end()), 0.1);
 }
 
 }  // namespace
