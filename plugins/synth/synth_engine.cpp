@@ -192,14 +192,46 @@ void SynthEngine::setParameterAutomated(std::int32_t index, float value) {
   AudioEffectX::setParameterAutomated(index, value);
 }
 
-void SynthEngine::process(float**, float**, std::int32_t) {
+void SynthEngine::process(float**, float** outputs, std::int32_t frames) {
   if (!initialised_) return;
   if (!outputsChecked_) {
     outputsChecked_ = true;
     CheckOutputs();
   }
-  // The voices render here once the sound engine is in; the editor's MIDI reaches it at the block start.
-  midiQueue_.Deliver([](const QueuedMidi&) {});
+  std::array<float*, 64> at{};
+  const int count = std::clamp(cEffect.numOutputs, 0, 64);
+  for (int o = 0; o < count; ++o) at[o] = outputs ? outputs[o] : nullptr;
+  midiQueue_.Deliver([this](const QueuedMidi& m) { HandleMidi(m.channel, m.message); });
+  eventLock_.LockAudio();
+  segments_.clear();
+  frames = std::max<std::int32_t>(frames, 0);
+  int b = 0;
+  for (int e = 0; e < eventCount_; ++e) {
+    // An event at or past the block's end takes effect at its last frame.
+    const int d = std::clamp<std::int32_t>(events_[e].deltaFrames, 0, std::max(frames - 1, 0));
+    if (d > b) {
+      RenderSegments(outputs, at, count, b, d);
+      b = d;
+    }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(events_[e].midiData);
+    const std::uint8_t message[4] = {data[0], data[1], data[2], 0};
+    HandleMidi(0, message);
+  }
+  if (b < frames) RenderSegments(outputs, at, count, b, frames);
+  eventCount_ = 0;
+  eventLock_.UnlockAudio();
+}
+
+void SynthEngine::RenderSegments(float* const*, std::array<float*, 64>& outputs, int count, int from, int to) {
+  // The buses hold 512 samples: longer segments go in pieces.
+  while (from < to) {
+    const int n = std::min(to - from, 512);
+    if (segments_.size() < segments_.capacity()) segments_.push_back(n);
+    RenderSegment(outputs.data(), n);
+    for (int o = 0; o < count; ++o)
+      if (outputs[o]) outputs[o] += n;
+    from += n;
+  }
 }
 
 void SynthEngine::processReplacing(float** inputs, float** outputs, std::int32_t frames) {
@@ -436,7 +468,24 @@ void SynthEngine::resume() {
   midiQueue_.Clear();
 }
 
-std::int32_t SynthEngine::processEvents(VstEvents*) {
+std::int32_t SynthEngine::processEvents(VstEvents* events) {
+  if (!events) return 1;
+  eventLock_.LockWaiting();
+  for (std::int32_t i = 0; i < events->numEvents; ++i) {
+    const VstEvent* e = events->events[i];
+    if (!e || e->type != kVstMidiType || eventCount_ >= static_cast<int>(events_.size())) continue;
+    VstMidiEvent copy;
+    std::memcpy(&copy, e, sizeof copy);
+    // Kept sorted by frame; events of one frame stay in arrival order.
+    int at = eventCount_;
+    while (at > 0 && events_[at - 1].deltaFrames > copy.deltaFrames) {
+      events_[at] = events_[at - 1];
+      --at;
+    }
+    events_[at] = copy;
+    ++eventCount_;
+  }
+  eventLock_.UnlockWaiting();
   return 1;
 }
 
@@ -686,6 +735,22 @@ void SynthEngine::OnParamChanged(int row, SynthModule* module, int p) {
     }
   }
   if (module == &system_) SaveSystemSettings();
+  if (module == &channel_ && p == param::kChSolo) {
+    // Solo: the channel sounds alone; turning it off brings back every channel's own "Mute".
+    if (channel_.GetParam(row, p)) {
+      if (soloChannel_ < 0)
+        for (int c = 0; c < kChannels; ++c) savedMutes_[c] = channel_.GetParam(c, param::kChMute);
+      soloChannel_ = row;
+      for (int c = 0; c < kChannels; ++c) {
+        channel_.Param(c, param::kChMute)->SetValue(c == row ? 0 : 1);
+        if (c != row) channel_.Param(c, param::kChSolo)->SetValue(0);
+      }
+    } else if (soloChannel_ >= 0) {
+      for (int c = 0; c < kChannels; ++c) channel_.Param(c, param::kChMute)->SetValue(savedMutes_[c]);
+      soloChannel_ = -1;
+    }
+    Refresh();
+  }
 }
 
 void SynthEngine::SaveSystemSettings() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "platform/vst2/audio_effect_x.h"
 #include "plugins/synth/midi_queue.h"
 #include "plugins/synth/synth_module.h"
+#include "plugins/synth/synth_sound.h"
 #include "plugins/synth/synth_support.h"
 
 namespace sorv::synth {
@@ -144,6 +146,10 @@ class SynthEngine : public AudioEffectX {
   virtual void SetParamText(int index, const char* text);
   virtual bool AcceptsMidiChannel(int channel);
   virtual void OnParamChanged(int row, SynthModule* module, int param);
+  // The host's MIDI events of the coming block, kept sorted by their frame (at most 1024).
+  int QueuedEvents() const { return eventCount_; }
+  // The lengths of the segments the last block was rendered in.
+  const std::vector<int>& LastSegments() const { return segments_; }
 
   // Lookups through the automation table.
   ParamRef FindAutomationParam(int index);
@@ -198,6 +204,17 @@ class SynthEngine : public AudioEffectX {
   bool LoadSystemSettings();
   void ReportParam(int row, SynthModule* module, int param);
   virtual void HostParamChanged(int index);
+  // One segment of at most 512 frames into the outputs (already advanced to it).
+  virtual void RenderSegment(float* const* outputs, int frames) {
+    (void)outputs;
+    (void)frames;
+  }
+  // A MIDI message for a channel; the status byte's channel bits are cleared by the receiver.
+  virtual void HandleMidi(int channel, const std::uint8_t* message) {
+    (void)channel;
+    (void)message;
+  }
+  void RenderSegments(float* const* base, std::array<float*, 64>& outputs, int count, int from, int to);
 
   KeptNotices keptNotices_;
   NoticeSink* notices_;
@@ -226,6 +243,11 @@ class SynthEngine : public AudioEffectX {
   bool initialised_ = false, resumed_ = false, rateKnown_ = false, outputsChecked_ = false,
        bankLoaded_ = false, startupPresetDone_ = false;
   float tempo_ = 120.0f;
+  std::array<VstMidiEvent, 1024> events_{};
+  int eventCount_ = 0;
+  SleepLock eventLock_;
+  std::vector<int> segments_;
+  std::array<int, kChannels> savedMutes_{};
   std::array<float, 512> silence_{};
   std::string moduleFolder_;
   // Controller state across messages.
@@ -248,14 +270,53 @@ class SynthPlugin : public SynthEngine {
   void OnParamChanged(int row, SynthModule* module, int param) override;
   void Randomise();
   KeptNotices& Kept() { return keptNotices_; }
+  void suspend() override;
+
+  float Rate() const { return sampleRate; }
+  float Tempo() const { return tempo_; }
+  // "Glo Tune" in pitch units, read where it is stored so that a loaded bank takes effect at once.
+  float PitchOffset() const {
+    return static_cast<float>(std::log2(global_.GetParam(0, param::kGloTune) / 4400.0) / 4.0);
+  }
+  const TuningTable& Tuning() const { return tuning_; }
+  float* OscBus() const { return oscBus_; }
+  float* DistBus() const { return distBus_; }
+  float* SumBus() const { return sumBus_; }
+  const std::array<VoiceSlot, kVoices>& Slots() const { return slots_; }
+  const ChannelState& MidiState() const { return midiState_; }
+  int SoundingVoices() const;
+  Chorus& ChannelChorus() { return chorus_; }
 
   std::array<OscWaveModuleB, 2> waves;
   SharedModuleSet shared;
   ProgramModule program;
   std::array<InstrumentModuleSet, kVoices> voices;
+  std::array<OscMix, 2> mixes;
+
+ protected:
+  void RenderSegment(float* const* outputs, int frames) override;
+  void HandleMidi(int channel, const std::uint8_t* message) override;
 
  private:
   void FillAutomation();
+  void NoteOn(int note, int velocity);
+  void NoteOff(int note, int velocity);
+  int Allocate(int note, int velocity, bool& stolen);
+  void SetState(int slot, int state);
+  void ReleaseAll();
+  void KillAll();
+  void RefreshTempo();
+  void ControlChange(int controller, int value);
+  void UpdateSharedLfos();
+
+  std::array<Voice, kVoices> voiceDsp_;
+  std::array<VoiceSlot, kVoices> slots_;
+  ChannelState midiState_;
+  Chorus chorus_;
+  std::int64_t clock_ = 0, chorusTail_ = 0;
+  float* oscBus_ = nullptr;
+  float* distBus_ = nullptr;
+  float* sumBus_ = nullptr;
 };
 
 }  // namespace sorv::synth

@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "  --output WAV           write the rendered result (32-bit float)\n"
     "  --frames N             frames to render (default: the input's length, else one second)\n"
     "  --note KEY:VEL:START:LENGTH  MIDI note on channel 1, times in frames; repeatable\n"
+"  --midi FRAME:STATUS:DATA1:DATA2  a raw MIDI message (numbers 0..255, 0x.. accepted); repeatable\n"
     "  --accumulate           use the accumulating process call\n"
     "  --can-do TEXT          also ask canDo TEXT; repeatable\n"
     "  --log FILE             write every host-callback call as a JSON line ('-': standard error)\n"
@@ -184,6 +185,27 @@ int main(int argc, char** argv) {
           parts[3] < 0)
         return fail("--note needs KEY:VEL:START:LENGTH (key and velocity 0..127, frames >= 0)");
       render.notes.push_back({static_cast<int>(parts[0]), static_cast<int>(parts[1]), parts[2], parts[3], 0});
+    } else if (arg == "--midi") {
+      const char* v = value();
+      std::vector<long long> parts;
+      std::string rest = v ? v : "";
+      bool good = v != nullptr;
+      for (std::size_t at = 0; good && at <= rest.size();) {
+        const auto colon = rest.find(':', at);
+        const std::string field = rest.substr(at, colon == std::string::npos ? colon : colon - at);
+        char* end = nullptr;
+        errno = 0;
+        const long long number = std::strtoll(field.c_str(), &end, 0);
+        good = !field.empty() && errno == 0 && end && *end == '\0' && number >= 0 &&
+               (parts.empty() || number <= 255);
+        parts.push_back(number);
+        if (colon == std::string::npos) break;
+        at = colon + 1;
+      }
+      if (!good || parts.size() != 4)
+        return fail("--midi needs FRAME:STATUS:DATA1:DATA2 (frame >= 0, bytes 0..255)");
+      render.midi.push_back({parts[0], static_cast<unsigned char>(parts[1]), static_cast<unsigned char>(parts[2]),
+                             static_cast<unsigned char>(parts[3])});
     } else {
       return fail("unknown option " + arg + "\n" + kUsage);
     }
@@ -246,7 +268,8 @@ int main(int argc, char** argv) {
       if (logFile && logFile != stderr) std::fclose(logFile);
       return code ? fail(error, code) : 0;
     }
-    const bool rendering = !outputPath.empty() || !inputPath.empty() || !render.notes.empty() || framesGiven;
+    const bool rendering = !outputPath.empty() || !inputPath.empty() || !render.notes.empty() ||
+                           !render.midi.empty() || framesGiven;
     if (!rendering && (info || chunkOut.empty())) printInfo(host, canDo);
 
     if (rendering) {

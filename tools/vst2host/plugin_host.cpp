@@ -504,6 +504,15 @@ Audio PluginHost::render(const Audio& input, const RenderSettings& settings) {
       timed.push_back({n.start + n.length, 0, off});
     }
   }
+  for (const MidiMessage& m : settings.midi) {
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof(VstMidiEvent);
+    event.midiData[0] = static_cast<char>(m.status);
+    event.midiData[1] = static_cast<char>(m.data1);
+    event.midiData[2] = static_cast<char>(m.data2);
+    timed.push_back({m.frame, 1, event});
+  }
   std::stable_sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) {
     return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
   });

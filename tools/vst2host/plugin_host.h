@@ -38,11 +38,18 @@ struct Note {
   int channel = 0;
 };
 
+// A raw MIDI message sent in the block that holds its frame.
+struct MidiMessage {
+  std::int64_t frame = 0;
+  unsigned char status = 0x90, data1 = 0, data2 = 0;
+};
+
 struct RenderSettings {
   std::int32_t blockSize = 512;
   std::size_t frames = 0;
   bool accumulate = false;
   std::vector<Note> notes;
+  std::vector<MidiMessage> midi;
 };
 
 class PluginHost {
