@@ -1489,6 +1489,7 @@ void TVQ2Form::PatternW() {
     pchat->hide();
     static_cast<QAction*>(Item(QStringLiteral("pwpattern")))->setChecked(true);
     Tag = 0;
+    if (ChatAway) ChatAway(0);
   }
 }
 
@@ -1517,6 +1518,7 @@ void TVQ2Form::Chat() {
   pbrowser->hide();
   static_cast<QAction*>(Item(QStringLiteral("tchat")))->setChecked(true);
   Tag = 1;
+  if (ChatAway) ChatAway(1);
 }
 
 // ---- Mechanical handlers ----------------------------------------------------------------------------------

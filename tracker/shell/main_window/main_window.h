@@ -227,6 +227,12 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
   void mrtChange();
   void mnametChange();
 
+  // The tool images (16 x 16, magenta made transparent).
+  const QImage& ToolImages() const { return tools_; }
+  // Where the user is, for the chat: 0 the pattern editor is shown, 1 the chat, -1 the program went to the
+  // background (the chat window binds it).
+  std::function<void(int)> ChatAway;
+
   // Controls and items by their names (for the tests and the units that bind later handlers).
   QObject* Item(const QString& name) const;
   template <class T>
