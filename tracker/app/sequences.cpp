@@ -92,18 +92,18 @@ void WaitInitThread() {
 }
 
 void StartupSequence() {
-  Step("SSE", [] {
+  Step("StartupSequence.SSE", [] {
     // x86-64 always has SSE; "-nosse" keeps the scalar routines.
     (void)StartupSwitches.NoSSE;
   });
-  Step("WindowsVersion", [] {});
-  Step("CreateAudioLocks", [] { CreateAudioLocks(); });
-  Step("OptionalEntryPoints", [] {});
-  Step("CreateExtensionInterface", [] { Call(Hooks().CreateExtensionInterface); });
-  Step("InitMixer", [] { InitMixer(); });
-  Step("LoadSettings", [] { LoadSettings(); });
-  Step("ApplyLanguageTexts", [] { ApplyLanguageTexts(); });
-  Step("StartInitThread", [] {
+  Step("StartupSequence.WindowsVersion", [] {});
+  Step("StartupSequence.CreateAudioLocks", [] { CreateAudioLocks(); });
+  Step("StartupSequence.OptionalEntryPoints", [] {});
+  Step("StartupSequence.CreateExtensionInterface", [] { Call(Hooks().CreateExtensionInterface); });
+  Step("StartupSequence.InitMixer", [] { InitMixer(); });
+  Step("StartupSequence.LoadSettings", [] { LoadSettings(); });
+  Step("StartupSequence.ApplyLanguageTexts", [] { ApplyLanguageTexts(); });
+  Step("StartupSequence.StartInitThread", [] {
     NoMidi = StartupSwitches.NoMidi;
     NoDirectSound = StartupSwitches.NoDirectSound;
     NoASIO = StartupSwitches.NoASIO;
@@ -112,49 +112,49 @@ void StartupSequence() {
       Call(Hooks().InitASPI);
     });
   });
-  Step("InitSampleFormats", [] {
+  Step("StartupSequence.InitSampleFormats", [] {
     InitSampleFormats();
     InitSampleProcesses();
     InitVoiceFilters();
   });
-  Step("InitTrackEffects", [] {
+  Step("StartupSequence.InitTrackEffects", [] {
     std::fenv_t saved;
     std::fegetenv(&saved);
     InitTrackEffects();
-    TraceStep("LoadExtensions");
+    TraceStep("StartupSequence.LoadExtensions");
     Call(Hooks().LoadExtensions);
     // Extensions may change the floating-point environment.
     std::fesetenv(&saved);
   });
-  Step("InitTrackEffectParams", [] {
+  Step("StartupSequence.InitTrackEffectParams", [] {
     InitTrackEffectParams();
     RegisterEffectCommands();
     BuildFileFilters();
   });
-  Step("InitModuleData", [] { InitModuleData(); });
-  Step("LoadCursor", [] {});
-  Step("SystemFonts", [] {
+  Step("StartupSequence.InitModuleData", [] { InitModuleData(); });
+  Step("StartupSequence.LoadCursor", [] {});
+  Step("StartupSequence.SystemFonts", [] {
     const QFont font = QApplication::font();
     InterfaceFont = {font.family().toStdString(), font.pointSize()};
     ListFont = InterfaceFont;
   });
-  Step("CreatePalettes", [] {
+  Step("StartupSequence.CreatePalettes", [] {
     CreatePalettes(ColorScheme);
     SelectInterpolation();
     InitPluginSlots();
   });
-  Step("InitReWire", [] {
+  Step("StartupSequence.InitReWire", [] {
     try {
       Call(Hooks().InitReWire);
     } catch (...) {
       // The ReWire link never stops the start.
     }
   });
-  Step("MaskFloatingPointExceptions", [] { fedisableexcept(FE_ALL_EXCEPT); });
-  Step("SetSMPMode", [] { SetSMPMode(OptionSwitchOn(kOptionMultiprocessor)); });
-  Step("CreateSecondaryForms", [] { Call(Hooks().CreateSecondaryForms); });
-  Step("WaitInitThread", [] { WaitInitThread(); });
-  Step("OpenMidiDevices", [] {
+  Step("StartupSequence.MaskFloatingPointExceptions", [] { fedisableexcept(FE_ALL_EXCEPT); });
+  Step("StartupSequence.SetSMPMode", [] { SetSMPMode(OptionSwitchOn(kOptionMultiprocessor)); });
+  Step("StartupSequence.CreateSecondaryForms", [] { Call(Hooks().CreateSecondaryForms); });
+  Step("StartupSequence.WaitInitThread", [] { WaitInitThread(); });
+  Step("StartupSequence.OpenMidiDevices", [] {
     if (!StartupSwitches.NoStartupMidi) OpenMidiDevices(true);
   });
 }
@@ -234,23 +234,24 @@ void WriteQuitSettings() {
     stored[1] = OptionSwitches[kOptionSaveOnQuit];
     reg::SetBinary(program, "Options", std::span<const std::uint8_t>(stored.data(), size));
   }
+  TraceStep("ShutdownSequence.WriteChatValues");
   reg::SetString(program, "IRCNick", NetworkSettings.IRCNick);
   if (!NetworkSettings.IRCPerform.empty()) reg::SetString(program, "IRCPerform", NetworkSettings.IRCPerform);
   reg::SetDWord(program, "IRCNotifyLevel", NetworkSettings.IRCNotifyLevel);
 }
 
 void ShutdownSequence() {
-  Step("SetSMPMode", [] {
+  Step("ShutdownSequence.SetSMPMode", [] {
     SetSMPMode(false);
     IncSuspendCount();
   });
-  Step("StopPlayback", [] { StopPlayback(false); });
-  Step("StopSound", [] {
+  Step("ShutdownSequence.StopPlayback", [] { StopPlayback(false); });
+  Step("ShutdownSequence.StopSound", [] {
     StopSound();
     CloseMidiDevices();
     DoneMixer();
   });
-  Step("DoneReWire", [] {
+  Step("ShutdownSequence.DoneReWire", [] {
     try {
       Call(Hooks().DoneReWire);
     } catch (...) {
@@ -261,13 +262,13 @@ void ShutdownSequence() {
     }
     DoneSoundDevices();
   });
-  Step("WriteOptionsByte", [] { WriteQuitSettings(); });
-  Step("SaveSettings", [] {
+  Step("ShutdownSequence.WriteOptionsByte", [] { WriteQuitSettings(); });
+  Step("ShutdownSequence.SaveSettings", [] {
     if (OptionSwitchOn(kOptionSaveOnQuit)) SaveSettings();
     SaveLastBuild();
     SaveColorSchemes();
   });
-  Step("FreeSongMemory", [] {
+  Step("ShutdownSequence.FreeSongMemory", [] {
     try {
       FreeSongBuffers();
     } catch (...) {
@@ -277,11 +278,11 @@ void ShutdownSequence() {
     } catch (...) {
     }
   });
-  Step("UnloadExtensions", [] { Call(Hooks().UnloadExtensions); });
-  Step("CloseSettingsKeys", [] { CloseSettingsKeys(); });
-  Step("DeletePalettes", [] {});
-  Step("DoneASPI", [] { Call(Hooks().DoneASPI); });
-  Step("FreeAudioLocks", [] { FreeAudioLocks(); });
+  Step("ShutdownSequence.UnloadExtensions", [] { Call(Hooks().UnloadExtensions); });
+  Step("ShutdownSequence.CloseSettingsKeys", [] { CloseSettingsKeys(); });
+  Step("ShutdownSequence.DeletePalettes", [] {});
+  Step("ShutdownSequence.DoneASPI", [] { Call(Hooks().DoneASPI); });
+  Step("ShutdownSequence.FreeAudioLocks", [] { FreeAudioLocks(); });
 }
 
 }  // namespace sorv
