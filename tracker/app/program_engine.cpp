@@ -11,6 +11,7 @@
 #include "tracker/engine/output/output_services.h"
 #include "tracker/engine/output/sound_devices.h"
 #include "tracker/engine/player.h"
+#include "tracker/engine/song_render_source.h"
 #include "tracker/engine/plugins/plugin_hooks.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/engine/plugins/preset_files.h"
@@ -132,6 +133,7 @@ void InstallProgramEngine() {
   InstallPluginSlotServices(&slot_services);
   InstallPluginHooks();
   SetOggExportHost(&ogg);
+  InstallEngineRenderSource();
   MainWindowSound().StopSound = [] { sorv::StopSound(); };
   MainWindowSound().StartSound = [] { sorv::StartSound(); };
 }

@@ -66,6 +66,8 @@ bool LoadQuiet(std::string_view name) {
 
 }  // namespace
 
+bool ListBatchRunning = false;
+
 ProgramHooks& Hooks() {
   static ProgramHooks hooks;
   return hooks;
@@ -221,7 +223,9 @@ bool OpenCommandLineFile(const std::string& name) {
     std::ifstream probe(file, std::ios::binary);
     if (!probe) return false;
   }
+  ListBatchRunning = true;
   RunOggExportList(file, OggExport, ModuleFolder);
+  ListBatchRunning = false;
   return true;
 }
 

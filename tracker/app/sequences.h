@@ -94,6 +94,10 @@ void ShutdownSequence();
 // and the chat values.
 void WriteQuitSettings();
 
+// True while the lines of a list file are exported: their failures are skipped silently (the messages go to
+// the standard error output instead of a box that would hold up the batch).
+extern bool ListBatchRunning;
+
 // Whether a rescue file waits beside the program.
 bool RescueFileExists();
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QTimer>
+#include <cstdio>
 
 #include "platform/forms/prompts.h"
 #include "platform/system/folders.h"
@@ -173,6 +174,14 @@ void VQ2MainWindow::FormCloseQuery(bool& can_close) {
 
 void VQ2MainWindow::ShowMeasuredTempo(const QString& text) {
   realbpml->setText(text);
+}
+
+void VQ2MainWindow::ShowMessage(std::string_view text, MessageIcon icon, bool owned) {
+  if (ListBatchRunning) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    return;
+  }
+  TVQ2Form::ShowMessage(text, icon, owned);
 }
 
 bool VQ2MainWindow::BatchExportRunning() {

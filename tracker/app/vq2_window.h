@@ -31,6 +31,7 @@ class VQ2MainWindow : public TVQ2Form, public DisplayTargets {
   void ShowMeasuredTempo(const QString& text) override;
 
   // ModuleFileHost
+  void ShowMessage(std::string_view text, MessageIcon icon, bool owned) override;
   bool BatchExportRunning() override;
   bool DebugLogOn() override;
   void DebugLogLine(std::string_view line) override;
