@@ -1,6 +1,4 @@
-// VQ2 started as a program: the Ogg batch export of a list file, and on the virtual display with a JACK
-// server, one instance per user, the second start's module played by the first, Shift for an independent
-// instance, and a start after the first instance was killed.
+// VQ2 started as a program: the Ogg batch export of a list file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,145 +18,17 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "tracker/app/tests/program_runner.h"
+#include "tracker/engine/output/sound_devices.h"
+#include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/app/tests/test_modules.h"
-
-extern char** environ;
 
 namespace sorv {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A private home for one program run: settings, per-user files and the runtime folder of the lock.
-class ProgramHome {
- public:
-  ProgramHome() {
-    char name[] = "/tmp/sorv-vq2-XXXXXX";
-    root_ = ::mkdtemp(name);
-    fs::create_directories(root_ / "run");
-    ::chmod((root_ / "run").c_str(), 0700);
-    fs::create_directories(root_ / "user");
-  }
-  ~ProgramHome() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  const fs::path& Root() const { return root_; }
-  std::map<std::string, std::string> Environment() const {
-    return {{"SORVINAXEL_REGISTRY_DIR", (root_ / "settings").string()},
-            {"SORVINAXEL_USER_DIR", (root_ / "user").string()},
-            {"XDG_RUNTIME_DIR", (root_ / "run").string()}};
-  }
-  // Writes settings values before the program reads them.
-  void WriteSetting(const std::string& key, const std::string& name, const std::string& text) {
-    const char* saved = std::getenv("SORVINAXEL_REGISTRY_DIR");
-    const std::string old = saved ? saved : "";
-    ::setenv("SORVINAXEL_REGISTRY_DIR", (root_ / "settings").c_str(), 1);
-    reg::Key k;
-    reg::CreateKey(reg::Root::CurrentUser, "Software\\Pelkwist\\Sorvinaxel" + key, k);
-    reg::SetString(k, name, text);
-    ::setenv("SORVINAXEL_REGISTRY_DIR", old.c_str(), 1);
-  }
-
- private:
-  fs::path root_;
-};
-
-pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& overrides,
-            const fs::path& output = {}) {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    const auto eq = entry.find('=');
-    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  for (const auto& [k, v] : overrides) env[k] = v;
-  std::vector<std::string> flat;
-  for (const auto& [k, v] : env) flat.push_back(k + "=" + v);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (!output.empty()) {
-      FILE* f = std::fopen(output.c_str(), "w");
-      if (f) {
-        ::dup2(fileno(f), 1);
-        ::dup2(fileno(f), 2);
-      }
-    }
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : flat) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    ::execvpe(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-// The exit status, or -1 when the process did not end in time (it is then killed).
-int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    std::this_thread::sleep_for(20ms);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return -1;
-}
-
-int RunProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
-        std::chrono::milliseconds limit = 60s, const fs::path& output = {}) {
-  return WaitFor(Spawn(args, env, output), limit);
-}
-
-std::string Capture(const std::string& command) {
-  std::string text;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
-    ::pclose(p);
-  }
-  return text;
-}
-
-bool Available(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Interleaved 16-bit samples of a PCM WAV file and its channel count.
-std::vector<std::int16_t> ReadWav16(const fs::path& file, int& channels, int& rate) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-  std::vector<std::int16_t> samples;
-  channels = 0;
-  for (std::size_t at = 12; at + 8 <= bytes.size();) {
-    std::uint32_t size;
-    std::memcpy(&size, bytes.data() + at + 4, 4);
-    const std::string id(bytes.data() + at, 4);
-    size = static_cast<std::uint32_t>(std::min<std::size_t>(size, bytes.size() - at - 8));
-    if (id == "fmt ") {
-      std::uint16_t c;
-      std::memcpy(&c, bytes.data() + at + 10, 2);
-      std::memcpy(&rate, bytes.data() + at + 12, 4);
-      channels = c;
-    } else if (id == "data") {
-      samples.resize(size / 2);
-      std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * 2);
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return samples;
-}
-
-double Rms(const std::vector<std::int16_t>& s) {
-  double sum = 0;
-  for (std::int16_t v : s) sum += double(v) * v;
-  return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
-}
+using namespace app_test;
 
 std::vector<std::uint8_t> GainPreset(float value) {
   std::vector<std::uint8_t> b;
@@ -189,8 +59,10 @@ TEST(ProgramRun, OggExportOfAListFileRendersTheModuleWithItsPreset) {
   app_test::WriteBytes(dir / "sine.xm", app_test::SineXM());
   // Gain = 2 x 0.125: a quarter of the level.
   app_test::WriteBytes(dir / "quiet.fxp", GainPreset(0.125f));
-  home.WriteSetting("\\Folders", "VSTPlugins", fs::path(SORV_TEST_GAIN_PLUGIN).parent_path().string());
-  home.WriteSetting("", "WaveOutDevice", "no device");
+  WithSettingsOf(home, [] {
+    VSTPluginFolders = {fs::path(SORV_TEST_GAIN_PLUGIN).parent_path().string(), "", ""};
+    OutputDeviceName = "no device";
+  });
   auto env = home.Environment();
   env["QT_QPA_PLATFORM"] = "offscreen";
 
