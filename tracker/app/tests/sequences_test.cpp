@@ -22,6 +22,8 @@
 #include "tracker/app/tests/test_modules.h"
 #include "tracker/app/vq2_window.h"
 #include "tracker/engine/engine_globals.h"
+#include "tracker/engine/output/sound_devices.h"
+#include "tracker/engine/transport.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/shell/settings/program_settings.h"
 #include "tracker/song/audio_lock.h"
@@ -86,6 +88,7 @@ class ProgramTest : public ::testing::Test {
     CommandArguments = std::move(arguments);
     ParseCommandSwitches();
     StartupSwitches.NoMidi = StartupSwitches.NoStartupMidi = true;
+    SuspendCount = 0;  // as at the start of a process (an earlier close left it raised)
     window_ = CreateForm<CountingWindow>();
     window_->StartUp();
     window_->show();
@@ -368,6 +371,36 @@ TEST_F(ProgramTest, AForwardedLineOpensTheWholeTextAsOneFile) {
   window_->Messages()->Post(0x401, 0, 0);  // nothing
   ASSERT_TRUE(test::ProcessUntil([&] { return std::string(ModuleTitle.View()) == "forwarded"; }));
   EXPECT_EQ(ModuleFileName, line);
+}
+
+}  // namespace
+}  // namespace sorv
+
+namespace sorv {
+namespace {
+
+bool JackRuns() {
+  return std::system("JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1") == 0;
+}
+
+TEST_F(ProgramTest, AModuleLoadedWhilePlayingThroughJackPlaysOnAndMessage0x403ClosesTheOutput) {
+  if (!JackRuns()) GTEST_SKIP() << "no JACK server";
+  Start({"-nosound"});
+  const fs::path song = user_ / "sine.xm";
+  app_test::WriteBytes(song, app_test::SineXM());
+  OutputDeviceName = "ASIO: JACK";
+  MainWindowSound().StartSound();
+  ASSERT_TRUE(SoundOn);
+  ASSERT_TRUE(OpenCommandLineFile(song.string()));
+  EXPECT_EQ(PlayState, 1);
+  // Pattern play, then a load: the output stops for it, and the new song plays in the mode remembered.
+  ASSERT_TRUE(StartPlayback(2));
+  ASSERT_TRUE(LoadCommandLineModule(song, true));
+  EXPECT_EQ(SuspendCount, 0);
+  EXPECT_EQ(PlayState, 2);
+  EXPECT_TRUE(SoundOn);
+  window_->Messages()->Post(0x403);
+  EXPECT_TRUE(test::ProcessUntil([] { return !SoundOn; }));
 }
 
 }  // namespace
