@@ -81,3 +81,58 @@ TEST(WheelRules, FirstMatchWins) {
 
 }  // namespace
 }  // namespace sorv
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWindow>
+
+#include "platform/forms/tests/qt_test_app.h"
+#include "tracker/app/sequences.h"
+
+namespace sorv {
+namespace {
+
+// A key reaches the dispatcher with its scan code and repeat flag before any control; until the dispatcher
+// takes keys, the focused control still gets them.
+TEST(LoopKeys, KeysGoToTheDispatcherWithScanCodeAndRepeat) {
+  test::OffscreenApp();
+  QWidget top;
+  auto* edit = new QLineEdit(&top);
+  top.show();
+  edit->setFocus();
+  ASSERT_TRUE(test::ProcessUntil([&] { return top.windowHandle() && top.windowHandle()->isExposed(); }));
+  ProgramLoopFilter loop;
+  loop.Install();
+  std::vector<std::uint32_t> seen;
+  bool take = false;
+  Hooks().DispatchKeyMessage = [&](bool, std::uint32_t key_data, int) {
+    seen.push_back(key_data);
+    return take;
+  };
+  struct Case {
+    std::uint32_t x11_keycode;
+    bool repeat;
+    std::uint8_t scan;
+  };
+  // 'a' (evdev 30), a repeated 'b' (48), right Ctrl (97: extended 0x1D).
+  for (const Case& c : {Case{38, false, 0x1E}, Case{56, true, 0x30}, Case{105, false, 0x9D}}) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, c.x11_keycode, 0, 0, QStringLiteral("a"), c.repeat);
+    QCoreApplication::sendEvent(top.windowHandle(), &press);
+    EXPECT_EQ(KeyScanCode, c.scan);
+    EXPECT_EQ(KeyRepeat, c.repeat);
+  }
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ((seen[0] >> 16) & 0xFF, 0x1Eu);
+  EXPECT_NE(seen[1] & (1u << 30), 0u);  // already down
+  EXPECT_NE(seen[2] & (1u << 24), 0u);  // extended key
+  EXPECT_EQ(edit->text(), QStringLiteral("aaa"));  // not taken: the control typed them
+  take = true;
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 0, 0, QStringLiteral("a"));
+  QCoreApplication::sendEvent(top.windowHandle(), &press);
+  EXPECT_EQ(edit->text(), QStringLiteral("aaa"));  // taken by the dispatcher
+  loop.Remove();
+  ResetProgramHooks();
+}
+
+}  // namespace
+}  // namespace sorv
