@@ -24,7 +24,8 @@
 namespace sorv {
 
 std::function<void(const std::string&)> DisplayThread::ShowError = [](const std::string& text) {
-  Prompts().MessageBox(QString::fromStdString(text), QStringLiteral("Sorvinaxel - Display"), kMbOk | kMbIconError);
+  Prompts().MessageBox(QString::fromStdString(text), QStringLiteral("Sorvinaxel - Display"),
+                       kMbOk | kMbIconError);
 };
 
 std::uint32_t DisplayPause(std::uint8_t rate, std::uint32_t t0, std::uint32_t t1) {

@@ -105,9 +105,9 @@ QString TempoFieldText(double tempo);
 
 // The main window's tempo fields as message 0x400 reads and writes them.
 struct TempoFields {
-  QString Tempo;               // bpmt
-  int LinesPerBeatShown = 0;   // lpbs
-  int TicksPerLineShown = 0;   // tempos
+  QString Tempo;              // bpmt
+  int LinesPerBeatShown = 0;  // lpbs
+  int TicksPerLineShown = 0;  // tempos
 };
 // Message 0x400, only while the song plays (PlayState neither 0 nor 4): the header's tempo follows its
 // samples per tick when the tempo field stands for another value, and the fields show the header.

@@ -17,7 +17,16 @@ extern bool KeyRepeat;
 extern bool WheelMiddleButton;
 
 // The kind of the window a wheel message came to.
-enum class WheelForm : int { Other, SampleEditor, Mixer, DrumEditor, PluginWindow, Browser, Automation, Main };
+enum class WheelForm : int {
+  Other,
+  SampleEditor,
+  Mixer,
+  DrumEditor,
+  PluginWindow,
+  Browser,
+  Automation,
+  Main
+};
 
 struct WheelContext {
   std::uint16_t keys = 0;

@@ -69,9 +69,10 @@ std::string HexDumpLine(std::uintptr_t address, std::size_t offset) {
   char text[9];
   for (int i = 0; i < 8; ++i) text[i] = b[i] < 32 ? '.' : static_cast<char>(b[i]);
   text[8] = 0;
-  std::snprintf(line, sizeof line, "%.8llX (+%.4zX): %.2X %.2X %.2X %.2X %.2X %.2X %.2X %.2X - %.8X %.8X ; %s\r\n",
-                static_cast<unsigned long long>(address), offset, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7],
-                w0, w1, text);
+  std::snprintf(line, sizeof line,
+                "%.8llX (+%.4zX): %.2X %.2X %.2X %.2X %.2X %.2X %.2X %.2X - %.8X %.8X ; %s\r\n",
+                static_cast<unsigned long long>(address), offset, b[0], b[1], b[2], b[3], b[4], b[5], b[6],
+                b[7], w0, w1, text);
   return line;
 }
 
@@ -120,8 +121,9 @@ void OpenDebugLog() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  std::fprintf(debug_log, "------------------------- %.4d-%.2d-%.2d %.2d:%.2d:%.2d --------------------------\r\n",
-               local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::fprintf(
+      debug_log, "------------------------- %.4d-%.2d-%.2d %.2d:%.2d:%.2d --------------------------\r\n",
+      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   std::fflush(debug_log);
 }
 

@@ -12,14 +12,14 @@
 namespace sorv {
 
 struct TStartupSwitches {
-  bool NoMidi = false;          // "-nomidi"
-  bool NoStartupMidi = false;   // "-nostartupmidi"
-  bool NoDirectSound = false;   // "-nodirectsound"
-  bool NoASIO = false;          // "-noasio"
-  bool NoSSE = false;           // "-nosse"
-  bool UseThemes = false;       // "-usethemes"
-  bool Debug = false;           // "-debug"
-  bool OggExport = false;       // "-oggexport"
+  bool NoMidi = false;         // "-nomidi"
+  bool NoStartupMidi = false;  // "-nostartupmidi"
+  bool NoDirectSound = false;  // "-nodirectsound"
+  bool NoASIO = false;         // "-noasio"
+  bool NoSSE = false;          // "-nosse"
+  bool UseThemes = false;      // "-usethemes"
+  bool Debug = false;          // "-debug"
+  bool OggExport = false;      // "-oggexport"
 };
 extern TStartupSwitches StartupSwitches;
 
@@ -35,7 +35,8 @@ bool IsParsedSwitch(std::string_view argument);
 bool ProcessIsTraced();
 extern bool DebuggerAttached;
 
-// ---- Debug log ("-debug"): debug.txt in the per-user folder ------------------------------------------------
+// ---- Debug log ("-debug"): debug.txt in the per-user folder
+// ------------------------------------------------
 
 void OpenDebugLog();
 void DebugLogLine(std::string_view text);
@@ -44,8 +45,8 @@ bool DebugLogOpen();
 // Where the log is written.
 std::filesystem::path DebugLogFile();
 
-// Lines of 8 bytes from `start`: the address, the offset, the bytes in hexadecimal, as two 32-bit words and as
-// characters. Bytes are probed first; a line whose bytes cannot be read shows question marks.
+// Lines of 8 bytes from `start`: the address, the offset, the bytes in hexadecimal, as two 32-bit words and
+// as characters. Bytes are probed first; a line whose bytes cannot be read shows question marks.
 void HexDumpToFile(std::FILE* file, const void* start, std::size_t count);
 // The same lines as one text.
 std::string HexDumpText(const void* start, std::size_t count);

@@ -231,7 +231,8 @@ bool OpenCommandLineFile(const std::string& name) {
 
 void WriteQuitSettings() {
   reg::Key program;
-  if (reg::OpenKey(reg::Root::CurrentUser, "Software\\Pelkwist\\Sorvinaxel", program) != reg::Status::Ok) return;
+  if (reg::OpenKey(reg::Root::CurrentUser, "Software\\Pelkwist\\Sorvinaxel", program) != reg::Status::Ok)
+    return;
   std::array<std::uint8_t, kOptionSwitchCount> stored{};
   std::uint32_t size = 0;
   if (reg::QueryValue(program, "Options", nullptr, stored, &size) == reg::Status::Ok && size >= 2) {

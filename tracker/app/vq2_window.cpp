@@ -133,8 +133,8 @@ bool VQ2MainWindow::CloseProgram() {
   int answer = kIdNo;
   if (!StartupSwitches.OggExport) {
     TraceStep("Close.SaveQuestion");
-    answer = Prompts().MessageBox(QString::fromUtf8(Text(TextKey::SaveChangesQuestion).data()), kDefaultCaption,
-                                  kMbYesNoCancel | kMbIconQuestion | kMbDefButton3);
+    answer = Prompts().MessageBox(QString::fromUtf8(Text(TextKey::SaveChangesQuestion).data()),
+                                  kDefaultCaption, kMbYesNoCancel | kMbIconQuestion | kMbDefButton3);
   }
   if (answer == kIdCancel) return false;
   closing_ = true;

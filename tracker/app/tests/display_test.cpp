@@ -30,8 +30,7 @@ TEST(DisplayPause, FollowsTheRateWithAFloorOfFiveMilliseconds) {
       {75, 12, 5},  // 1 would be left: the floor
       {0, 3, 17},   // 20 ms period
       {0, 30, 5},   // a refresh longer than the period
-      {200, 0, 5},
-      {25, 10, 30},
+      {200, 0, 5}, {25, 10, 30},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DisplayPause(c.rate, 1000, 1000 + c.refresh_ms), c.pause) << int(c.rate) << " " << c.refresh_ms;
@@ -74,7 +73,8 @@ TEST(DisplayThread, SleepsWhatTheRefreshLeftOfThePeriodOnVirtualTime) {
     DisplayThread thread([&] { ++ticks; }, runner);
     self = &thread;
     ready = true;
-    for (int i = 0; i < 400 && !thread.Ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 400 && !thread.Ended(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     thread.Stop();
     EXPECT_TRUE(thread.Ended());
     ASSERT_EQ(pauses.size(), 3u);

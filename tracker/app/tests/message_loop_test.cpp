@@ -116,15 +116,16 @@ TEST(LoopKeys, KeysGoToTheDispatcherWithScanCodeAndRepeat) {
   };
   // 'a' (evdev 30), a repeated 'b' (48), right Ctrl (97: extended 0x1D).
   for (const Case& c : {Case{38, false, 0x1E}, Case{56, true, 0x30}, Case{105, false, 0x9D}}) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, c.x11_keycode, 0, 0, QStringLiteral("a"), c.repeat);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, c.x11_keycode, 0, 0, QStringLiteral("a"),
+                    c.repeat);
     QCoreApplication::sendEvent(top.windowHandle(), &press);
     EXPECT_EQ(KeyScanCode, c.scan);
     EXPECT_EQ(KeyRepeat, c.repeat);
   }
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ((seen[0] >> 16) & 0xFF, 0x1Eu);
-  EXPECT_NE(seen[1] & (1u << 30), 0u);  // already down
-  EXPECT_NE(seen[2] & (1u << 24), 0u);  // extended key
+  EXPECT_NE(seen[1] & (1u << 30), 0u);             // already down
+  EXPECT_NE(seen[2] & (1u << 24), 0u);             // extended key
   EXPECT_EQ(edit->text(), QStringLiteral("aaa"));  // not taken: the control typed them
   take = true;
   QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 38, 0, 0, QStringLiteral("a"));

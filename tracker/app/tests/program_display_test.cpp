@@ -21,7 +21,8 @@ using namespace app_test;
 
 // The visible top-level windows titled like the main window.
 std::vector<std::string> MainWindows(const std::string& display) {
-  std::istringstream ids(Capture("DISPLAY=" + display + " xdotool search --onlyvisible --name '^Sorvinaxel 2' 2>/dev/null"));
+  std::istringstream ids(
+      Capture("DISPLAY=" + display + " xdotool search --onlyvisible --name '^Sorvinaxel 2' 2>/dev/null"));
   std::vector<std::string> out;
   for (std::string id; ids >> id;) out.push_back(id);
   return out;
@@ -49,7 +50,8 @@ void Kill(pid_t pid) {
 
 std::vector<int> Channel(const std::vector<std::int16_t>& frames, int channels, int c) {
   std::vector<int> out;
-  for (std::size_t i = static_cast<std::size_t>(c); i < frames.size(); i += static_cast<std::size_t>(channels))
+  for (std::size_t i = static_cast<std::size_t>(c); i < frames.size();
+       i += static_cast<std::size_t>(channels))
     out.push_back(frames[i]);
   return out;
 }
@@ -105,7 +107,8 @@ TEST(ProgramDisplay, OneInstancePlaysWhatASecondStartForwardsThroughJack) {
   const pid_t first = Spawn({VQ2_PATH}, env, home.Root() / "first.log");
   ASSERT_TRUE(WaitUntil([&] { return MainWindows(display).size() == before.size() + 1; }, 30s))
       << Capture("cat " + (home.Root() / "first.log").string());
-  ASSERT_TRUE(WaitUntil([] { return Capture("jack_lsp 2>/dev/null").find("Sorvinaxel:outport 1") != std::string::npos; }, 20s));
+  ASSERT_TRUE(WaitUntil(
+      [] { return Capture("jack_lsp 2>/dev/null").find("Sorvinaxel:outport 1") != std::string::npos; }, 20s));
   std::string window;
   for (const std::string& id : MainWindows(display))
     if (std::find(before.begin(), before.end(), id) == before.end()) window = id;
@@ -116,8 +119,8 @@ TEST(ProgramDisplay, OneInstancePlaysWhatASecondStartForwardsThroughJack) {
 
   // A second start with the module (a path with a blank: two arguments) ends at once; no second window.
   const fs::path recording = home.Root() / "jack.wav";
-  const pid_t recorder = Spawn({"jack_rec", "-f", recording.string(), "-d", "4", "-b", "16", "Sorvinaxel:outport 0",
-                                "Sorvinaxel:outport 1"},
+  const pid_t recorder = Spawn({"jack_rec", "-f", recording.string(), "-d", "4", "-b", "16",
+                                "Sorvinaxel:outport 0", "Sorvinaxel:outport 1"},
                                {}, home.Root() / "jack_rec.log");
   std::this_thread::sleep_for(500ms);
   const auto sent = std::chrono::steady_clock::now();
@@ -130,8 +133,8 @@ TEST(ProgramDisplay, OneInstancePlaysWhatASecondStartForwardsThroughJack) {
   // What the output ports carried is the offline render, aligned; the ASIO output plays one bit below the
   // 16-bit output, so twice each recorded sample is compared.
   const fs::path reference = home.Root() / "render.wav";
-  ASSERT_EQ(RunProgram({MODTOOL_PATH, "render", song.string(), reference.string(), "--rate", "48000"}, {}, 60s,
-                       home.Root() / "render.log"),
+  ASSERT_EQ(RunProgram({MODTOOL_PATH, "render", song.string(), reference.string(), "--rate", "48000"}, {},
+                       60s, home.Root() / "render.log"),
             0);
   int rec_channels = 0, rec_rate = 0, ref_channels = 0, ref_rate = 0;
   const auto recorded = ReadWav16(recording, rec_channels, rec_rate);

@@ -19,9 +19,9 @@
 
 #include "platform/registry/registry.h"
 #include "tracker/app/tests/program_runner.h"
+#include "tracker/app/tests/test_modules.h"
 #include "tracker/engine/output/sound_devices.h"
 #include "tracker/engine/plugins/plugin_slots.h"
-#include "tracker/app/tests/test_modules.h"
 
 namespace sorv {
 namespace {
@@ -67,13 +67,17 @@ TEST(ProgramRun, OggExportOfAListFileRendersTheModuleWithItsPreset) {
   env["QT_QPA_PLATFORM"] = "offscreen";
 
   std::ofstream(dir / "plain.txt") << "sine.xm\r\n";
-  ASSERT_EQ(RunProgram({VQ2_PATH, "-oggexport", (dir / "plain.txt").string()}, env, 60s, home.Root() / "plain.log"), 0)
+  ASSERT_EQ(
+      RunProgram({VQ2_PATH, "-oggexport", (dir / "plain.txt").string()}, env, 60s, home.Root() / "plain.log"),
+      0)
       << Capture("cat " + (home.Root() / "plain.log").string());
   ASSERT_TRUE(fs::exists(dir / "sine.ogg"));
   fs::rename(dir / "sine.ogg", dir / "plain.ogg");
 
   std::ofstream(dir / "list.txt") << "# the exports of the week\r\nmissing.xm\r\nsine.xm\tquiet.fxp\r\n";
-  ASSERT_EQ(RunProgram({VQ2_PATH, "-oggexport", (dir / "list.txt").string()}, env, 60s, home.Root() / "list.log"), 0)
+  ASSERT_EQ(
+      RunProgram({VQ2_PATH, "-oggexport", (dir / "list.txt").string()}, env, 60s, home.Root() / "list.log"),
+      0)
       << Capture("cat " + (home.Root() / "list.log").string());
   std::vector<fs::path> oggs;
   for (const auto& e : fs::directory_iterator(dir))
@@ -82,7 +86,8 @@ TEST(ProgramRun, OggExportOfAListFileRendersTheModuleWithItsPreset) {
   EXPECT_EQ(oggs, (std::vector<fs::path>{"plain.ogg", "sine.ogg"}));  // one file from the list
   EXPECT_EQ(RunProgram({"ogginfo", (dir / "sine.ogg").string()}, {}, 30s, home.Root() / "ogginfo.txt"), 0);
 
-  ASSERT_EQ(RunProgram({"oggdec", "-Q", "-o", (dir / "plain.wav").string(), (dir / "plain.ogg").string()}), 0);
+  ASSERT_EQ(RunProgram({"oggdec", "-Q", "-o", (dir / "plain.wav").string(), (dir / "plain.ogg").string()}),
+            0);
   ASSERT_EQ(RunProgram({"oggdec", "-Q", "-o", (dir / "quiet.wav").string(), (dir / "sine.ogg").string()}), 0);
   int channels = 0, rate = 0;
   const double plain = Rms(ReadWav16(dir / "plain.wav", channels, rate));

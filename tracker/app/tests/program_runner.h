@@ -49,12 +49,13 @@ class ProgramHome {
             {"SORVINAXEL_USER_DIR", (root_ / "user").string()},
             {"XDG_RUNTIME_DIR", (root_ / "run").string()}};
   }
+
  private:
   fs::path root_;
 };
 
 inline pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& overrides,
-            const fs::path& output = {}) {
+                   const fs::path& output = {}) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -97,8 +98,9 @@ inline int WaitFor(pid_t pid, std::chrono::milliseconds limit) {
   return -1;
 }
 
-inline int RunProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {},
-        std::chrono::milliseconds limit = 60s, const fs::path& output = {}) {
+inline int RunProgram(const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env = {},
+                      std::chrono::milliseconds limit = 60s, const fs::path& output = {}) {
   return WaitFor(Spawn(args, env, output), limit);
 }
 
@@ -147,7 +149,6 @@ inline double Rms(const std::vector<std::int16_t>& s) {
   for (std::int16_t v : s) sum += double(v) * v;
   return s.empty() ? 0 : std::sqrt(sum / double(s.size()));
 }
-
 
 // Runs `write` on the settings of `home` (the store folder moved there meanwhile), as a previous run would
 // have saved them.

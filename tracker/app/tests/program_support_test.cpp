@@ -44,14 +44,15 @@ TEST(DebugLog, LinesGoBetweenTheDatedHeadAndTheClosingLine) {
   text << in.rdbuf();
   const std::string head = "-{25} \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d -{26}\r\n";
   const std::string tail = std::string(72, '-') + "\r\n";
-  EXPECT_TRUE(std::regex_match(text.str(), std::regex(head + "0000ABCD plugin\\.so\r\n" + tail + head + tail)))
+  EXPECT_TRUE(
+      std::regex_match(text.str(), std::regex(head + "0000ABCD plugin\\.so\r\n" + tail + head + tail)))
       << text.str();
 }
 
 TEST(HexDump, ReadableBytesAreShownAndAnUnmappedPageIsNotRead) {
   const long page = ::sysconf(_SC_PAGESIZE);
-  auto* mem = static_cast<std::uint8_t*>(
-      ::mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  auto* mem = static_cast<std::uint8_t*>(::mmap(nullptr, static_cast<std::size_t>(2 * page),
+                                                PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(mem, MAP_FAILED);
   std::uint8_t* last = mem + page - 8;
   const std::uint8_t bytes[8] = {'A', 'b', 0x01, 0x7F, 0x1F, 'z', 0x00, 0xFF};
@@ -59,9 +60,12 @@ TEST(HexDump, ReadableBytesAreShownAndAnUnmappedPageIsNotRead) {
   ASSERT_EQ(::munmap(mem + page, static_cast<std::size_t>(page)), 0);  // the next page is gone
 
   char address[32], next[32];
-  std::snprintf(address, sizeof address, "%.8llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(last)));
-  std::snprintf(next, sizeof next, "%.8llX", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(last + 8)));
-  const std::string expected = std::string(address) + " (+0000): 41 62 01 7F 1F 7A 00 FF - 7F016241 FF007A1F ; Ab.\x7f.z.\xff\r\n" +
+  std::snprintf(address, sizeof address, "%.8llX",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(last)));
+  std::snprintf(next, sizeof next, "%.8llX",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(last + 8)));
+  const std::string expected = std::string(address) +
+                               " (+0000): 41 62 01 7F 1F 7A 00 FF - 7F016241 FF007A1F ; Ab.\x7f.z.\xff\r\n" +
                                next + " (+0008): ?? ?? ?? ?? ?? ?? ?? ?? - ???????? ???????? ; ????????\r\n";
   EXPECT_EQ(HexDumpText(last, 16), expected);
 

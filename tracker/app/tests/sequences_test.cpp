@@ -23,8 +23,8 @@
 #include "tracker/app/vq2_window.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/output/sound_devices.h"
-#include "tracker/engine/transport.h"
 #include "tracker/engine/plugins/plugin_slots.h"
+#include "tracker/engine/transport.h"
 #include "tracker/shell/settings/program_settings.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/formats/vq2.h"
@@ -171,42 +171,60 @@ TEST_F(ProgramTest, StartUpAndShutdownRunInTheirOrder) {
             (std::vector<std::string>{"StartupSequence", "DialogFolders", "SkinForm", "Fonts", "DisplayArea",
                                       "WindowBounds", "Colors", "Captions", "OptionBoxes", "DisplayThread",
                                       "UpdateCheckProxy", "WaitDatabaseReady", "Ready", "HelpFile"}));
-  EXPECT_EQ(TraceFrom("StartupSequence."),
-            (std::vector<std::string>{"SSE", "WindowsVersion", "CreateAudioLocks", "OptionalEntryPoints",
-                                      "CreateExtensionInterface", "InitMixer", "LoadSettings",
-                                      "ApplyLanguageTexts", "StartInitThread", "InitSampleFormats",
-                                      "InitTrackEffects", "LoadExtensions", "InitTrackEffectParams",
-                                      "InitModuleData", "LoadCursor", "SystemFonts", "CreatePalettes",
-                                      "InitReWire", "MaskFloatingPointExceptions", "SetSMPMode",
-                                      "CreateSecondaryForms", "WaitInitThread", "OpenMidiDevices"}));
+  EXPECT_EQ(TraceFrom("StartupSequence."), (std::vector<std::string>{"SSE",
+                                                                     "WindowsVersion",
+                                                                     "CreateAudioLocks",
+                                                                     "OptionalEntryPoints",
+                                                                     "CreateExtensionInterface",
+                                                                     "InitMixer",
+                                                                     "LoadSettings",
+                                                                     "ApplyLanguageTexts",
+                                                                     "StartInitThread",
+                                                                     "InitSampleFormats",
+                                                                     "InitTrackEffects",
+                                                                     "LoadExtensions",
+                                                                     "InitTrackEffectParams",
+                                                                     "InitModuleData",
+                                                                     "LoadCursor",
+                                                                     "SystemFonts",
+                                                                     "CreatePalettes",
+                                                                     "InitReWire",
+                                                                     "MaskFloatingPointExceptions",
+                                                                     "SetSMPMode",
+                                                                     "CreateSecondaryForms",
+                                                                     "WaitInitThread",
+                                                                     "OpenMidiDevices"}));
   // "-nosound": no StartSound after the files.
   EXPECT_EQ(TraceFrom("FormShow."),
             (std::vector<std::string>{"ToolImages", "CreateScanThread", "OpenStartupFiles", "ReopenWindows",
                                       "BringToFront", "ScanPluginFolders", "SequenceRows", "MainTimer"}));
   EXPECT_EQ(TraceFrom("Close."),
-            (std::vector<std::string>{"ReWireIsCloseOK", "SaveQuestion", "AbortUpdateCheck", "StopDisplayThread",
-                                      "TerminateScanThread", "ShutdownSequence", "TerminateDatabaseWorker",
-                                      "Terminate"}));
-  EXPECT_EQ(TraceFrom("ShutdownSequence."),
-            (std::vector<std::string>{"SetSMPMode", "StopPlayback", "StopSound", "DoneReWire",
-                                      "WriteOptionsByte", "WriteChatValues", "SaveSettings", "FreeSongMemory",
-                                      "UnloadExtensions", "CloseSettingsKeys", "DeletePalettes", "DoneASPI",
-                                      "FreeAudioLocks"}));
+            (std::vector<std::string>{"ReWireIsCloseOK", "SaveQuestion", "AbortUpdateCheck",
+                                      "StopDisplayThread", "TerminateScanThread", "ShutdownSequence",
+                                      "TerminateDatabaseWorker", "Terminate"}));
+  EXPECT_EQ(
+      TraceFrom("ShutdownSequence."),
+      (std::vector<std::string>{"SetSMPMode", "StopPlayback", "StopSound", "DoneReWire", "WriteOptionsByte",
+                                "WriteChatValues", "SaveSettings", "FreeSongMemory", "UnloadExtensions",
+                                "CloseSettingsKeys", "DeletePalettes", "DoneASPI", "FreeAudioLocks"}));
   // The whole shutdown sequence runs inside the close, after the display thread has ended.
   const auto trace = Trace();
-  const auto at = [&](const char* name) { return std::find(trace.begin(), trace.end(), name) - trace.begin(); };
+  const auto at = [&](const char* name) {
+    return std::find(trace.begin(), trace.end(), name) - trace.begin();
+  };
   EXPECT_LT(at("Close.StopDisplayThread"), at("ShutdownSequence.SetSMPMode"));
   EXPECT_LT(at("ShutdownSequence.FreeAudioLocks"), at("Close.TerminateDatabaseWorker"));
   EXPECT_TRUE(window_->Display()->Ended());
 
   std::vector<std::string> expected_hooks = {
-      "CreateDatabaseWorker", "SetUpUpdateCheck", "CreateExtensionInterface", "LoadExtensions", "InitReWire",
-      "CreateSecondaryForms", "WaitDatabaseReady", "CreateScanThread", "ReopenWindows", "PluginTableEmpty"};
+      "CreateDatabaseWorker", "SetUpUpdateCheck",     "CreateExtensionInterface", "LoadExtensions",
+      "InitReWire",           "CreateSecondaryForms", "WaitDatabaseReady",        "CreateScanThread",
+      "ReopenWindows",        "PluginTableEmpty"};
   for (const std::string& folder : VSTPluginFolders)
     if (!folder.empty()) expected_hooks.push_back("ScanPluginFolder");
   for (const char* name : {"ReWireIsCloseOK", "AbortUpdateCheck", "DisconnectChat", "RememberVisibleWindows",
-                           "TerminateScanThread", "DoneReWire", "FreeClipboards", "UnloadExtensions", "DoneASPI",
-                           "TerminateDatabaseWorker"})
+                           "TerminateScanThread", "DoneReWire", "FreeClipboards", "UnloadExtensions",
+                           "DoneASPI", "TerminateDatabaseWorker"})
     expected_hooks.emplace_back(name);
   EXPECT_EQ(hooks_, expected_hooks);
   EXPECT_EQ(AudioLock, nullptr);

@@ -1,4 +1,4 @@
-// A small audible XM module built byte by byte: one channel, one 16-row pattern whose first row plays C-4 on
+// A small audible XM module built byte by byte: two channels, one 16-row pattern whose first row plays C-4 on
 // an instrument with a looped 8-bit sine of 100 frames, at speed 6 and tempo 125 (about two seconds).
 #pragma once
 
@@ -10,19 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/modtool/tests/small_modules.h"
+
 namespace sorv::app_test {
 
-inline void Put16(std::vector<std::uint8_t>& b, unsigned v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void Put32(std::vector<std::uint8_t>& b, unsigned v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-inline void PutText(std::vector<std::uint8_t>& b, const std::string& text, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) b.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
-}
+using modtool_test::Put16;
+using modtool_test::Put32;
+using modtool_test::PutText;
+using modtool_test::WriteBytes;
 
 inline std::vector<std::uint8_t> SineXM(const std::string& title = "sine song") {
   constexpr unsigned kRows = 16, kFrames = 100;
@@ -58,16 +53,12 @@ inline std::vector<std::uint8_t> SineXM(const std::string& title = "sine song") 
   PutText(b, "sine", 22);
   std::int8_t previous = 0;
   for (unsigned i = 0; i < kFrames; ++i) {
-    const auto v = static_cast<std::int8_t>(std::lround(100.0 * std::sin(2.0 * std::numbers::pi * i / kFrames)));
+    const auto v =
+        static_cast<std::int8_t>(std::lround(100.0 * std::sin(2.0 * std::numbers::pi * i / kFrames)));
     b.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(v - previous)));
     previous = v;
   }
   return b;
-}
-
-inline void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace sorv::app_test
