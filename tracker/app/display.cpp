@@ -64,14 +64,15 @@ bool DisplayThread::RunQueued(const std::function<void()>& work) {
     std::condition_variable done_changed;
     bool done = false;
     bool cancelled = false;
+    std::exception_ptr error;
   };
+  // The call owns what it uses: a refresh that runs a nested loop may outlive this wait and the thread.
   auto call = std::make_shared<Call>();
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
-  std::exception_ptr error;
   QMetaObject::invokeMethod(
       app,
-      [call, &work, &error] {
+      [call, work] {
         {
           const std::lock_guard lock(call->mutex);
           if (call->cancelled) return;
@@ -82,7 +83,7 @@ bool DisplayThread::RunQueued(const std::function<void()>& work) {
           // Shown where the windows live; the loop goes on.
           ShowError(e.what());
         } catch (...) {
-          error = std::current_exception();
+          call->error = std::current_exception();
         }
         {
           const std::lock_guard lock(call->mutex);
@@ -100,7 +101,7 @@ bool DisplayThread::RunQueued(const std::function<void()>& work) {
     call->done_changed.wait_for(lock, std::chrono::milliseconds(10));
   }
   lock.unlock();
-  if (error) std::rethrow_exception(error);
+  if (call->error) std::rethrow_exception(call->error);
   return true;
 }
 

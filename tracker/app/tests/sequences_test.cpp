@@ -423,3 +423,36 @@ TEST_F(ProgramTest, AModuleLoadedWhilePlayingThroughJackPlaysOnAndMessage0x403Cl
 
 }  // namespace
 }  // namespace sorv
+
+#include <QCursor>
+#include <QLabel>
+
+#include "tracker/app/message_loop.h"
+
+namespace sorv {
+namespace {
+
+TEST_F(ProgramTest, TheHoverTrackerEntersAndLeavesControls) {
+  Start({"-nosound"});
+  window_->ShowPlayState(1);  // while playing, the measured tempo stands where the tempo edit was
+  ASSERT_TRUE(window_->realbpml->isVisible());
+  ProgramLoopFilter loop;
+  QCursor::setPos(window_->realbpml->mapToGlobal(window_->realbpml->rect().center()));
+  EXPECT_EQ(loop.TrackMouseHover(), window_->realbpml);
+  EXPECT_FALSE(window_->realbpml->isVisible());  // MouseEnter showed the edit in its place
+  EXPECT_TRUE(window_->bpmt->isVisible());
+  EXPECT_EQ(loop.TrackMouseHover(), window_->bpmt);  // the edit is now under the cursor
+  QCursor::setPos(window_->mapToGlobal(QPoint(2, window_->height() - 2)));
+  loop.TrackMouseHover();
+  PlayState = 1;
+  QCursor::setPos(window_->bpmt->mapToGlobal(window_->bpmt->rect().center()));
+  EXPECT_EQ(loop.TrackMouseHover(), window_->bpmt);
+  QCursor::setPos(window_->mapToGlobal(QPoint(2, window_->height() - 2)));
+  loop.TrackMouseHover();  // leaving the edit while the song plays brings the measured tempo back
+  EXPECT_TRUE(window_->realbpml->isVisible());
+  PlayState = 0;
+  window_->ShowPlayState(0);
+}
+
+}  // namespace
+}  // namespace sorv
