@@ -103,9 +103,13 @@ void ShowLoopException(const std::string& text) {
 }
 
 bool VQ2Application::notify(QObject* receiver, QEvent* event) {
-  if (DebuggerAttached) return QApplication::notify(receiver, event);
+  return DeliverGuarded([&] { return QApplication::notify(receiver, event); });
+}
+
+bool DeliverGuarded(const std::function<bool()>& deliver) {
+  if (DebuggerAttached) return deliver();
   try {
-    return QApplication::notify(receiver, event);
+    return deliver();
   } catch (const std::exception& e) {
     ShowLoopException(e.what());
   } catch (...) {

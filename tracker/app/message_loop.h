@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/forms/key_events.h"
@@ -65,6 +66,9 @@ class VQ2Application : public QApplication {
 };
 // Shows an exception the way the loop does.
 void ShowLoopException(const std::string& text);
+// Runs one delivery inside the loop's exception guard: an exception is shown and the answer is false; with a
+// debugger attached nothing is caught.
+bool DeliverGuarded(const std::function<bool()>& deliver);
 
 // Installed on the application for the program's run.
 class ProgramLoopFilter : public KeyEventFilter {

@@ -137,3 +137,30 @@ TEST(LoopKeys, KeysGoToTheDispatcherWithScanCodeAndRepeat) {
 
 }  // namespace
 }  // namespace sorv
+
+#include "platform/forms/prompts.h"
+#include "tracker/app/program_support.h"
+
+namespace sorv {
+namespace {
+
+TEST(LoopExceptions, AreShownAndTheLoopGoesOnUnlessADebuggerIsAttached) {
+  auto* prompts = new ScriptedPrompts;
+  SetPromptService(std::unique_ptr<PromptService>(prompts));
+  prompts->Push({ScriptedPrompts::Kind::MessageBox, kIdOk, std::nullopt, std::nullopt});
+  DebuggerAttached = false;
+  EXPECT_TRUE(DeliverGuarded([] { return true; }));
+  EXPECT_FALSE(DeliverGuarded([]() -> bool { throw std::runtime_error("List index out of bounds (5)"); }));
+  ASSERT_EQ(prompts->Asked().size(), 1u);
+  EXPECT_EQ(prompts->Asked()[0].text, QStringLiteral("List index out of bounds (5)"));
+  EXPECT_EQ(prompts->Asked()[0].caption, QStringLiteral("Sorvinaxel"));
+  DebuggerAttached = true;
+  EXPECT_THROW(DeliverGuarded([]() -> bool { throw std::runtime_error("seen by the debugger"); }),
+               std::runtime_error);
+  EXPECT_EQ(prompts->Asked().size(), 1u);
+  DebuggerAttached = false;
+  SetPromptService(nullptr);
+}
+
+}  // namespace
+}  // namespace sorv
