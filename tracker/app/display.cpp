@@ -11,6 +11,7 @@
 
 #include "platform/forms/prompts.h"
 #include "platform/system/clock.h"
+#include "tracker/app/sequences.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/output/asio_output.h"
 #include "tracker/engine/player.h"
@@ -228,6 +229,14 @@ void ApplyVisualEffect(std::uintptr_t wparam, const std::function<void(int mode)
     default:
       break;
   }
+}
+
+void RefreshInstrumentEditor() {
+  if (Hooks().RefreshInstrumentEditor) Hooks().RefreshInstrumentEditor();
+}
+
+void RefreshSampleEditor() {
+  if (Hooks().RefreshSampleEditor) Hooks().RefreshSampleEditor();
 }
 
 }  // namespace sorv

@@ -118,4 +118,9 @@ bool ApplyTempoChanged(TempoFields& fields);
 // SetDisplayMode.
 void ApplyVisualEffect(std::uintptr_t wparam, const std::function<void(int mode)>& set_display_mode);
 
+// The current instrument in the instrument editor and the current sample in the sample editor; the editors
+// bind these when they come (ProgramHooks), until then nothing is shown.
+void RefreshInstrumentEditor();
+void RefreshSampleEditor();
+
 }  // namespace sorv

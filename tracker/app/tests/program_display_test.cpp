@@ -119,7 +119,7 @@ TEST(ProgramDisplay, OneInstancePlaysWhatASecondStartForwardsThroughJack) {
 
   // A second start with the module (a path with a blank: two arguments) ends at once; no second window.
   const fs::path recording = home.Root() / "jack.wav";
-  const pid_t recorder = Spawn({"jack_rec", "-f", recording.string(), "-d", "4", "-b", "16",
+  const pid_t recorder = Spawn({"jack_rec", "-f", recording.string(), "-d", "6", "-b", "16",
                                 "Sorvinaxel:outport 0", "Sorvinaxel:outport 1"},
                                {}, home.Root() / "jack_rec.log");
   std::this_thread::sleep_for(500ms);
