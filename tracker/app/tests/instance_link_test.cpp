@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "platform/forms/tests/qt_test_app.h"
@@ -21,8 +22,24 @@ class InstanceLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::OffscreenApp();
-    ASSERT_FALSE(InstanceSocketPath().empty());
+    // A runtime folder of this test alone, so that no running program or other test is reached.
+    char name[] = "/tmp/sorv-link-run-XXXXXX";
+    runtime_ = ::mkdtemp(name);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    saved_ = saved ? saved : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    ASSERT_EQ(InstanceSocketPath().parent_path(), runtime_);
   }
+  void TearDown() override {
+    if (saved_.empty())
+      ::unsetenv("XDG_RUNTIME_DIR");
+    else
+      ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(runtime_, ec);
+  }
+  std::filesystem::path runtime_;
+  std::string saved_;
   // Sends from another thread while this one runs the loop that reads.
   ForwardResult SendWhileListening(ForwardedLineListener& listener, const std::string& line) {
     ForwardResult result = ForwardResult::NoInstance;

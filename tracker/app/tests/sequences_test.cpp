@@ -62,10 +62,17 @@ class ProgramTest : public ::testing::Test {
       const std::lock_guard lock(mutex_);
       trace_.emplace_back(name);
     });
-    user_ = UserFolder();
-    fs::remove_all(user_);
+    // Settings and per-user files of this test alone: other test programs use the shared ones meanwhile.
+    char name[] = "/tmp/sorv-program-test-XXXXXX";
+    home_ = ::mkdtemp(name);
+    user_ = home_ / "user";
     fs::create_directories(user_);
-    fs::remove_all(reg::StoreFolder());
+    for (const char* variable : {"SORVINAXEL_USER_DIR", "SORVINAXEL_REGISTRY_DIR"}) {
+      const char* value = std::getenv(variable);
+      saved_env_.emplace_back(variable, value ? value : "");
+    }
+    ::setenv("SORVINAXEL_USER_DIR", user_.c_str(), 1);
+    ::setenv("SORVINAXEL_REGISTRY_DIR", (home_ / "settings").c_str(), 1);
     program_folder_ = ProgramFolder();
     StartupSwitches = {};
     ModuleTitle = "";
@@ -83,6 +90,9 @@ class ProgramTest : public ::testing::Test {
     CommandArguments.clear();
     StartupSwitches = {};
     SetProgramFolder(program_folder_);
+    for (const auto& [variable, value] : saved_env_) ::setenv(variable.c_str(), value.c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(home_, ec);
   }
   void Start(std::vector<std::string> arguments) {
     CommandArguments = std::move(arguments);
@@ -153,8 +163,10 @@ class ProgramTest : public ::testing::Test {
   std::mutex mutex_;
   std::vector<std::string> trace_;
   std::vector<std::string> hooks_;
+  fs::path home_;
   fs::path user_;
   fs::path program_folder_;
+  std::vector<std::pair<std::string, std::string>> saved_env_;
 };
 
 TEST_F(ProgramTest, StartUpAndShutdownRunInTheirOrder) {
