@@ -2,7 +2,9 @@
 
 #include <QIcon>
 #include <cfenv>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/forms/form.h"
 #include "platform/registry/registry.h"
@@ -34,7 +36,12 @@ void TakeFormsLanguage() {
 
 void ForwardCommandLine() {
   if (CommandArguments.empty()) return;
-  SendForwardedLine(JoinArguments(CommandArguments));
+  const std::string line = JoinArguments(CommandArguments);
+  // An instance that has just taken the lock opens its socket a moment later.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (SendForwardedLine(line) != ForwardResult::NoInstance || !InstanceLock::IsHeld()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 int ProgramBody(int argc, char** argv) {
