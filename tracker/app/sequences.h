@@ -84,7 +84,7 @@ void TraceStep(std::string_view name);
 bool LoadCommandLineModule(const std::filesystem::path& file, bool user_load);
 
 void StartupSequence();
-// Joins InitThread (the device enumeration); StartupSequence does it at its step 21.
+// Joins InitThread (the device enumeration); StartupSequence does it after creating the secondary forms.
 void WaitInitThread();
 bool OpenStartupFiles();
 bool OpenCommandLineFile(const std::string& name);
