@@ -65,6 +65,9 @@ TEST(ProgramRun, OggExportOfAListFileRendersTheModuleWithItsPreset) {
   });
   auto env = home.Environment();
   env["QT_QPA_PLATFORM"] = "offscreen";
+  // No JACK client of ours may meet the live tests' clients that run meanwhile.
+  env["JACK_DEFAULT_SERVER"] = "sorv-no-server";
+  env["JACK_NO_START_SERVER"] = "1";
 
   std::ofstream(dir / "plain.txt") << "sine.xm\r\n";
   ASSERT_EQ(
