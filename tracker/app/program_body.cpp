@@ -14,6 +14,7 @@
 #include "tracker/app/program_engine.h"
 #include "tracker/app/program_support.h"
 #include "tracker/app/sequences.h"
+#include "tracker/app/service_hooks.h"
 #include "tracker/app/vq2_window.h"
 #include "tracker/engine/output/output_neighbours.h"
 #include "tracker/shell/settings/program_settings.h"
@@ -78,6 +79,7 @@ int ProgramBody(int argc, char** argv) {
   loop.Install();
   TraceStep("Body.CreateMainWindow");
   auto* window = CreateForm<VQ2MainWindow>();
+  InstallServiceHooks(*window);
   ForwardedLineListener listener;
   if (lock) {
     listener.OnLine = [window](const std::string& line) {

@@ -20,6 +20,7 @@
 #include "tracker/engine/transport.h"
 #include "tracker/engine/voice_hooks.h"
 #include "tracker/engine/voices.h"
+#include "tracker/services/windows/missing_plugins.h"
 #include "tracker/shell/main_window/main_window.h"
 #include "tracker/song/ogg_export.h"
 
@@ -58,6 +59,15 @@ class ProgramSlotServices final : public PluginSlotServices {
     Prompts().MessageBox(QString::fromStdString(text), kDefaultCaption, kMbOk | kMbIconError);
   }
   void ProcessMessages() override { QCoreApplication::processEvents(); }
+  void RecordMissingPlugin(std::uint32_t unique_id, const std::string& file_name) override {
+    if (PluginsForm != nullptr) PluginsForm->AddPlugin(unique_id, file_name);
+  }
+  void ClearMissingPlugins() override {
+    if (PluginsForm != nullptr) PluginsForm->Clear();
+  }
+  void ShowMissingPluginsIfAny() override {
+    if (PluginsForm != nullptr) PluginsForm->ShowIfAny();
+  }
 };
 
 class ProgramOggHost final : public OggExportHost {
