@@ -12,6 +12,7 @@
 
 #include "platform/vst2/vst2_abi.h"
 #include "tools/vst2host/host_identity.h"
+#include "tools/vst2host/render_events.h"
 #include "tools/vst2host/wav.h"
 
 namespace sorv::vst2host {
@@ -43,6 +44,7 @@ struct RenderSettings {
   std::size_t frames = 0;
   bool accumulate = false;
   std::vector<Note> notes;
+  RenderEvents events;  // automation and suspends between blocks
 };
 
 class PluginHost {
