@@ -5,7 +5,9 @@
 
 namespace dravelin {
 
-Algo::~Algo() { delete host; }
+Algo::~Algo() {
+  delete host;
+}
 
 int Algo::init() {
   get_time_conv().set_unit(1);
@@ -41,19 +43,21 @@ int Algo::init() {
     lfos[k++] = &t.pan_lfo;
   }
   for (DelayLine& l : lines) {
-    for (mppi::FullLfoCore* b : {static_cast<mppi::FullLfoCore*>(&l.pan_lfo), static_cast<mppi::FullLfoCore*>(&l.time_lfo),
-                                 static_cast<mppi::FullLfoCore*>(&l.fdbk_lfo),
-                                 static_cast<mppi::FullLfoCore*>(&l.filter.cutoff_lfo),
-                                 static_cast<mppi::FullLfoCore*>(&l.filter.reso_lfo),
-                                 static_cast<mppi::FullLfoCore*>(&l.filter.q_lfo),
-                                 static_cast<mppi::FullLfoCore*>(&l.distortion.level_lfo)})
+    for (mppi::FullLfoCore* b :
+         {static_cast<mppi::FullLfoCore*>(&l.pan_lfo), static_cast<mppi::FullLfoCore*>(&l.time_lfo),
+          static_cast<mppi::FullLfoCore*>(&l.fdbk_lfo), static_cast<mppi::FullLfoCore*>(&l.filter.cutoff_lfo),
+          static_cast<mppi::FullLfoCore*>(&l.filter.reso_lfo),
+          static_cast<mppi::FullLfoCore*>(&l.filter.q_lfo),
+          static_cast<mppi::FullLfoCore*>(&l.distortion.level_lfo)})
       lfos[k++] = b;
   }
   samples_to_tick = 0;
   return load_initial_settings();
 }
 
-bool Algo::host_tempo_available() { return host && host->get_info_num("can_tempo") != 0; }
+bool Algo::host_tempo_available() {
+  return host && host->get_info_num("can_tempo") != 0;
+}
 
 void Algo::start() {
   flags_param->assign_value(64.0);
@@ -183,7 +187,9 @@ void Algo::control_tick() {
 }
 
 // The nearest multiple of 1/32768, halves upward.
-inline float quantise(float x) { return std::floor(x * 32768.0f + 0.5f) / 32768.0f; }
+inline float quantise(float x) {
+  return std::floor(x * 32768.0f + 0.5f) / 32768.0f;
+}
 
 void Algo::render_lines(int count) {
   for (int k = 0; k < count;) {

@@ -106,7 +106,8 @@ void DelayLine::update() {
   mixer->set_pan(line_index, static_cast<float>(pan_lfo.get_modulated()));
   mixer->set_feedback(line_index, static_cast<float>(fdbk_lfo.get_modulated()));
   delay_seconds = static_cast<float>(owner->get_time_conv().beats_to_sec(time_lfo.get_modulated()));
-  target_delay = std::min(maximum_delay, static_cast<int>(std::floor(static_cast<double>(delay_seconds) * sample_rate + 0.5)));
+  target_delay = std::min(
+      maximum_delay, static_cast<int>(std::floor(static_cast<double>(delay_seconds) * sample_rate + 0.5)));
   target_delay = std::max(target_delay, kControlBlock);
   if (target_delay != current_delay) {
     time_change_pending = true;
@@ -142,7 +143,8 @@ void DelayLine::crossfade() {
     const int p = growing ? k & (e - kControlBlock + j) : k & (e + kControlBlock - j);
     const int q = growing ? k & (o - kControlBlock + j) : k & (o + kControlBlock - j);
     const float own = static_cast<float>(std::abs(kControlBlock - j)) / kControlBlock;
-    ring[static_cast<std::size_t>(p)] = ring[static_cast<std::size_t>(p)] * own + ring[static_cast<std::size_t>(q)] * (1.0f - own);
+    ring[static_cast<std::size_t>(p)] =
+        ring[static_cast<std::size_t>(p)] * own + ring[static_cast<std::size_t>(q)] * (1.0f - own);
   }
 }
 

@@ -27,10 +27,14 @@ void decibelText(char* b, std::int32_t n, double v) {
     formatCut(b, n, "%.1f", 20.0 * std::log10(v), 5);
 }
 
-bool readNumber(const char* text, double& v) { return text && std::sscanf(text, "%lf", &v) == 1; }
+bool readNumber(const char* text, double& v) {
+  return text && std::sscanf(text, "%lf", &v) == 1;
+}
 
 // The text is a part of `word`, ignoring case (the empty text is a part of every word).
-bool partOf(const char* text, const char* word) { return text && basic::find_no_case(text, word) >= 0; }
+bool partOf(const char* text, const char* word) {
+  return text && basic::find_no_case(text, word) >= 0;
+}
 
 // "-oo" or a part of it gives 0; otherwise decibels, at most `max_gain`.
 double decibelEntry(const char* text, bool* ok, double max_gain) {
@@ -44,7 +48,17 @@ double decibelEntry(const char* text, bool* ok, double max_gain) {
   return std::min(std::pow(10.0, d / 20.0), max_gain);
 }
 
-double clampTo(double v, double low, double high) { return v < low ? low : v > high ? high : v; }
+double clampTo(double v, double low, double high) {
+  return v < low ? low : v > high ? high : v;
+}
+
+// A number times `scale`, limited to low..high; anything else is refused.
+double numberEntry(const char* text, bool* ok, double scale, double low, double high) {
+  double v = 0;
+  if (!readNumber(text, v)) return 0.0;
+  *ok = true;
+  return clampTo(v * scale, low, high);
+}
 
 }  // namespace
 
@@ -71,7 +85,8 @@ template <class Base>
 void PanParam<Base>::to_text(char* b, std::int32_t n, double v) {
   if (std::fabs(v) <= 0.005) return mppi::copy_text(b, n, "Mid");
   char text[32];
-  std::snprintf(text, sizeof text, v > 0 ? "R %d" : "L %d", static_cast<int>(std::floor(std::fabs(v) * 100.0 + 0.5)));
+  std::snprintf(text, sizeof text, v > 0 ? "R %d" : "L %d",
+                static_cast<int>(std::floor(std::fabs(v) * 100.0 + 0.5)));
   mppi::copy_text(b, n, text);
 }
 
@@ -85,7 +100,8 @@ double PanParam<Base>::from_text(const char* text, bool* ok) {
   // The later of the letters l and r decides the side; the number follows it.
   const char* letter = nullptr;
   for (const char* c = text; *c; ++c)
-    if (std::tolower(static_cast<unsigned char>(*c)) == 'l' || std::tolower(static_cast<unsigned char>(*c)) == 'r')
+    if (std::tolower(static_cast<unsigned char>(*c)) == 'l' ||
+        std::tolower(static_cast<unsigned char>(*c)) == 'r')
       letter = c;
   double v = 0;
   if (!letter || !readNumber(letter + 1, v)) return 0.0;
@@ -136,22 +152,20 @@ void ParamTempo::update() {
   }
 }
 
-void ParamTempo::to_text(char* b, std::int32_t n, double v) { formatCut(b, n, "%.3f", v, 7); }
-
-double ParamTempo::from_text(const char* text, bool* ok) {
-  double v = 0;
-  if (!readNumber(text, v)) return 0.0;
-  *ok = true;
-  return clampTo(v, 60.0, 240.0);
+void ParamTempo::to_text(char* b, std::int32_t n, double v) {
+  formatCut(b, n, "%.3f", v, 7);
 }
 
-void ParamFdbkSeparation::to_text(char* b, std::int32_t n, double v) { formatCut(b, n, "%.2f", 100.0 * v, 6); }
+double ParamTempo::from_text(const char* text, bool* ok) {
+  return numberEntry(text, ok, 1.0, 60.0, 240.0);
+}
+
+void ParamFdbkSeparation::to_text(char* b, std::int32_t n, double v) {
+  formatCut(b, n, "%.2f", 100.0 * v, 6);
+}
 
 double ParamFdbkSeparation::from_text(const char* text, bool* ok) {
-  double v = 0;
-  if (!readNumber(text, v)) return 0.0;
-  *ok = true;
-  return clampTo(0.01 * v, 0.0, 1.0);
+  return numberEntry(text, ok, 0.01, 0.0, 1.0);
 }
 
 // --- times ---
@@ -177,21 +191,28 @@ double BeatTimeParam<Base>::from_text(const char* text, bool* ok) {
 template class BeatTimeParam<ParamDlyMixin>;
 template class BeatTimeParam<ParamTapMixin>;
 
-double ParamDlyTime::to_value(float x) { return std::exp2(9.0 * x - 7.0); }
-float ParamDlyTime::to_norm(double v) { return static_cast<float>((std::log2(v) + 7.0) / 9.0); }
+double ParamDlyTime::to_value(float x) {
+  return std::exp2(9.0 * x - 7.0);
+}
+float ParamDlyTime::to_norm(double v) {
+  return static_cast<float>((std::log2(v) + 7.0) / 9.0);
+}
 
-double ParamTapTime::to_value(float x) { return 4.0 * (std::pow(64.0, static_cast<double>(x)) - 1.0) / 63.0; }
-float ParamTapTime::to_norm(double v) { return static_cast<float>(std::log2(1.0 + 63.0 * v / 4.0) / 6.0); }
+double ParamTapTime::to_value(float x) {
+  return 4.0 * (std::pow(64.0, static_cast<double>(x)) - 1.0) / 63.0;
+}
+float ParamTapTime::to_norm(double v) {
+  return static_cast<float>(std::log2(1.0 + 63.0 * v / 4.0) / 6.0);
+}
 
 // --- line ---
 
-void PercentParam::to_text(char* b, std::int32_t n, double v) { formatCut(b, n, "%.1f", 100.0 * v, 5); }
+void PercentParam::to_text(char* b, std::int32_t n, double v) {
+  formatCut(b, n, "%.1f", 100.0 * v, 5);
+}
 
 double PercentParam::from_text(const char* text, bool* ok) {
-  double v = 0;
-  if (!readNumber(text, v)) return 0.0;
-  *ok = true;
-  return clampTo(0.01 * v, 0.0, 1.0);
+  return numberEntry(text, ok, 0.01, 0.0, 1.0);
 }
 
 void ParamDlyDistType::to_text(char* b, std::int32_t n, double v) {
@@ -206,19 +227,26 @@ void FrequencyParam::to_text(char* b, std::int32_t n, double v) {
 }
 
 double FrequencyParam::from_text(const char* text, bool* ok) {
-  double v = 0;
-  if (!readNumber(text, v)) return 0.0;
-  *ok = true;
-  return clampTo(v, low(), high());
+  return numberEntry(text, ok, 1.0, low(), high());
 }
 
-double ParamDlyHsCutoff::to_value(float x) { return 200.0 * std::pow(10.0, 2.0 * x); }
-float ParamDlyHsCutoff::to_norm(double v) { return static_cast<float>(std::log10(v / 200.0) / 2.0); }
+double ParamDlyHsCutoff::to_value(float x) {
+  return 200.0 * std::pow(10.0, 2.0 * x);
+}
+float ParamDlyHsCutoff::to_norm(double v) {
+  return static_cast<float>(std::log10(v / 200.0) / 2.0);
+}
 
-void ParamDlyHsLvl::to_text(char* b, std::int32_t n, double v) { decibelText(b, n, v); }
-double ParamDlyHsLvl::from_text(const char* text, bool* ok) { return decibelEntry(text, ok, 1.0); }
+void ParamDlyHsLvl::to_text(char* b, std::int32_t n, double v) {
+  decibelText(b, n, v);
+}
+double ParamDlyHsLvl::from_text(const char* text, bool* ok) {
+  return decibelEntry(text, ok, 1.0);
+}
 
-double ParamDlyFiltType::to_value(float x) { return clampTo(std::floor(3.0 * x + 0.5), 0.0, 3.0); }
+double ParamDlyFiltType::to_value(float x) {
+  return clampTo(std::floor(3.0 * x + 0.5), 0.0, 3.0);
+}
 
 void ParamDlyFiltType::to_text(char* b, std::int32_t n, double v) {
   static const char* const kNames[] = {"Low-pass", "High-pass", "Resonator", "Band-pass"};
@@ -226,12 +254,22 @@ void ParamDlyFiltType::to_text(char* b, std::int32_t n, double v) {
   mppi::copy_text(b, n, i >= 0 && i <= 3 ? kNames[i] : "");
 }
 
-double ParamDlyFiltCutoff::to_value(float x) { return 40.0 * std::exp2(8.0 * x); }
-float ParamDlyFiltCutoff::to_norm(double v) { return static_cast<float>(std::log2(v / 40.0) / 8.0); }
+double ParamDlyFiltCutoff::to_value(float x) {
+  return 40.0 * std::exp2(8.0 * x);
+}
+float ParamDlyFiltCutoff::to_norm(double v) {
+  return static_cast<float>(std::log2(v / 40.0) / 8.0);
+}
 
-double ParamDlyFiltReso::to_value(float x) { return std::pow(256.0, static_cast<double>(x) - 0.5); }
-float ParamDlyFiltReso::to_norm(double v) { return static_cast<float>(std::log2(v) / 8.0 + 0.5); }
-void ParamDlyFiltReso::to_text(char* b, std::int32_t n, double v) { formatCut(b, n, "%.1f", 20.0 * std::log10(v), 5); }
+double ParamDlyFiltReso::to_value(float x) {
+  return std::pow(256.0, static_cast<double>(x) - 0.5);
+}
+float ParamDlyFiltReso::to_norm(double v) {
+  return static_cast<float>(std::log2(v) / 8.0 + 0.5);
+}
+void ParamDlyFiltReso::to_text(char* b, std::int32_t n, double v) {
+  formatCut(b, n, "%.1f", 20.0 * std::log10(v), 5);
+}
 double ParamDlyFiltReso::from_text(const char* text, bool* ok) {
   double d = 0;
   if (!readNumber(text, d)) return 0.0;
@@ -239,14 +277,17 @@ double ParamDlyFiltReso::from_text(const char* text, bool* ok) {
   return clampTo(std::pow(10.0, d / 20.0), 1.0 / 16.0, 16.0);
 }
 
-double ParamDlyFiltQ::to_value(float x) { return std::pow(10.0, 2.0 * x - 1.0); }
-float ParamDlyFiltQ::to_norm(double v) { return static_cast<float>((std::log10(v) + 1.0) / 2.0); }
-void ParamDlyFiltQ::to_text(char* b, std::int32_t n, double v) { formatCut(b, n, "%.2f", v, 5); }
+double ParamDlyFiltQ::to_value(float x) {
+  return std::pow(10.0, 2.0 * x - 1.0);
+}
+float ParamDlyFiltQ::to_norm(double v) {
+  return static_cast<float>((std::log10(v) + 1.0) / 2.0);
+}
+void ParamDlyFiltQ::to_text(char* b, std::int32_t n, double v) {
+  formatCut(b, n, "%.2f", v, 5);
+}
 double ParamDlyFiltQ::from_text(const char* text, bool* ok) {
-  double v = 0;
-  if (!readNumber(text, v)) return 0.0;
-  *ok = true;
-  return clampTo(v, 0.1, 10.0);
+  return numberEntry(text, ok, 1.0, 0.1, 10.0);
 }
 
 }  // namespace dravelin

@@ -97,7 +97,9 @@ class ParamFdbkSeparation : public FixedNameParam {
 template <class Base>
 class BeatTimeParam : public Base {
  public:
-  void get_label(char* b, std::int32_t n) override { mppi::copy_text(b, n, conv ? conv->get_unit_label() : ""); }
+  void get_label(char* b, std::int32_t n) override {
+    mppi::copy_text(b, n, conv ? conv->get_unit_label() : "");
+  }
   void to_text(char* b, std::int32_t n, double v) override;
   double from_text(const char* text, bool* ok) override;
   virtual double min_beats() const = 0;

@@ -37,12 +37,14 @@ int main(int argc, char** argv) {
     for (const auto& [parameter, value] : programs[p].settings) {
       const auto found = index.find(parameter);
       if (found == index.end()) {
-        std::fprintf(stderr, "make_banks: program \"%s\": no parameter \"%s\"\n", programs[p].name, parameter);
+        std::fprintf(stderr, "make_banks: program \"%s\": no parameter \"%s\"\n", programs[p].name,
+                     parameter);
         return 1;
       }
       const float n = dsp.get_param(found->second)->to_norm(value);
       if (!(n >= 0.0f && n <= 1.0f)) {
-        std::fprintf(stderr, "make_banks: program \"%s\": %s %g is out of range\n", programs[p].name, parameter, value);
+        std::fprintf(stderr, "make_banks: program \"%s\": %s %g is out of range\n", programs[p].name,
+                     parameter, value);
         return 1;
       }
       slot.values[static_cast<std::size_t>(found->second)] = n;

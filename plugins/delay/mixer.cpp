@@ -5,7 +5,9 @@
 
 namespace dravelin {
 
-void FdbkSepMixer::init() { *this = FdbkSepMixer{}; }
+void FdbkSepMixer::init() {
+  *this = FdbkSepMixer{};
+}
 
 void FdbkSepMixer::start() {
   two_lines = false;

@@ -26,7 +26,8 @@ struct OverdriveTable {
     for (int i = 0; i < 16; ++i) {
       const double g = i - 8;
       const double y0 = std::tanh(g), y1 = std::tanh(g + 1);
-      const double d0 = (std::tanh(g + h) - std::tanh(g - h)) * 1024, d1 = (std::tanh(g + 1 + h) - std::tanh(g + 1 - h)) * 1024;
+      const double d0 = (std::tanh(g + h) - std::tanh(g - h)) * 1024,
+                   d1 = (std::tanh(g + 1 + h) - std::tanh(g + 1 - h)) * 1024;
       const double f = d0 + d1 - 2 * (y1 - y0);
       const double e = 3 * (y1 - y0) - (d1 + 2 * d0);
       c[static_cast<std::size_t>(i)] = {static_cast<float>(y0 - d0 * g + e * g * g - f * g * g * g),
@@ -43,7 +44,9 @@ const OverdriveTable& overdriveTable() {
 
 }  // namespace
 
-double OctaveModifierRule::modify(double b, double m) { return b * std::pow(4.0, m); }
+double OctaveModifierRule::modify(double b, double m) {
+  return b * std::pow(4.0, m);
+}
 
 float overdrive_shape(float x) {
   static const float kLow = static_cast<float>(std::tanh(-8.0)), kHigh = static_cast<float>(std::tanh(8.0));
@@ -286,7 +289,9 @@ void FilterStage::tick() {
   if (dirty.exchange(false, std::memory_order_acq_rel)) design();
 }
 
-bool FilterStage::bypassed() const { return filter.type == 2 && std::fabs(filter.gain - 1.0f) <= 0.05f; }
+bool FilterStage::bypassed() const {
+  return filter.type == 2 && std::fabs(filter.gain - 1.0f) <= 0.05f;
+}
 
 void FilterStage::plain_read(float* destination, const float* source, int n) {
   if (bypassed())

@@ -6,7 +6,9 @@
 
 namespace dravelin {
 
-int maximum_delay_for(float rate) { return static_cast<int>(std::ceil(4.0 * rate)); }
+int maximum_delay_for(float rate) {
+  return static_cast<int>(std::ceil(4.0 * rate));
+}
 
 int ring_size_for(int maximum_delay) {
   const int n = std::max(maximum_delay + kControlBlock, 44100);
@@ -162,7 +164,8 @@ void StereoTapDelay::update_tempo() {
 
 void StereoTapDelay::process(float* out_left, float* out_right, const float* in_left, const float* in_right,
                              int n) {
-  for (int i = 0; i < n; ++i) ring[static_cast<std::size_t>((write_position + i) & mask)] = {in_left[i], in_right[i]};
+  for (int i = 0; i < n; ++i)
+    ring[static_cast<std::size_t>((write_position + i) & mask)] = {in_left[i], in_right[i]};
   bool first = true;
   // Adds (or writes, for the first tap read) one frame through a gain matrix.
   auto put = [&](int i, float l, float r) {
@@ -189,13 +192,15 @@ void StereoTapDelay::process(float* out_left, float* out_right, const float* in_
     } else if (std::fabs(1.0 - t.glide_rate) <= 1.25) {
       // Positions are taken from the control block's start, so any split of the block reads the same.
       const double speed = 1.0 - t.glide_rate;
-      const double base = static_cast<double>(((write_position - block_position) & mask) + size - t.previous_delay);
+      const double base =
+          static_cast<double>(((write_position - block_position) & mask) + size - t.previous_delay);
       for (int i = 0; i < n; ++i) {
         const double p = base + static_cast<double>(block_position + i) * speed;
         const double whole = std::floor(p);
         const auto j = static_cast<std::int64_t>(whole) & mask;
         const float fr = static_cast<float>(p - whole);
-        const StereoFrame a = ring[static_cast<std::size_t>(j)], b = ring[static_cast<std::size_t>((j + 1) & mask)];
+        const StereoFrame a = ring[static_cast<std::size_t>(j)],
+                          b = ring[static_cast<std::size_t>((j + 1) & mask)];
         const float l = a.left + fr * (b.left - a.left), r = a.right + fr * (b.right - a.right);
         put(i, g[0] * l + g[2] * r, g[1] * l + g[3] * r);
         if (!unchanged)

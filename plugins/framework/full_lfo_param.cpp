@@ -16,9 +16,9 @@ void FullLfoCore::init(NormalizedParamInterface* b, PluginInternal& plugin, std:
   period->init(1.0, period_group, name, conv);
   waveform = new ParamLfoWf;
   waveform->init_named(0.0, waveform_group, name);
-  for (NormalizedParamInterface* p : {base, static_cast<NormalizedParamInterface*>(period),
-                                      static_cast<NormalizedParamInterface*>(amount),
-                                      static_cast<NormalizedParamInterface*>(waveform)}) {
+  for (NormalizedParamInterface* p :
+       {base, static_cast<NormalizedParamInterface*>(period), static_cast<NormalizedParamInterface*>(amount),
+        static_cast<NormalizedParamInterface*>(waveform)}) {
     p->notified = this;
     plugin.add_param(basic::SharedPtr<NormalizedParamInterface>(p));
   }
@@ -69,7 +69,8 @@ void FullLfoCore::compute() {
 }
 
 void FullLfoCore::tick(int n) {
-  if (base_changed.exchange(false, std::memory_order_acq_rel)) ramp.set_target(static_cast<float>(base->value()));
+  if (base_changed.exchange(false, std::memory_order_acq_rel))
+    ramp.set_target(static_cast<float>(base->value()));
   if (settings_changed.exchange(false, std::memory_order_acq_rel)) {
     changed = true;
     read_settings();

@@ -26,7 +26,8 @@ bool parseParamAt(const char* text, ParamAt& out);
 // Takes --param-at and --suspend-at. Answers true when `arg` was one of them (then `error` tells whether its
 // value was bad); `value` hands out the next argument.
 template <class NextValue>
-bool parseRenderEventOption(const std::string& arg, NextValue value, RenderEvents& events, std::string& error) {
+bool parseRenderEventOption(const std::string& arg, NextValue value, RenderEvents& events,
+                            std::string& error) {
   if (arg == "--param-at") {
     ParamAt p;
     if (!parseParamAt(value(), p))

@@ -40,17 +40,21 @@ TEST(DelayInArdour, TrackListsTheParametersAndTakesAValue) {
   fs::create_directories(home / "vst");
   fs::copy_file(SORV_DELAY_HOST_PLUGIN, home / "vst" / "Kestrowan_vst2win.so");
   // The host takes its scan cache, whose time has whole seconds, only when it is newer than the library.
-  fs::last_write_time(home / "vst" / "Kestrowan_vst2win.so", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::last_write_time(home / "vst" / "Kestrowan_vst2win.so",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
   const fs::path script = home / "delay.lua";
   std::ofstream(script) << "arg_session = \"" << (home / "session").string() << "\"\n" << kScript;
-  const std::vector<std::string> env = {"HOME=" + home.string(), "XDG_CACHE_HOME=" + (home / "cache").string(),
-                                        "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                        "LXVST_PATH=" + (home / "vst").string(), "LD_LIBRARY_PATH=/usr/lib/ardour7"};
-  const auto scan = sorv::vst2host::runTool({"/usr/bin/timeout", "-s", "KILL", "30", "/usr/lib/ardour7/ardour-vst-scanner",
-                                             "-f", (home / "vst" / "Kestrowan_vst2win.so").string()},
-                                            env);
+  const std::vector<std::string> env = {
+      "HOME=" + home.string(), "XDG_CACHE_HOME=" + (home / "cache").string(),
+      "XDG_CONFIG_HOME=" + (home / "config").string(), "LXVST_PATH=" + (home / "vst").string(),
+      "LD_LIBRARY_PATH=/usr/lib/ardour7"};
+  const auto scan =
+      sorv::vst2host::runTool({"/usr/bin/timeout", "-s", "KILL", "30", "/usr/lib/ardour7/ardour-vst-scanner",
+                               "-f", (home / "vst" / "Kestrowan_vst2win.so").string()},
+                              env);
   ASSERT_EQ(scan.exitCode, 0) << scan.out << scan.err;
-  const auto r = sorv::vst2host::runTool({"/usr/bin/timeout", "-s", "KILL", "120", "/usr/bin/ardour7-lua", script.string()}, env);
+  const auto r = sorv::vst2host::runTool(
+      {"/usr/bin/timeout", "-s", "KILL", "120", "/usr/bin/ardour7-lua", script.string()}, env);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   std::istringstream lines(r.out);
   std::vector<std::string> names;

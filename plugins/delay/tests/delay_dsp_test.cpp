@@ -27,8 +27,12 @@ void* operator new(std::size_t size) {
   if (void* p = allocate(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  release(p);
+}
 
 namespace {
 
@@ -91,12 +95,29 @@ TEST(DelayParams, MappingsMatchTheirCurves) {
     float norm;
     double value;
   } cases[] = {
-      {kFlags, 0.25f, 64},      {kFlags, 1.0f, 0},     {kTempo, 0.5f, 150},          {kPredly, 1.0f, 4.0},
-      {kPredly, 0.0f, 0.0},     {kSep, 0.3f, 0.3},     {kTap1Time, 1.0f, 4.0},        {kTap1Level, 1.0f, 4.0},
-      {kTap1Pan, 0.25f, -0.5},  {kD1Time, 1.0f, 4.0},  {kD1Time, 0.0f, 1.0 / 128},    {kD1Type, 0.34f, 1},
-      {kD1Cutoff, 0.0f, 40},    {kD1Cutoff, 1.0f, 10240}, {kD1Reso, 1.0f, 16},       {kD1Reso, 0.0f, 1.0 / 16},
-      {kD1Q, 1.0f, 10},         {kD1Q, 0.0f, 0.1},     {kD1HsCutoff, 1.0f, 20000},    {kD1HsCutoff, 0.0f, 200},
-      {4, 1.0f, 256},           {4, 0.0f, 1.0 / 64},   {6, 1.0f, 9},
+      {kFlags, 0.25f, 64},
+      {kFlags, 1.0f, 0},
+      {kTempo, 0.5f, 150},
+      {kPredly, 1.0f, 4.0},
+      {kPredly, 0.0f, 0.0},
+      {kSep, 0.3f, 0.3},
+      {kTap1Time, 1.0f, 4.0},
+      {kTap1Level, 1.0f, 4.0},
+      {kTap1Pan, 0.25f, -0.5},
+      {kD1Time, 1.0f, 4.0},
+      {kD1Time, 0.0f, 1.0 / 128},
+      {kD1Type, 0.34f, 1},
+      {kD1Cutoff, 0.0f, 40},
+      {kD1Cutoff, 1.0f, 10240},
+      {kD1Reso, 1.0f, 16},
+      {kD1Reso, 0.0f, 1.0 / 16},
+      {kD1Q, 1.0f, 10},
+      {kD1Q, 0.0f, 0.1},
+      {kD1HsCutoff, 1.0f, 20000},
+      {kD1HsCutoff, 0.0f, 200},
+      {4, 1.0f, 256},
+      {4, 0.0f, 1.0 / 64},
+      {6, 1.0f, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
@@ -106,9 +127,10 @@ TEST(DelayParams, MappingsMatchTheirCurves) {
     }
   }
   // The defaults' normalized values.
-  const std::pair<int, float> defaults[] = {{kFlags, 0.25f},   {kTempo, 1.0f / 3},  {kPredly, 0.752101f},
-                                            {kD1Time, 0.731663f}, {kD1Type, 2.0f / 3}, {kD1Cutoff, 0.580482f},
-                                            {kD1HsCutoff, 0.650515f}, {4, 0.428571f}, {kD1Pan, 0.5f}};
+  const std::pair<int, float> defaults[] = {
+      {kFlags, 0.25f},          {kTempo, 1.0f / 3},  {kPredly, 0.752101f},
+      {kD1Time, 0.731663f},     {kD1Type, 2.0f / 3}, {kD1Cutoff, 0.580482f},
+      {kD1HsCutoff, 0.650515f}, {4, 0.428571f},      {kD1Pan, 0.5f}};
   for (const auto& [i, n] : defaults) EXPECT_NEAR(d.p(i).norm(), n, 1e-6) << i;
 }
 
@@ -169,14 +191,14 @@ TEST(DelayParams, TextEntries) {
     bool taken;
     double value;
   } cases[] = {
-      {kD1Pan, "R 50", true, 0.5},       {kD1Pan, "l 25", true, -0.25},   {kD1Pan, "Mid", true, 0.0},
-      {kD1Pan, "12", false, 0.0},        {kTap1Pan, "m", true, 0.0},      {kTap1Pan, "", true, 0.0},
-      {kTap1Pan, "L 20", true, -0.2},    {kTap1Pan, "r20", true, 0.2},    {kTap1Level, "6", true, 1.99526},
-      {kTap1Level, "-O", true, 0.0},     {kTap1Level, "20", true, 4.0},   {kPredly, "x", false, 0.0},
-      {kD1HsLevel, "-oo", true, 0.0},    {kD1HsLevel, "6", true, 1.0},    {kD1Cutoff, "20000", true, 10240},
-      {kTempo, "300", true, 240},        {kSep, "150", true, 1.0},        {kD1Type, "Low-pass", false, 0},
+      {kD1Pan, "R 50", true, 0.5},        {kD1Pan, "l 25", true, -0.25},  {kD1Pan, "Mid", true, 0.0},
+      {kD1Pan, "12", false, 0.0},         {kTap1Pan, "m", true, 0.0},     {kTap1Pan, "", true, 0.0},
+      {kTap1Pan, "L 20", true, -0.2},     {kTap1Pan, "r20", true, 0.2},   {kTap1Level, "6", true, 1.99526},
+      {kTap1Level, "-O", true, 0.0},      {kTap1Level, "20", true, 4.0},  {kPredly, "x", false, 0.0},
+      {kD1HsLevel, "-oo", true, 0.0},     {kD1HsLevel, "6", true, 1.0},   {kD1Cutoff, "20000", true, 10240},
+      {kTempo, "300", true, 240},         {kSep, "150", true, 1.0},       {kD1Type, "Low-pass", false, 0},
       {kD1DistType, "Puncher", false, 0}, {kD1Reso, "12", true, 3.98107}, {kD1Q, "0.01", true, 0.1},
-      {kFlags, "BT 2", false, 0},        {kD1Time, "1/2", true, 0.5},     {kD1Time, "10", true, 4.0},
+      {kFlags, "BT 2", false, 0},         {kD1Time, "1/2", true, 0.5},    {kD1Time, "10", true, 4.0},
       {kTap1Time, "250ms", true, 0.5},
   };
   for (const Case& c : cases) {
@@ -263,19 +285,19 @@ std::pair<double, double> swing(mppi::FullLfoCore& lfo) {
 
 TEST(DelayLfo, ModifiersAndTheirLimits) {
   struct Case {
-    int lfo;         // number in the LFO list
-    int base;        // index of the modulated parameter
-    double value;    // its plain value
+    int lfo;       // number in the LFO list
+    int base;      // index of the modulated parameter
+    double value;  // its plain value
     double amount;
     double low, high;
   } cases[] = {
-      {16, kD1Cutoff, 1000, 1.0, 250, 4000},    // two octaves either way
-      {14, kD1Time, 4.0, 0.5, 2.0, 4.0},        // held at 4 beats
+      {16, kD1Cutoff, 1000, 1.0, 250, 4000},                // two octaves either way
+      {14, kD1Time, 4.0, 0.5, 2.0, 4.0},                    // held at 4 beats
       {14, kD1Time, 1.0 / 128, 0.5, 1.0 / 128, 1.5 / 128},  // held at 1/128 beat
-      {13, kD1Pan, 1.0, 1.0, 1.0, 1.0},          // a pan at +1 stays there
+      {13, kD1Pan, 1.0, 1.0, 1.0, 1.0},                     // a pan at +1 stays there
       {15, kD1Fdbk, 0.5, 1.0, 0.0, 1.0},
       {0, kSep, 0.5, 0.5, 0.25, 0.75},
-      {2, kTap1Level, 2.0, 0.5, 1.0, 1.0},       // a level above 1 is limited while an LFO runs
+      {2, kTap1Level, 2.0, 0.5, 1.0, 1.0},  // a level above 1 is limited while an LFO runs
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.base);

@@ -21,23 +21,45 @@ namespace {
 constexpr double kQuantum = 1.0 / 32768;
 
 // Normalized values by the parameters' mappings.
-double normTempo(double bpm) { return (bpm - 60.0) / 180.0; }
-double normTime(double beats) { return (std::log2(beats) + 7.0) / 9.0; }
-double normTapTime(double beats) { return std::log2(1.0 + 63.0 * beats / 4.0) / 6.0; }
-double normGain(double g) { return std::log(1.0 + 255.0 * g / 4.0) / std::log(256.0); }
-double normPan(double p) { return (p + 1.0) / 2.0; }
-double normCutoff(double hz) { return std::log2(hz / 40.0) / 8.0; }
-double normReso(double g) { return std::log2(g) / 8.0 + 0.5; }
-double normQ(double q) { return (std::log10(q) + 1.0) / 2.0; }
-double normHsCutoff(double hz) { return std::log10(hz / 200.0) / 2.0; }
-double normFlags(int bits) { return bits / 256.0; }
+double normTempo(double bpm) {
+  return (bpm - 60.0) / 180.0;
+}
+double normTime(double beats) {
+  return (std::log2(beats) + 7.0) / 9.0;
+}
+double normTapTime(double beats) {
+  return std::log2(1.0 + 63.0 * beats / 4.0) / 6.0;
+}
+double normGain(double g) {
+  return std::log(1.0 + 255.0 * g / 4.0) / std::log(256.0);
+}
+double normPan(double p) {
+  return (p + 1.0) / 2.0;
+}
+double normCutoff(double hz) {
+  return std::log2(hz / 40.0) / 8.0;
+}
+double normReso(double g) {
+  return std::log2(g) / 8.0 + 0.5;
+}
+double normQ(double q) {
+  return (std::log10(q) + 1.0) / 2.0;
+}
+double normHsCutoff(double hz) {
+  return std::log10(hz / 200.0) / 2.0;
+}
+double normFlags(int bits) {
+  return bits / 256.0;
+}
 
 constexpr int kFlags = 0, kTempo = 1, kPredly = 2, kSep = 3, kD1Level = 55, kD1Pan = 56, kD1Time = 60;
 constexpr int kD1Fdbk = 64, kD1Type = 68, kD1Cutoff = 69, kD1Reso = 73, kD1Q = 77, kD1HsCutoff = 86;
 constexpr int kD1HsLevel = 87, kD2Level = 88, kD2Pan = 89, kD2Fdbk = 97;
 
 // Repeat length in samples of `beats` (halves upward).
-long repeatSamples(double beats, double bpm, double rate) { return std::lround(std::floor(beats * 60.0 / bpm * rate + 0.5)); }
+long repeatSamples(double beats, double bpm, double rate) {
+  return std::lround(std::floor(beats * 60.0 / bpm * rate + 0.5));
+}
 
 // Line 1 feeds line 2 only and line 2 is heard only through its level and pan, so the output is one repeat
 // of line 1's signal, (1 - pan) / 2 and (1 + pan) / 2 of line 2's level on the two sides, without the dry
@@ -60,8 +82,12 @@ HostResult render(const Audio& in, std::vector<std::string> args) {
   return r;
 }
 
-const std::vector<float>& L(const HostResult& r) { return r.audio.channels.at(0); }
-const std::vector<float>& R(const HostResult& r) { return r.audio.channels.at(1); }
+const std::vector<float>& L(const HostResult& r) {
+  return r.audio.channels.at(0);
+}
+const std::vector<float>& R(const HostResult& r) {
+  return r.audio.channels.at(1);
+}
 
 // Every sample within one quantum of `expected` (absent frames: 0).
 void expectTrain(const std::vector<float>& got, const std::vector<std::pair<long, double>>& expected,
@@ -118,17 +144,18 @@ TEST(DelayMetadata, IdentityParametersAndPrograms) {
   EXPECT_NE(j.find("\"outputs\": 2"), std::string::npos);
   const auto names = expectedNames();
   ASSERT_EQ(names.size(), 121u);
-  for (int i = 0; i < 121; ++i) EXPECT_EQ(parameterField(j, i, "name"), names[static_cast<std::size_t>(i)]) << i;
+  for (int i = 0; i < 121; ++i)
+    EXPECT_EQ(parameterField(j, i, "name"), names[static_cast<std::size_t>(i)]) << i;
   EXPECT_EQ(parameterField(j, 121, "name"), "");
   struct Shown {
     int index;
     const char* label;
     const char* display;
-  } shown[] = {{0, "", "BT 1"},        {1, "BPM", "120.000"}, {2, "dB", "0.0"},     {3, "%", "0.00"},
-               {4, "beat", "1"},       {6, "", "Sine"},       {7, "beat", "0"},     {11, "dB", "0.0"},
-               {23, "dB", "-oo"},      {15, "%", "Mid"},      {60, "beat", "3/4"},  {64, "%", "50.0"},
-               {68, "", "Resonator"},  {69, "Hz", "1000"},    {73, "dB", "0.0"},    {77, "", "1.00"},
-               {81, "", "Ovrdrv"},     {82, "%", "0.0"},      {86, "Hz", "4000"},   {87, "dB", "0.0"},
+  } shown[] = {{0, "", "BT 1"},       {1, "BPM", "120.000"}, {2, "dB", "0.0"},    {3, "%", "0.00"},
+               {4, "beat", "1"},      {6, "", "Sine"},       {7, "beat", "0"},    {11, "dB", "0.0"},
+               {23, "dB", "-oo"},     {15, "%", "Mid"},      {60, "beat", "3/4"}, {64, "%", "50.0"},
+               {68, "", "Resonator"}, {69, "Hz", "1000"},    {73, "dB", "0.0"},   {77, "", "1.00"},
+               {81, "", "Ovrdrv"},    {82, "%", "0.0"},      {86, "Hz", "4000"},  {87, "dB", "0.0"},
                {89, "%", "Mid"}};
   for (const Shown& s : shown) {
     EXPECT_EQ(parameterField(j, s.index, "label"), s.label) << s.index;
@@ -183,6 +210,11 @@ TEST(DelayMetadata, IdentityParametersAndPrograms) {
   EXPECT_EQ(j.find("\n  ]", at), j.find("\n  ]", list));  // no 35th program
 }
 
+TEST(DelayMetadata, HostWithoutVersionGetsNoEffect) {
+  const HostResult r = runHost(nullptr, {"--host-version", "0", "--info"});
+  EXPECT_EQ(r.exitCode, 2) << r.out;
+}
+
 std::vector<unsigned char> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -216,10 +248,14 @@ TEST(DelayBanks, SizesChunkAndTheTwoFirstPrograms) {
   EXPECT_TRUE(bytes == std::vector<unsigned char>(stat.begin() + 8, stat.end())) << bytes.size();
 
   // Program 6 is program 0 with two lines, ping-pong separation and the lines panned apart.
-  auto value = [&stat](int program, int index) { return beFloat(stat.data() + 16 + program * 560 + 76 + index * 4); };
-  const std::vector<std::pair<int, float>> differences = {{0, 0.375f}, {3, 1.0f}, {15, 0.25f}, {56, 0.0f}, {89, 1.0f}};
+  auto value = [&stat](int program, int index) {
+    return beFloat(stat.data() + 16 + program * 560 + 76 + index * 4);
+  };
+  const std::vector<std::pair<int, float>> differences = {
+      {0, 0.375f}, {3, 1.0f}, {15, 0.25f}, {56, 0.0f}, {89, 1.0f}};
   for (int i = 0; i < 121; ++i) {
-    const auto d = std::find_if(differences.begin(), differences.end(), [i](auto& e) { return e.first == i; });
+    const auto d =
+        std::find_if(differences.begin(), differences.end(), [i](auto& e) { return e.first == i; });
     if (d == differences.end())
       EXPECT_EQ(value(6, i), value(0, i)) << i;
     else
@@ -233,10 +269,12 @@ TEST(DelayImpulse, DefaultProgramRepeatsAtTheTempo) {
   for (const double rate : {44100.0, 96000.0})
     for (const double bpm : {80.0, 120.0, 150.0})
       for (const bool hostTempo : {true, false}) {
-        SCOPED_TRACE(std::to_string(rate) + " Hz " + std::to_string(bpm) + (hostTempo ? " host" : " program"));
+        SCOPED_TRACE(std::to_string(rate) + " Hz " + std::to_string(bpm) +
+                     (hostTempo ? " host" : " program"));
         const long d = repeatSamples(0.75, bpm, rate);
         const std::size_t frames = static_cast<std::size_t>(4 * d + 100);
-        const Audio in = stereo(impulse(frames, 0, 1.0f), std::vector<float>(frames, 0.0f), static_cast<std::uint32_t>(rate));
+        const Audio in = stereo(impulse(frames, 0, 1.0f), std::vector<float>(frames, 0.0f),
+                                static_cast<std::uint32_t>(rate));
         std::vector<std::string> args = {"--rate", std::to_string(static_cast<int>(rate))};
         if (hostTempo) {
           args.insert(args.end(), {"--tempo", std::to_string(bpm)});
@@ -259,7 +297,8 @@ TEST(DelayImpulse, DefaultProgramRepeatsAtTheTempo) {
 std::vector<std::pair<long, double>> twoLineTrain(double s, double f, int side, long d, int count) {
   const double F00 = f * (1 - s), F01 = f * s, F10 = s * f, F11 = (1 - s) * f;
   // Line 1 panned left, line 2 right: line 1's left gain 1, line 2's right gain 1.
-  const double O[2][2] = {{F00, F01}, {F10, F11}};  // [line][side]: O0L = F00, O0R = F01, O1L = F10, O1R = F11
+  const double O[2][2] = {{F00, F01},
+                          {F10, F11}};  // [line][side]: O0L = F00, O0R = F01, O1L = F10, O1R = F11
   double d1 = 1, d2 = 0;
   std::vector<std::pair<long, double>> out;
   for (int k = 1; k <= count; ++k) {
@@ -301,12 +340,31 @@ TEST(DelayImpulse, SustainLoopCirculatesWithoutInput) {
   std::vector<float> left = impulse(frames, 0, 1.0f);
   left[static_cast<std::size_t>(2 * d + 5000)] = 1.0f;  // after the loop is on: not heard, not looped
   const Audio in = stereo(left, std::vector<float>(frames, 0.0f));
-  const HostResult r = render(in, {"--param-at", std::to_string(d + 1000) + ":0=" + std::to_string(normFlags(64 + 16))});
+  const HostResult r =
+      render(in, {"--param-at", std::to_string(d + 1000) + ":0=" + std::to_string(normFlags(64 + 16))});
   std::vector<std::pair<long, double>> want = {{0, 1.0}, {d, 0.25}};
-  for (int k = 2; k <= 5; ++k) want.emplace_back(k * d, 0.25);  // feedback 1: the 0.5 in the ring, half per side
+  for (int k = 2; k <= 5; ++k)
+    want.emplace_back(k * d, 0.25);  // feedback 1: the 0.5 in the ring, half per side
   expectTrain(L(r), want, "left");
   want.erase(want.begin());
   expectTrain(R(r), want, "right");
+}
+
+TEST(DelayImpulse, FlagsClearAndSilenceTheFirstLine) {
+  const long d = repeatSamples(0.75, 120, 44100);
+  const std::size_t frames = static_cast<std::size_t>(3 * d + 100);
+  const Audio in = stereo(impulse(frames, 0, 1.0f), std::vector<float>(frames, 0.0f));
+  // Bit 3 clears line 1 at every application of the parameters: the impulse in it is gone.
+  const HostResult cleared = render(in, {"--param-at", "1000:0=" + std::to_string(normFlags(64 + 8))});
+  expectTrain(L(cleared), {{0, 1.0}}, "left");
+  expectTrain(R(cleared), {}, "right");
+  // Bit 1 forces line 1's output level to 0 while its ring keeps circulating: switched back, the repeats
+  // come again at the level they have reached.
+  const HostResult off =
+      render(in, {"--param-at", "1000:0=" + std::to_string(normFlags(64 + 2)), "--param-at",
+                  std::to_string(2 * d + 1000) + ":0=" + std::to_string(normFlags(64))});
+  expectTrain(L(off), {{0, 1.0}, {3 * d, 0.0625}}, "left");
+  expectTrain(R(off), {{3 * d, 0.0625}}, "right");
 }
 
 TEST(DelayImpulse, UnconnectedRightOutputGetsTheSumOnTheLeft) {
@@ -375,10 +433,18 @@ double magnitude(const double c[3], const double d[2], double w) {
 void design(int type, double cutoff, double rate, double g, double q, double c[3], double d[2]) {
   double b0 = 0, b1 = 0, b2 = 0, a1 = 1;
   switch (type) {
-    case 0: b0 = 1, a1 = 1 / g; break;
-    case 1: b2 = 1, a1 = 1 / g; break;
-    case 2: b0 = 1, b1 = g / q, b2 = 1, a1 = 1 / q; break;
-    default: b1 = g / q, a1 = 1 / q; break;
+    case 0:
+      b0 = 1, a1 = 1 / g;
+      break;
+    case 1:
+      b2 = 1, a1 = 1 / g;
+      break;
+    case 2:
+      b0 = 1, b1 = g / q, b2 = 1, a1 = 1 / q;
+      break;
+    default:
+      b1 = g / q, a1 = 1 / q;
+      break;
   }
   const double a0 = 1, a2 = 1;
   const double k = 1 / std::tan(M_PI * cutoff / rate), k2 = k * k, n = k2 * a2 + k * a1 + a0;
@@ -391,7 +457,8 @@ void design(int type, double cutoff, double rate, double g, double q, double c[3
 
 double dft(const std::vector<float>& x, std::size_t from, std::size_t n, double w) {
   std::complex<double> s = 0;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<double>(x[from + i]) * std::polar(1.0, -w * static_cast<double>(i));
+  for (std::size_t i = 0; i < n; ++i)
+    s += static_cast<double>(x[from + i]) * std::polar(1.0, -w * static_cast<double>(i));
   return std::abs(s);
 }
 
@@ -399,15 +466,16 @@ TEST(DelayStages, FilterResponsesMatchTheBilinearDesign) {
   struct Case {
     int type;
     double cutoff, reso, q, rate;
-  } cases[] = {{0, 1000, 1, 1, 44100},  {0, 2500, 4, 1, 44100}, {1, 2000, 1, 1, 44100},  {1, 500, 2, 5, 44100},
-               {2, 1000, 4, 2, 44100},  {2, 3000, 0.25, 1, 44100}, {3, 1500, 2, 3, 44100}, {3, 800, 1, 0.5, 96000},
-               {0, 10240, 1, 1, 16000}};
+  } cases[] = {{0, 1000, 1, 1, 44100}, {0, 2500, 4, 1, 44100},  {1, 2000, 1, 1, 44100},
+               {1, 500, 2, 5, 44100},  {2, 1000, 4, 2, 44100},  {2, 3000, 0.25, 1, 44100},
+               {3, 1500, 2, 3, 44100}, {3, 800, 1, 0.5, 96000}, {0, 10240, 1, 1, 16000}};
   for (const Case& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " at " + std::to_string(c.cutoff));
     const long d = repeatSamples(0.75, 120, c.rate);
     const std::size_t n = 4096, frames = static_cast<std::size_t>(d) + n;
     // An impulse of 4 through a repeat gain of 2 keeps the output's quantum 80 dB below the response.
-    const Audio in = stereo(impulse(frames, 0, 4.0f), std::vector<float>(frames, 0.0f), static_cast<std::uint32_t>(c.rate));
+    const Audio in = stereo(impulse(frames, 0, 4.0f), std::vector<float>(frames, 0.0f),
+                            static_cast<std::uint32_t>(c.rate));
     std::vector<std::string> args = singleRepeat(4.0);
     args.insert(args.end(), {"--rate", std::to_string(static_cast<int>(c.rate))});
     addParam(args, kD1Type, c.type / 3.0);
@@ -462,7 +530,8 @@ TEST(DelayStages, DistortionAtLevelZeroLimitsLoudRepeats) {
     std::vector<float> x = sine(frames, 1000, amplitude);
     std::fill(x.begin() + 11025, x.end(), 0.0f);
     const HostResult r = render(stereo(x, std::vector<float>(frames, 0.0f)), singleRepeat());
-    const double in = amplitude / std::sqrt(2.0), out = 2 * rms(L(r), static_cast<std::size_t>(d) + 5000, 4410);
+    const double in = amplitude / std::sqrt(2.0),
+                 out = 2 * rms(L(r), static_cast<std::size_t>(d) + 5000, 4410);
     EXPECT_NEAR(out, std::min(in, 0.75), 0.02 * std::min(in, 0.75));
     if (in <= 0.75) {
       for (std::size_t i = 0; i < 11025; ++i)
@@ -471,8 +540,10 @@ TEST(DelayStages, DistortionAtLevelZeroLimitsLoudRepeats) {
   }
   // Silence stays silence, whatever the stages do.
   for (const char* program : {"3", "29", "30", "33"}) {
-    const HostResult r = render(stereo(std::vector<float>(30000, 0.0f), std::vector<float>(30000, 0.0f)), {"--program", program});
-    for (std::size_t i = 0; i < 30000; ++i) ASSERT_TRUE(L(r)[i] == 0.0f && R(r)[i] == 0.0f) << program << " " << i;
+    const HostResult r = render(stereo(std::vector<float>(30000, 0.0f), std::vector<float>(30000, 0.0f)),
+                                {"--program", program});
+    for (std::size_t i = 0; i < 30000; ++i)
+      ASSERT_TRUE(L(r)[i] == 0.0f && R(r)[i] == 0.0f) << program << " " << i;
   }
 }
 
@@ -485,8 +556,10 @@ double meanPeriod(const std::vector<float>& x, std::size_t from, std::size_t to)
   for (std::size_t i = from + 1; i < to; ++i)
     if (x[i - 1] < 0 && x[i] >= 0) {
       const double at = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-      if (first < 0) first = at;
-      else ++count;
+      if (first < 0)
+        first = at;
+      else
+        ++count;
       last = at;
     }
   return count > 0 ? (last - first) / count : 0.0;
@@ -540,7 +613,9 @@ TEST(DelayTimeChanges, SuspendAndResumeSilenceBothLines) {
   std::vector<std::string> args;
   addParam(args, kFlags, normFlags(96));
   const HostResult before = render(in, args);
-  EXPECT_GT(std::fabs(L(before)[static_cast<std::size_t>(d)]) + std::fabs(R(before)[static_cast<std::size_t>(d + 100)]), 0.1);
+  EXPECT_GT(std::fabs(L(before)[static_cast<std::size_t>(d)]) +
+                std::fabs(R(before)[static_cast<std::size_t>(d + 100)]),
+            0.1);
   args.insert(args.end(), {"--suspend-at", "1000"});
   const HostResult r = render(in, args);
   expectTrain(L(r), {{0, 1.0}}, "left");
@@ -555,7 +630,8 @@ TEST(DelayTimeChanges, TimeLfoGivesVibratoAtItsPeriod) {
   const HostResult r = render(stereo(x, std::vector<float>(frames, 0.0f)), args);
   // Local frequency in windows of 1000 samples over two LFO periods.
   std::vector<double> f;
-  for (std::size_t at = 30000; at + 1000 < 30000 + 44100; at += 500) f.push_back(20.0 / meanPeriod(L(r), at, at + 1000));
+  for (std::size_t at = 30000; at + 1000 < 30000 + 44100; at += 500)
+    f.push_back(20.0 / meanPeriod(L(r), at, at + 1000));
   const auto [lo, hi] = std::minmax_element(f.begin(), f.end());
   // Depth: the delay swings by 0.01 of 16538 samples, at most 2 pi 165.4 / 22050 samples per sample.
   EXPECT_NEAR((*hi - *lo) / 2, 2 * M_PI * 165.38 / 22050, 0.01);
@@ -582,6 +658,9 @@ TEST(DelayBlocks, OutputIsTheSameForEveryHostBlockSize) {
       ASSERT_EQ(r.audio.channels.size(), 2u);
       EXPECT_TRUE(L(r) == L(ref) && R(r) == R(ref)) << "block " << block;
     }
+    // The accumulating call adds the same output to the host's (cleared) buffers.
+    const HostResult sum = render(in, {"--program", program, "--block", "1000", "--accumulate"});
+    EXPECT_TRUE(L(sum) == L(ref) && R(sum) == R(ref));
   }
 }
 

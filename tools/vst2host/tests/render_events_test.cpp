@@ -45,7 +45,8 @@ TEST(Vst2HostEvents, UnconnectedInputAnswersNotConnected) {
   std::vector<const char*> values = {"1"};
   std::size_t next = 0;
   std::string error;
-  ASSERT_TRUE(parseIdentityOption("--unconnected-input", [&]() -> const char* { return values[next++]; }, identity, error));
+  ASSERT_TRUE(parseIdentityOption(
+      "--unconnected-input", [&]() -> const char* { return values[next++]; }, identity, error));
   std::intptr_t result = 0;
   EXPECT_TRUE(answerIdentity(identity, audioMasterPinConnected, 1, 0, nullptr, result));
   EXPECT_EQ(result, 1);
