@@ -340,6 +340,10 @@ TEST(DelayLfo, TempoRescalesPeriods) {
   EXPECT_DOUBLE_EQ(lfo.get_oscillator().period, 1.0);
 }
 
+// Parameter values and change flags cross threads as atomics; these must not hide a lock.
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<float>::is_always_lock_free &&
+              std::atomic<double>::is_always_lock_free && std::atomic<std::int32_t>::is_always_lock_free);
+
 TEST(DelayAudio, ProcessingAllocatesNothing) {
   Dsp d;
   d.algo.set_sample_freq(48000);

@@ -394,16 +394,18 @@ TEST(DelayTaps, PanLevelAndTheLongestTime) {
   expectTrain(L(r), {{0, 1.0}, {t2, 0.5 * 0.5 * 1.0}, {t3, 1.5}}, "left");
   expectTrain(R(r), {{0, 0.5}, {t2, 0.5 * (0.5 * 1.0 + 1.0 * 0.5)}}, "right");
 
-  // Four beats at 60 BPM: the four-second maximum exactly.
+  // Four beats at 60 BPM: the four-second maximum exactly; at 30 BPM (folded to 60) the same.
   const std::size_t long_frames = 176400 + 200;
   const Audio in2 = stereo(impulse(long_frames, 0, 1.0f), std::vector<float>(long_frames, 0.0f));
-  std::vector<std::string> a2 = {"--tempo", "60"};
-  addParam(a2, kD1Fdbk, 0.0);
-  addParam(a2, 11, 0.0);
-  addParam(a2, 19, 1.0);
-  addParam(a2, 23, normGain(1.0));
-  const HostResult r2 = render(in2, a2);
-  expectTrain(L(r2), {{176400, 1.0}}, "left");
+  for (const char* bpm : {"60", "30"}) {
+    std::vector<std::string> a2 = {"--tempo", bpm};
+    addParam(a2, kD1Fdbk, 0.0);
+    addParam(a2, 11, 0.0);
+    addParam(a2, 19, 1.0);
+    addParam(a2, 23, normGain(1.0));
+    const HostResult r2 = render(in2, a2);
+    expectTrain(L(r2), {{176400, 1.0}}, std::string("left at ") + bpm);
+  }
 }
 
 TEST(DelayRamps, PredelayLevelReachesItsTargetInOneControlBlock) {
