@@ -32,4 +32,14 @@ TEST(DelayEntry, VersionZeroGivesNothingAndEachCallItsOwnEffect) {
   dlclose(library);
 }
 
+TEST(DelayEntry, MissingFactoryBankGivesNoEffect) {
+  void* library = dlopen(SORV_DELAY_NO_BANK, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
+  ASSERT_NE(entry, nullptr);
+  versionAnswer = 2400;
+  EXPECT_EQ(entry(host), nullptr);  // what it made is freed: the leak check at exit would name it
+  dlclose(library);
+}
+
 }  // namespace
