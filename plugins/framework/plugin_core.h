@@ -91,6 +91,8 @@ class SettingMgr : public basic::SettingMgrInterface {
 // beats, must be converted again whenever the tempo changes.
 class FullLfoParamBase {
  public:
+  // The amplitude rule of an LFO block: its modulation is the oscillator's value times the amount.
+  struct DefaultAmpModifier {};
   virtual ~FullLfoParamBase() = default;
   // phase: 0 to 1 of a cycle.
   virtual void set_phase(float phase) = 0;

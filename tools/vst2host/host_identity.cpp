@@ -21,6 +21,12 @@ bool answerIdentity(const HostIdentity& identity, std::int32_t opcode, std::int3
     result = 1;
     return true;
   }
+  if (opcode == audioMasterPinConnected && value == 0 &&
+      std::find(identity.unconnectedInputs.begin(), identity.unconnectedInputs.end(), index) !=
+          identity.unconnectedInputs.end()) {
+    result = 1;
+    return true;
+  }
   return false;
 }
 

@@ -1,5 +1,5 @@
 // Options that make the test host look like another host: the product text it answers and outputs it
-// reports as not connected.
+// and inputs it reports as not connected.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +10,13 @@
 namespace sorv::vst2host {
 
 struct HostIdentity {
-  std::string product;                    // empty: the host's own product text
-  std::vector<std::int32_t> unconnected;  // output pins answered as not connected
+  std::string product;                          // empty: the host's own product text
+  std::vector<std::int32_t> unconnected;        // output pins answered as not connected
+  std::vector<std::int32_t> unconnectedInputs;  // input pins answered as not connected
 };
 
-// Takes --host-product TEXT and --unconnected-output N. Answers true when `arg` was one of them (then `error`
-// tells whether its value was bad); `value` hands out the next argument.
+// Takes --host-product TEXT, --unconnected-input N and --unconnected-output N. Answers true when `arg` was
+// one of them (then `error` tells whether its value was bad); `value` hands out the next argument.
 template <class NextValue>
 bool parseIdentityOption(const std::string& arg, NextValue value, HostIdentity& identity, std::string& error);
 
@@ -34,14 +35,15 @@ bool parseIdentityOption(const std::string& arg, NextValue value, HostIdentity& 
       identity.product = v;
     return true;
   }
-  if (arg == "--unconnected-output") {
+  if (arg == "--unconnected-input" || arg == "--unconnected-output") {
     const char* v = value();
     char* end = nullptr;
     const long n = v ? std::strtol(v, &end, 10) : -1;
     if (!v || *end || n < 0 || n > 1024)
-      error = "--unconnected-output needs 0..1024";
+      error = arg + " needs 0..1024";
     else
-      identity.unconnected.push_back(static_cast<std::int32_t>(n));
+      (arg == "--unconnected-input" ? identity.unconnectedInputs : identity.unconnected)
+          .push_back(static_cast<std::int32_t>(n));
     return true;
   }
   return false;

@@ -25,6 +25,9 @@ constexpr const char* kUsage =
     "  --host-version N       answer to audioMasterVersion (2400)\n"
     "  --host-product TEXT    answer to audioMasterGetProductString\n"
     "  --unconnected-output N output pin N answers as not connected (repeatable)\n"
+    "  --unconnected-input N  input pin N answers as not connected (repeatable)\n"
+    "  --param-at FRAME:INDEX=VALUE  set a parameter (0..1) between blocks at that frame; repeatable\n"
+    "  --suspend-at FRAME     suspend and resume the plug-in between blocks at that frame; repeatable\n"
     "  --tempo BPM            tempo in the time information (120)\n"
     "  --program N            program to select\n"
     "  --param INDEX=VALUE    set a parameter (0..1); repeatable\n"
@@ -103,6 +106,8 @@ int main(int argc, char** argv) {
     long long n = 0;
     double d = 0;
     if (std::string error; parseIdentityOption(arg, value, options.identity, error)) {
+      if (!error.empty()) return fail(error);
+    } else if (std::string error; sorv::vst2host::parseRenderEventOption(arg, value, render.events, error)) {
       if (!error.empty()) return fail(error);
     } else if (arg == "--info") {
       info = true;
@@ -234,6 +239,10 @@ int main(int argc, char** argv) {
     if (program >= host.effect()->numPrograms)
       return fail("--program " + std::to_string(program) + ": the plug-in has " +
                   std::to_string(host.effect()->numPrograms) + " programs");
+    for (const auto& p : render.events.params)
+      if (p.index >= host.effect()->numParams)
+        return fail("--param-at " + std::to_string(p.index) + ": the plug-in has " +
+                    std::to_string(host.effect()->numParams) + " parameters");
     for (const auto& [index, v] : params)
       if (index >= host.effect()->numParams)
         return fail("--param " + std::to_string(index) + ": the plug-in has " +

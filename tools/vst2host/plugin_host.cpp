@@ -525,8 +525,25 @@ Audio PluginHost::render(const Audio& input, const RenderSettings& settings) {
   std::size_t next = 0;
   std::vector<VstMidiEvent> blockEvents;
   std::vector<unsigned char> listBytes;
-  for (std::size_t pos = 0; pos < frames; pos += block) {
-    const auto n = static_cast<std::int32_t>(std::min<std::size_t>(block, frames - pos));
+  std::size_t nextParam = 0, nextSuspend = 0;
+  std::vector<ParamAt> paramEvents = settings.events.params;
+  std::vector<std::int64_t> suspendEvents = settings.events.suspends;
+  std::stable_sort(paramEvents.begin(), paramEvents.end(),
+                   [](const ParamAt& a, const ParamAt& b) { return a.frame < b.frame; });
+  std::sort(suspendEvents.begin(), suspendEvents.end());
+  for (std::size_t pos = 0, step = 0; pos < frames; pos += step) {
+    // Events due at this frame come before the block; the block ends at the next event.
+    for (; nextSuspend < suspendEvents.size() && suspendEvents[nextSuspend] <= static_cast<std::int64_t>(pos); ++nextSuspend) {
+      setMains(false);
+      setMains(true);
+    }
+    for (; nextParam < paramEvents.size() && paramEvents[nextParam].frame <= static_cast<std::int64_t>(pos); ++nextParam)
+      setParameter(paramEvents[nextParam].index, paramEvents[nextParam].value);
+    std::size_t end = std::min<std::size_t>(pos + block, frames);
+    if (nextParam < paramEvents.size()) end = std::min<std::size_t>(end, paramEvents[nextParam].frame);
+    if (nextSuspend < suspendEvents.size()) end = std::min<std::size_t>(end, suspendEvents[nextSuspend]);
+    step = end - pos;
+    const auto n = static_cast<std::int32_t>(step);
     for (std::int32_t c = 0; c < numIn; ++c) {
       const std::vector<float>* source = nullptr;
       if (input.channels.size() == 1)

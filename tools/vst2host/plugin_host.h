@@ -12,6 +12,7 @@
 
 #include "platform/vst2/vst2_abi.h"
 #include "tools/vst2host/host_identity.h"
+#include "tools/vst2host/render_events.h"
 #include "tools/vst2host/wav.h"
 
 namespace sorv::vst2host {
@@ -50,6 +51,7 @@ struct RenderSettings {
   bool accumulate = false;
   std::vector<Note> notes;
   std::vector<MidiMessage> midi;
+  RenderEvents events;  // automation and suspends between blocks
 };
 
 class PluginHost {
