@@ -5,6 +5,7 @@
 //   rewire-mixer [--device NAME] [--rate R] [--block N] [--max-frames M] [--blocks N] [--channels LIST]
 //                [--tempo BPM] [--position P] [--play-from B] [--stop-at B] [--frames-at B:N]
 //                [--event B:TYPE:V1:V2] [--event-room N] [--out PREFIX] [--no-launch] [--settle MS]
+//                [--pace MS]
 //
 // LIST names channels from 0 (0 Master-L, 1 Master-R, 2t + 2 and 2t + 3 track t). Each requested pair k is
 // written to PREFIX-pairK.wav (a side that was not requested is silent). Events the device adds are applied
@@ -72,6 +73,7 @@ struct Options {
   std::string Out;
   bool Launch = true;
   int SettleMs = 300;
+  int PaceMs = 0;  // idle time after each block
 };
 
 bool Int(std::string_view text, long long low, long long high, long long& value) {
@@ -113,6 +115,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.Blocks = static_cast<int>(v);
     } else if (a == "--settle" && Int(value, 0, 60000, v)) {
       o.SettleMs = static_cast<int>(v);
+ } else if (a == "--pace" && Int(value, 0, 10000, v)) {
+      o.PaceMs = static_cast<int>(v);
     } else if (a == "--event-room" && Int(value, 0, 4096, v)) {
       o.EventRoom = static_cast<int>(v);
     } else if (a == "--play-from" && Int(value, 0, 1 << 24, v)) {
@@ -324,6 +328,7 @@ int main(int argc, char** argv) {
     if (playing) position += held * (tempo > 0 ? tempo : 120.0) / 60.0 / o.Rate * 15360.0;
     std::fflush(stdout);
     d.Idle();
+    if (o.PaceMs > 0) IdleFor(d, o.PaceMs);
   }
   std::printf("{\"timeouts\":%d}\n", timeouts);
 

@@ -135,27 +135,28 @@ TEST_F(LinkTest, AHostMoveClearsTheVoicesAndLandsOnItsRow) {
 }
 
 TEST_F(LinkTest, ThePanelsPlayRequestReachesTheHostAsPlayTempoLoopAndReposition) {
-  SetPanelOptions("--request-play 0 --tempo-master");
-  const MixerRun run = Mixer("--rate 48000 --block 512 --blocks 20 --tempo 125 --settle 500");
+  // The host plays a few blocks (the panel measures its tempo), stops, and the panel asks to play while the
+  // host runs its blocks 2 ms apart.
+  SetPanelOptions("--request-play 600 --tempo-master");
+  const MixerRun run = Mixer("--rate 48000 --block 512 --blocks 400 --pace 2 --play-from 0 --stop-at 5 --tempo 125");
   ASSERT_EQ(run.Status, 0) << run.All;
-  std::vector<long long> types;
-  for (const auto& e : run.Events()) types.push_back(e.Int("event"));
-  ASSERT_GE(types.size(), 3u) << run.All;
-  std::vector<long long> expected = {15, 13, 14, 11};
-  if (types.size() >= 2 && types[1] != 13) expected = {15, 14, 11};  // no tempo measured yet
-  ASSERT_GE(types.size(), expected.size());
-  EXPECT_EQ(std::vector<long long>(types.begin(), types.begin() + static_cast<long>(expected.size())), expected);
+  std::vector<Line> request;
   for (const auto& e : run.Events()) {
-    if (e.Int("event") == 14) {
-      EXPECT_EQ(e.Int("value2"), 32 * 15360 / 4);
-      EXPECT_EQ(e.Int("flag"), 1);
-    }
-    if (e.Int("event") == 11) {
-      EXPECT_EQ(e.Int("value1"), 0);
-    }
+    if (e.Int("block") <= 5) continue;
+    if (request.empty() && e.Int("event") != 15) continue;
+    if (!request.empty() && e.Int("block") != request[0].Int("block")) break;
+    request.push_back(e);
   }
-  // The host then plays: the blocks carry the song.
-  EXPECT_GT(FirstSound(Pair(0)), -1);
+  ASSERT_EQ(request.size(), 4u) << run.All;
+  EXPECT_EQ(request[0].Int("event"), 15);
+  EXPECT_EQ(request[1].Int("event"), 13);
+  EXPECT_EQ(request[1].Int("value1"), 125000);
+  EXPECT_EQ(request[2].Int("event"), 14);
+  EXPECT_EQ(request[2].Int("value1"), 0);
+  EXPECT_EQ(request[2].Int("value2"), 32 * 15360 / 4);
+  EXPECT_EQ(request[2].Int("flag"), 1);
+  EXPECT_EQ(request[3].Int("event"), 11);
+  EXPECT_GE(request[3].Int("value1"), 0);
 }
 
 TEST_F(LinkTest, TheFirstStartReportsSongPositionsOfTheSongsRows) {
