@@ -760,8 +760,10 @@ RWResult RWEventWaitImp(RWHandle event, std::uint32_t timeout_ms) {
     std::uint64_t count;
     // Reading takes every set at once: the event is reset by the wait that it let through.
     if (::read(fd, &count, sizeof(count)) == sizeof(count)) return kRWOk;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return kRWWouldBlock;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return kRWWouldBlock;
+    // Rounded up, so that the wait is never shorter than asked.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     pollfd p{fd, POLLIN, 0};
     ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
   }
