@@ -363,33 +363,52 @@ bool MixerRunning() {
   return running;
 }
 
+// The open, close-check and close calls of one side (panel or device).
+RWResult OpenSide(std::int32_t code_version, bool& open) {
+  if (code_version != kRWCodeVersion) return kRWBadVersion;
+  std::lock_guard guard(table_lock);
+  open = true;
+  return kRWOk;
+}
+
+RWResult SideCloseOK(std::uint8_t* ok, bool device) {
+  if (ok == nullptr) return kRWBadArgument;
+  std::lock_guard guard(table_lock);
+  *ok = std::none_of(channels.begin(), channels.end(), [device](const auto& c) { return c.second->Device == device; });
+  return kRWOk;
+}
+
+void DropSide(bool device) {
+  for (auto it = channels.begin(); it != channels.end();) {
+    auto next = std::next(it);
+    if (it->second->Device == device) DropChannel(it);
+    it = next;
+  }
+}
+
+// The channel's socket address in the runtime folder; false when there is no safe folder or it is too long.
+bool SocketAddress(const std::string& name, sockaddr_un& address) {
+  const fs::path file = ChannelFile(name, ".sock");
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (file.empty() || file.native().size() >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, file.c_str(), file.native().size());
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
 
 // ---- panel side -------------------------------------------------------------------------------------------
 
-RWResult RWPOpenImp(std::int32_t code_version) {
-  if (code_version != kRWCodeVersion) return kRWBadVersion;
-  std::lock_guard guard(table_lock);
-  panel_open = true;
-  return kRWOk;
-}
+RWResult RWPOpenImp(std::int32_t code_version) { return OpenSide(code_version, panel_open); }
 
-RWResult RWPIsCloseOKImp(std::uint8_t* ok) {
-  if (ok == nullptr) return kRWBadArgument;
-  std::lock_guard guard(table_lock);
-  *ok = std::none_of(channels.begin(), channels.end(), [](const auto& c) { return !c.second->Device; });
-  return kRWOk;
-}
+RWResult RWPIsCloseOKImp(std::uint8_t* ok) { return SideCloseOK(ok, false); }
 
 RWResult RWPCloseImp() {
   std::lock_guard guard(table_lock);
-  for (auto it = channels.begin(); it != channels.end();) {
-    auto next = std::next(it);
-    if (!it->second->Device) DropChannel(it);
-    it = next;
-  }
+  DropSide(false);
   loaded_devices.clear();
   panel_open = false;
   return kRWOk;
@@ -417,12 +436,9 @@ RWResult RWPUnloadDeviceImp(const char* device_name) {
 RWResult RWPComConnectImp(const char* channel_name, RWHandle* handle) {
   if (!ValidName(channel_name) || handle == nullptr) return kRWBadArgument;
   *handle = 0;
-  const fs::path socket_file = ChannelFile(channel_name, ".sock");
   const fs::path shm_file = ChannelFile(channel_name, ".shm");
   sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socket_file.empty() || socket_file.native().size() >= sizeof(address.sun_path)) return kRWFailed;
-  std::memcpy(address.sun_path, socket_file.c_str(), socket_file.native().size());
+  if (!SocketAddress(channel_name, address)) return kRWFailed;
 
   auto c = std::make_unique<Channel>();
   c->Name = channel_name;
@@ -547,27 +563,13 @@ RWResult RWIsReWireMixerAppRunningImp(std::uint8_t* running) {
 
 // ---- device side ------------------------------------------------------------------------------------------
 
-RWResult RWDOpenImp(std::int32_t code_version) {
-  if (code_version != kRWCodeVersion) return kRWBadVersion;
-  std::lock_guard guard(table_lock);
-  device_open = true;
-  return kRWOk;
-}
+RWResult RWDOpenImp(std::int32_t code_version) { return OpenSide(code_version, device_open); }
 
-RWResult RWDIsCloseOKImp(std::uint8_t* ok) {
-  if (ok == nullptr) return kRWBadArgument;
-  std::lock_guard guard(table_lock);
-  *ok = std::none_of(channels.begin(), channels.end(), [](const auto& c) { return c.second->Device; });
-  return kRWOk;
-}
+RWResult RWDIsCloseOKImp(std::uint8_t* ok) { return SideCloseOK(ok, true); }
 
 RWResult RWDCloseImp() {
   std::lock_guard guard(table_lock);
-  for (auto it = channels.begin(); it != channels.end();) {
-    auto next = std::next(it);
-    if (it->second->Device) DropChannel(it);
-    it = next;
-  }
+  DropSide(true);
   device_open = false;
   return kRWOk;
 }
@@ -591,9 +593,7 @@ RWResult RWDComCreateImp(const char* channel_name, std::uint32_t pipe_count, con
   const fs::path socket_file = ChannelFile(channel_name, ".sock");
   const fs::path shm_file = ChannelFile(channel_name, ".shm");
   sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socket_file.empty() || socket_file.native().size() >= sizeof(address.sun_path)) return kRWFailed;
-  std::memcpy(address.sun_path, socket_file.c_str(), socket_file.native().size());
+  if (!SocketAddress(channel_name, address)) return kRWFailed;
 
   auto c = std::make_unique<Channel>();
   c->Device = true;

@@ -14,31 +14,15 @@
 
 #include "platform/rewire/device_abi.h"
 #include "platform/rewire/rewire_api.h"
+#include "platform/rewire/tests/message_bytes.h"
 #include "rewire_device/tests/link_fixture.h"
 
 namespace sorv::rewire_test {
 namespace {
 
 using namespace sorv::rewire;
-using Bytes = std::array<std::uint8_t, 48>;
 
 // A 48-byte message from (offset, little-endian value, size) fields.
-struct Field {
-  int Offset;
-  std::uint32_t Value;
-  int Size;
-};
-Bytes Message(std::initializer_list<Field> fields) {
-  Bytes b{};
-  for (const auto& f : fields)
-    for (int i = 0; i < f.Size; ++i) b[static_cast<std::size_t>(f.Offset + i)] = static_cast<std::uint8_t>(f.Value >> (8 * i));
-  return b;
-}
-std::uint32_t FloatBits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
 std::uint32_t U(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
 class DeviceTest : public LinkFixture {

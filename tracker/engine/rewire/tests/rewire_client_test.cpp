@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/rewire/rewire_api.h"
+#include "platform/rewire/tests/message_bytes.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/output/sound_devices.h"
@@ -27,27 +28,13 @@ namespace sorv {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::array<std::uint8_t, 48>;
+using rewire_test::Bytes;
+using rewire_test::FloatBits;
+using rewire_test::Message;
 
 constexpr std::int32_t kRate = 48000;
 constexpr std::int32_t kMaxFrames = 256;
 
-struct Field {
-  int Offset;
-  std::uint32_t Value;
-  int Size;
-};
-Bytes Message(std::initializer_list<Field> fields) {
-  Bytes b{};
-  for (const auto& f : fields)
-    for (int i = 0; i < f.Size; ++i) b[static_cast<std::size_t>(f.Offset + i)] = static_cast<std::uint8_t>(f.Value >> (8 * i));
-  return b;
-}
-std::uint32_t FloatBits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
 
 class TestShell final : public ReWireShell {
  public:
