@@ -732,7 +732,6 @@ ReWireSongPosition PPQToSongPos(std::int64_t ppq) {
 bool ServeReWireLink() {
   if (!rw_open && !InitReWire()) return false;
   OutputDeviceName = kReWireDeviceName;
-  ReWireAutoSelected = false;
   StartSound();
   return SoundOn && ReWireMode;
 }
