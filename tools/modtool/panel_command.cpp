@@ -40,14 +40,23 @@ class PanelShell final : public ReWireShell {
  public:
   bool RunAndWait(const std::function<void()>& job, const std::atomic<bool>& cancel) override {
     std::unique_lock lock(mutex_);
-    auto done = std::make_shared<bool>(false);
-    jobs_.push_back([job, done] {
+    struct State {
+      bool Done = false;
+      bool Cancelled = false;
+    };
+    auto state = std::make_shared<State>();
+    // A job given up on stays queued but never runs: what it refers to may be gone by then.
+    jobs_.push_back([job, state] {
+      if (state->Cancelled) return;
       job();
-      *done = true;
+      state->Done = true;
     });
     changed_.notify_all();
-    while (!*done) {
-      if (cancel) return false;
+    while (!state->Done) {
+      if (cancel) {
+        state->Cancelled = true;
+        return false;
+      }
       changed_.wait_for(lock, std::chrono::milliseconds(10));
     }
     return true;
@@ -66,11 +75,10 @@ class PanelShell final : public ReWireShell {
     std::unique_lock lock(mutex_);
     while (!close_ && std::chrono::steady_clock::now() < until) {
       while (!jobs_.empty()) {
+        // Run under the queue's lock: the waiting thread reads what the job leaves.
         auto job = std::move(jobs_.front());
         jobs_.pop_front();
-        lock.unlock();
         job();
-        lock.lock();
         changed_.notify_all();
       }
       if (close_) break;

@@ -233,11 +233,12 @@ void ReWireThread::Execute() {
   try {
     SampleRate = MixRate;
     MaxFrames = BufferBytes / 4;
-    ApplyAudioInfo(SampleRate, MaxFrames);
-    TrackSendOn.fill(false);
-    TrackSendBuffers.fill(nullptr);
+    ApplyAudioInfo(SampleRate, MaxFrames);  // also clears every send buffer
     MakeTransferBuffer();
-    MasterWritePos = 0;
+    {
+      AudioLockGuard lock;
+      MasterWritePos = 0;
+    }
     SkipFrames = 0;
     LastTempoSent = PlayBPM;
     while (!terminated_) {
