@@ -242,7 +242,12 @@ void ReWireThread::Execute() {
     SkipFrames = 0;
     LastTempoSent = PlayBPM;
     while (!terminated_) {
-      if (!IsConnected() || !SoundOn) {
+      bool sound_on;
+      {
+        AudioLockGuard lock;
+        sound_on = SoundOn;
+      }
+      if (!IsConnected() || !sound_on) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         continue;
       }
@@ -566,7 +571,10 @@ void DisconnectReWireChannel() {
 void CloseReWire() {
   rewire_thread.reset();  // terminates and waits
   shell->ShowReWireButton(false);
-  ReWireMode = false;
+  {
+    AudioLockGuard lock;  // the mixing thread reads it for the tempo
+    ReWireMode = false;
+  }
   DisconnectReWireChannel();
   if (ReWireDeviceLoaded) {
     rw.UnloadDevice(kReWireDeviceEntry);
@@ -606,6 +614,7 @@ void OpenReWire() {
   ReWireChannel = channel;
   shell->ShowReWireButton(true);
   rewire_thread = std::make_unique<ReWireThread>();
+  AudioLockGuard lock;
   ReWireMode = true;
 }
 

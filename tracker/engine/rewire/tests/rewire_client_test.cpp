@@ -44,6 +44,14 @@ class TestShell final : public ReWireShell {
   std::vector<std::string> boxes;
 };
 
+class CountingTransport final : public ReWireTransportNeighbours {
+ public:
+  void ControlMidiOutput(int command, int value) override {
+    if (command == 0 && value == 0) ++midi_flushes;
+  }
+  std::atomic<int> midi_flushes{0};
+};
+
 class ReWireClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -157,7 +165,7 @@ class ReWireClientTest : public ::testing::Test {
   RWHandle device_ = 0;
   RWHandle event_ = 0;
   TestShell shell_;
-  ReWireTransportNeighbours transport_;
+  CountingTransport transport_;
   ReWireOutputNeighbours output_;
 };
 
@@ -232,6 +240,7 @@ TEST_F(ReWireClientTest, TheTransportAnswerAndTheHostsTransport) {
   EXPECT_EQ(LoopEndRow, 16);
   EXPECT_EQ(PlayOrder, 0);
   EXPECT_EQ(PlayRow, 0);
+  EXPECT_EQ(transport_.midi_flushes, 0) << "nothing moved";
 
   // The host plays at a position in order 1, row 3, tick 3.
   const std::int32_t at = SongPosToPPQ(1, 3, 3);
@@ -241,6 +250,7 @@ TEST_F(ReWireClientTest, TheTransportAnswerAndTheHostsTransport) {
   EXPECT_EQ(PlayOrder, 1);
   EXPECT_EQ(PlayRow, 3);
   EXPECT_EQ(PlayTick, 3);
+  EXPECT_GE(transport_.midi_flushes, 1) << "a move flushes the MIDI output";
   // Stop.
   Send(1, Message({{0, 2, 4}, {8, 0, 1}, {16, 0xFFFFFFFF, 4}}));
   Settle();
