@@ -645,7 +645,7 @@ RWResult RWDComCreateImp(const char* channel_name, std::uint32_t pipe_count, con
     offset += pipe.Capacity;
   }
   ::pthread_mutexattr_destroy(&attr);
-  std::atomic_thread_fence(std::memory_order_release);
+  // No panel can map the file before the socket below listens, so the layout is complete by then.
   c->Shared->Magic = kMagic;
 
   if (::bind(c->ListenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
