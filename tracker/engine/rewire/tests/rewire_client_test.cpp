@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/registry/registry.h"
 #include "platform/rewire/rewire_api.h"
+#include "platform/system/folders.h"
 #include "platform/rewire/tests/message_bytes.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mixer_setup.h"
@@ -280,6 +282,44 @@ TEST_F(ReWireClientTest, TheQuitMessageClosesTheMainWindowAndClosingFreesTheLink
   EXPECT_EQ(ReWireChannel, 0u);
   EXPECT_EQ(RWDComCheckConnectionImp(device_), kRWNotConnected);
   EXPECT_NE(MixRate, kRate) << "the format from before the link is back";
+}
+
+TEST_F(ReWireClientTest, StartUpRegistersTheDeviceOnceAndChoosesTheLinkWhileAMixerRuns) {
+  reg::DeleteKey(reg::Root::LocalMachine, "Software\\Propellerhead Software");
+  fs::create_directories(dir_ / "program" / "Extensions");
+  std::ofstream(dir_ / "program" / "Extensions" / "Pallomere.vqx") << "device";
+  const fs::path saved = ProgramFolder();
+  SetProgramFolder(dir_ / "program");
+  const std::string devices = "Software\\Propellerhead Software\\ReWire";
+  reg::Key key;
+  // Without the devices key nothing is written.
+  ASSERT_TRUE(InitReWire());
+  EXPECT_NE(reg::OpenKey(reg::Root::LocalMachine, devices + "\\Sorvinaxel", key), reg::Status::Ok);
+  ASSERT_EQ(reg::CreateKey(reg::Root::LocalMachine, devices, key), reg::Status::Ok);
+  ASSERT_EQ(RWMOpenImp(), kRWOk);
+  OutputDeviceName = "no device";
+  ASSERT_TRUE(InitReWire());
+  EXPECT_EQ(OutputDeviceName, "ReWire") << "a mixer runs";
+  EXPECT_TRUE(ReWireAutoSelected);
+  ASSERT_EQ(reg::OpenKey(reg::Root::LocalMachine, devices + "\\Sorvinaxel", key), reg::Status::Ok);
+  std::string path;
+  ASSERT_EQ(reg::QueryString(key, "Device Path", 4096, path), reg::Status::Ok);
+  EXPECT_EQ(path, (dir_ / "program" / "Extensions" / "Pallomere.vqx").string());
+  // An existing entry is left as it is.
+  ASSERT_EQ(reg::SetString(key, "Device Path", "/elsewhere.vqx"), reg::Status::Ok);
+  ASSERT_TRUE(InitReWire());
+  ASSERT_EQ(reg::QueryString(key, "Device Path", 4096, path), reg::Status::Ok);
+  EXPECT_EQ(path, "/elsewhere.vqx");
+  SetProgramFolder(saved);
+
+  // The mixer has gone: the automatic choice opens quietly once, the next attempt says why.
+  RWMCloseImp();
+  StartSound();
+  EXPECT_FALSE(SoundOn);
+  EXPECT_TRUE(shell_.boxes.empty());
+  StartSound();
+  ASSERT_EQ(shell_.boxes.size(), 1u);
+  EXPECT_EQ(shell_.boxes[0], "No ReWire mixer running!");
 }
 
 TEST(ReWirePositions, SongPositionsInBeatFractions) {
