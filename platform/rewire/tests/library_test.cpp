@@ -186,7 +186,7 @@ TEST_F(ChannelTest, TheChannelsFilesAreTheUsersOwnAndGoWithIt) {
   RWHandle other = 0;
   EXPECT_EQ(RWDComCreateImp("VQ25", 1, &d, &other), kRWChannelBusy);
   RWHandle second = 0;
-  RWResult joined = 0;
+  std::atomic<RWResult> joined{0};
   std::thread panel([&] { joined = RWPComConnectImp("VQ25", &second); });
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
   while (std::chrono::steady_clock::now() < end && joined == 0) RWDComCheckConnectionImp(device_);

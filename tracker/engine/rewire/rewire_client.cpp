@@ -41,7 +41,7 @@ std::uint32_t ReWireChannel = 0;
 bool ReWireMode = false;
 bool ReWireDeviceLoaded = false;
 bool ReWireAutoSelected = true;
-std::int32_t ReWireLastResult = 0;
+std::atomic<std::int32_t> ReWireLastResult{0};
 std::uint32_t ReWireRenderEvent = 0;
 bool ReWireTempoMaster = false;
 std::atomic<double> ReWireTempo{125.0};
@@ -671,7 +671,7 @@ bool StartReWireOutput() {
   if (!ReWireMode) return false;
   bool ok = false;
   auto communication_error = [] {
-    shell->ShowMessageBox(kCaption, FormatText(TextKey::ReWireErrorFormat, std::to_string(ReWireLastResult)),
+    shell->ShowMessageBox(kCaption, FormatText(TextKey::ReWireErrorFormat, std::to_string(ReWireLastResult.load())),
                           MessageIcon::Error);
   };
   ReWireMessage m = Blank(kReWireAudioInfo);

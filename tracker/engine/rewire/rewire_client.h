@@ -41,7 +41,7 @@ extern std::uint32_t ReWireChannel;  // 0 = none
 extern bool ReWireMode;
 extern bool ReWireDeviceLoaded;
 extern bool ReWireAutoSelected;
-extern std::int32_t ReWireLastResult;
+extern std::atomic<std::int32_t> ReWireLastResult;  // set by both threads
 extern std::uint32_t ReWireRenderEvent;
 extern bool ReWireTempoMaster;
 extern std::atomic<double> ReWireTempo;

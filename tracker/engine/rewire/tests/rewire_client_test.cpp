@@ -38,6 +38,13 @@ constexpr std::int32_t kRate = 48000;
 constexpr std::int32_t kMaxFrames = 256;
 
 
+// A global the link's thread writes, read under the audio lock.
+template <typename T>
+T Locked(const T& value) {
+  AudioLockGuard lock;
+  return value;
+}
+
 class TestShell final : public ReWireShell {
  public:
   void CloseMainWindow() override { closed = true; }
@@ -122,10 +129,10 @@ class ReWireClientTest : public ::testing::Test {
     const Bytes answer = Message({{0, 3, 4}, {8, kRate, 4}, {12, kMaxFrames, 4}, {16, value, 4}});
     ASSERT_EQ(RWDComSendImp(device_, 0, 48, answer.data()), kRWOk);
     opener.join();
-    ASSERT_TRUE(SoundOn);
-    ASSERT_TRUE(ReWireMode);
-    EXPECT_EQ(MixRate, kRate);
-    EXPECT_EQ(BufferBytes, kMaxFrames * 4);
+    ASSERT_TRUE(Locked(SoundOn));
+    ASSERT_TRUE(Locked(ReWireMode));
+    EXPECT_EQ(Locked(MixRate), kRate);
+    EXPECT_EQ(Locked(BufferBytes), kMaxFrames * 4);
   }
   void Send(std::uint16_t pipe, const Bytes& m) { ASSERT_EQ(RWDComSendImp(device_, pipe, 48, m.data()), kRWOk); }
   std::vector<std::uint8_t> Take(std::uint16_t pipe) {
@@ -174,8 +181,8 @@ class ReWireClientTest : public ::testing::Test {
 TEST_F(ReWireClientTest, WithoutAMixerTheLinkDoesNotOpen) {
   OutputDeviceName = "ReWire";
   StartSound();
-  EXPECT_FALSE(SoundOn);
-  EXPECT_FALSE(ReWireMode);
+  EXPECT_FALSE(Locked(SoundOn));
+  EXPECT_FALSE(Locked(ReWireMode));
   ASSERT_EQ(shell_.boxes.size(), 1u);
   EXPECT_EQ(shell_.boxes[0], "No ReWire mixer running!");
 }
@@ -235,28 +242,28 @@ TEST_F(ReWireClientTest, TheTransportAnswerAndTheHostsTransport) {
   Send(1, Message({{0, 2, 4}, {8, 255, 1}, {16, 96 * 15360 / 4, 4}}));
   Settle();
   EXPECT_EQ(ReWireTempo.load(), 120.0);
-  EXPECT_EQ(PlayState, kPlayStopped);
-  EXPECT_EQ(LoopStartOrder, 1);
-  EXPECT_EQ(LoopStartRow, 0);
-  EXPECT_EQ(LoopEndOrder, 1);
-  EXPECT_EQ(LoopEndRow, 16);
-  EXPECT_EQ(PlayOrder, 0);
-  EXPECT_EQ(PlayRow, 0);
+  EXPECT_EQ(Locked(PlayState), kPlayStopped);
+  EXPECT_EQ(Locked(LoopStartOrder), 1);
+  EXPECT_EQ(Locked(LoopStartRow), 0);
+  EXPECT_EQ(Locked(LoopEndOrder), 1);
+  EXPECT_EQ(Locked(LoopEndRow), 16);
+  EXPECT_EQ(Locked(PlayOrder), 0);
+  EXPECT_EQ(Locked(PlayRow), 0);
   EXPECT_EQ(transport_.midi_flushes, 0) << "nothing moved";
 
   // The host plays at a position in order 1, row 3, tick 3.
   const std::int32_t at = SongPosToPPQ(1, 3, 3);
   Send(1, Message({{0, 2, 4}, {8, 1, 1}, {16, static_cast<std::uint32_t>(at), 4}}));
   Settle();
-  EXPECT_EQ(PlayState, kPlaySong);
-  EXPECT_EQ(PlayOrder, 1);
-  EXPECT_EQ(PlayRow, 3);
-  EXPECT_EQ(PlayTick, 3);
+  EXPECT_EQ(Locked(PlayState), kPlaySong);
+  EXPECT_EQ(Locked(PlayOrder), 1);
+  EXPECT_EQ(Locked(PlayRow), 3);
+  EXPECT_EQ(Locked(PlayTick), 3);
   EXPECT_GE(transport_.midi_flushes, 1) << "a move flushes the MIDI output";
   // Stop.
   Send(1, Message({{0, 2, 4}, {8, 0, 1}, {16, 0xFFFFFFFF, 4}}));
   Settle();
-  EXPECT_EQ(PlayState, kPlayStopped);
+  EXPECT_EQ(Locked(PlayState), kPlayStopped);
 }
 
 TEST_F(ReWireClientTest, ThePanelsTransportGoesToTheHost) {
@@ -269,7 +276,7 @@ TEST_F(ReWireClientTest, ThePanelsTransportGoesToTheHost) {
   EXPECT_EQ(b, Message({{0, 2, 4}, {8, 1, 1}, {9, 6, 1}, {10, 4, 1},
                         {12, FloatBits(static_cast<float>(SamplesPerTick)), 4}, {16, 0, 4}, {20, 0, 4},
                         {24, 96 * 15360 / 4, 4}}));
-  EXPECT_EQ(PlayState, kPlayStopped);
+  EXPECT_EQ(Locked(PlayState), kPlayStopped);
 }
 
 TEST_F(ReWireClientTest, TheQuitMessageClosesTheMainWindowAndClosingFreesTheLink) {
@@ -278,10 +285,10 @@ TEST_F(ReWireClientTest, TheQuitMessageClosesTheMainWindowAndClosingFreesTheLink
   for (int i = 0; i < 200 && !shell_.closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(shell_.closed);
   StopSound();
-  EXPECT_FALSE(ReWireMode);
+  EXPECT_FALSE(Locked(ReWireMode));
   EXPECT_EQ(ReWireChannel, 0u);
   EXPECT_EQ(RWDComCheckConnectionImp(device_), kRWNotConnected);
-  EXPECT_NE(MixRate, kRate) << "the format from before the link is back";
+  EXPECT_NE(Locked(MixRate), kRate) << "the format from before the link is back";
 }
 
 TEST_F(ReWireClientTest, StartUpRegistersTheDeviceOnceAndChoosesTheLinkWhileAMixerRuns) {
@@ -315,7 +322,7 @@ TEST_F(ReWireClientTest, StartUpRegistersTheDeviceOnceAndChoosesTheLinkWhileAMix
   // The mixer has gone: the automatic choice opens quietly once, the next attempt says why.
   RWMCloseImp();
   StartSound();
-  EXPECT_FALSE(SoundOn);
+  EXPECT_FALSE(Locked(SoundOn));
   EXPECT_TRUE(shell_.boxes.empty());
   StartSound();
   ASSERT_EQ(shell_.boxes.size(), 1u);
