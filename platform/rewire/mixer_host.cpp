@@ -72,7 +72,7 @@ struct Options {
   int EventRoom = 64;
   std::string Out;
   bool Launch = true;
-  int SettleMs = 300;
+  int SettleMs = 500;  // time for the panel to announce itself after it joined
   int PaceMs = 0;  // idle time after each block
 };
 

@@ -1,6 +1,7 @@
 // `modtool panel FILE [--request-play MS] [--tempo-master]`: loads FILE and serves the ReWire link as the
 // program does when the device starts it, without a window, until the host asks the panel to quit. With
-// --request-play the panel asks the host to play the song MS milliseconds after the link is up.
+// --request-play the panel asks the host to play the song MS milliseconds after the link is up. It ends with
+// status 1 when the device goes away without asking it to quit.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -155,8 +156,8 @@ int RunPanelCommand(int argc, char** argv) {
     closed = shell.Pump(start + std::chrono::milliseconds(request_play_ms));
     if (!closed) StartPlayback(kPlaySong);
   }
-  // Served until the host quits the panel (at most ten minutes, so that a lost host ends it too).
-  if (!closed) closed = shell.Pump(start + std::chrono::minutes(10));
+  // Served until the host quits the panel, or its device goes away.
+  while (!closed && ReWireConnected()) closed = shell.Pump(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
   StopSound();
   DoneReWire();
   return closed ? 0 : 1;

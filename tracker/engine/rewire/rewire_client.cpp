@@ -662,6 +662,10 @@ int ReWireReceive(std::uint16_t& pipe, void* data, std::uint32_t size, int retri
   return r == kRWOk ? static_cast<int>(got) : -1;
 }
 
+bool ReWireConnected() {
+  return ReWireChannel != 0 && rw.CheckConnection != nullptr && rw.CheckConnection(ReWireChannel) == kRWConnected;
+}
+
 bool StartReWireOutput() {
   if (!saved_format.Set) {
     saved_format = {true,        OutputChannels, BytesPerSample, BytesPerFrame, BufferCount,

@@ -58,6 +58,8 @@ int ReWireSend(std::uint16_t pipe, const void* data, std::uint32_t size);
 // Bit 15 of `pipe` set: whichever of pipes 0 and 1 holds a whole message of `size` bytes (`pipe` then names
 // it). The size read, or -1.
 int ReWireReceive(std::uint16_t& pipe, void* data, std::uint32_t size, int retries);
+// The device is still at the other end of the channel.
+bool ReWireConnected();
 // The ReWire branch of StartSound: saves the format, opens the link, the opening handshake. True when the
 // link serves.
 bool StartReWireOutput();
