@@ -386,6 +386,21 @@ void DropSide(bool device) {
   }
 }
 
+RWResult CheckLink(RWHandle h, bool device) {
+  std::lock_guard guard(table_lock);
+  Channel* c = Find(h, device);
+  if (c == nullptr) return kRWBadArgument;
+  return Linked(*c) ? kRWConnected : kRWNotConnected;
+}
+
+RWResult DropOne(RWHandle h, bool device) {
+  std::lock_guard guard(table_lock);
+  auto it = channels.find(h);
+  if (it == channels.end() || it->second->Device != device) return kRWBadArgument;
+  DropChannel(it);
+  return kRWOk;
+}
+
 // The channel's socket address in the runtime folder; false when there is no safe folder or it is too long.
 bool SocketAddress(const std::string& name, sockaddr_un& address) {
   const fs::path file = ChannelFile(name, ".sock");
@@ -498,20 +513,9 @@ RWResult RWPComConnectImp(const char* channel_name, RWHandle* handle) {
   return kRWOk;
 }
 
-RWResult RWPComCheckConnectionImp(RWHandle h) {
-  std::lock_guard guard(table_lock);
-  Channel* c = Find(h, false);
-  if (c == nullptr) return kRWBadArgument;
-  return Linked(*c) ? kRWConnected : kRWNotConnected;
-}
+RWResult RWPComCheckConnectionImp(RWHandle h) { return CheckLink(h, false); }
 
-RWResult RWPComDisconnectImp(RWHandle h) {
-  std::lock_guard guard(table_lock);
-  auto it = channels.find(h);
-  if (it == channels.end() || it->second->Device) return kRWBadArgument;
-  DropChannel(it);
-  return kRWOk;
-}
+RWResult RWPComDisconnectImp(RWHandle h) { return DropOne(h, false); }
 
 RWResult RWPComDoesMessageFitImp(RWHandle h, std::uint16_t pipe, std::uint32_t size, std::uint8_t* fits) {
   return Fits(h, false, pipe, size, fits);
@@ -662,20 +666,9 @@ RWResult RWDComCreateImp(const char* channel_name, std::uint32_t pipe_count, con
   return kRWOk;
 }
 
-RWResult RWDComCheckConnectionImp(RWHandle h) {
-  std::lock_guard guard(table_lock);
-  Channel* c = Find(h, true);
-  if (c == nullptr) return kRWBadArgument;
-  return Linked(*c) ? kRWConnected : kRWNotConnected;
-}
+RWResult RWDComCheckConnectionImp(RWHandle h) { return CheckLink(h, true); }
 
-RWResult RWDComDestroyImp(RWHandle h) {
-  std::lock_guard guard(table_lock);
-  auto it = channels.find(h);
-  if (it == channels.end() || !it->second->Device) return kRWBadArgument;
-  DropChannel(it);
-  return kRWOk;
-}
+RWResult RWDComDestroyImp(RWHandle h) { return DropOne(h, true); }
 
 RWResult RWDComDoesMessageFitImp(RWHandle h, std::uint16_t pipe, std::uint32_t size, std::uint8_t* fits) {
   return Fits(h, true, pipe, size, fits);
