@@ -140,7 +140,9 @@ void DestroyChannel() {
   channel = 0;
 }
 
-bool Connected() { return channel != 0 && rw.CheckConnection(channel) == kRWConnected; }
+bool Connected() {
+  return channel != 0 && rw.CheckConnection(channel) == kRWConnected;
+}
 
 std::int32_t ReadPipe(std::uint16_t pipe, void* buffer, std::uint32_t size, int tries) {
   std::uint32_t got = size;
@@ -167,8 +169,12 @@ std::int32_t WritePipe(std::uint16_t pipe, const void* data, std::uint32_t size)
   return last_result == kRWOk ? static_cast<std::int32_t>(size) : -1;
 }
 
-void SetChannelBit(std::uint32_t* set, int bit) { set[bit / 32] |= 1u << (bit % 32); }
-bool TestChannelBit(const std::uint32_t* set, int bit) { return (set[bit / 32] >> (bit % 32)) & 1u; }
+void SetChannelBit(std::uint32_t* set, int bit) {
+  set[bit / 32] |= 1u << (bit % 32);
+}
+bool TestChannelBit(const std::uint32_t* set, int bit) {
+  return (set[bit / 32] >> (bit % 32)) & 1u;
+}
 
 ReWireMessage Blank(std::uint32_t kind) {
   ReWireMessage m;
@@ -184,7 +190,8 @@ ReWireMessage TransportMessage(std::uint8_t command, std::int32_t position) {
   return m;
 }
 
-bool RequestAudio(std::int32_t frames, const std::uint32_t* channels, std::int32_t tempo, std::int32_t position) {
+bool RequestAudio(std::int32_t frames, const std::uint32_t* channels, std::int32_t tempo,
+                  std::int32_t position) {
   for (std::uint16_t pipe = 2; pipe < kPipeCount; ++pipe) {
     std::uint16_t waiting = 0;
     if (rw.BytesAvailable(channel, pipe, &waiting) == kRWOk && waiting > 0) {
@@ -216,7 +223,9 @@ HostEvent* AddHostEvent(DriveAudioOutput* output, std::uint16_t type) {
   return event;
 }
 
-std::int32_t TempoValue(float tempo) { return static_cast<std::int32_t>(std::lround(double{tempo} * 1000.0)); }
+std::int32_t TempoValue(float tempo) {
+  return static_cast<std::int32_t>(std::lround(double{tempo} * 1000.0));
+}
 
 void AddTempo(DriveAudioOutput* output, float tempo) {
   if (tempo == 0.0f) return;
@@ -314,7 +323,9 @@ DEVICE_EXPORT void RWDEFDriveAudio(const DriveAudioInput* input, DriveAudioOutpu
     const HostEvent& e = input->Events[i];
     ReWireMessage m = Blank(sorv::kReWireTransport);
     switch (e.Type) {
-      case kEventReposition: m = TransportMessage(sorv::kReWireCommandPosition, e.Value1); break;
+      case kEventReposition:
+        m = TransportMessage(sorv::kReWireCommandPosition, e.Value1);
+        break;
       // A tempo change and a loop range carry no position, so that the panel does not move.
       case kEventTempo:
         m = TransportMessage(sorv::kReWireCommandPosition, -1);
@@ -325,9 +336,14 @@ DEVICE_EXPORT void RWDEFDriveAudio(const DriveAudioInput* input, DriveAudioOutpu
         m.Transport.LoopStart = e.Value1;
         m.Transport.LoopEnd = e.Value2;
         break;
-      case kEventPlay: m = TransportMessage(1, -1); break;
-      case kEventStop: m = TransportMessage(sorv::kReWireCommandStop, -1); break;
-      default: continue;
+      case kEventPlay:
+        m = TransportMessage(1, -1);
+        break;
+      case kEventStop:
+        m = TransportMessage(sorv::kReWireCommandStop, -1);
+        break;
+      default:
+        continue;
     }
     WritePipe(1, &m, sizeof(m));
   }
@@ -390,8 +406,12 @@ DEVICE_EXPORT void RWDEFDriveAudio(const DriveAudioInput* input, DriveAudioOutpu
         case sorv::kReWireCommandPosition:
           if (HostEvent* e = AddHostEvent(output, kEventReposition)) e->Value1 = t.Position;
           break;
-        case sorv::kReWireCommandStop: AddHostEvent(output, kEventStop); break;
-        case sorv::kReWireCommandTempo: AddTempo(output, t.Tempo); break;
+        case sorv::kReWireCommandStop:
+          AddHostEvent(output, kEventStop);
+          break;
+        case sorv::kReWireCommandTempo:
+          AddTempo(output, t.Tempo);
+          break;
         default:
           AddHostEvent(output, kEventPlay);
           AddTempo(output, t.Tempo);
@@ -461,7 +481,9 @@ DEVICE_EXPORT std::int32_t RWDEFLaunchPanelApp() {
   return 1;
 }
 
-DEVICE_EXPORT std::uint8_t RWDEFIsPanelAppLaunched() { return Connected(); }
+DEVICE_EXPORT std::uint8_t RWDEFIsPanelAppLaunched() {
+  return Connected();
+}
 
 DEVICE_EXPORT std::int32_t RWDEFQuitPanelApp() {
   if (RWDEFIsPanelAppLaunched()) {

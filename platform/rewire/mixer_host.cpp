@@ -73,7 +73,7 @@ struct Options {
   std::string Out;
   bool Launch = true;
   int SettleMs = 500;  // time for the panel to announce itself after it joined
-  int PaceMs = 0;  // idle time after each block
+  int PaceMs = 0;      // idle time after each block
 };
 
 bool Int(std::string_view text, long long low, long long high, long long& value) {
@@ -115,7 +115,7 @@ bool Parse(int argc, char** argv, Options& o) {
       o.Blocks = static_cast<int>(v);
     } else if (a == "--settle" && Int(value, 0, 60000, v)) {
       o.SettleMs = static_cast<int>(v);
- } else if (a == "--pace" && Int(value, 0, 10000, v)) {
+    } else if (a == "--pace" && Int(value, 0, 10000, v)) {
       o.PaceMs = static_cast<int>(v);
     } else if (a == "--event-room" && Int(value, 0, 4096, v)) {
       o.EventRoom = static_cast<int>(v);
@@ -143,7 +143,8 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (a == "--event") {
       const auto p = Split(value, ':');
       long long b = 0, type = 0, v1 = 0, v2 = 0;
-      if (p.size() < 2 || p.size() > 4 || !Int(p[0], 0, 1 << 24, b) || !Int(p[1], 0, 65535, type)) return false;
+      if (p.size() < 2 || p.size() > 4 || !Int(p[0], 0, 1 << 24, b) || !Int(p[1], 0, 65535, type))
+        return false;
       if (p.size() > 2 && !Int(p[2], -(1ll << 31), (1ll << 32) - 1, v1)) return false;
       if (p.size() > 3 && !Int(p[3], -(1ll << 31), (1ll << 31) - 1, v2)) return false;
       HostEvent e{};
@@ -221,15 +222,15 @@ int main(int argc, char** argv) {
   }
   Device d;
   d.Module = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  const bool bound = d.Module != nullptr && Bind(d.Module, d.GetDeviceNameAndVersion, "RWDEFGetDeviceNameAndVersion") &&
-                     Bind(d.Module, d.GetDeviceInfo, "RWDEFGetDeviceInfo") &&
-                     Bind(d.Module, d.OpenDevice, "RWDEFOpenDevice") && Bind(d.Module, d.IsCloseOK, "RWDEFIsCloseOK") &&
-                     Bind(d.Module, d.CloseDevice, "RWDEFCloseDevice") &&
-                     Bind(d.Module, d.DriveAudio, "RWDEFDriveAudio") && Bind(d.Module, d.Idle, "RWDEFIdle") &&
-                     Bind(d.Module, d.SetAudioInfo, "RWDEFSetAudioInfo") &&
-                     Bind(d.Module, d.LaunchPanelApp, "RWDEFLaunchPanelApp") &&
-                     Bind(d.Module, d.IsPanelAppLaunched, "RWDEFIsPanelAppLaunched") &&
-                     Bind(d.Module, d.QuitPanelApp, "RWDEFQuitPanelApp");
+  const bool bound =
+      d.Module != nullptr && Bind(d.Module, d.GetDeviceNameAndVersion, "RWDEFGetDeviceNameAndVersion") &&
+      Bind(d.Module, d.GetDeviceInfo, "RWDEFGetDeviceInfo") &&
+      Bind(d.Module, d.OpenDevice, "RWDEFOpenDevice") && Bind(d.Module, d.IsCloseOK, "RWDEFIsCloseOK") &&
+      Bind(d.Module, d.CloseDevice, "RWDEFCloseDevice") && Bind(d.Module, d.DriveAudio, "RWDEFDriveAudio") &&
+      Bind(d.Module, d.Idle, "RWDEFIdle") && Bind(d.Module, d.SetAudioInfo, "RWDEFSetAudioInfo") &&
+      Bind(d.Module, d.LaunchPanelApp, "RWDEFLaunchPanelApp") &&
+      Bind(d.Module, d.IsPanelAppLaunched, "RWDEFIsPanelAppLaunched") &&
+      Bind(d.Module, d.QuitPanelApp, "RWDEFQuitPanelApp");
   if (!bound) {
     std::fprintf(stderr, "rewire-mixer: %s is not a device (%s)\n", path, ::dlerror());
     return 1;
@@ -301,17 +302,19 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     d.DriveAudio(input.get(), &output);
     const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     std::string filled;
     for (int c = 0; c < kMaxChannels; ++c) {
-      if ((output.FilledChannels[c / 32] >> (c % 32)) & 1u) filled += (filled.empty() ? "" : ",") + std::to_string(c);
+      if ((output.FilledChannels[c / 32] >> (c % 32)) & 1u)
+        filled += (filled.empty() ? "" : ",") + std::to_string(c);
     }
     if (held > 0 && filled.empty() && ms >= 900) ++timeouts;
     std::printf("{\"block\":%d,\"frames\":%d,\"filled\":[%s],\"ms\":%lld}\n", b, frames, filled.c_str(), ms);
     for (int i = 0; i < output.EventCount && i < o.EventRoom; ++i) {
       const HostEvent& e = room[static_cast<std::size_t>(i)];
-      std::printf("{\"block\":%d,\"event\":%u,\"value1\":%d,\"value2\":%d,\"flag\":%u}\n", b, e.Type, e.Value1,
-                  e.Value2, e.Flag);
+      std::printf("{\"block\":%d,\"event\":%u,\"value1\":%d,\"value2\":%d,\"flag\":%u}\n", b, e.Type,
+                  e.Value1, e.Value2, e.Flag);
       if (e.Type == kEventPlay) playing = true;
       if (e.Type == kEventStop) playing = false;
       if (e.Type == kEventReposition) position = e.Value1;
@@ -341,7 +344,8 @@ int main(int argc, char** argv) {
   d.CloseDevice();
   std::printf("{\"close_ok\":%s}\n", close_ok ? "true" : "false");
   if (!o.Out.empty()) {
-    for (const auto& [k, data] : pairs) WriteFloatWav(o.Out + "-pair" + std::to_string(k) + ".wav", data, o.Rate);
+    for (const auto& [k, data] : pairs)
+      WriteFloatWav(o.Out + "-pair" + std::to_string(k) + ".wav", data, o.Rate);
   }
   // The panel was started by the device inside this process: its exit is collected here.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -15,10 +15,10 @@ using RWHandle = std::uint32_t;  // channels and events; 0 = none
 
 inline constexpr RWResult kRWOk = 1;
 inline constexpr RWResult kRWFailed = 2;
-inline constexpr RWResult kRWNoDevice = 100;      // no such device entry, or its file is missing
-inline constexpr RWResult kRWNoMixer = 101;       // no mixer application is running
+inline constexpr RWResult kRWNoDevice = 100;  // no such device entry, or its file is missing
+inline constexpr RWResult kRWNoMixer = 101;   // no mixer application is running
 inline constexpr RWResult kRWBadArgument = 103;
-inline constexpr RWResult kRWNotOpen = 104;       // the side's open call was not made
+inline constexpr RWResult kRWNotOpen = 104;  // the side's open call was not made
 inline constexpr RWResult kRWBadVersion = 105;
 inline constexpr RWResult kRWConnected = 111;
 inline constexpr RWResult kRWNotConnected = 112;
@@ -49,7 +49,8 @@ RWResult RWPUnloadDeviceImp(const char* device_name);
 RWResult RWPComConnectImp(const char* channel_name, RWHandle* channel);
 RWResult RWPComCheckConnectionImp(RWHandle channel);
 RWResult RWPComDisconnectImp(RWHandle channel);
-RWResult RWPComDoesMessageFitImp(RWHandle channel, std::uint16_t pipe, std::uint32_t size, std::uint8_t* fits);
+RWResult RWPComDoesMessageFitImp(RWHandle channel, std::uint16_t pipe, std::uint32_t size,
+                                 std::uint8_t* fits);
 RWResult RWPComSendImp(RWHandle channel, std::uint16_t pipe, std::uint32_t size, const void* data);
 RWResult RWPComReadImp(RWHandle channel, std::uint16_t pipe, std::uint32_t* size, void* data);
 RWResult RWPComBytesAvailableImp(RWHandle channel, std::uint16_t pipe, std::uint16_t* count);
@@ -70,7 +71,8 @@ RWResult RWDComCreateImp(const char* channel_name, std::uint32_t pipe_count, con
                          RWHandle* channel);
 RWResult RWDComCheckConnectionImp(RWHandle channel);
 RWResult RWDComDestroyImp(RWHandle channel);
-RWResult RWDComDoesMessageFitImp(RWHandle channel, std::uint16_t pipe, std::uint32_t size, std::uint8_t* fits);
+RWResult RWDComDoesMessageFitImp(RWHandle channel, std::uint16_t pipe, std::uint32_t size,
+                                 std::uint8_t* fits);
 RWResult RWDComSendImp(RWHandle channel, std::uint16_t pipe, std::uint32_t size, const void* data);
 RWResult RWDComReadImp(RWHandle channel, std::uint16_t pipe, std::uint32_t* size, void* data);
 RWResult RWDComBytesAvailableImp(RWHandle channel, std::uint16_t pipe, std::uint16_t* count);

@@ -64,8 +64,12 @@ std::size_t HeaderBytes(std::uint32_t pipes) {
 }
 
 // Each end sends on its own ring of a pipe and reads the other end's.
-std::uint32_t SendRing(std::uint16_t pipe, bool device) { return 2u * pipe + (device ? 0u : 1u); }
-std::uint32_t ReadRing(std::uint16_t pipe, bool device) { return 2u * pipe + (device ? 1u : 0u); }
+std::uint32_t SendRing(std::uint16_t pipe, bool device) {
+  return 2u * pipe + (device ? 0u : 1u);
+}
+std::uint32_t ReadRing(std::uint16_t pipe, bool device) {
+  return 2u * pipe + (device ? 1u : 0u);
+}
 
 struct Channel {
   bool Device = false;
@@ -172,7 +176,8 @@ void ClearPipes(Channel& c) {
   }
 }
 
-// ---- the link between the two ends --------------------------------------------------------------------------
+// ---- the link between the two ends
+// --------------------------------------------------------------------------
 
 bool PeerOf(int fd, ucred& cred) {
   socklen_t len = sizeof(cred);
@@ -226,7 +231,8 @@ bool PanelLink(Channel& c) {
     if (n < 0) break;
     int fd = -1;
     for (cmsghdr* h = CMSG_FIRSTHDR(&msg); h != nullptr; h = CMSG_NXTHDR(&msg, h)) {
-      if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS) std::memcpy(&fd, CMSG_DATA(h), sizeof(int));
+      if (h->cmsg_level == SOL_SOCKET && h->cmsg_type == SCM_RIGHTS)
+        std::memcpy(&fd, CMSG_DATA(h), sizeof(int));
     }
     if (fd >= 0 && n == static_cast<ssize_t>(sizeof(value)) && value != 0) {
       auto [it, added] = c.PanelEvents.emplace(value, fd);
@@ -343,7 +349,8 @@ bool DevicePath(const char* device_name, std::string& path) {
   if (sorv::reg::OpenKey(sorv::reg::Root::LocalMachine, std::string(kDevicesKey) + "\\" + device_name, key) !=
       sorv::reg::Status::Ok)
     return false;
-  if (sorv::reg::QueryString(key, "Device Path", 4096, path) != sorv::reg::Status::Ok || path.empty()) return false;
+  if (sorv::reg::QueryString(key, "Device Path", 4096, path) != sorv::reg::Status::Ok || path.empty())
+    return false;
   std::error_code ec;
   return fs::is_regular_file(path, ec);
 }
@@ -374,7 +381,8 @@ RWResult OpenSide(std::int32_t code_version, bool& open) {
 RWResult SideCloseOK(std::uint8_t* ok, bool device) {
   if (ok == nullptr) return kRWBadArgument;
   std::lock_guard guard(table_lock);
-  *ok = std::none_of(channels.begin(), channels.end(), [device](const auto& c) { return c.second->Device == device; });
+  *ok = std::none_of(channels.begin(), channels.end(),
+                     [device](const auto& c) { return c.second->Device == device; });
   return kRWOk;
 }
 
@@ -417,9 +425,13 @@ extern "C" {
 
 // ---- panel side -------------------------------------------------------------------------------------------
 
-RWResult RWPOpenImp(std::int32_t code_version) { return OpenSide(code_version, panel_open); }
+RWResult RWPOpenImp(std::int32_t code_version) {
+  return OpenSide(code_version, panel_open);
+}
 
-RWResult RWPIsCloseOKImp(std::uint8_t* ok) { return SideCloseOK(ok, false); }
+RWResult RWPIsCloseOKImp(std::uint8_t* ok) {
+  return SideCloseOK(ok, false);
+}
 
 RWResult RWPCloseImp() {
   std::lock_guard guard(table_lock);
@@ -486,7 +498,8 @@ RWResult RWPComConnectImp(const char* channel_name, RWHandle* handle) {
     CloseFd(c->PeerFd);
     return kRWRefused;
   }
-  void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  void* map =
+      ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   ::close(fd);
   if (map == MAP_FAILED) {
     CloseFd(c->PeerFd);
@@ -495,8 +508,9 @@ RWResult RWPComConnectImp(const char* channel_name, RWHandle* handle) {
   c->Shared = static_cast<SharedHeader*>(map);
   c->MapSize = static_cast<std::size_t>(st.st_size);
   // The layout is checked before anything is read through it.
-  bool sound = c->Shared->Magic == kMagic && c->Shared->PipeCount > 0 && c->Shared->PipeCount <= kRWMaxPipes &&
-               c->Shared->TotalSize == c->MapSize && HeaderBytes(c->Shared->PipeCount) <= c->MapSize;
+  bool sound = c->Shared->Magic == kMagic && c->Shared->PipeCount > 0 &&
+               c->Shared->PipeCount <= kRWMaxPipes && c->Shared->TotalSize == c->MapSize &&
+               HeaderBytes(c->Shared->PipeCount) <= c->MapSize;
   for (std::uint32_t i = 0; sound && i < 2 * c->Shared->PipeCount; ++i) {
     const PipeHeader& pipe = PipeAt(c->Shared, i);
     sound = pipe.Capacity > 4 && pipe.DataOffset >= HeaderBytes(c->Shared->PipeCount) &&
@@ -513,9 +527,13 @@ RWResult RWPComConnectImp(const char* channel_name, RWHandle* handle) {
   return kRWOk;
 }
 
-RWResult RWPComCheckConnectionImp(RWHandle h) { return CheckLink(h, false); }
+RWResult RWPComCheckConnectionImp(RWHandle h) {
+  return CheckLink(h, false);
+}
 
-RWResult RWPComDisconnectImp(RWHandle h) { return DropOne(h, false); }
+RWResult RWPComDisconnectImp(RWHandle h) {
+  return DropOne(h, false);
+}
 
 RWResult RWPComDoesMessageFitImp(RWHandle h, std::uint16_t pipe, std::uint32_t size, std::uint8_t* fits) {
   return Fits(h, false, pipe, size, fits);
@@ -533,8 +551,8 @@ RWResult RWPComBytesAvailableImp(RWHandle h, std::uint16_t pipe, std::uint16_t* 
 RWResult RWPRegisterDeviceImp(const char* device_name, const char* device_path) {
   if (!ValidName(device_name) || device_path == nullptr || device_path[0] != '/') return kRWBadArgument;
   sorv::reg::Key key;
-  if (sorv::reg::CreateKey(sorv::reg::Root::LocalMachine, std::string(kDevicesKey) + "\\" + device_name, key) !=
-          sorv::reg::Status::Ok ||
+  if (sorv::reg::CreateKey(sorv::reg::Root::LocalMachine, std::string(kDevicesKey) + "\\" + device_name,
+                           key) != sorv::reg::Status::Ok ||
       sorv::reg::SetString(key, "Device Path", device_path) != sorv::reg::Status::Ok)
     return kRWFailed;
   return kRWOk;
@@ -567,9 +585,13 @@ RWResult RWIsReWireMixerAppRunningImp(std::uint8_t* running) {
 
 // ---- device side ------------------------------------------------------------------------------------------
 
-RWResult RWDOpenImp(std::int32_t code_version) { return OpenSide(code_version, device_open); }
+RWResult RWDOpenImp(std::int32_t code_version) {
+  return OpenSide(code_version, device_open);
+}
 
-RWResult RWDIsCloseOKImp(std::uint8_t* ok) { return SideCloseOK(ok, true); }
+RWResult RWDIsCloseOKImp(std::uint8_t* ok) {
+  return SideCloseOK(ok, true);
+}
 
 RWResult RWDCloseImp() {
   std::lock_guard guard(table_lock);
@@ -590,7 +612,8 @@ RWResult RWDComCreateImp(const char* channel_name, std::uint32_t pipe_count, con
     if (d.EntrySize != sizeof(RWPipeDescription) || d.MaxMessage == 0 || d.MaxMessage > kLargestMessage ||
         d.MinimumRoom > kLargestMessage)
       return kRWBadArgument;
-    total += 2 * ((std::max<std::uint64_t>(d.MinimumRoom, 4ull * (d.MaxMessage + 4)) + 63) & ~std::uint64_t{63});
+    total +=
+        2 * ((std::max<std::uint64_t>(d.MinimumRoom, 4ull * (d.MaxMessage + 4)) + 63) & ~std::uint64_t{63});
   }
   std::lock_guard guard(table_lock);
   if (!device_open) return kRWNotOpen;
@@ -607,7 +630,8 @@ RWResult RWDComCreateImp(const char* channel_name, std::uint32_t pipe_count, con
   // A socket file that still answers belongs to a running device; one that does not is left over.
   {
     const int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    const bool live =
+        probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     if (probe >= 0) ::close(probe);
     if (live) {
       CloseFd(c->ListenFd);
@@ -666,9 +690,13 @@ RWResult RWDComCreateImp(const char* channel_name, std::uint32_t pipe_count, con
   return kRWOk;
 }
 
-RWResult RWDComCheckConnectionImp(RWHandle h) { return CheckLink(h, true); }
+RWResult RWDComCheckConnectionImp(RWHandle h) {
+  return CheckLink(h, true);
+}
 
-RWResult RWDComDestroyImp(RWHandle h) { return DropOne(h, true); }
+RWResult RWDComDestroyImp(RWHandle h) {
+  return DropOne(h, true);
+}
 
 RWResult RWDComDoesMessageFitImp(RWHandle h, std::uint16_t pipe, std::uint32_t size, std::uint8_t* fits) {
   return Fits(h, true, pipe, size, fits);
@@ -683,7 +711,8 @@ RWResult RWDComBytesAvailableImp(RWHandle h, std::uint16_t pipe, std::uint16_t* 
   return BytesAvailable(h, true, pipe, count);
 }
 
-RWResult RWDComShareEventImp(RWHandle h, RWHandle event, std::uint32_t process_id, std::uint32_t* event_value) {
+RWResult RWDComShareEventImp(RWHandle h, RWHandle event, std::uint32_t process_id,
+                             std::uint32_t* event_value) {
   if (event_value == nullptr) return kRWBadArgument;
   *event_value = 0;
   std::lock_guard guard(table_lock);

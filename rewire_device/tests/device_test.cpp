@@ -23,7 +23,9 @@ namespace {
 using namespace sorv::rewire;
 
 // A 48-byte message from (offset, little-endian value, size) fields.
-std::uint32_t U(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+std::uint32_t U(std::int32_t v) {
+  return static_cast<std::uint32_t>(v);
+}
 
 class DeviceTest : public LinkFixture {
  protected:
@@ -70,7 +72,9 @@ class DeviceTest : public LinkFixture {
     ASSERT_EQ(result, kRWOk);
     ASSERT_TRUE(launched_());
   }
-  void Send(std::uint16_t pipe, const Bytes& m) { ASSERT_EQ(RWPComSendImp(panel_, pipe, 48, m.data()), kRWOk); }
+  void Send(std::uint16_t pipe, const Bytes& m) {
+    ASSERT_EQ(RWPComSendImp(panel_, pipe, 48, m.data()), kRWOk);
+  }
   // The next message on a pipe; empty when none waits.
   std::vector<std::uint8_t> Take(std::uint16_t pipe) {
     std::vector<std::uint8_t> data(65536);
@@ -154,9 +158,10 @@ TEST_F(DeviceTest, TheNameAndTheDeviceInformationRecord) {
   const struct {
     int channel;
     const char* name;
-  } names[] = {{0, "Master-L"}, {1, "Master-R"}, {2, "Track00-L"}, {3, "Track00-R"}, {41, "Track19-R"},
-               {128, "Track63-L"}, {129, "Track63-R"}, {130, ""}, {255, ""}};
-  for (const auto& n : names) EXPECT_EQ(text(40 + 32 * static_cast<std::size_t>(n.channel)), n.name) << n.channel;
+  } names[] = {{0, "Master-L"},    {1, "Master-R"},    {2, "Track00-L"}, {3, "Track00-R"}, {41, "Track19-R"},
+               {128, "Track63-L"}, {129, "Track63-R"}, {130, ""},        {255, ""}};
+  for (const auto& n : names)
+    EXPECT_EQ(text(40 + 32 * static_cast<std::size_t>(n.channel)), n.name) << n.channel;
   const std::uint32_t defaults[8] = {3, 0, 0, 0, 0, 0, 0, 0};
   for (int w = 0; w < 8; ++w) EXPECT_EQ(word(8232 + 4 * static_cast<std::size_t>(w)), defaults[w]) << w;
   const std::uint32_t pairs[4] = {0xFFFFFFFF, 0xFFFFFFFF, 1, 0};
@@ -175,8 +180,8 @@ TEST_F(DeviceTest, ThePipeDescriptionSizesEveryPipe) {
     std::uint16_t pipe;
     std::uint32_t size;
     bool fits;
-  } cases[] = {{0, 1024, true}, {0, 1025, false}, {1, 2400, true}, {1, 2401, false}, {2, 2400, true},
-               {66, 2400, true}, {66, 2401, false}};
+  } cases[] = {{0, 1024, true}, {0, 1025, false}, {1, 2400, true},  {1, 2401, false},
+               {2, 2400, true}, {66, 2400, true}, {66, 2401, false}};
   for (const auto& c : cases) {
     std::uint8_t fits = 2;
     EXPECT_EQ(RWPComDoesMessageFitImp(panel_, c.pipe, c.size, &fits), kRWOk);
@@ -252,7 +257,8 @@ TEST_F(DeviceTest, HostEventsAndPlayStateBecomeTransportMessages) {
     }
     EXPECT_EQ(m.size(), 48u);
     EXPECT_EQ(m[0], 1);
-    Send(1, Message({{0, 2, 4}, {8, 1, 1}, {16, 0, 4}, {20, 10, 4}, {24, 20, 4}, {28, FloatBits(130.5f), 4}}));
+    Send(1,
+         Message({{0, 2, 4}, {8, 1, 1}, {16, 0, 4}, {20, 10, 4}, {24, 20, 4}, {28, FloatBits(130.5f), 4}}));
   });
   Block start;
   start.In.Playing = 1;
@@ -288,7 +294,7 @@ TEST_F(DeviceTest, ThePanelsRequestsBecomeHostEvents) {
     std::uint16_t type;
     std::int32_t v1, v2;
     std::uint8_t flag;
-  } expected[] = {{kEventReposition, 5000, 0, 0}, {kEventStop, 0, 0, 0}, {kEventTempo, 99500, 0, 0},
+  } expected[] = {{kEventReposition, 5000, 0, 0}, {kEventStop, 0, 0, 0},       {kEventTempo, 99500, 0, 0},
                   {kEventPlay, 0, 0, 0},          {kEventTempo, 140000, 0, 0}, {kEventLoop, 0, 100, 1},
                   {kEventReposition, 50, 0, 0}};
   ASSERT_EQ(b.Out.EventCount, 7);
@@ -330,8 +336,11 @@ TEST_F(DeviceTest, AnAudioBlockRequestsAndCopiesTheAskedChannels) {
     ASSERT_EQ(m.size(), 48u);
     Bytes request;
     std::memcpy(request.data(), m.data(), 48);
-    EXPECT_EQ(request, Message({{0, 0, 4}, {8, kFrames, 4}, {12, (1u << 0) | (1u << 1) | (1u << 5), 4},
-                                {28, 125000, 4}, {32, 4321, 4}}))
+    EXPECT_EQ(request, Message({{0, 0, 4},
+                                {8, kFrames, 4},
+                                {12, (1u << 0) | (1u << 1) | (1u << 5), 4},
+                                {28, 125000, 4},
+                                {32, 4321, 4}}))
         << "the request carries only the first 128 channel bits";
     std::vector<float> master(2 * kFrames), track1(kFrames);
     for (int i = 0; i < kFrames; ++i) {
@@ -366,7 +375,8 @@ TEST_F(DeviceTest, WithoutAnAnswerABlockTimesOutAfterASecondAndFillsNothing) {
   b.In.Frames = 128;
   const auto start = std::chrono::steady_clock::now();
   drive_(&b.In, &b.Out);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   EXPECT_GE(ms.count(), 990);
   EXPECT_LT(ms.count(), 1500);
   EXPECT_EQ(b.Out.FilledChannels[0], 0u);
@@ -393,13 +403,22 @@ TEST(DeviceExports, OnlyTheSixteenExportsAreSeen) {
   std::istringstream lines(listing);
   std::string address, type, name;
   while (lines >> address >> type >> name) names.insert(name);
-  const std::set<std::string> expected = {
-      "RWDEFGetDeviceNameAndVersion", "RWDEFGetDeviceInfo",       "RWDEFOpenDevice",
-      "RWDEFIsCloseOK",               "RWDEFCloseDevice",         "RWDEFDriveAudio",
-      "RWDEFIdle",                    "RWDEFSetAudioInfo",        "RWDEFLaunchPanelApp",
-      "RWDEFIsPanelAppLaunched",      "RWDEFQuitPanelApp",        "RWDEFGetEventInfo",
-      "RWDEFGetEventBusInfo",         "RWDEFGetEventChannelInfo", "RWDEFGetEventControllerInfo",
-      "RWDEFGetEventNoteInfo"};
+  const std::set<std::string> expected = {"RWDEFGetDeviceNameAndVersion",
+                                          "RWDEFGetDeviceInfo",
+                                          "RWDEFOpenDevice",
+                                          "RWDEFIsCloseOK",
+                                          "RWDEFCloseDevice",
+                                          "RWDEFDriveAudio",
+                                          "RWDEFIdle",
+                                          "RWDEFSetAudioInfo",
+                                          "RWDEFLaunchPanelApp",
+                                          "RWDEFIsPanelAppLaunched",
+                                          "RWDEFQuitPanelApp",
+                                          "RWDEFGetEventInfo",
+                                          "RWDEFGetEventBusInfo",
+                                          "RWDEFGetEventChannelInfo",
+                                          "RWDEFGetEventControllerInfo",
+                                          "RWDEFGetEventNoteInfo"};
   EXPECT_EQ(names, expected) << listing;
 }
 

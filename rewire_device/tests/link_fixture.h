@@ -203,10 +203,12 @@ class LinkFixture : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
     ::setenv("SORVINAXEL_REGISTRY_DIR", (dir_ / "settings").c_str(), 1);
     reg::Key key;
-    ASSERT_EQ(reg::CreateKey(reg::Root::LocalMachine, "Software\\Pelkwist\\Sorvinaxel", key), reg::Status::Ok);
-    ASSERT_EQ(reg::SetString(key, "Path", (dir_ / "inst").string()), reg::Status::Ok);
-    ASSERT_EQ(reg::CreateKey(reg::Root::LocalMachine, "Software\\Propellerhead Software\\ReWire\\Sorvinaxel", key),
+    ASSERT_EQ(reg::CreateKey(reg::Root::LocalMachine, "Software\\Pelkwist\\Sorvinaxel", key),
               reg::Status::Ok);
+    ASSERT_EQ(reg::SetString(key, "Path", (dir_ / "inst").string()), reg::Status::Ok);
+    ASSERT_EQ(
+        reg::CreateKey(reg::Root::LocalMachine, "Software\\Propellerhead Software\\ReWire\\Sorvinaxel", key),
+        reg::Status::Ok);
     ASSERT_EQ(reg::SetString(key, "Device Path", DEVICE_LIBRARY), reg::Status::Ok);
     UseSong(TestSong());
   }
@@ -224,15 +226,15 @@ class LinkFixture : public ::testing::Test {
   // What the installed "VQ2" passes to `modtool panel` after the song.
   void SetPanelOptions(const std::string& options) {
     const fs::path vq2 = dir_ / "inst" / "VQ2";
-    std::ofstream(vq2) << "#!/bin/sh\nexec '" << MODTOOL_PATH << "' panel '" << song_.string() << "' " << options
-                       << "\n";
+    std::ofstream(vq2) << "#!/bin/sh\nexec '" << MODTOOL_PATH << "' panel '" << song_.string() << "' "
+                       << options << "\n";
     fs::permissions(vq2, fs::perms::owner_all);
   }
 
   MixerRun Mixer(const std::string& arguments, const std::string& out = "mix") {
     MixerRun run;
-    const std::string command = std::string(MIXER_PATH) + " --out '" + (dir_ / out).string() + "' " + arguments +
-                                " 2>'" + (dir_ / "mixer-errors.txt").string() + "'";
+    const std::string command = std::string(MIXER_PATH) + " --out '" + (dir_ / out).string() + "' " +
+                                arguments + " 2>'" + (dir_ / "mixer-errors.txt").string() + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     char buf[4096];
@@ -245,12 +247,14 @@ class LinkFixture : public ::testing::Test {
     while (std::getline(lines, line)) run.Lines.push_back({line});
     return run;
   }
-  Stereo Pair(int k, const std::string& out = "mix") { return ReadWav(dir_ / (out + "-pair" + std::to_string(k) + ".wav")); }
+  Stereo Pair(int k, const std::string& out = "mix") {
+    return ReadWav(dir_ / (out + "-pair" + std::to_string(k) + ".wav"));
+  }
 
   Stereo Render(int rate) {
     const fs::path wav = dir_ / ("render-" + std::to_string(rate) + ".wav");
     RunQuietly(std::string(MODTOOL_PATH) + " render '" + song_.string() + "' '" + wav.string() + "' --rate " +
-        std::to_string(rate) + " >/dev/null 2>&1");
+               std::to_string(rate) + " >/dev/null 2>&1");
     return ReadWav(wav);
   }
 

@@ -16,7 +16,8 @@ class LinkTest : public LinkFixture {};
 
 TEST_F(LinkTest, TheMasterEqualsTheRenderAtTheHostsRate) {
   // Block 5 asks for more than the largest block; the device holds it to 512 frames.
-  const MixerRun run = Mixer("--rate 48000 --block 512 --blocks 370 --play-from 0 --tempo 125 --frames-at 5:2000");
+  const MixerRun run =
+      Mixer("--rate 48000 --block 512 --blocks 370 --play-from 0 --tempo 125 --frames-at 5:2000");
   ASSERT_EQ(run.Status, 0) << run.All;
   EXPECT_TRUE(run.Said("{\"panel\":\"launched\"}"));
   EXPECT_TRUE(run.Said("{\"panel\":\"closed\"}")) << "the quit message closes the panel";
@@ -40,7 +41,8 @@ TEST_F(LinkTest, TheMasterEqualsTheRenderAtTheHostsRate) {
 }
 
 TEST_F(LinkTest, TheMasterAndTheRequestedTracksAddUpToTheRender) {
-  const MixerRun run = Mixer("--rate 48000 --block 480 --blocks 390 --play-from 0 --tempo 125 --channels 0,1,2,3,4,5");
+  const MixerRun run =
+      Mixer("--rate 48000 --block 480 --blocks 390 --play-from 0 --tempo 125 --channels 0,1,2,3,4,5");
   ASSERT_EQ(run.Status, 0) << run.All;
   const Stereo master = Pair(0), track0 = Pair(1), track1 = Pair(2);
   const Stereo render = Render(kRate);
@@ -58,12 +60,17 @@ TEST_F(LinkTest, TheMasterAndTheRequestedTracksAddUpToTheRender) {
 
 TEST_F(LinkTest, RowsFollowTheHostsTempo) {
   // Track 1's first note is at row 4.
-  ASSERT_EQ(Mixer("--rate 48000 --block 512 --blocks 60 --play-from 0 --tempo 125 --channels 4,5", "song").Status, 0);
-  ASSERT_EQ(Mixer("--rate 48000 --block 512 --blocks 60 --play-from 0 --tempo 250 --channels 4,5", "twice").Status, 0);
+  ASSERT_EQ(
+      Mixer("--rate 48000 --block 512 --blocks 60 --play-from 0 --tempo 125 --channels 4,5", "song").Status,
+      0);
+  ASSERT_EQ(
+      Mixer("--rate 48000 --block 512 --blocks 60 --play-from 0 --tempo 250 --channels 4,5", "twice").Status,
+      0);
   // A tempo event of 120000 reaches the panel as 120.0 BPM.
-  ASSERT_EQ(Mixer("--rate 48000 --block 512 --blocks 60 --play-from 0 --event 0:13:120000 --channels 4,5", "slow")
-                .Status,
-            0);
+  ASSERT_EQ(
+      Mixer("--rate 48000 --block 512 --blocks 60 --play-from 0 --event 0:13:120000 --channels 4,5", "slow")
+          .Status,
+      0);
   const long song = FirstSound(Pair(2, "song"));
   const long twice = FirstSound(Pair(2, "twice"));
   const long slow = FirstSound(Pair(2, "slow"));
@@ -91,7 +98,8 @@ TEST_F(LinkTest, EdgeCasesOfTheRequestedChannels) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const MixerRun run = Mixer(std::string("--rate 48000 --block 256 --blocks 8 --play-from 0 --tempo 125 ") + c.arguments);
+    const MixerRun run =
+        Mixer(std::string("--rate 48000 --block 256 --blocks 8 --play-from 0 --tempo 125 ") + c.arguments);
     ASSERT_EQ(run.Status, 0) << run.All;
     EXPECT_TRUE(run.Said("{\"timeouts\":0}"));
     for (const auto& block : run.Blocks()) {
@@ -122,9 +130,12 @@ TEST_F(LinkTest, MasterLeftAloneCarriesTheLeftSide) {
 
 TEST_F(LinkTest, AHostMoveClearsTheVoicesAndLandsOnItsRow) {
   // At block 10 the host moves to row 16 (pattern 1); track 1's note from pattern 0 must not ring on.
-  ASSERT_EQ(Mixer("--rate 48000 --block 512 --blocks 60 --play-from 0 --tempo 125 --event 10:11:61440", "moved").Status,
-            0);
-  ASSERT_EQ(Mixer("--rate 48000 --block 512 --blocks 50 --play-from 0 --tempo 125 --position 61440", "there").Status,
+  ASSERT_EQ(
+      Mixer("--rate 48000 --block 512 --blocks 60 --play-from 0 --tempo 125 --event 10:11:61440", "moved")
+          .Status,
+      0);
+  ASSERT_EQ(Mixer("--rate 48000 --block 512 --blocks 50 --play-from 0 --tempo 125 --position 61440", "there")
+                .Status,
             0);
   const Stereo moved = Pair(0, "moved"), there = Pair(0, "there");
   ASSERT_GE(moved.Frames(), 60u * 512);
@@ -138,7 +149,8 @@ TEST_F(LinkTest, ThePanelsPlayRequestReachesTheHostAsPlayTempoLoopAndReposition)
   // The host plays a few blocks (the panel measures its tempo), stops, and the panel asks to play while the
   // host runs its blocks 2 ms apart.
   SetPanelOptions("--request-play 600 --tempo-master");
-  const MixerRun run = Mixer("--rate 48000 --block 512 --blocks 400 --pace 2 --play-from 0 --stop-at 5 --tempo 125");
+  const MixerRun run =
+      Mixer("--rate 48000 --block 512 --blocks 400 --pace 2 --play-from 0 --stop-at 5 --tempo 125");
   ASSERT_EQ(run.Status, 0) << run.All;
   std::vector<Line> request;
   for (const auto& e : run.Events()) {

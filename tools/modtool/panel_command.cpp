@@ -83,7 +83,8 @@ class PanelShell final : public ReWireShell {
         changed_.notify_all();
       }
       if (close_) break;
-      changed_.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(10)));
+      changed_.wait_until(lock,
+                          std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(10)));
     }
     return close_;
   }
@@ -157,7 +158,8 @@ int RunPanelCommand(int argc, char** argv) {
     if (!closed) StartPlayback(kPlaySong);
   }
   // Served until the host quits the panel, or its device goes away.
-  while (!closed && ReWireConnected()) closed = shell.Pump(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+  while (!closed && ReWireConnected())
+    closed = shell.Pump(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
   StopSound();
   DoneReWire();
   return closed ? 0 : 1;

@@ -59,7 +59,8 @@ class ChannelTest : public ::testing::Test {
   std::string Read(bool device, std::uint16_t pipe, RWResult* result = nullptr) {
     char buf[256];
     std::uint32_t size = sizeof(buf);
-    const RWResult r = device ? RWDComReadImp(device_, pipe, &size, buf) : RWPComReadImp(panel_, pipe, &size, buf);
+    const RWResult r =
+        device ? RWDComReadImp(device_, pipe, &size, buf) : RWPComReadImp(panel_, pipe, &size, buf);
     if (result != nullptr) *result = r;
     return r == kRWOk ? std::string(buf, size) : std::string();
   }
@@ -233,8 +234,9 @@ TEST_F(ChannelTest, ADeviceIsLoadedOnlyWhenRegisteredAndAMixerRuns) {
   EXPECT_EQ(RWMDevicePathImp("Sorvinaxel", path, 4), kRWRoomTooSmall);
   // The entry lives in the machine's root of the settings store.
   reg::Key key;
-  EXPECT_EQ(reg::OpenKey(reg::Root::LocalMachine, "Software\\Propellerhead Software\\ReWire\\Sorvinaxel", key),
-            reg::Status::Ok);
+  EXPECT_EQ(
+      reg::OpenKey(reg::Root::LocalMachine, "Software\\Propellerhead Software\\ReWire\\Sorvinaxel", key),
+      reg::Status::Ok);
   EXPECT_EQ(RWPUnregisterDeviceImp("Sorvinaxel"), kRWOk);
   EXPECT_EQ(RWPLoadDeviceImp("Sorvinaxel"), kRWNoDevice);
   RWMCloseImp();
@@ -249,8 +251,8 @@ TEST_F(ChannelTest, AnotherUsersProcessCannotJoin) {
   ASSERT_EQ(RWDComCreateImp("VQ25", 1, &d, &device_), kRWOk);
   // The folder is opened up so that only the channel's own files stand in the way.
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  const std::string command = "runuser -u nobody -- env XDG_RUNTIME_DIR='" + dir_.string() + "' '" +
-                              REWIRE_JOIN + "' 2>&1";
+  const std::string command =
+      "runuser -u nobody -- env XDG_RUNTIME_DIR='" + dir_.string() + "' '" + REWIRE_JOIN + "' 2>&1";
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

@@ -130,7 +130,9 @@ ReWireMessage Blank(std::uint32_t kind) {
   return m;
 }
 
-void ErrorBox(std::string_view text) { shell->ShowMessageBox(kCaption, text, MessageIcon::Error); }
+void ErrorBox(std::string_view text) {
+  shell->ShowMessageBox(kCaption, text, MessageIcon::Error);
+}
 
 void ApplyAudioInfo(std::int32_t rate, std::int32_t max_frames) {
   AudioLockGuard lock;
@@ -190,7 +192,8 @@ class ReWireThread {
   void ApplyTransport();
   void AudioInfoMessage(const ReWireMessage& m);
   void UpdateChannelBuffers(std::uint32_t low, std::uint32_t high);
-  bool SendChannel(int channel, const float* left, std::uint32_t bits, std::int32_t frames, const float* right);
+  bool SendChannel(int channel, const float* left, std::uint32_t bits, std::int32_t frames,
+                   const float* right);
   void SendSilence(const ReWireMessage& m, std::int32_t frames);
   void MakeTransferBuffer() {
     transfer_.assign(static_cast<std::size_t>(std::max(BlockBytes, 4)), 0.0f);  // BlockBytes x 4 bytes
@@ -262,11 +265,20 @@ void ReWireThread::Execute() {
           Render(m);
           rw.SetEvent(ReWireChannel, ReWireRenderEvent);
           break;
-        case kReWireTransportQuery: AnswerTransport(pipe); break;
-        case kReWireTransport: TransportMessage(m); break;
-        case kReWireAudioInfo: AudioInfoMessage(m); break;
-        case kReWireQuit: shell->CloseMainWindow(); break;
-        default: break;
+        case kReWireTransportQuery:
+          AnswerTransport(pipe);
+          break;
+        case kReWireTransport:
+          TransportMessage(m);
+          break;
+        case kReWireAudioInfo:
+          AudioInfoMessage(m);
+          break;
+        case kReWireQuit:
+          shell->CloseMainWindow();
+          break;
+        default:
+          break;
       }
     }
   } catch (...) {
@@ -368,7 +380,8 @@ void ReWireThread::Render(const ReWireMessage& m) {
       const std::span<float> l(transfer_.data(), static_cast<std::size_t>(frames));
       const std::span<float> r(transfer_.data() + frames, static_cast<std::size_t>(frames));
       if (master) {
-        IntToFloatStereo(l, r, std::span<const std::int32_t>(MasterMixBuffer, 2 * static_cast<std::size_t>(frames)),
+        IntToFloatStereo(l, r,
+                         std::span<const std::int32_t>(MasterMixBuffer, 2 * static_cast<std::size_t>(frames)),
                          kFloatScale, static_cast<std::size_t>(frames));
         SendChannel(-1, left, m.Audio.Channels[0] & 3u, frames, right);
       }
@@ -376,9 +389,9 @@ void ReWireThread::Render(const ReWireMessage& m) {
         if (t == TrackCount) std::fill_n(transfer_.begin(), 2 * static_cast<std::size_t>(frames), 0.0f);
         if (!TrackSendOn[t]) continue;
         if (t < TrackCount && TrackSendBuffers[t] != nullptr) {
-          IntToFloatStereo(l, r,
-                           std::span<const std::int32_t>(TrackSendBuffers[t], 2 * static_cast<std::size_t>(frames)),
-                           kFloatScale, static_cast<std::size_t>(frames));
+          IntToFloatStereo(
+              l, r, std::span<const std::int32_t>(TrackSendBuffers[t], 2 * static_cast<std::size_t>(frames)),
+              kFloatScale, static_cast<std::size_t>(frames));
         }
         const std::uint32_t bits = PairRequest(m, t + 1);
         if (bits != 0 && !SendChannel(t, left, bits, frames, right)) break;
@@ -497,8 +510,12 @@ void ReWireShell::ShowMessageBox(std::string_view caption, std::string_view text
   OutputPeers().ShowMessageBox(caption, text, icon);
 }
 
-ReWireShell& ReWireShellPeer() { return *shell; }
-void InstallReWireShell(ReWireShell* installed) { shell = installed != nullptr ? installed : &default_shell; }
+ReWireShell& ReWireShellPeer() {
+  return *shell;
+}
+void InstallReWireShell(ReWireShell* installed) {
+  shell = installed != nullptr ? installed : &default_shell;
+}
 
 // ---- binding, opening, closing -------------------------------------------------------------------------
 
@@ -561,7 +578,9 @@ bool DoneReWire() {
   return true;
 }
 
-bool ReWireIsCloseOK() { return true; }
+bool ReWireIsCloseOK() {
+  return true;
+}
 
 void DisconnectReWireChannel() {
   if (ReWireChannel != 0 && rw.Disconnect != nullptr) rw.Disconnect(ReWireChannel);
@@ -591,7 +610,8 @@ void OpenReWire() {
   }
   std::uint8_t running = 0;
   if (rw.IsMixerRunning(&running) != kRWOk || running == 0) {
-    if (!ReWireAutoSelected) shell->ShowMessageBox(kCaption, "No ReWire mixer running!", MessageIcon::Warning);
+    if (!ReWireAutoSelected)
+      shell->ShowMessageBox(kCaption, "No ReWire mixer running!", MessageIcon::Warning);
     ReWireAutoSelected = false;
     CloseReWire();
     return;
@@ -663,7 +683,8 @@ int ReWireReceive(std::uint16_t& pipe, void* data, std::uint32_t size, int retri
 }
 
 bool ReWireConnected() {
-  return ReWireChannel != 0 && rw.CheckConnection != nullptr && rw.CheckConnection(ReWireChannel) == kRWConnected;
+  return ReWireChannel != 0 && rw.CheckConnection != nullptr &&
+         rw.CheckConnection(ReWireChannel) == kRWConnected;
 }
 
 bool StartReWireOutput() {
@@ -675,7 +696,8 @@ bool StartReWireOutput() {
   if (!ReWireMode) return false;
   bool ok = false;
   auto communication_error = [] {
-    shell->ShowMessageBox(kCaption, FormatText(TextKey::ReWireErrorFormat, std::to_string(ReWireLastResult.load())),
+    shell->ShowMessageBox(kCaption,
+                          FormatText(TextKey::ReWireErrorFormat, std::to_string(ReWireLastResult.load())),
                           MessageIcon::Error);
   };
   ReWireMessage m = Blank(kReWireAudioInfo);
@@ -686,7 +708,8 @@ bool StartReWireOutput() {
     std::uint16_t pipe = 0;
     const int got = ReWireReceive(pipe, &m, sizeof(m), kHandshakeRetries);
     const auto rate = static_cast<std::int32_t>(m.Info.ProcessIdOrSampleRate);
-    if (got != static_cast<int>(sizeof(m)) || m.Kind != kReWireAudioInfo || rate <= 0 || m.Info.MaxFrames <= 0) {
+    if (got != static_cast<int>(sizeof(m)) || m.Kind != kReWireAudioInfo || rate <= 0 ||
+        m.Info.MaxFrames <= 0) {
       communication_error();
     } else {
       ReWireRenderEvent = m.Info.RenderEvent;
@@ -719,7 +742,8 @@ void RestoreReWireFormat() {
 std::int32_t SongPosToPPQ(int order, int row, int tick) {
   if (LinesPerBeat == 0) return 0;
   double rows = 0.0;
-  for (int i = 0; i < order && i < kOrderSlots; ++i) rows += PatternRows[OrderList[static_cast<std::size_t>(i)]];
+  for (int i = 0; i < order && i < kOrderSlots; ++i)
+    rows += PatternRows[OrderList[static_cast<std::size_t>(i)]];
   const double ticks = TicksPerLine != 0 ? static_cast<double>(tick) / TicksPerLine : 0.0;
   const double ppq = std::floor((ticks + row + rows) * static_cast<double>(kReWirePPQ) / LinesPerBeat);
   return static_cast<std::int32_t>(std::clamp(ppq, double{INT32_MIN}, double{INT32_MAX}));
@@ -727,7 +751,8 @@ std::int32_t SongPosToPPQ(int order, int row, int tick) {
 
 ReWireSongPosition PPQToSongPos(std::int64_t ppq) {
   ReWireSongPosition at;
-  double b = static_cast<double>(std::max<std::int64_t>(ppq, 0)) * LinesPerBeat / static_cast<double>(kReWirePPQ);
+  double b =
+      static_cast<double>(std::max<std::int64_t>(ppq, 0)) * LinesPerBeat / static_cast<double>(kReWirePPQ);
   for (int i = 0; i < SongLength && i < kOrderSlots; ++i) {
     const double rows = PatternRows[OrderList[static_cast<std::size_t>(i)]];
     if (rows > b) {
@@ -735,7 +760,8 @@ ReWireSongPosition PPQToSongPos(std::int64_t ppq) {
       at.Row = static_cast<int>(std::floor(b));
       const double f = (b - std::floor(b)) * TicksPerLine;
       at.Tick = static_cast<int>(std::floor(f));
-      at.SampleOffset = static_cast<std::int32_t>(std::floor((f - std::floor(f)) * SamplesPerTick * TempoFactor));
+      at.SampleOffset =
+          static_cast<std::int32_t>(std::floor((f - std::floor(f)) * SamplesPerTick * TempoFactor));
       return at;
     }
     b -= rows;
@@ -752,13 +778,25 @@ bool ServeReWireLink() {
 
 // ---- neighbours ----------------------------------------------------------------------------------------
 
-bool ReWireOutputNeighbours::ReWireMode() { return sorv::ReWireMode; }
-void ReWireOutputNeighbours::CloseReWire() { sorv::CloseReWire(); }
-bool ReWireOutputNeighbours::StartReWireOutput() { return sorv::StartReWireOutput(); }
-void ReWireOutputNeighbours::RestoreReWireFormat() { sorv::RestoreReWireFormat(); }
+bool ReWireOutputNeighbours::ReWireMode() {
+  return sorv::ReWireMode;
+}
+void ReWireOutputNeighbours::CloseReWire() {
+  sorv::CloseReWire();
+}
+bool ReWireOutputNeighbours::StartReWireOutput() {
+  return sorv::StartReWireOutput();
+}
+void ReWireOutputNeighbours::RestoreReWireFormat() {
+  sorv::RestoreReWireFormat();
+}
 
-bool ReWireTransportNeighbours::ReWireMode() { return sorv::ReWireMode; }
-bool ReWireTransportNeighbours::ReWireTempoMaster() { return sorv::ReWireTempoMaster; }
+bool ReWireTransportNeighbours::ReWireMode() {
+  return sorv::ReWireMode;
+}
+bool ReWireTransportNeighbours::ReWireTempoMaster() {
+  return sorv::ReWireTempoMaster;
+}
 int ReWireTransportNeighbours::ReWireSend(std::uint16_t pipe, std::span<const std::uint8_t> data) {
   return sorv::ReWireSend(pipe, data.data(), static_cast<std::uint32_t>(data.size()));
 }
@@ -769,6 +807,8 @@ bool ReWireHostTempo(double& tempo) {
   return true;
 }
 
-void InstallReWireHostTempo() { MixCallbacks.ReWireHostTempo = ReWireHostTempo; }
+void InstallReWireHostTempo() {
+  MixCallbacks.ReWireHostTempo = ReWireHostTempo;
+}
 
 }  // namespace sorv

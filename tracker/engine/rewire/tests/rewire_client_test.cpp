@@ -16,8 +16,8 @@
 
 #include "platform/registry/registry.h"
 #include "platform/rewire/rewire_api.h"
-#include "platform/system/folders.h"
 #include "platform/rewire/tests/message_bytes.h"
+#include "platform/system/folders.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/output/sound_devices.h"
@@ -37,7 +37,6 @@ using rewire_test::Message;
 constexpr std::int32_t kRate = 48000;
 constexpr std::int32_t kMaxFrames = 256;
 
-
 // A global the link's thread writes, read under the audio lock.
 template <typename T>
 T Locked(const T& value) {
@@ -48,7 +47,9 @@ T Locked(const T& value) {
 class TestShell final : public ReWireShell {
  public:
   void CloseMainWindow() override { closed = true; }
-  void ShowMessageBox(std::string_view, std::string_view text, MessageIcon) override { boxes.emplace_back(text); }
+  void ShowMessageBox(std::string_view, std::string_view text, MessageIcon) override {
+    boxes.emplace_back(text);
+  }
   std::atomic<bool> closed{false};
   std::vector<std::string> boxes;
 };
@@ -123,7 +124,8 @@ class ReWireClientTest : public ::testing::Test {
       std::uint32_t size = 48;
       if (RWDComReadImp(device_, 0, &size, hello.data()) == kRWOk) break;
     }
-    EXPECT_EQ(hello, Message({{0, 3, 4}, {8, static_cast<std::uint32_t>(::getpid()), 4}})) << "kind 3 with the id";
+    EXPECT_EQ(hello, Message({{0, 3, 4}, {8, static_cast<std::uint32_t>(::getpid()), 4}}))
+        << "kind 3 with the id";
     std::uint32_t value = 0;
     ASSERT_EQ(RWDComShareEventImp(device_, event_, static_cast<std::uint32_t>(::getpid()), &value), kRWOk);
     const Bytes answer = Message({{0, 3, 4}, {8, kRate, 4}, {12, kMaxFrames, 4}, {16, value, 4}});
@@ -134,7 +136,9 @@ class ReWireClientTest : public ::testing::Test {
     EXPECT_EQ(Locked(MixRate), kRate);
     EXPECT_EQ(Locked(BufferBytes), kMaxFrames * 4);
   }
-  void Send(std::uint16_t pipe, const Bytes& m) { ASSERT_EQ(RWDComSendImp(device_, pipe, 48, m.data()), kRWOk); }
+  void Send(std::uint16_t pipe, const Bytes& m) {
+    ASSERT_EQ(RWDComSendImp(device_, pipe, 48, m.data()), kRWOk);
+  }
   std::vector<std::uint8_t> Take(std::uint16_t pipe) {
     std::vector<std::uint8_t> data(1 << 16);
     std::uint32_t size = static_cast<std::uint32_t>(data.size());
@@ -152,8 +156,12 @@ class ReWireClientTest : public ::testing::Test {
   // One audio request; the sizes that arrived on each pipe 2 to 66 (0 = nothing).
   std::array<std::size_t, 67> Request(std::int32_t frames, std::array<std::uint32_t, 4> channels) {
     RWEventResetImp(event_);
-    Send(1, Message({{0, 0, 4}, {8, static_cast<std::uint32_t>(frames), 4}, {12, channels[0], 4},
-                     {16, channels[1], 4}, {20, channels[2], 4}, {24, channels[3], 4}}));
+    Send(1, Message({{0, 0, 4},
+                     {8, static_cast<std::uint32_t>(frames), 4},
+                     {12, channels[0], 4},
+                     {16, channels[1], 4},
+                     {20, channels[2], 4},
+                     {24, channels[3], 4}}));
     EXPECT_EQ(RWEventWaitImp(event_, 2000), kRWOk) << "the render event is set";
     std::array<std::size_t, 67> sizes{};
     for (std::uint16_t p = 2; p < 67; ++p) sizes[p] = Take(p).size();
@@ -231,13 +239,20 @@ TEST_F(ReWireClientTest, TheTransportAnswerAndTheHostsTransport) {
   Bytes a;
   std::memcpy(a.data(), answer.data(), 48);
   const float spt = static_cast<float>(SamplesPerTick);
-  EXPECT_EQ(a, Message({{0, 2, 4}, {8, 0, 1}, {9, 6, 1}, {10, 4, 1}, {12, FloatBits(spt), 4}, {16, 0, 4},
-                        {20, 0, 4}, {24, 96 * 15360 / 4, 4}}));
+  EXPECT_EQ(a, Message({{0, 2, 4},
+                        {8, 0, 1},
+                        {9, 6, 1},
+                        {10, 4, 1},
+                        {12, FloatBits(spt), 4},
+                        {16, 0, 4},
+                        {20, 0, 4},
+                        {24, 96 * 15360 / 4, 4}}));
 
   // A tempo change (Position -1) moves nothing; 120000 from the host arrives as 120.0.
   Send(1, Message({{0, 2, 4}, {8, 255, 1}, {16, 0xFFFFFFFF, 4}, {28, FloatBits(120.0f), 4}}));
   // A loop range sets the range and starts nothing.
-  Send(1, Message({{0, 2, 4}, {8, 3, 1}, {16, 0xFFFFFFFF, 4}, {20, 64 * 15360 / 4, 4}, {24, 80 * 15360 / 4, 4}}));
+  Send(1, Message(
+              {{0, 2, 4}, {8, 3, 1}, {16, 0xFFFFFFFF, 4}, {20, 64 * 15360 / 4, 4}, {24, 80 * 15360 / 4, 4}}));
   // A move past the song's end changes nothing.
   Send(1, Message({{0, 2, 4}, {8, 255, 1}, {16, 96 * 15360 / 4, 4}}));
   Settle();
@@ -273,8 +288,13 @@ TEST_F(ReWireClientTest, ThePanelsTransportGoesToTheHost) {
   ASSERT_EQ(m.size(), 48u);
   Bytes b;
   std::memcpy(b.data(), m.data(), 48);
-  EXPECT_EQ(b, Message({{0, 2, 4}, {8, 1, 1}, {9, 6, 1}, {10, 4, 1},
-                        {12, FloatBits(static_cast<float>(SamplesPerTick)), 4}, {16, 0, 4}, {20, 0, 4},
+  EXPECT_EQ(b, Message({{0, 2, 4},
+                        {8, 1, 1},
+                        {9, 6, 1},
+                        {10, 4, 1},
+                        {12, FloatBits(static_cast<float>(SamplesPerTick)), 4},
+                        {16, 0, 4},
+                        {20, 0, 4},
                         {24, 96 * 15360 / 4, 4}}));
   EXPECT_EQ(Locked(PlayState), kPlayStopped);
 }
@@ -349,12 +369,12 @@ TEST(ReWirePositions, SongPositionsInBeatFractions) {
     int order, row, tick, offset;
   } cases[] = {
       {0, 0, 0, 0, 0},
-      {-500, 0, 0, 0, 0},                      // a negative position counts as 0
-      {245760, 1, 0, 0, 0},                    // order 1's first row
-      {245760 + 3840 + 1920, 1, 1, 2, 0},      // a row and two ticks on
-      {3840 / 8, 0, 0, 0, 480},                // half a tick: half its frames to mix away
-      {96 * 3840, -1, 0, 0, 0},                // the song's end
-      {std::int64_t{1} << 40, -1, 0, 0, 0},    // far past it
+      {-500, 0, 0, 0, 0},                    // a negative position counts as 0
+      {245760, 1, 0, 0, 0},                  // order 1's first row
+      {245760 + 3840 + 1920, 1, 1, 2, 0},    // a row and two ticks on
+      {3840 / 8, 0, 0, 0, 480},              // half a tick: half its frames to mix away
+      {96 * 3840, -1, 0, 0, 0},              // the song's end
+      {std::int64_t{1} << 40, -1, 0, 0, 0},  // far past it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ppq);
