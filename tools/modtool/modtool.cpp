@@ -9,6 +9,7 @@
 //   modtool durations FILE  prints the order durations of the timing measurement as one JSON object
 //   modtool devices         prints the sound output device lists as one JSON object (devices_command.cpp)
 //   modtool play FILE [--device NAME] [--seconds N] ...  plays FILE live (play_command.cpp)
+//   modtool panel FILE [--request-play MS] [--tempo-master]  serves the ReWire link (panel_command.cpp)
 // Messages that the program would show in boxes go to standard error; failures give a non-zero exit code.
 #include <cerrno>
 #include <cstdint>
@@ -31,6 +32,7 @@ int RunSampleCommand(int argc, char** argv);
 int RunSaveCommand(int argc, char** argv);
 int RunDevicesCommand(int argc, char** argv);
 int RunPlayCommand(int argc, char** argv);
+int RunPanelCommand(int argc, char** argv);
 }  // namespace sorv::modtool
 
 namespace {
@@ -50,6 +52,7 @@ constexpr const char* kUsage =
     "       modtool sample FILE [OUT]\n"
     "       modtool render FILE OUT.wav [--rate R] [--frames N]\n       modtool durations FILE\n"
     "       modtool devices\n       modtool play FILE [--device NAME] [--seconds N] [--rate R]\n"
+    "       modtool panel FILE [--request-play MS] [--tempo-master]\n"
     "--yes answers the program's questions yes (a save that needs converting the song asks one).\n"
     "--vst DIR (up to three times) names the VST folders searched for a module's plug-ins.\n";
 
@@ -116,6 +119,10 @@ int main(int argc, char** argv) {
   const sorv::modtool::PluginHostScope plugins;
   ConsoleHost host;
   sorv::SetModuleFileHost(&host);
+  if (argc >= 2 && std::string_view(argv[1]) == "panel") {
+    const int status = sorv::modtool::RunPanelCommand(argc, argv);
+    return status == 2 ? Usage() : status;
+  }
   if (argc >= 2 && (std::string_view(argv[1]) == "devices" || std::string_view(argv[1]) == "play")) {
     const int status = std::string_view(argv[1]) == "devices" ? sorv::modtool::RunDevicesCommand(argc, argv)
                                                                : sorv::modtool::RunPlayCommand(argc, argv);
