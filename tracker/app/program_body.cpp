@@ -13,6 +13,7 @@
 #include "tracker/app/message_loop.h"
 #include "tracker/app/program_engine.h"
 #include "tracker/app/program_support.h"
+#include "tracker/app/rewire_hooks.h"
 #include "tracker/app/sequences.h"
 #include "tracker/app/service_hooks.h"
 #include "tracker/app/vq2_window.h"
@@ -80,6 +81,7 @@ int ProgramBody(int argc, char** argv) {
   TraceStep("Body.CreateMainWindow");
   auto* window = CreateForm<VQ2MainWindow>();
   InstallServiceHooks(*window);
+  InstallReWireHooks();
   ForwardedLineListener listener;
   if (lock) {
     listener.OnLine = [window](const std::string& line) {

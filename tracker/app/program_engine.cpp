@@ -14,6 +14,7 @@
 #include "tracker/engine/plugins/plugin_hooks.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/engine/plugins/preset_files.h"
+#include "tracker/engine/rewire/rewire_client.h"
 #include "tracker/engine/song_render_source.h"
 #include "tracker/engine/track_effect_hooks.h"
 #include "tracker/engine/track_equaliser.h"
@@ -31,6 +32,14 @@ namespace {
 class ProgramTransportNeighbours final : public MidiTransportNeighbours {
  public:
   void StartSound() override { sorv::StartSound(); }
+  bool ReWireMode() override { return rewire_.ReWireMode(); }
+  bool ReWireTempoMaster() override { return rewire_.ReWireTempoMaster(); }
+  int ReWireSend(std::uint16_t pipe, std::span<const std::uint8_t> data) override {
+    return rewire_.ReWireSend(pipe, data);
+  }
+
+ private:
+  ReWireTransportNeighbours rewire_;
 };
 
 // The plug-ins' services with the output's mix memory, which goes and comes back while playback is suspended.
@@ -51,6 +60,13 @@ class ProgramOutputNeighbours final : public OutputNeighbours {
     if (!VQ2Form) return;
     if (auto* item = qobject_cast<QAction*>(VQ2Form->Item(QStringLiteral("msound")))) item->setChecked(on);
   }
+  bool ReWireMode() override { return rewire_.ReWireMode(); }
+  void CloseReWire() override { rewire_.CloseReWire(); }
+  bool StartReWireOutput() override { return rewire_.StartReWireOutput(); }
+  void RestoreReWireFormat() override { rewire_.RestoreReWireFormat(); }
+
+ private:
+  ReWireOutputNeighbours rewire_;
 };
 
 class ProgramSlotServices final : public PluginSlotServices {

@@ -15,6 +15,7 @@
 #include "tracker/engine/output/output_neighbours.h"
 #include "tracker/engine/output/sound_devices.h"
 #include "tracker/engine/plugins/plugin_slots.h"
+#include "tracker/engine/rewire/rewire_client.h"
 #include "tracker/engine/transport.h"
 #include "tracker/shell/settings/program_settings.h"
 #include "tracker/song/audio_lock.h"
@@ -89,6 +90,12 @@ void VQ2MainWindow::FormShow() {
   TraceStep("FormShow.ToolImages");
   TraceStep("FormShow.CreateScanThread");
   if (hooks.CreateScanThread) hooks.CreateScanThread();
+  if (ReWireAutoSelected && OutputDeviceName == kReWireDeviceName && !SoundOn) {
+    // Started as a ReWire device's panel: the link is the output and must be open before a module given on
+    // the command line starts playing, since playing is asked of the mixer host through it.
+    TraceStep("FormShow.OpenReWireLink");
+    MainWindowSound().StartSound();
+  }
   TraceStep("FormShow.OpenStartupFiles");
   sound_requested_ = OpenStartupFiles();
   if (sound_requested_ && !SoundOn) {

@@ -42,7 +42,6 @@ std::array<std::uint8_t, 8> MidiOptions{};
 TBuildPreferences BuildPreferences = kDefaultBuildPreferences;
 std::uint8_t LastFilesCount = 8;
 bool AutoGainReduction = false;
-bool ReWireTempoMaster = false;
 std::string LastBuiltFile;
 std::array<std::uint8_t, 15> LastBuildParams = kDefaultLastBuildParams;
 std::uint32_t VSTMonitor = 0;

@@ -100,7 +100,7 @@ extern std::array<std::uint8_t, 8> MidiOptions;
 extern TBuildPreferences BuildPreferences;
 extern std::uint8_t LastFilesCount;
 extern bool AutoGainReduction;
-extern bool ReWireTempoMaster;
+extern bool ReWireTempoMaster;  // the ReWire client's own
 extern std::string LastBuiltFile;  // the export target, at most 255 characters
 // The export dialog's last parameters, as it stores them: 0 bytes per sample, 1 channels, 2 bytes per frame,
 // 3 gain, 4 interpolation mode, 5 polyphony, 6 track effects, 7 the record's marker (1 after reading), 8-11
