@@ -114,8 +114,7 @@ QString TypeChangedName(const QString& name) {
 }
 
 QString PatternFileProposal(int pattern) {
-  return QStringLiteral("Pattern%1.vqp").arg(pattern & 0xFF, 2, 16, QLatin1Char('0')).toUpper().replace(
-      QStringLiteral(".VQP"), QStringLiteral(".vqp"));
+  return QStringLiteral("Pattern%1.vqp").arg(QStringLiteral("%1").arg(pattern & 0xFF, 2, 16, QLatin1Char('0')).toUpper());
 }
 
 std::string SavedCaption(const fs::path& file) {
