@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tracker/song/audio_lock.h"
+#include "tracker/song/sample_slot.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/track_model.h"
 
@@ -17,6 +18,28 @@ namespace {
 constexpr int kFT2TitleLength = 20;
 constexpr std::uint16_t kDefaultSamplesPerBeat = 21168;
 constexpr std::uint32_t kHighestXMRate = 65535;
+
+// A header of the other mode with the fields both layouts have (length, frames, rate, loop, format).
+TSampleHeader PoolShapeOf(const TXMSampleHeader& header) {
+  StagedSample from;
+  from.FT2 = true;
+  from.XM = header;
+  StagedSample to;
+  to.SetShape(from.Shape());
+  return to.Pool;
+}
+
+TXMSampleHeader XMShapeOf(const TSampleHeader& header) {
+  StagedSample from;
+  from.Pool = header;
+  SampleShape shape = from.Shape();
+  // The FT2 header holds the rate in 16 bits; a higher rate keeps the highest one it can hold.
+  shape.Rate = std::min(shape.Rate, kHighestXMRate);
+  StagedSample to;
+  to.FT2 = true;
+  to.SetShape(shape);
+  return to.XM;
+}
 
 // Everything the swap puts into the song, built beforehand.
 struct Staged {
@@ -72,6 +95,7 @@ int StagePoolSamples(Staged& staged) {
       entry.Sample = static_cast<std::uint8_t>(next);
       entry.Pitch = x.FineTune;
       TSampleHeader& h = staged.Pool[static_cast<std::size_t>(next)];
+      h = PoolShapeOf(x);
       if (x.Volume <= 64) {
         h.Volume = static_cast<std::uint16_t>(x.Volume * 512);
         entry.Volume = 128;
@@ -79,15 +103,6 @@ int StagePoolSamples(Staged& staged) {
         h.Volume = 0x8000;
         entry.Volume = x.Volume >= 128 ? 255 : static_cast<std::uint8_t>(2 * x.Volume);
       }
-      h.Length = x.Length;
-      h.Frames = x.Frames;
-      h.Channels = x.Channels;
-      h.BytesPerSample = x.BytesPerSample;
-      h.Rate = x.Rate;
-      h.BytesPerFrame = x.BytesPerFrame;
-      h.LoopType = x.LoopType;
-      h.LoopStart = x.LoopStart;
-      h.LoopEnd = x.LoopEnd;
       h.Panning = x.Panning == 0 ? std::int8_t{-127} : static_cast<std::int8_t>(x.Panning - 128);
       h.BaseNote = static_cast<std::uint8_t>(kNoteC4 - x.RelativeNote);
       h.SamplesPerBeat = kDefaultSamplesPerBeat;
@@ -121,20 +136,11 @@ bool StageXMSamples(Staged& staged, ModeSwitchBlocks& blocks, int& left_out) {
       const std::size_t s = entry.Sample;
       const TSampleHeader& h = Samples[s];
       TXMSampleHeader& x = staged.XM[i][k];
+      x = XMShapeOf(h);
       x.Volume = static_cast<std::uint8_t>(std::uint32_t{h.Volume} * entry.Volume / 65536);
       x.FineTune = entry.Pitch;
       x.RelativeNote = static_cast<std::int8_t>(kNoteC4 - h.BaseNote);
       x.Panning = h.Panning == -128 ? std::uint8_t{128} : static_cast<std::uint8_t>(h.Panning + 128);
-      x.Length = h.Length;
-      x.Frames = h.Frames;
-      // The FT2 header holds the rate in 16 bits; a higher rate keeps the highest one it can hold.
-      x.Rate = static_cast<std::uint16_t>(std::min(h.Rate, kHighestXMRate));
-      x.BytesPerSample = h.BytesPerSample;
-      x.Channels = h.Channels;
-      x.BytesPerFrame = static_cast<std::uint8_t>(h.BytesPerFrame);
-      x.LoopType = h.LoopType;
-      x.LoopStart = h.LoopStart;
-      x.LoopEnd = h.LoopEnd;
       staged.XMNames[i][k] = SampleNames[s].View().substr(0, 22);
       std::uint8_t* data = SampleData[s];
       if (data == nullptr) continue;

@@ -21,6 +21,7 @@
 
 #include "platform/forms/prompts.h"
 #include "platform/forms/tests/qt_test_app.h"
+#include "tracker/shell/file_commands/tests/run_command.h"
 #include "platform/system/folders.h"
 #include "tools/modtool/module_info.h"
 #include "tracker/engine/mix_block.h"
@@ -62,15 +63,7 @@ ScriptedPrompts::Answer Cancelled(Kind kind) {
   return {kind, kIdCancel, std::nullopt, std::nullopt};
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    ::pclose(p);
-  }
-  return out;
-}
+using test::RunCommand;
 
 // "Orders.....: 2" in the report of the reference player.
 int InfoCount(const std::string& info, const std::string& field) {

@@ -19,6 +19,7 @@
 
 #include "platform/forms/prompts.h"
 #include "platform/forms/tests/qt_test_app.h"
+#include "tracker/shell/file_commands/tests/run_command.h"
 #include "tools/modtool/render_tool.h"
 #include "tracker/engine/song_render_source.h"
 #include "tracker/shell/export_dialogs/midi_form.h"
@@ -43,15 +44,7 @@ bool Xdotool(const QStringList& args) {
   return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-    ::pclose(p);
-  }
-  return out;
-}
+using test::RunCommand;
 
 // Once the modal window `find` gives is shown and focused, sends the keys.
 void KeysToModal(const std::vector<QStringList>& keys) {

@@ -138,6 +138,7 @@ TEST_F(ModeSwitchTest, ToFT2DropsAutomationPanningAndCommandsAndCopiesSharedSamp
   SampleNames[7] = "shared";
   Samples[7].Panning = -128;
   Samples[7].BaseNote = 37;
+  Samples[7].Rate = 96000;
   Instruments[1].SampleCount = 2;
   InstrumentSamples[1][0] = {7, 128, -5, {}};
   InstrumentSamples[1][1] = {7, 64, 3, {}};
@@ -168,6 +169,8 @@ TEST_F(ModeSwitchTest, ToFT2DropsAutomationPanningAndCommandsAndCopiesSharedSamp
   EXPECT_EQ(XMSamples[1][0].Panning, 128);
   EXPECT_EQ(XMSamples[1][0].RelativeNote, 12);
   EXPECT_EQ(XMSamples[1][0].FineTune, -5);
+  EXPECT_EQ(std::uint32_t{XMSamples[1][0].Rate}, 65535u) << "the highest rate the FT2 header holds";
+  EXPECT_EQ(std::uint32_t{XMSamples[1][0].Frames}, 100u);
   EXPECT_EQ(XMSamples[1][1].FineTune, 3);
   EXPECT_EQ(XMSampleNames[1][1].View(), "shared");
 
