@@ -487,11 +487,37 @@ TEST_F(FileCommandsTest, ShiftBuildRunsTheExportFormatWithTheLastSettings) {
   EXPECT_EQ(export_calls, 2);
   EXPECT_EQ(last_export.mix, &MixBlockSMP);
 
+  // A range that starts later: the timing is carried from the positions before it, and the samples are
+  // those the durations tool gives for the range.
+  const fs::path xm = CorpusXM("heroes01.xm");
+  if (!xm.empty()) {
+    ASSERT_TRUE(LoadModuleFile(xm, false));
+    WaveExportSettings.FileName = target.string();
+    WaveExportSettings.FromPosition = 3;
+    WaveExportSettings.ToPosition = 12;
+    OptionSwitches[kOptionConfirmOverwriting] = 0;
+    Action("mbuild")->trigger();
+    ASSERT_EQ(export_calls, 3);
+    const std::string json = RunCommand(std::string(SORV_MODTOOL) + " durations '" + xm.string() + "'");
+    const std::string orders = json.substr(json.find('[') + 1, json.find(']') - json.find('[') - 1);
+    std::vector<double> seconds;
+    for (std::size_t at = 0; at < orders.size();) {
+      std::size_t used = 0;
+      seconds.push_back(std::stod(orders.substr(at), &used));
+      at += used + 1;
+    }
+    ASSERT_GE(seconds.size(), 13u) << json;
+    double expected = 0;
+    for (int p = 3; p <= 12; ++p) expected += seconds[static_cast<std::size_t>(p)] * 44100.0;
+    EXPECT_NEAR(static_cast<double>(last_export.samples), expected, 10 * 23.0) << json;
+  }
+
   // A target whose extension has no format renders nothing; the time is still shown.
   WaveExportSettings.FileName = (folder / "out.none").string();
   clock = {0, 61000};
+  const int calls = export_calls;
   Action("mbuild")->trigger();
-  EXPECT_EQ(export_calls, 2);
+  EXPECT_EQ(export_calls, calls);
   EXPECT_EQ(StatusText, "Building time: 1'1''");
   MainWindowSound() = saved;
   InstallEngineServices(nullptr);
