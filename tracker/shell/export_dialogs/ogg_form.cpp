@@ -134,11 +134,21 @@ void TOggForm::buildbClick() {
 }
 
 bool TOggForm::eventFilter(QObject*, QEvent* e) {
-  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
-    escape_ = true;
-    return true;
+  switch (e->type()) {
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) escape_ = true;
+      return true;
+    // While the export runs no other input reaches the windows.
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ShortcutOverride:
+      return true;
+    default:
+      return false;
   }
-  return false;
 }
 
 bool TOggForm::EscapePressed() {
