@@ -34,7 +34,8 @@ void ResetWaveExportSettings() {
 
 std::array<std::uint8_t, kLastBuildParamsBytes> PackLastBuildParams() {
   std::array<std::uint8_t, kLastBuildParamsBytes> bytes{};
-  std::memcpy(bytes.data(), reinterpret_cast<const std::uint8_t*>(&WaveExportSettings) + kLastBuildParamsOffset,
+  std::memcpy(bytes.data(),
+              reinterpret_cast<const std::uint8_t*>(&WaveExportSettings) + kLastBuildParamsOffset,
               bytes.size());
   return bytes;
 }

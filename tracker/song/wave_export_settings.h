@@ -18,8 +18,8 @@ struct TWaveExportSettings {
   ShortString<255> FileName;  // the export target
   std::uint8_t SaveSummary;   // 1: the summary goes into the file
   TModuleSummary Summary;
-  std::uint16_t FromPosition;  // first order position rendered
-  std::uint16_t ToPosition;    // last order position rendered
+  std::uint16_t FromPosition;   // first order position rendered
+  std::uint16_t ToPosition;     // last order position rendered
   std::uint8_t BytesPerSample;  // 1, 2, or 4 for the 24-bit formats
   std::uint8_t Channels;
   std::uint8_t BytesPerFrame;

@@ -64,7 +64,8 @@ TMIDIForm::TMIDIForm(QWidget* parent) : Form(parent) {
   lins->setGeometry(8, 8, 496, 200);
   lins->setRootIsDecorated(false);
   lins->setColumnCount(3);
-  lins->setHeaderLabels({QStringLiteral("Instrument"), FormsEnglish() ? QStringLiteral("Channel") : QStringLiteral("Canal"),
+  lins->setHeaderLabels({QStringLiteral("Instrument"),
+                         FormsEnglish() ? QStringLiteral("Channel") : QStringLiteral("Canal"),
                          FormsEnglish() ? QStringLiteral("Program") : QStringLiteral("Programme")});
   lins->setColumnWidth(0, 256);
   lins->setColumnWidth(1, 80);
@@ -103,8 +104,8 @@ TMIDIForm::TMIDIForm(QWidget* parent) : Form(parent) {
   bexport->setObjectName(QStringLiteral("bexport"));
   bexport->setGeometry(424, 214, 80, 22);
   bexport->setDefault(true);
-  for (QWidget* w : {static_cast<QWidget*>(channelt), static_cast<QWidget*>(channels),
-                     static_cast<QWidget*>(programt)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(channelt), static_cast<QWidget*>(channels), static_cast<QWidget*>(programt)})
     w->setEnabled(false);
   connect(lins, &QTreeWidget::itemSelectionChanged, this, [this] { linsSelectItem(); });
   connect(channelt, &QLineEdit::textChanged, this, [this] {
@@ -113,7 +114,9 @@ TMIDIForm::TMIDIForm(QWidget* parent) : Form(parent) {
     channel_ = ok ? std::clamp(v, 0, 16) : 0;
     channeltChange();
   });
-  channels->OnClick = [this](UpDown::Button b) { SetChannelPosition(channel_ + (b == UpDown::btNext ? 1 : -1)); };
+  channels->OnClick = [this](UpDown::Button b) {
+    SetChannelPosition(channel_ + (b == UpDown::btNext ? 1 : -1));
+  };
   connect(programt, &QComboBox::currentIndexChanged, this, [this] { programtChange(); });
   connect(bclose, &QPushButton::clicked, this, [this] { SetModalResult(kModalCancel); });
   connect(bexport, &QPushButton::clicked, this, [this] { bexportClick(); });
@@ -155,7 +158,8 @@ void TMIDIForm::FormShow() {
     if (!InstrumentUsed[static_cast<std::size_t>(i)]) continue;
     const TInstrument& ins = Instruments[i];
     int image = kSampleInstrumentIcon;
-    if (ins.KindFlags & kInstrumentPlaysOutput) image = ins.Output < 0 ? kMidiInstrumentIcon : kVstInstrumentIcon;
+    if (ins.KindFlags & kInstrumentPlaysOutput)
+      image = ins.Output < 0 ? kMidiInstrumentIcon : kVstInstrumentIcon;
     auto* row = new QTreeWidgetItem(lins);
     row->setText(0, Q(HexByte(static_cast<unsigned>(i)) + " - " + InstrumentNames[i].Str()));
     row->setIcon(0, ImageListIcon(tools, image, kToolImageSize));
@@ -168,8 +172,8 @@ void TMIDIForm::FormShow() {
 
 void TMIDIForm::linsSelectItem() {
   const int instrument = SelectedInstrument();
-  for (QWidget* w : {static_cast<QWidget*>(channelt), static_cast<QWidget*>(channels),
-                     static_cast<QWidget*>(programt)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(channelt), static_cast<QWidget*>(channels), static_cast<QWidget*>(programt)})
     w->setEnabled(instrument != 0);
   if (instrument == 0) return;
   const TInstrument& ins = Instruments[instrument];
@@ -203,7 +207,8 @@ void TMIDIForm::ShowProgramList(bool drums, int index) {
   const QSignalBlocker b(programt);
   if (!program_list_filled_ || drums != drums_shown_) {
     programt->clear();
-    for (std::string_view name : drums ? MidiDrumSoundNames() : MidiProgramNames()) programt->addItem(Q(name));
+    for (std::string_view name : drums ? MidiDrumSoundNames() : MidiProgramNames())
+      programt->addItem(Q(name));
     drums_shown_ = drums;
     program_list_filled_ = true;
   }
@@ -214,7 +219,8 @@ void TMIDIForm::previewMouseDown(int x) {
   const int instrument = SelectedInstrument();
   if (instrument == 0) return;
   const int width = std::max(preview->width(), 1);
-  QueuePreviewNote(0, static_cast<std::uint8_t>(instrument), static_cast<std::uint8_t>(25 + x * 48 / width), 128, 0);
+  QueuePreviewNote(0, static_cast<std::uint8_t>(instrument), static_cast<std::uint8_t>(25 + x * 48 / width),
+                   128, 0);
 }
 
 void TMIDIForm::previewMouseUp() {
@@ -244,8 +250,9 @@ void TMIDIForm::bexportClick() {
       Prompts().MessageBox(Q(Text(TextKey::OutOfMemoryText)), kDefaultCaption, kMbOk | kMbIconError);
       break;
     case MidiExportError::InvalidDivision:
-      Prompts().MessageBox(QStringLiteral("The song's ticks per line and lines per beat give no MIDI timing."),
-                           kDefaultCaption, kMbOk | kMbIconError);
+      Prompts().MessageBox(
+          QStringLiteral("The song's ticks per line and lines per beat give no MIDI timing."),
+          kDefaultCaption, kMbOk | kMbIconError);
       break;
     case MidiExportError::WriteFailed: {
       QString text = Q(FormatText(TextKey::UnableToCreateFormat, file.string()));

@@ -20,9 +20,9 @@ namespace sorv {
 namespace {
 
 const DesignText kEnglish[] = {
-    {"Label1", "text", "File:"},       {"browseb", "text", "Browse"},
+    {"Label1", "text", "File:"},          {"browseb", "text", "Browse"},
     {"cvbr", "text", "Variable Bitrate"}, {"crealtime", "text", "Realtime export"},
-    {"buildb", "text", "&Export"},     {"cancelb", "text", "Ca&ncel"},
+    {"buildb", "text", "&Export"},        {"cancelb", "text", "Ca&ncel"},
 };
 
 QString Q(std::string_view text) {

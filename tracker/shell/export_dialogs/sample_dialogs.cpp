@@ -18,7 +18,9 @@ namespace sorv {
 namespace {
 
 const DesignText kEnglish[] = {
-    {"", "windowTitle", "Delay"}, {"captionl", "text", "Delay"}, {"leftc", "text", "Left"},
+    {"", "windowTitle", "Delay"},
+    {"captionl", "text", "Delay"},
+    {"leftc", "text", "Left"},
     {"rightc", "text", "Right"},
 };
 
@@ -62,8 +64,10 @@ std::span<const DesignText> TDelayForm::EnglishTexts() const {
 QPoint DelayDialogPlace(QPoint mouse, QSize size, const QRect& work_area) {
   QPoint at = mouse - QPoint(32, 32);
   if (work_area.isValid()) {
-    at.setX(std::clamp(at.x(), work_area.left(), std::max(work_area.left(), work_area.right() + 1 - size.width())));
-    at.setY(std::clamp(at.y(), work_area.top(), std::max(work_area.top(), work_area.bottom() + 1 - size.height())));
+    at.setX(std::clamp(at.x(), work_area.left(),
+                       std::max(work_area.left(), work_area.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), work_area.top(),
+                       std::max(work_area.top(), work_area.bottom() + 1 - size.height())));
   }
   return at;
 }

@@ -114,7 +114,8 @@ QString TypeChangedName(const QString& name) {
 }
 
 QString PatternFileProposal(int pattern) {
-  return QStringLiteral("Pattern%1.vqp").arg(QStringLiteral("%1").arg(pattern & 0xFF, 2, 16, QLatin1Char('0')).toUpper());
+  return QStringLiteral("Pattern%1.vqp")
+      .arg(QStringLiteral("%1").arg(pattern & 0xFF, 2, 16, QLatin1Char('0')).toUpper());
 }
 
 std::string SavedCaption(const fs::path& file) {
@@ -257,9 +258,9 @@ void FileCommands::SaveAs(const std::string& proposed) {
   QAction* msaveas = Action(form_, "msaveas");
   if (msaveas != nullptr && !msaveas->isEnabled()) return;
   if (!ModuleFileName.empty()) ModuleFolder = fs::path(ModuleFileName).parent_path();
-  const fs::path proposal = !proposed.empty() ? ModuleSaveTarget(fs::path(proposed), FT2Mode)
-                                              : ProposedModuleName(fs::path(ModuleFileName),
-                                                                   ModuleTitle.View(), FT2Mode);
+  const fs::path proposal = !proposed.empty()
+                                ? ModuleSaveTarget(fs::path(proposed), FT2Mode)
+                                : ProposedModuleName(fs::path(ModuleFileName), ModuleTitle.View(), FT2Mode);
   FileDialogRequest request;
   request.title = Q(Text(TextKey::SaveModuleTitle));
   request.filter = Q(FT2Mode ? FileFilters.XMSaveFilter : FileFilters.ModuleSaveFilter);
@@ -292,9 +293,8 @@ void FileCommands::msavedefaultClick() {
   if (folder.empty()) return;
   const fs::path file = folder / kStartupModule;
   std::error_code ec;
-  if (fs::exists(file, ec) &&
-      Prompts().MessageBox(Q(Text(TextKey::EraseStartupModuleQuestion)), kDefaultCaption,
-                           kMbYesNo | kMbIconQuestion) != kIdYes)
+  if (fs::exists(file, ec) && Prompts().MessageBox(Q(Text(TextKey::EraseStartupModuleQuestion)),
+                                                   kDefaultCaption, kMbYesNo | kMbIconQuestion) != kIdYes)
     return;
   SaveVQ2Module(file);
 }
@@ -376,8 +376,8 @@ void FileCommands::Build() {
     const fs::path target(settings.FileName.Str());
     std::error_code ec;
     if (Shell().OptionSwitch(kOptionConfirmOverwriting) && fs::exists(target, ec) &&
-        Prompts().MessageBox(Q(FormatText(TextKey::ConfirmOverwriteFormat, target.string())),
-                             kDefaultCaption, kMbYesNo | kMbIconQuestion) != kIdYes)
+        Prompts().MessageBox(Q(FormatText(TextKey::ConfirmOverwriteFormat, target.string())), kDefaultCaption,
+                             kMbYesNo | kMbIconQuestion) != kIdYes)
       return;
   }
   const fs::path target(settings.FileName.Str());

@@ -26,7 +26,8 @@ class ModuleLibrary {
   virtual ~ModuleLibrary() = default;
   // Queues the statement; with rows wanted waits for it and answers its rows. nullptr when the worker is
   // not there, is ending or is too busy.
-  virtual std::unique_ptr<ModuleQuery> Query(std::string_view /*sql*/, const std::vector<LibraryValue>& /*values*/,
+  virtual std::unique_ptr<ModuleQuery> Query(std::string_view /*sql*/,
+                                             const std::vector<LibraryValue>& /*values*/,
                                              bool /*rows_wanted*/) {
     return nullptr;
   }

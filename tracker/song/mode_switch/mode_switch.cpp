@@ -56,6 +56,7 @@ struct Staged {
   std::vector<SampleBlock> Copies;
   OffsetArray<std::array<TInstrumentSample, kInstrumentSampleEntries>, 1, 255> Entries{};
   OffsetArray<std::uint16_t, 1, 255> EntryCounts{};
+  OffsetArray<std::array<std::uint8_t, 96>, 1, 255> NoteMaps{};
 };
 
 bool StagePatterns(Staged& staged, bool to_ft2, ModeSwitchBlocks& blocks) {
@@ -84,6 +85,8 @@ int StagePoolSamples(Staged& staged) {
   int left_out = 0;
   for (int i = 1; i <= kXMInstrumentSlots; ++i) {
     const int count = std::min<int>(Instruments[i].SampleCount, kXMSamplesPerInstrument);
+    std::copy(std::begin(Instruments[i].NoteMap), std::end(Instruments[i].NoteMap),
+              staged.NoteMaps[i].begin());
     int kept = 0;
     for (int k = 0; k < count; ++k) {
       if (next >= kPoolSamples) {
@@ -129,6 +132,11 @@ bool StageXMSamples(Staged& staged, ModeSwitchBlocks& blocks, int& left_out) {
     const int kept = std::min(count, kXMSamplesPerInstrument);
     left_out += count - kept;
     staged.EntryCounts[i] = static_cast<std::uint16_t>(kept);
+    // A note that played an entry left out plays the first sample, as an XM file's note map is read.
+    for (int n = 0; n < 96; ++n) {
+      const std::uint8_t e = Instruments[i].NoteMap[n];
+      staged.NoteMaps[i][static_cast<std::size_t>(n)] = e < kXMSamplesPerInstrument ? e : 0;
+    }
     for (int k = 0; k < kept; ++k) {
       const TInstrumentSample& entry = InstrumentSamples[i][k];
       staged.Entries[i][k] = entry;
@@ -183,7 +191,8 @@ TXMPatternCell XMCellFromModule(const TPatternCell& cell) {
   TXMPatternCell out{};
   out.Note = cell.Note;
   out.Instrument = cell.Instrument;
-  if (cell.Volume >= 0x10 && cell.Volume <= 0x90) out.Volume = static_cast<std::uint8_t>((cell.Volume - 0x10) / 2 + 0x10);
+  if (cell.Volume >= 0x10 && cell.Volume <= 0x90)
+    out.Volume = static_cast<std::uint8_t>((cell.Volume - 0x10) / 2 + 0x10);
   if (cell.Command == 0) {
     out.Effect = cell.Param2;
     out.Param = cell.Param1;
@@ -225,6 +234,8 @@ ModeSwitchResult ConvertModuleMode(bool to_ft2, ModeSwitchBlocks& blocks) {
     for (int i = 1; i <= last_instrument; ++i) {
       Instruments[i].SampleCount = staged->EntryCounts[i];
       InstrumentSamples[i] = staged->Entries[i];
+      if (i <= kXMInstrumentSlots)
+        std::copy(staged->NoteMaps[i].begin(), staged->NoteMaps[i].end(), Instruments[i].NoteMap);
     }
     if (to_ft2) {
       // Pool data that no entry took goes; the pool is empty afterwards.

@@ -26,9 +26,9 @@ class ModeSwitchBlocks {
 };
 
 struct ModeSwitchResult {
-  bool Done = false;          // false: out of memory, the song is unchanged
-  bool TitleCut = false;      // the title was cut to 20 characters (to FT2 mode)
-  int SamplesLeftOut = 0;     // samples or sample-list entries that did not fit the target
+  bool Done = false;       // false: out of memory, the song is unchanged
+  bool TitleCut = false;   // the title was cut to 20 characters (to FT2 mode)
+  int SamplesLeftOut = 0;  // samples or sample-list entries that did not fit the target
 };
 
 // Converts the song into FT2 mode (`to_ft2`) or module mode and sets FT2Mode, the cell layout and the

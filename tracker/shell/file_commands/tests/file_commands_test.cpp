@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QMenu>
-#include <QTreeWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +21,6 @@
 
 #include "platform/forms/prompts.h"
 #include "platform/forms/tests/qt_test_app.h"
-#include "tracker/shell/file_commands/tests/run_command.h"
 #include "platform/system/folders.h"
 #include "tools/modtool/module_info.h"
 #include "tracker/engine/mix_block.h"
@@ -31,6 +30,7 @@
 #include "tracker/shell/export_dialogs/sample_dialogs.h"
 #include "tracker/shell/file_commands/mode_command.h"
 #include "tracker/shell/file_commands/module_library.h"
+#include "tracker/shell/file_commands/tests/run_command.h"
 #include "tracker/shell/main_window/main_window.h"
 #include "tracker/shell/settings/program_settings.h"
 #include "tracker/song/audio_lock.h"
@@ -125,7 +125,8 @@ class FakeLibrary : public ModuleLibrary {
       if (sql == kModuleFileQuery) {
         q->left.clear();
         for (const auto& r : it->second)
-          if (r.size() > 1 && r[0] == std::to_string(std::get<std::int64_t>(values.at(0)))) q->left.push_back({r[1]});
+          if (r.size() > 1 && r[0] == std::to_string(std::get<std::int64_t>(values.at(0))))
+            q->left.push_back({r[1]});
       }
     }
     return q;
@@ -294,7 +295,8 @@ TEST_F(FileCommandsTest, CorpusXMToModuleModeAndBackThroughTheFiles) {
   EXPECT_EQ(script->Asked().back().dialog.file_name, "intro.vq2");
   ASSERT_TRUE(fs::exists(vq2));
   ASSERT_TRUE(LoadModuleFile(vq2, false));
-  EXPECT_EQ(modtool::ToJson(Comparable(modtool::DescribeLoadedModule("vq2"))), modtool::ToJson(Comparable(converted)));
+  EXPECT_EQ(modtool::ToJson(Comparable(modtool::DescribeLoadedModule("vq2"))),
+            modtool::ToJson(Comparable(converted)));
 
   // The module from song.vq2, switched to FT2 mode, is saved as song.xm, which the reference player reads
   // with the counts of the original.
@@ -455,7 +457,15 @@ TEST_F(FileCommandsTest, ShiftBuildRunsTheExportFormatWithTheLastSettings) {
   SoundOutputControl saved = MainWindowSound();
   bool on = true;
   int stops = 0, starts = 0;
-  MainWindowSound() = {[&] { return on; }, [&] { ++starts; on = true; }, [&] { ++stops; on = false; }};
+  MainWindowSound() = {[&] { return on; },
+                       [&] {
+                         ++starts;
+                         on = true;
+                       },
+                       [&] {
+                         ++stops;
+                         on = false;
+                       }};
   std::vector<std::uint64_t> clock = {1000, 1000 + 187000};
   commands->ClockMs = [&] {
     const std::uint64_t t = clock.front();
@@ -481,7 +491,8 @@ TEST_F(FileCommandsTest, ShiftBuildRunsTheExportFormatWithTheLastSettings) {
   script->Push(Button(kIdNo));
   Action("mbuild")->trigger();
   EXPECT_EQ(export_calls, 1);
-  EXPECT_EQ(script->Asked().back().text, QString::fromStdString("Confirm overwriting " + target.string() + "?"));
+  EXPECT_EQ(script->Asked().back().text,
+            QString::fromStdString("Confirm overwriting " + target.string() + "?"));
   script->Push(Button(kIdYes));
   Action("mbuild")->trigger();
   EXPECT_EQ(export_calls, 2);
@@ -577,7 +588,8 @@ TEST_F(FileCommandsTest, TheMidiDialogListsExportsAndReportsAFileItCannotWrite) 
   script->Push(File(Kind::SaveDialog, folder / "taken.mid"));
   form.bexportClick();
   EXPECT_EQ(script->Asked().back().kind, Kind::MessageBox);
-  EXPECT_TRUE(script->Asked().back().text.startsWith("Unable to create")) << script->Asked().back().text.toStdString();
+  EXPECT_TRUE(script->Asked().back().text.startsWith("Unable to create"))
+      << script->Asked().back().text.toStdString();
   EXPECT_TRUE(fs::exists(folder / "taken.mid" / "keep"));
   form.hide();
 }
@@ -603,7 +615,8 @@ TEST_F(FileCommandsTest, TheOggDialogProposesAndAsksBeforeOverwriting) {
   script->Push(Button(kIdNo));
   form.buildbClick();
   EXPECT_EQ(Bytes(folder / "tune.ogg").size(), 3u);
-  EXPECT_EQ(script->Asked().back().text, QString::fromStdString("Confirm overwriting " + (folder / "tune.ogg").string() + "?"));
+  EXPECT_EQ(script->Asked().back().text,
+            QString::fromStdString("Confirm overwriting " + (folder / "tune.ogg").string() + "?"));
 
   // Browse: a name without extension gets ".ogg".
   script->Push(File(Kind::SaveDialog, folder / "other"));

@@ -19,12 +19,12 @@
 
 #include "platform/forms/prompts.h"
 #include "platform/forms/tests/qt_test_app.h"
-#include "tracker/shell/file_commands/tests/run_command.h"
 #include "tools/modtool/render_tool.h"
 #include "tracker/engine/song_render_source.h"
 #include "tracker/shell/export_dialogs/midi_form.h"
 #include "tracker/shell/export_dialogs/ogg_form.h"
 #include "tracker/shell/export_dialogs/sample_dialogs.h"
+#include "tracker/shell/file_commands/tests/run_command.h"
 #include "tracker/shell/main_window/main_window.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/module_reset.h"
@@ -138,7 +138,8 @@ TEST_F(ExportDialogsX11, EscapeEndsARealTimeExportWithAValidStream) {
   TOggForm& ogg = OggForm();
   Show(&ogg);
   ogg.crealtime->setChecked(true);
-  QProcess::startDetached(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 1.5; xdotool key Escape")});
+  QProcess::startDetached(QStringLiteral("sh"),
+                          {QStringLiteral("-c"), QStringLiteral("sleep 1.5; xdotool key Escape")});
   const auto started = std::chrono::steady_clock::now();
   ogg.buildbClick();
   const auto took = std::chrono::steady_clock::now() - started;

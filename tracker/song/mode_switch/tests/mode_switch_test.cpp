@@ -188,6 +188,8 @@ TEST_F(ModeSwitchTest, WhatDoesNotFitIsLeftOutWithoutOverwritingAnything) {
   for (int s = 0; s < 20; ++s) NewPoolSample(s, 10, static_cast<std::uint8_t>(s));
   Instruments[2].SampleCount = 20;
   for (int k = 0; k < 20; ++k) InstrumentSamples[2][k] = {static_cast<std::uint8_t>(k), 128, 0, {}};
+  Instruments[2].NoteMap[40] = 18;
+  Instruments[2].NoteMap[41] = 15;
   Instruments[200].SampleCount = 1;
   InstrumentSamples[200][0] = {0, 128, 0, {}};
   ModeSwitchResult r = ConvertModuleMode(true);
@@ -196,6 +198,8 @@ TEST_F(ModeSwitchTest, WhatDoesNotFitIsLeftOutWithoutOverwritingAnything) {
   EXPECT_EQ(Instruments[2].SampleCount, 16);
   EXPECT_EQ(Instruments[200].SampleCount, 0);
   for (int k = 0; k < 16; ++k) EXPECT_EQ(XMSampleData[2][k][0], k) << k;
+  EXPECT_EQ(Instruments[2].NoteMap[40], 0) << "a note of an entry left out plays the first sample";
+  EXPECT_EQ(Instruments[2].NoteMap[41], 15);
 
   // FT2 mode with 17 instruments of 16 samples (272): the first 256 in instrument order fit.
   ResetModule(kResetAll);
