@@ -24,6 +24,7 @@
 #include "tracker/song/song_services.h"
 #include "tracker/song/text_routines.h"
 #include "tracker/song/vorbis_library.h"
+#include "tracker/song/wave_export_settings.h"
 
 namespace sorv {
 
@@ -238,8 +239,11 @@ EncodeResult EncodeSong(ReplacingFile& file, int serial, const OggBitrates& rate
   SongRenderRequest request;
   request.Rate = rate;
   request.BlockFrames = block;
-  request.FirstOrder = 0;
-  request.LastOrder = static_cast<std::uint16_t>(std::max(length - 1, 0));
+  // The whole song, and the wave export's range says so too: its dialog opens on "All" afterwards.
+  WaveExportSettings.FromPosition = 0;
+  WaveExportSettings.ToPosition = static_cast<std::uint16_t>(std::max(length - 1, 0));
+  request.FirstOrder = WaveExportSettings.FromPosition;
+  request.LastOrder = WaveExportSettings.ToPosition;
   request.NewEngine = Shell().OptionSwitch(kOptionNewEngine);
   std::vector<std::int16_t> mix(std::size_t{block} * 2);
   {

@@ -1,5 +1,7 @@
 #include "tracker/song/song_model.h"
 
+#include "tracker/song/wave_export_settings.h"
+
 namespace sorv {
 
 bool FT2Mode = false;
@@ -52,7 +54,7 @@ OffsetArray<std::array<std::uint8_t*, kXMSamplesPerInstrument>, 1, 128> XMSample
 
 std::array<char, kModuleMessageBytes> ModuleMessage{};
 std::array<TModulePicture, kModulePictureSlots> ModulePictures{};
-TModuleSummary ModuleSummary{};
+TModuleSummary& ModuleSummary = WaveExportSettings.Summary;
 
 OffsetArray<ShortString<4>, -11, 108> NoteNames{};
 OffsetArray<float, -177, 258> SemitoneTable{};

@@ -325,7 +325,9 @@ extern OffsetArray<std::array<std::uint8_t*, kXMSamplesPerInstrument>, 1, 128> X
 
 extern std::array<char, kModuleMessageBytes> ModuleMessage;  // zero-terminated text
 extern std::array<TModulePicture, kModulePictureSlots> ModulePictures;
-extern TModuleSummary ModuleSummary;
+// The summary is the Summary field of the wave export's record (wave_export_settings.h): one storage for the
+// module's summary chunk, the export dialogs and the bytes an export format receives.
+extern TModuleSummary& ModuleSummary;
 
 // ---- Tables built at start-up -------------------------------------------------------------------------
 

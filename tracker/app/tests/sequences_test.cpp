@@ -28,6 +28,7 @@
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/engine/transport.h"
 #include "tracker/shell/settings/program_settings.h"
+#include "tracker/song/wave_export_settings.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/formats/vq2.h"
 #include "tracker/song/module_reset.h"
@@ -165,7 +166,7 @@ TEST_F(ProgramTest, WithSaveOnQuitOffClosingWritesOnlyItsOwnValues) {
   NetworkSettings.IRCNick = "closer";
   NetworkSettings.IRCNotifyLevel = 7;
   ColorSchemes[3].Name = "Mine";
-  LastBuiltFile = "/exports/last.wav";
+  WaveExportSettings.FileName = "/exports/last.wav";
   prompts_->Push(Answer(kIdNo));
   window_->close();
 

@@ -14,6 +14,7 @@
 #include "tracker/shell/settings/engine_setting_globals.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/timing.h"
+#include "tracker/song/wave_export_settings.h"
 
 namespace sorv {
 
@@ -25,8 +26,6 @@ constexpr ColorTable kBuiltInColorScheme = {
     0xFF00FF, 0x0000FF, 0xA0A0A0, 0x808080, 0x00FFFF, 0x008000, 0x008000, 0x008000,
     0x008000, 0x0000C0, 0x0000C0, 0x00FF00, 0x40FF40, 0x008000, 0xA0A0A0, 0x008000};
 constexpr TBuildPreferences kDefaultBuildPreferences = {2, 2, 44100, 1, 12};
-constexpr std::array<std::uint8_t, 15> kDefaultLastBuildParams = {2,    2,    4, 4, 1, 1,  1, 1,
-                                                                  0x44, 0xAC, 0, 0, 0, 12, 0};
 constexpr std::array<std::uint8_t, 8> kDefaultRemoteKeys = {85, 25, 26, 27, 28, 29, 30, 24};
 
 }  // namespace
@@ -42,8 +41,6 @@ std::array<std::uint8_t, 8> MidiOptions{};
 TBuildPreferences BuildPreferences = kDefaultBuildPreferences;
 std::uint8_t LastFilesCount = 8;
 bool AutoGainReduction = false;
-std::string LastBuiltFile;
-std::array<std::uint8_t, 15> LastBuildParams = kDefaultLastBuildParams;
 std::uint32_t VSTMonitor = 0;
 TWindowLayout WindowLayout;
 std::array<std::int32_t, kWindowFlags> TopWindows{};
@@ -134,6 +131,9 @@ void UnpackDWord(StoredBytes bytes) {
 }
 
 bool wave_options_read = false;
+
+// "LastBuiltFile" passes through this text on its way into and out of the wave export's record.
+std::string last_built_file;
 
 // "WaveOutOptions", 24 bytes.
 void PackAudioOutput(Bytes b) {
@@ -265,11 +265,18 @@ const SettingValue kSettingValues[] = {
      .read_list = ReadColorSchemes},
     {.key = Program, .name = "Language", .kind = DWord, .room = 4,
      .pack = PackDWord<Language>, .unpack = [](StoredBytes b) { Language = b[0] & 1; }},
-    {.key = Program, .name = "LastBuiltFile", .kind = Text, .room = 256, .text = &LastBuiltFile,
-     .write_when = [] { return !LastBuiltFile.empty(); }},
-    {.key = Program, .name = "LastBuildParams", .kind = Binary, .room = 15,
-     .pack = PackGlobal<LastBuildParams>, .unpack = UnpackGlobal<LastBuildParams>,
-     .after_read = [] { LastBuildParams[7] = 1; }},
+    {.key = Program, .name = "LastBuiltFile", .kind = Text, .room = 256, .text = &last_built_file,
+     .before_read = [] { last_built_file = WaveExportSettings.FileName.Str(); },
+     .after_read = [] { WaveExportSettings.FileName = last_built_file; },
+     .write_when =
+         [] {
+           last_built_file = WaveExportSettings.FileName.Str();
+           return !last_built_file.empty();
+         }},
+    {.key = Program, .name = "LastBuildParams", .kind = Binary, .room = kLastBuildParamsBytes,
+     .pack = [](Bytes b) { PackRecord(PackLastBuildParams(), b); },
+     .unpack = [](StoredBytes b) { UnpackLastBuildParams(b); },
+     .after_read = [] { WaveExportSettings.Marker = 1; }},
     {.key = Folders, .name = "Modules", .kind = Text, .room = 256, .text = &FolderSettings.Modules},
     {.key = Folders, .name = "Samples", .kind = Text, .room = 256, .text = &FolderSettings.Samples},
     {.key = Folders, .name = "Instruments", .kind = Text, .room = 256,
@@ -596,8 +603,7 @@ void ResetSettingsToDefaults() {
   FontRow = 0;
   DisplayRate = 0;
   Language = 1;
-  LastBuiltFile.clear();
-  LastBuildParams = kDefaultLastBuildParams;
+  ResetWaveExportSettings();
   VSTMonitor = 0;
   WindowLayout = TWindowLayout{};
   TopWindows.fill(0);

@@ -101,11 +101,8 @@ extern TBuildPreferences BuildPreferences;
 extern std::uint8_t LastFilesCount;
 extern bool AutoGainReduction;
 extern bool ReWireTempoMaster;  // the ReWire client's own
-extern std::string LastBuiltFile;  // the export target, at most 255 characters
-// The export dialog's last parameters, as it stores them: 0 bytes per sample, 1 channels, 2 bytes per frame,
-// 3 gain, 4 interpolation mode, 5 polyphony, 6 track effects, 7 the record's marker (1 after reading), 8-11
-// the sampling rate, 12 a byte of the dialog's own, 13 filter half-length, 14 real-time export.
-extern std::array<std::uint8_t, 15> LastBuildParams;
+// The last export's target and parameters ("LastBuiltFile", "LastBuildParams") are kept in the wave export's
+// record, WaveExportSettings (tracker/song/wave_export_settings.h).
 extern std::uint32_t VSTMonitor;  // 0 the primary monitor, n the n-th
 extern TWindowLayout WindowLayout;
 extern std::array<std::int32_t, kWindowFlags> TopWindows;

@@ -8,6 +8,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/registry/tests/store_folder.h"
+#include "tracker/song/wave_export_settings.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/resampling.h"
 #include "tracker/engine/track_effects.h"
@@ -93,7 +94,7 @@ void CheckDefaults() {
   EXPECT_EQ(MidiRemoteKeys, (std::array<std::uint8_t, 8>{85, 25, 26, 27, 28, 29, 30, 24}));
   EXPECT_EQ(+BuildPreferences.SamplingRate, 44100u);
   EXPECT_EQ(+BuildPreferences.FilterHalfLength, 12);
-  EXPECT_EQ(LastBuildParams,
+  EXPECT_EQ(PackLastBuildParams(),
             (std::array<std::uint8_t, 15>{2, 2, 4, 4, 1, 1, 1, 1, 0x44, 0xAC, 0, 0, 0, 12, 0}));
   EXPECT_EQ(NetworkSettings.IRCNotifyLevel, 2u);
   EXPECT_EQ(NetworkSettings.SOCKSVersion, 4u);
@@ -293,8 +294,9 @@ TEST_F(SettingsTest, StoredValuesFollowTheReadingRules) {
          set_binary("LastBuildParams", {1, 1, 1, 2, 3, 0, 0, 0, 0x80, 0xBB, 0, 0, 9, 48, 1});
        },
        [] {
-         EXPECT_EQ(LastBuiltFile, "/home/tester/out.wav");
-         EXPECT_EQ(LastBuildParams,
+         EXPECT_EQ(WaveExportSettings.FileName.View(), "/home/tester/out.wav");
+         EXPECT_EQ(std::uint32_t{WaveExportSettings.Rate}, 48000u);
+         EXPECT_EQ(PackLastBuildParams(),
                    (std::array<std::uint8_t, 15>{1, 1, 1, 2, 3, 0, 0, 1, 0x80, 0xBB, 0, 0, 9, 48, 1}));
        }},
       {"chat nick of 100 characters and a long perform list",
@@ -460,7 +462,7 @@ TEST_F(SettingsTest, OwnRoutinesWriteOnlyTheirValues) {
   EXPECT_EQ(reg::QueryValue(program, "LastBuiltFile", nullptr, {}, &size), Status::NotFound);
   EXPECT_EQ(reg::QueryValue(program, "LastBuildParams", nullptr, {}, &size), Status::Ok);
   EXPECT_EQ(size, 15u);
-  LastBuiltFile = std::string(300, 'f');  // cut to 255 characters
+  WaveExportSettings.FileName = std::string(300, 'f');  // cut to 255 characters
   SaveLastBuild();
   std::string name;
   EXPECT_EQ(reg::QueryString(program, "LastBuiltFile", 256, name), Status::Ok);
@@ -561,7 +563,8 @@ std::map<std::string, std::string> Describe() {
   SORV_DESCRIBE(FontRow);
   SORV_DESCRIBE(DisplayRate);
   SORV_DESCRIBE(Language);
-  SORV_DESCRIBE(LastBuildParams);
+  const auto last_build = PackLastBuildParams();
+  d["LastBuildParams"] = bytes(last_build.data(), last_build.size());
   SORV_DESCRIBE(VSTMonitor);
   SORV_DESCRIBE(WindowLayout);
   SORV_DESCRIBE(TopWindows);
@@ -574,7 +577,7 @@ std::map<std::string, std::string> Describe() {
   d["OutputDeviceName"] = OutputDeviceName;
   d["MidiInDeviceName"] = MidiInDeviceName;
   d["MidiOutDeviceName"] = MidiOutDeviceName;
-  d["LastBuiltFile"] = LastBuiltFile;
+  d["LastBuiltFile"] = WaveExportSettings.FileName.Str();
   d["IRCNick"] = NetworkSettings.IRCNick;
   d["IRCPerform"] = NetworkSettings.IRCPerform;
   d["IRCPort"] = NetworkSettings.IRCPort;
@@ -625,8 +628,8 @@ TEST_F(SettingsTest, LoadAfterSaveGivesBackEveryGlobal) {
   DisplayMode = 3;
   FontRow = 1;
   DisplayRate = 60;
-  LastBuiltFile = "/home/tester/export \"1\".wav";
-  LastBuildParams = {4, 1, 4, 9, 2, 0, 0, 1, 0x00, 0xEE, 0x02, 0, 5, 64, 1};
+  WaveExportSettings.FileName = "/home/tester/export \"1\".wav";
+  UnpackLastBuildParams(std::array<std::uint8_t, 15>{4, 1, 4, 9, 2, 0, 0, 1, 0x00, 0xEE, 0x02, 0, 5, 64, 1});
   VSTMonitor = 2;
   for (int i = 0; i < kLayoutWindows; ++i) {
     WindowLayout.Bounds[i] = {static_cast<std::int16_t>(-i), static_cast<std::int16_t>(i * 10), 640, 480};
