@@ -2,6 +2,8 @@
 
 #include "tracker/app/program_support.h"
 #include "tracker/app/sequences.h"
+#include "tracker/shell/export_dialogs/sample_dialogs.h"
+#include "tracker/shell/file_commands/file_commands.h"
 #include "tracker/shell/main_window/service_links.h"
 
 namespace sorv {
@@ -11,6 +13,11 @@ ServiceForms service_forms;
 }  // namespace
 
 void InstallServiceHooks(TVQ2Form& window) {
+  InstallFileCommands(window);
+  InstallSampleFunctionDialogs();
+  Hooks().SaveModule = [] {
+    if (FileCommands* commands = InstalledFileCommands()) commands->Save();
+  };
   Hooks().CreateSecondaryForms = [&window] {
     service_forms = CreateServiceForms(window, StartupSwitches.OggExport);
   };

@@ -1,11 +1,12 @@
 #pragma once
-// Binds the chat and the small service windows to the program's start-up and shutdown hooks.
+// Binds the file commands, the chat and the small service windows to the program's hooks.
 namespace sorv {
 
 class TVQ2Form;
 
-// CreateSecondaryForms makes the chat, hint, intro and missing plug-ins windows for `window`; DisconnectChat
-// ends the chat's connection.
+// Binds the file commands and the sample functions' dialogs to `window`; SaveModule is the Save command;
+// CreateSecondaryForms makes the chat, hint, intro and missing plug-ins windows; DisconnectChat ends the
+// chat's connection.
 void InstallServiceHooks(TVQ2Form& window);
 
 }  // namespace sorv
