@@ -116,6 +116,15 @@ void ScanThread::ShowOnUIThread(std::function<void()> work) {
   }
 }
 
+void ScanThread::ShowStatus(std::string_view text) {
+  std::function<void(const std::string&)> show;
+  {
+    std::lock_guard guard(lock_);
+    show = ui_.StatusText;
+  }
+  if (show) ShowOnUIThread([show, line = std::string(text)] { show(line); });
+}
+
 void ScanThread::Run() {
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
   // The probe opens the libraries; masked here too, as anything the scanner calls expects it.
@@ -178,15 +187,11 @@ void ScanThread::WalkFolder(std::string folder, const ScanEvent& event, EntryRou
     const bool is_folder = stat(path.c_str(), &entry_info) == 0 && S_ISDIR(entry_info.st_mode);
     if ((this->*routine)(path, is_folder, true, event, seen) && !caching_shown) {
       caching_shown = true;
-      ShowOnUIThread([this, text = std::string(Text(CachingText))] {
-        if (ui_.StatusText) ui_.StatusText(text);
-      });
+      ShowStatus(Text(TextKey::CachingText));
     }
   }
   closedir(dir);
-  ShowOnUIThread([this, text = std::string(Text(ReadyText))] {
-    if (ui_.StatusText) ui_.StatusText(text);
-  });
+  ShowStatus(Text(TextKey::ReadyText));
 }
 
 bool ScanThread::IndexPlugin(const std::string& file, bool is_folder, bool walking, const ScanEvent& event,

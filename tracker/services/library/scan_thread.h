@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,7 @@ class ScanThread {
   bool IndexModule(const std::string& file);
   void Purge();
   void ShowOnUIThread(std::function<void()> work);
+  void ShowStatus(std::string_view text);
 
   DBThread& db_;
   std::mutex lock_;  // guards jobs_, window_ and the settings
