@@ -32,6 +32,7 @@ bool WaitClosed(const ScanEvent& event, std::chrono::seconds limit = std::chrono
 }
 
 struct ScanFixture : ::testing::Test {
+  std::mutex hold;  // outlives the scanner, which may wait for it
   TempFolder folder;
   fs::path file = folder / "VQ2.db";
   std::unique_ptr<DBThread> db = std::make_unique<DBThread>(file);
@@ -48,6 +49,15 @@ struct ScanFixture : ::testing::Test {
                                  std::lock_guard guard(status_lock);
                                  status.push_back(text);
                                }});
+  }
+  // Whatever the scanner shows waits until hold is unlocked.
+  void HoldUserInterface() {
+    hold.lock();
+    scanner->SetUserInterface({[this](std::function<void()> work) {
+                                 std::lock_guard guard(hold);
+                                 work();
+                               },
+                               nullptr});
   }
   // Ends both threads, so that everything sent has reached the file.
   void Finish() {
@@ -189,13 +199,7 @@ TEST_F(ScanFixture, AnAbortStopsTheWalkAtItsNextEntryAndIsAcknowledged) {
     fs::create_symlink(SORV_TEST_GAIN_PLUGIN, mine / "deeper" / ("d" + std::to_string(k) + ".so"));
   }
   // Hold the scanner before the job, so that the view knows the event before the first file.
-  std::mutex hold;
-  hold.lock();
-  scanner->SetUserInterface({[&hold](std::function<void()> work) {
-                               std::lock_guard guard(hold);
-                               work();
-                             },
-                             nullptr});
+  HoldUserInterface();
   AbortingView view;
   view.event = scanner->ScanFolder(mine.string(), &view);
   ASSERT_TRUE(view.event);
@@ -212,14 +216,8 @@ TEST_F(ScanFixture, AnAbortStopsTheWalkAtItsNextEntryAndIsAcknowledged) {
 }
 
 TEST_F(ScanFixture, TheSixtyFifthWaitingJobIsRefused) {
-  std::mutex hold;
-  hold.lock();
   // The first job holds the scanner in its status text while the queue fills.
-  scanner->SetUserInterface({[&hold](std::function<void()> work) {
-                               std::lock_guard guard(hold);
-                               work();
-                             },
-                             nullptr});
+  HoldUserInterface();
   fs::create_directories(folder / "empty");
   ScanEvent running = scanner->ScanFolder((folder / "empty").string(), nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // taken out of the queue
