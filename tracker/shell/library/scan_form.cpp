@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <chrono>
 #include <thread>
+
+#include "tracker/song/language_texts.h"
 
 namespace sorv {
 
@@ -104,6 +107,24 @@ void TScanForm::keyPressEvent(QKeyEvent* e) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   CloseWindow();
+}
+
+ScanUserInterface ScanUserInterfaceOn(QObject* context, std::function<void(const std::string&)> status_text) {
+  QPointer<QObject> target(context);
+  return {[target](std::function<void()> work) {
+            if (target) QMetaObject::invokeMethod(target.data(), std::move(work), Qt::QueuedConnection);
+          },
+          std::move(status_text)};
+}
+
+void ScanFoldersWithWindow(ScanThread& scanner, TScanForm& window, const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    ScanEvent event = scanner.ScanFolder(folder, &window);
+    if (!event) continue;
+    const std::string_view title = Text(TextKey::ScanningPluginsText);
+    window.Start(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), std::move(event));
+    window.ShowModal();
+  }
 }
 
 void TScanForm::paintEvent(QPaintEvent* e) {

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/forms/form.h"
 #include "tracker/services/library/scan_thread.h"
@@ -47,5 +50,15 @@ class TScanForm : public Form, public ScanProgressView {
 
   ScanEvent event_;
 };
+
+// The scanner's way to the user-interface thread: work posted to `context`'s thread (not waited for, so that
+// a scanner stopping at shutdown never waits on a thread that waits for it), and the main window's status
+// line.
+ScanUserInterface ScanUserInterfaceOn(QObject* context, std::function<void(const std::string&)> status_text);
+
+// How the options dialog and the first-start scan scan folders: one after the other, each with the status
+// window shown modally until its job has ended or was aborted. A folder the scanner refuses (its queue is
+// full) is passed over without showing the window.
+void ScanFoldersWithWindow(ScanThread& scanner, TScanForm& window, const std::vector<std::string>& folders);
 
 }  // namespace sorv

@@ -103,6 +103,34 @@ TEST(ScanForm, TheBarIsEmptyAtZeroPercent) {
   EXPECT_EQ(form->ldetails->text(), QStringLiteral("half"));
 }
 
+TEST(ScanForm, FoldersAreScannedOneAfterTheOtherWithTheWindowShown) {
+  test::OffscreenApp();
+  test::TempFolder folder;
+  for (const char* sub : {"one", "two"}) {
+    std::filesystem::create_directories(folder / sub);
+    std::filesystem::copy_file(SORV_TEST_GAIN_PLUGIN, folder / sub / "Gain.so");
+  }
+  std::unique_ptr<TScanForm> form(CreateForm<TScanForm>());
+  std::vector<std::string> status;
+  {
+    DBThread db(folder / "VQ2.db");
+    db.WaitReady();
+    ScanThread scanner(db);
+    scanner.SetProbeProgram(SORV_PLUGIN_PROBE);
+    scanner.SetUserInterface(
+        ScanUserInterfaceOn(form.get(), [&status](const std::string& text) { status.push_back(text); }));
+    Guard(form.get(), 20000);
+    const auto start = Clock::now();
+    ScanFoldersWithWindow(scanner, *form, {(folder / "one").string(), (folder / "two").string()});
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
+    EXPECT_EQ(form->lscan->text(), QStringLiteral("Scanning VST plugins..."));
+    EXPECT_EQ(form->ldetails->text(), QStringLiteral("Gain.so"));
+    EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM plugins WHERE flags=0;")[0][0], "2");
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(status.back(), "Ready");
+}
+
 // A library database with the given tips.
 struct TipsFixture : ::testing::Test {
   test::TempFolder folder;

@@ -27,11 +27,8 @@ TEST(ScanFormOnTheDisplay, EscapeStopsTheWalkAtItsNextEntry) {
   auto scanner = std::make_unique<ScanThread>(*db);
   scanner->SetProbeProgram(SORV_PLUGIN_PROBE);
   scanner->SetProbeLimit(std::chrono::milliseconds(1000));
-  scanner->SetUserInterface({[app](std::function<void()> work) {
-                               QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
-                             },
-                             nullptr});
   std::unique_ptr<TScanForm> form(CreateForm<TScanForm>());
+  scanner->SetUserInterface(ScanUserInterfaceOn(form.get(), nullptr));
   form->Start(QStringLiteral("Scanning VST plugins..."), scanner->ScanFolder(plugins.string(), form.get()));
   QTimer::singleShot(1500, form.get(), [&form] {
     test::SaveScreenshot(form->grab().toImage(), QStringLiteral("scan_form_scanning"));
