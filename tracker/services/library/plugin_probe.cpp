@@ -32,7 +32,8 @@ bool ParseInt32(std::string_view text, std::int32_t& value) {
   if (text.empty()) return false;
   const char* end = text.data() + text.size();
   const auto [ptr, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc() && ptr == end;
+  // Only the form the probe writes: no leading zeros, no "-0".
+  return error == std::errc() && ptr == end && std::to_string(value) == text;
 }
 
 bool IsCleanText(std::string_view text) {

@@ -23,6 +23,7 @@ TEST(PluginProbeAnswer, OnlyAnExactAnswerIsRead) {
       "id=1x\nversion=2\nname=a\nvendor=b\ncategory=c\n",         // not a number
       "id=4294967296\nversion=2\nname=a\nvendor=b\ncategory=c\n", // beyond 32 bits
       "id=\nversion=2\nname=a\nvendor=b\ncategory=c\n",
+      "id=007\nversion=2\nname=a\nvendor=b\ncategory=c\n",           // not as the probe writes it
       "id=1\nversion=2\nname=a\tb\nvendor=b\ncategory=c\n",       // a control character
   };
   for (const char* text : bad) EXPECT_EQ(ParseProbeAnswer(text), std::nullopt) << text;
