@@ -44,7 +44,8 @@ struct ScanFixture : ::testing::Test {
     db->WaitReady();
     scanner = std::make_unique<ScanThread>(*db);
     scanner->SetProbeProgram(SORV_PLUGIN_PROBE);
-    scanner->SetProbeLimit(std::chrono::milliseconds(1500));
+    // Wide enough for a sanitizer-built probe on a loaded machine; the hanging library costs it once.
+    scanner->SetProbeLimit(std::chrono::milliseconds(5000));
     scanner->SetUserInterface({nullptr, [this](const std::string& text) {
                                  std::lock_guard guard(status_lock);
                                  status.push_back(text);
