@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
     first = ScanAll(scanner, folders);
     // Wait for every insert to have run before the second scan.
     const auto counted = db.Rows("SELECT COUNT(*), SUM(flags<0) FROM plugins;");
-    rows = counted.empty() ? "?" : counted[0][0].value_or("?") + " rows, " + counted[0][1].value_or("?") + " unreadable";
+    rows = counted.empty()
+               ? "?"
+               : counted[0][0].value_or("?") + " rows, " + counted[0][1].value_or("?") + " unreadable";
     second = ScanAll(scanner, folders);
   }
   std::filesystem::remove_all(pattern);

@@ -44,7 +44,7 @@ int HexDigit(char c) {
 }
 
 bool IsSkippedDestination(std::string_view word) {
-  static constexpr std::string_view kSkipped[] = {"fonttbl", "colortbl", "stylesheet", "info", "pict",
+  static constexpr std::string_view kSkipped[] = {"fonttbl", "colortbl", "stylesheet", "info",     "pict",
                                                   "header",  "footer",   "listtable",  "generator"};
   for (std::string_view skipped : kSkipped)
     if (word == skipped) return true;
@@ -98,7 +98,8 @@ class Reader {
         at_ += 2;
         const int byte = high * 16 + low;
         std::string text;
-        AppendUtf8(text, byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : static_cast<char32_t>(byte));
+        AppendUtf8(text,
+                   byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : static_cast<char32_t>(byte));
         Append(text);
       } else if (c == '*') {
         if (first_in_group) format_.Skip = true;

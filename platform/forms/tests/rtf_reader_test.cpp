@@ -11,8 +11,12 @@ namespace sorv {
 namespace {
 
 using Doc = std::vector<RtfParagraph>;
-RtfRun Plain(std::string text) { return {std::move(text), false, false, false}; }
-RtfRun Bold(std::string text) { return {std::move(text), true, false, false}; }
+RtfRun Plain(std::string text) {
+  return {std::move(text), false, false, false};
+}
+RtfRun Bold(std::string text) {
+  return {std::move(text), true, false, false};
+}
 
 TEST(RtfReader, ReadsWhatTheTextWindowsUse) {
   struct Case {
@@ -27,7 +31,8 @@ TEST(RtfReader, ReadsWhatTheTextWindowsUse) {
        {{{{"u", false, false, true}, Plain("n"), {"v", false, false, true}, Plain("w")}}}},
       {"{\\rtf1 \\\\ \\{ \\}}", {{{Plain("\\ { }")}}}},
       {"{\\rtf1 caf\\'e9 \\'80\\'zz}", {{{Plain("caf\u00e9 \u20aczz")}}}},
-      {"{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}{\\*\\generator x;}\\f0\\fs24 Text}",
+      {"{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}{\\*\\generator x;}\\f0\\fs24 "
+       "Text}",
        {{{Plain("Text")}}}},
       {"{\\rtf1 unknown\\foo12 words\\bar-3  here}", {{{Plain("unknownwords here")}}}},
       {"{\\rtf1 \\b unbalanced", {{{Bold("unbalanced")}}}},

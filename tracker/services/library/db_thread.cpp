@@ -11,9 +11,11 @@ namespace sorv {
 const TableScript kLibraryTables[4] = {
     {"modules",
      "CREATE TABLE modules ( id INTEGER PRIMARY KEY,filename VARCHAR(512),authorid INTEGER,author "
-     "VARCHAR(128),title VARCHAR(64),usecount INTEGER,lastmodified TIMESTAMP);CREATE UNIQUE INDEX filename ON "
+     "VARCHAR(128),title VARCHAR(64),usecount INTEGER,lastmodified TIMESTAMP);CREATE UNIQUE INDEX filename "
+     "ON "
      "modules (filename);CREATE INDEX authorid ON modules (authorid);CREATE INDEX author ON modules "
-     "(author);CREATE INDEX title ON modules (title);CREATE INDEX usecount ON modules (usecount);CREATE INDEX "
+     "(author);CREATE INDEX title ON modules (title);CREATE INDEX usecount ON modules (usecount);CREATE "
+     "INDEX "
      "lastmodified ON modules (lastmodified);"},
     {"plugins",
      "CREATE TABLE plugins ( id INTEGER PRIMARY KEY,pluginid VARCHAR(16),filename VARCHAR(512),name "
@@ -24,7 +26,9 @@ const TableScript kLibraryTables[4] = {
     {"presets",
      "CREATE TABLE presets ( id INTEGER PRIMARY KEY,pluginid VARCHAR(16),filename VARCHAR(512),name "
      "VARCHAR(128),flags INTEGER,usecount INTEGER,lastmodified TIMESTAMP);"},
-    {"tips", "CREATE TABLE tips ( id INTEGER PRIMARY KEY,category VARCHAR(64),tip TEXT);CREATE INDEX id ON tips (id);"},
+    {"tips",
+     "CREATE TABLE tips ( id INTEGER PRIMARY KEY,category VARCHAR(64),tip TEXT);CREATE INDEX id ON tips "
+     "(id);"},
 };
 
 std::int64_t ColumnNumber(const std::optional<std::string>& text) {
@@ -49,8 +53,8 @@ bool Bind(sqlite3_stmt* statement, int index, const DBValue& value) {
   if (const auto* number = std::get_if<std::int64_t>(&value))
     return sqlite3_bind_int64(statement, index, *number) == SQLITE_OK;
   if (const auto* text = std::get_if<std::string>(&value))
-    return sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT) ==
-           SQLITE_OK;
+    return sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
+                             SQLITE_TRANSIENT) == SQLITE_OK;
   return sqlite3_bind_null(statement, index) == SQLITE_OK;
 }
 
@@ -60,7 +64,9 @@ struct StatementCloser {
 
 // Lower than normal, so that indexing never competes with the user interface or the audio threads. Best
 // effort: Linux takes a nice value per thread.
-void LowerThreadPriority(int nice_value) { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice_value); }
+void LowerThreadPriority(int nice_value) {
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice_value);
+}
 
 }  // namespace
 

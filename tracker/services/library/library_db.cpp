@@ -16,7 +16,8 @@ bool CopyFileSafely(const std::filesystem::path& from, const std::filesystem::pa
   std::error_code error;
   std::filesystem::path temporary = to;
   temporary += ".tmp" + std::to_string(getpid());
-  if (!std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, error)) {
+  if (!std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing,
+                                  error)) {
     std::filesystem::remove(temporary, error);
     return false;
   }
@@ -122,18 +123,25 @@ void LibraryQueries::DeletePlugin(std::int64_t id, const std::string& file) {
   db_.Query("DELETE FROM plugins WHERE id=? AND filename=?;", {id, file}, false);
 }
 
-void LibraryQueries::SetPluginCategory(std::int64_t id, const std::string& file, const std::string& category) {
+void LibraryQueries::SetPluginCategory(std::int64_t id, const std::string& file,
+                                       const std::string& category) {
   db_.Query("UPDATE plugins SET category=? WHERE id=? AND filename=?;", {category, id, file}, false);
 }
 
-void LibraryQueries::ClearPlugins() { db_.Query("DELETE FROM plugins;", false); }
+void LibraryQueries::ClearPlugins() {
+  db_.Query("DELETE FROM plugins;", false);
+}
 
-std::int64_t LibraryQueries::TipCount() { return ColumnNumber(FirstText("SELECT COUNT(*) FROM tips", {})); }
+std::int64_t LibraryQueries::TipCount() {
+  return ColumnNumber(FirstText("SELECT COUNT(*) FROM tips", {}));
+}
 
 std::string LibraryQueries::Tip(std::int64_t offset) {
   return FirstText("SELECT tip FROM tips LIMIT ?,1", {offset}).value_or("");
 }
 
-void LibraryQueries::AddTip(const std::string& tip) { db_.Query("INSERT INTO tips (tip) VALUES(?)", {tip}, false); }
+void LibraryQueries::AddTip(const std::string& tip) {
+  db_.Query("INSERT INTO tips (tip) VALUES(?)", {tip}, false);
+}
 
 }  // namespace sorv

@@ -113,7 +113,8 @@ std::optional<ProbedPlugin> RunPluginProbe(const std::filesystem::path& probe, c
   bool overflow = false;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd entry{pipe_fds[0], POLLIN, 0};
     const int ready = poll(&entry, 1, static_cast<int>(left.count()));

@@ -31,7 +31,9 @@ std::string BaseName(const std::string& file) {
   return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
-bool Known(DBThread& db, const char* sql, const std::string& file) { return !db.Rows(sql, {file}).empty(); }
+bool Known(DBThread& db, const char* sql, const std::string& file) {
+  return !db.Rows(sql, {file}).empty();
+}
 
 }  // namespace
 
@@ -168,7 +170,8 @@ void ScanThread::RunJob(const Job& job) {
   }
 }
 
-void ScanThread::WalkFolder(std::string folder, const ScanEvent& event, EntryRoutine routine, FolderSet& seen) {
+void ScanThread::WalkFolder(std::string folder, const ScanEvent& event, EntryRoutine routine,
+                            FolderSet& seen) {
   if (!folder.empty() && folder.back() == '/' && folder.size() > 1) folder.pop_back();
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
@@ -217,8 +220,8 @@ bool ScanThread::IndexPlugin(const std::string& file, bool is_folder, bool walki
 
   if (Known(db_, "SELECT id FROM plugins WHERE filename=?;", file)) {
     if (!walking)
-      db_.Query("UPDATE plugins SET usecount=usecount+1,lastmodified=DATETIME('now') WHERE filename=?;", {file},
-                false);
+      db_.Query("UPDATE plugins SET usecount=usecount+1,lastmodified=DATETIME('now') WHERE filename=?;",
+                {file}, false);
     return false;
   }
   static constexpr const char* kInsert =

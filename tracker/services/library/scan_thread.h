@@ -102,8 +102,7 @@ class ScanThread {
 
   void Run();
   void RunJob(const Job& job);
-  void WalkFolder(std::string folder, const ScanEvent& event, EntryRoutine routine,
-                  FolderSet& seen);
+  void WalkFolder(std::string folder, const ScanEvent& event, EntryRoutine routine, FolderSet& seen);
   bool IndexPlugin(const std::string& file, bool is_folder, bool walking, const ScanEvent& event,
                    FolderSet& seen);
   bool IndexModule(const std::string& file);

@@ -99,9 +99,10 @@ const EdgeCase kEdgeCases[] = {
        const std::string name = "/songs/O'Brien's tune.xm";
        DBThread db(file);
        db.WaitReady();
-       db.Query("INSERT INTO modules (id,filename,authorid,author,title,usecount,lastmodified) "
-                "VALUES(NULL,?,?,?,?,?,DATETIME('now'));",
-                {name, std::int64_t{0}, std::string("Unknown"), std::string("It's"), std::int64_t{1}}, false);
+       db.Query(
+           "INSERT INTO modules (id,filename,authorid,author,title,usecount,lastmodified) "
+           "VALUES(NULL,?,?,?,?,?,DATETIME('now'));",
+           {name, std::int64_t{0}, std::string("Unknown"), std::string("It's"), std::int64_t{1}}, false);
        const auto rows = db.Rows("SELECT title FROM modules WHERE filename=?;", {name});
        ASSERT_EQ(rows.size(), 1u);
        EXPECT_EQ(rows[0][0], "It's");
@@ -136,7 +137,8 @@ const EdgeCase kEdgeCases[] = {
          db.Query("INSERT INTO tips (tip) VALUES(?);", {std::string("tip ") + std::to_string(k)}, false);
        const auto start = std::chrono::steady_clock::now();
        EXPECT_EQ(db.Query("SELECT COUNT(*) FROM tips;", true), nullptr);
-       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // refused, not timed out
+       EXPECT_LT(std::chrono::steady_clock::now() - start,
+                 std::chrono::seconds(2));  // refused, not timed out
        db.Query("INSERT INTO tips (tip) VALUES('refused');", false);
        held.release.Set();
        db.Terminate();
@@ -223,6 +225,48 @@ TEST(LibraryDatabase, ThreeSendingThreads) {
   EXPECT_EQ(LibraryQueries(db).FavouriteModules(500).size(), 120u);
 }
 
+TEST(LibraryDatabase, TheMenuStatements) {
+  TempFolder folder;
+  const auto file = folder / "VQ2.db";
+  {
+    DBThread db(file);
+    db.WaitReady();
+  }
+  SqliteShell(file,
+              "INSERT INTO modules VALUES(NULL,'/m/b.xm',7,'Unknown','B',3,'2026-01-02 00:00:00');"
+              "INSERT INTO modules VALUES(NULL,'/m/a.it',7,'Unknown','A',1,'2026-01-03 00:00:00');"
+              "INSERT INTO modules VALUES(NULL,'/m/never.s3m',0,'Unknown','N',0,'2026-01-04 00:00:00');"
+              "INSERT INTO plugins VALUES(NULL,'-3','/p/zeta.so','zeta','V',1,'Effect',NULL,0,5,'');"
+              "INSERT INTO plugins VALUES(NULL,'0','/p/broken.so','','',0,'',NULL,-1,0,'');"
+              "INSERT INTO plugins VALUES(NULL,'9','/p/alpha.so','Alpha','V',1,'Synth',NULL,0,0,'');");
+  DBThread db(file);
+  db.WaitReady();
+  LibraryQueries q(db);
+  EXPECT_EQ(q.FavouriteModules(10), (std::vector<LibraryItem>{{1, "/m/b.xm"}, {2, "/m/a.it"}}));
+  EXPECT_EQ(q.FavouriteModules(1), (std::vector<LibraryItem>{{1, "/m/b.xm"}}));
+  EXPECT_EQ(q.RecentModules(10), (std::vector<LibraryItem>{{2, "/m/a.it"}, {1, "/m/b.xm"}}));
+  EXPECT_EQ(q.ModuleFile(3), "/m/never.s3m");
+  EXPECT_EQ(q.ModuleFile(99), std::nullopt);
+  EXPECT_EQ(q.Authors().size(), 2u);
+  EXPECT_EQ(q.ModulesOfAuthor(7), (std::vector<LibraryItem>{{2, "/m/a.it"}, {1, "/m/b.xm"}}));
+  EXPECT_TRUE(q.AnyPluginKnown());
+  EXPECT_EQ(q.MostUsedPlugins(), (std::vector<LibraryItem>{{1, "zeta"}}));
+  EXPECT_EQ(q.PluginsByCategoryAndInitial(),
+            (std::vector<DBQuery::Row>{{"1", "Effect", "Z", "zeta"}, {"3", "Synth", "A", "Alpha"}}));
+  EXPECT_EQ(q.PluginsByCategoryAndVendor().size(), 2u);  // the unreadable library is in no list
+  EXPECT_EQ(q.PluginList().size(), 2u);
+  EXPECT_EQ(q.PluginFile(3), "/p/alpha.so");
+  EXPECT_EQ(q.LookUpPluginFile("-3"), "/p/zeta.so");
+  EXPECT_EQ(q.LookUpPluginFile("3"), std::nullopt);
+  q.SetPluginCategory(3, "/p/alpha.so", "Mine");
+  q.SetPluginCategory(3, "/p/other.so", "Not this");
+  q.DeletePlugin(1, "/p/elsewhere.so");  // id and file must both match
+  EXPECT_EQ(q.PluginList(), (std::vector<DBQuery::Row>{{"3", "Alpha", "Mine", "/p/alpha.so"},
+                                                       {"1", "zeta", "Effect", "/p/zeta.so"}}));
+  q.ClearPlugins();
+  EXPECT_FALSE(q.AnyPluginKnown());
+}
+
 TEST(LibraryDatabase, TheProgramsFileIsCopiedFromTheShippedOneWhenMissing) {
   TempFolder user;
   TempFolder program;
@@ -230,7 +274,8 @@ TEST(LibraryDatabase, TheProgramsFileIsCopiedFromTheShippedOneWhenMissing) {
   setenv("SORVINAXEL_USER_DIR", user.Path().c_str(), 1);
   const auto previous = ProgramFolder();
   SetProgramFolder(program.Path());
-  SqliteShell(program / "VQ2.db", std::string(kLibraryTables[3].script) + "INSERT INTO tips (tip) VALUES('Shipped');");
+  SqliteShell(program / "VQ2.db",
+              std::string(kLibraryTables[3].script) + "INSERT INTO tips (tip) VALUES('Shipped');");
   {
     auto db = CreateLibraryDatabase();
     db->WaitReady();

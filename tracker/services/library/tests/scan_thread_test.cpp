@@ -66,8 +66,9 @@ struct ScanFixture : ::testing::Test {
     db.reset();
   }
   std::string Dump() {
-    return SqliteShell(file, "SELECT id,pluginid,filename,name,vendor,category,version,flags,usecount,"
-                             "lastmodified FROM plugins ORDER BY filename;");
+    return SqliteShell(file,
+                       "SELECT id,pluginid,filename,name,vendor,category,version,flags,usecount,"
+                       "lastmodified FROM plugins ORDER BY filename;");
   }
 };
 
@@ -92,8 +93,8 @@ std::string JsonText(const std::string& json, const std::string& key) {
 }
 
 HostInfo AskVst2Host(const std::string& library) {
-  const std::string json = test::CommandOutput(std::string(SORV_VST2HOST) + " " + test::Quoted(library) +
-                                               " --info 2>/dev/null");
+  const std::string json =
+      test::CommandOutput(std::string(SORV_VST2HOST) + " " + test::Quoted(library) + " --info 2>/dev/null");
   HostInfo info;
   if (json.find("\"unique_id\"") == std::string::npos) return info;
   static const char* const kCategories[] = {"Other",       "Effect",      "Synth",  "Analysis",
@@ -104,8 +105,8 @@ HostInfo AskVst2Host(const std::string& library) {
   const std::string vendor = JsonText(json, "vendor");
   info.Read = true;
   info.Row = JsonText(json, "unique_id") + "|" + (name.empty() ? "Untitled" : name) + "|" +
-             (vendor.empty() ? "Unknown" : vendor) + "|" + (code >= 1 && code <= 11 ? kCategories[code] : "Other") +
-             "|" + JsonText(json, "version") + "|0";
+             (vendor.empty() ? "Unknown" : vendor) + "|" +
+             (code >= 1 && code <= 11 ? kCategories[code] : "Other") + "|" + JsonText(json, "version") + "|0";
   return info;
 }
 
@@ -261,13 +262,15 @@ TEST_F(ScanFixture, ModulesOpenedByTheUser) {
   scanner->IndexModuleNow((folder / "readme.txt").string());
   Finish();
 
-  const std::string table = SqliteShell(file, "SELECT filename,authorid,author,title,usecount FROM modules ORDER BY id;");
+  const std::string table =
+      SqliteShell(file, "SELECT filename,authorid,author,title,usecount FROM modules ORDER BY id;");
   std::string expected;
   auto row = [](const fs::path& module, int uses) {
     std::string title;
     std::uint32_t author = 0;
     EXPECT_TRUE(ProbeModuleInfo(module, title, author)) << module;
-    return module.string() + "|" + std::to_string(author) + "|Unknown|" + title + "|" + std::to_string(uses) + "\n";
+    return module.string() + "|" + std::to_string(author) + "|Unknown|" + title + "|" + std::to_string(uses) +
+           "\n";
   };
   expected += row(modules[0], 2);
   for (std::size_t k = 1; k < modules.size(); ++k) expected += row(modules[k], 1);

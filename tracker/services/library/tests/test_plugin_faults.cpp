@@ -18,5 +18,7 @@ static AEffect* hangingEntry(audioMasterCallback) {
 }
 SORV_VST2_PLUGIN_ENTRY(hangingEntry)
 #else
-extern "C" __attribute__((visibility("default"))) int notAnEntryPoint() { return 0; }
+extern "C" __attribute__((visibility("default"))) int notAnEntryPoint() {
+  return 0;
+}
 #endif
