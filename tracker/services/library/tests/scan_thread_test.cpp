@@ -208,8 +208,13 @@ TEST_F(ScanFixture, AnAbortStopsTheWalkAtItsNextEntryAndIsAcknowledged) {
   hold.unlock();
   // The scanner acknowledges by a reset, then signals the end.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (view.details.empty() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto wait_until = [&](bool set) {
+    while (view.event->IsSet() != set && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return view.event->IsSet() == set;
+  };
+  EXPECT_TRUE(wait_until(true));   // the abort
+  EXPECT_TRUE(wait_until(false));  // acknowledged, 100 ms before the end
   ASSERT_TRUE(WaitClosed(view.event));
   EXPECT_TRUE(view.event->IsSet());
   EXPECT_EQ(view.details.size(), 1u);
