@@ -905,6 +905,7 @@ void registerBuiltInClasses() {
   wc.lpfnWndProc = &dialogProc;
   wc.lpszClassName = "winui.FileDialog";
   RegisterClassA(&wc);
+  registerDialogClasses();
 }
 
 void pumpPopups() {
@@ -915,6 +916,10 @@ void pumpPopups() {
   }
   for (auto& d : run)
     if (!d.owner || IsWindow(d.owner)) d.run();
+}
+
+void deferToIdle(HWND owner, std::function<void()> f) {
+  defer(owner, std::move(f));
 }
 
 }  // namespace detail
