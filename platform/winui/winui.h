@@ -414,7 +414,8 @@ void Sleep(DWORD milliseconds);
 // control in lParam, as posted WM_VSCROLL / WM_HSCROLL (LOWORD: the SB_ code, HIWORD: the position for
 // SB_THUMBTRACK and SB_THUMBPOSITION). The position stays where it is until the owner sets it.
 enum : int { SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2, SB_BOTH = 3 };
-enum : DWORD { SBS_HORZ = 0, SBS_VERT = 1 };
+constexpr DWORD SBS_HORZ = 0;
+constexpr DWORD SBS_VERT = 1;
 enum : int {
   SB_LINEUP = 0,
   SB_LINELEFT = 0,
@@ -827,13 +828,11 @@ enum : LRESULT {
 
 // ---- BUTTON: push buttons (BS_DEFPUSHBUTTON is the default one) and check boxes. A click reports
 // WM_COMMAND (id, BN_CLICKED) with the button in lParam to the parent; an automatic check box toggles first.
-enum : DWORD {
-  BS_PUSHBUTTON = 0,
-  BS_DEFPUSHBUTTON = 1,
-  BS_CHECKBOX = 2,
-  BS_AUTOCHECKBOX = 3,
-  BS_TYPEMASK = 0xF,
-};
+constexpr DWORD BS_PUSHBUTTON = 0;
+constexpr DWORD BS_DEFPUSHBUTTON = 1;
+constexpr DWORD BS_CHECKBOX = 2;
+constexpr DWORD BS_AUTOCHECKBOX = 3;
+constexpr DWORD BS_TYPEMASK = 0xF;
 enum : UINT { BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_SETSTYLE = 0x00F4, BM_CLICK = 0x00F5 };
 enum : UINT { BST_UNCHECKED = 0, BST_CHECKED = 1 };
 enum : WORD { BN_CLICKED = 0 };
@@ -841,7 +840,10 @@ enum : WORD { BN_CLICKED = 0 };
 // ---- LISTBOX: one column of texts, one selection, its own vertical scroll bar with WS_VSCROLL. With
 // LBS_NOTIFY the parent gets WM_COMMAND (id, LBN_SELCHANGE) when the user changes the selection and
 // (id, LBN_DBLCLK) on a double click; colours come from WM_CTLCOLORLISTBOX.
-enum : DWORD { LBS_NOTIFY = 0x0001, LBS_SORT = 0x0002, LBS_HASSTRINGS = 0x0040, LBS_NOINTEGRALHEIGHT = 0x0100 };
+constexpr DWORD LBS_NOTIFY = 0x0001;
+constexpr DWORD LBS_SORT = 0x0002;
+constexpr DWORD LBS_HASSTRINGS = 0x0040;
+constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 enum : UINT {
   LB_ADDSTRING = 0x0180,
   LB_INSERTSTRING = 0x0181,
