@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
 #include "platform/winui/headless.h"
+#include "platform/winui/png.h"
+#include "platform/winui/tests/x11_host.h"
+#include "tools/vst2host/run_tool.h"
 
 namespace {
 
@@ -68,7 +76,7 @@ class Dialogs : public ::testing::Test {
     RunIdle();
   }
   void TearDown() override {
-    DestroyWindow(host);
+    if (host) DestroyWindow(host);
     SetBackend(nullptr);
   }
   HWND open(LRESULT* result, DWORD style = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME) {
@@ -330,6 +338,67 @@ TEST_F(Dialogs, MenuItemsChangeInPlaceAndBreaksStartColumns) {
   ASSERT_FALSE(logged.commands.empty());
   EXPECT_EQ(LOWORD(logged.commands.back().first), 12);
   DestroyMenu(menu);
+}
+
+// The dialog with its frame, caption, buttons, check box and scrolled list, as the headless backend draws it.
+void showDialog(HWND owner, HWND& dialog) {
+  const DLGTEMPLATE t{WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME, 0, 0, 0, 0, 0, 0};
+  dialog = DialogBoxIndirectParamA(nullptr, &t, owner, testDialog, 0, nullptr);
+  if (!dialog) return;
+  SetWindowTextA(dialog, "Context Selector");
+  const HWND list = GetDlgItem(dialog, kList);
+  for (const char* name : {"Default", "Strings", "Drums", "Bass", "Pads", "Voices", "Keys"})
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  SendMessageA(list, LB_SETCURSEL, 1, 0);
+  CheckDlgButton(dialog, kCheck, BST_CHECKED);
+  for (int i = 0; i < 3; ++i) {
+    RunIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+TEST_F(Dialogs, X11BackendGivesTheHeadlessPixels) {
+  const char* name = std::getenv("SORVINAXEL_TEST_DISPLAY");
+  if (!name || !*name) GTEST_SKIP() << "no test display (SORVINAXEL_TEST_DISPLAY)";
+  if (!std::filesystem::exists("/usr/bin/compare")) GTEST_SKIP() << "ImageMagick's compare is not installed";
+  const std::filesystem::path dir = std::filesystem::current_path() / "winui-golden";
+  std::filesystem::create_directories(dir);
+  const std::string headlessPng = (dir / "headless-dialog.png").string(), x11Png = (dir / "x11-dialog.png").string();
+  HWND dialog = nullptr;
+  showDialog(owner, dialog);
+  ASSERT_NE(dialog, nullptr);
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> expected = backend->presented(dialog, &w, &h);
+  ASSERT_EQ(w, kWidth);
+  std::string error;
+  ASSERT_TRUE(WritePng(headlessPng, expected.data(), w, h, error)) << error;
+  DestroyWindow(dialog);
+  DestroyWindow(host);
+
+  winui_test::X11Host x11(name);
+  ASSERT_TRUE(x11.ok());
+  const std::uintptr_t top = x11.createWindow(700, 700, 200, 120);
+  SetBackend(OpenX11Backend(name));
+  host = AttachNativeParent(top);
+  ASSERT_NE(host, nullptr);
+  owner = CreateWindowExA(0, "DialogOwner", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, host, nullptr, nullptr, nullptr);
+  showDialog(owner, dialog);
+  ASSERT_NE(dialog, nullptr);
+  MoveWindow(dialog, 950, 600, kWidth, kHeight, TRUE);  // away from the other tests' windows
+  for (int i = 0; i < 3; ++i) {
+    RunIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  const std::vector<std::uint32_t> shown = x11.pixels(GetNativeWindow(dialog), kWidth, kHeight);
+  ASSERT_EQ(shown.size(), expected.size());
+  ASSERT_TRUE(WritePng(x11Png, shown.data(), kWidth, kHeight, error)) << error;
+  const auto result = sorv::vst2host::runTool({"/usr/bin/compare", "-metric", "AE", headlessPng, x11Png, "null:"});
+  EXPECT_EQ(result.err, "0") << "pixels that differ";
+  DestroyWindow(dialog);
+  DestroyWindow(host);
+  host = nullptr;
+  SetBackend(nullptr);
+  x11.destroyWindow(top);
 }
 
 TEST(Regions, SetOperationsGiveTheExpectedPiecesAndKinds) {
