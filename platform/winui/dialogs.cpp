@@ -618,9 +618,8 @@ HWND makeDialog(HINSTANCE instance, const DLGTEMPLATE* t, HWND owner, DLGPROC pr
   }
   const HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
   const LRESULT focusDefault = SendMessageA(h, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), init);
-  if (!IsWindow(h)) return nullptr;  // ended during its initialisation
-  DialogState* d = dialogOf(h);
-  if (d && d->ended) return h;
+  DialogState* d = IsWindow(h) ? dialogOf(h) : nullptr;
+  if (!d || d->ended) return h;  // ended during its initialisation: the completion still comes
   if (t->style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
   if (focusDefault) {
     const HWND tab = GetNextDlgTabItem(h, nullptr, FALSE);
@@ -657,7 +656,8 @@ BOOL EndDialog(HWND dialog, LRESULT result) {
   if (enableOwner) EnableWindow(owner, TRUE);
   DestroyWindow(dialog);
   if (owner && IsWindow(owner) && enableOwner) SetFocus(owner);
-  if (done) deferToIdle(nullptr, [done = std::move(done), result] { done(result); });
+  // Dropped when the owner is gone by then: nobody is left to take the answer.
+  if (done) deferToIdle(owner, [done = std::move(done), result] { done(result); });
   return TRUE;
 }
 

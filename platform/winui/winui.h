@@ -796,7 +796,8 @@ constexpr int DWLP_MSGRESULT = 0;  // window byte slots of a dialog: 0 the messa
 using DialogCompletion = std::function<void(LRESULT result)>;
 // Modal, on Linux terms: the owner is disabled, the dialog is shown (WM_INITDIALOG with the init parameter
 // first) and the call returns at once with the dialog's window (null: it could not be made, the completion is
-// not called). EndDialog's result reaches the completion at a later RunIdle, after the owner is enabled again.
+// not called; a dialog that ended in its WM_INITDIALOG is already gone). EndDialog's result reaches the
+// completion at a later RunIdle, after the owner is enabled again.
 HWND DialogBoxIndirectParamA(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND owner, DLGPROC proc, LPARAM init,
                              DialogCompletion done);
 // Modeless: the owner stays enabled; DestroyWindow ends it.
