@@ -14,6 +14,32 @@
 
 namespace winui {
 namespace detail {
+
+// Shared by the built-in windows (internal.h).
+HFONT uiFont() {
+  static HFONT f = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  return f;
+}
+
+void fill(HDC dc, const RECT& r, COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+void frame(HDC dc, const RECT& r, COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FrameRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+std::string windowText(HWND h) {
+  std::string s(static_cast<std::size_t>(std::max(0, GetWindowTextLengthA(h))) + 1, '\0');
+  const int n = GetWindowTextA(h, s.data(), static_cast<int>(s.size()));
+  s.resize(static_cast<std::size_t>(std::max(0, n)));
+  return s;
+}
+
 namespace {
 
 constexpr COLORREF kFace = RGB(212, 208, 200);
@@ -50,23 +76,6 @@ bool takeAnswer(std::string& answer) {
   return true;
 }
 
-HFONT uiFont() {
-  static HFONT f = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-  return f;
-}
-
-void fill(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
-void frame(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FrameRect(dc, &r, b);
-  DeleteObject(b);
-}
-
 void label(HDC dc, const std::string& text, RECT r, UINT format, COLORREF color) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, color);
@@ -97,13 +106,6 @@ void editNotice(HWND h, WORD code) {
 std::map<std::uintptr_t, EditState>& edits() {
   static std::map<std::uintptr_t, EditState> m;
   return m;
-}
-
-std::string windowText(HWND h) {
-  std::string s(static_cast<std::size_t>(std::max(0, GetWindowTextLengthA(h))) + 1, '\0');
-  const int n = GetWindowTextA(h, s.data(), static_cast<int>(s.size()));
-  s.resize(static_cast<std::size_t>(std::max(0, n)));
-  return s;
 }
 
 LRESULT editProc(HWND h, UINT m, WPARAM w, LPARAM l) {

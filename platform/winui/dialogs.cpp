@@ -38,32 +38,9 @@ DialogState* dialogOf(HWND h) {
   return it == dialogs().end() ? nullptr : &it->second;
 }
 
-HFONT dialogFont() {
-  static HFONT f = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-  return f;
-}
-
-void fill(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
-void frame(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FrameRect(dc, &r, b);
-  DeleteObject(b);
-}
-
-std::string textOf(HWND h) {
-  std::string s(static_cast<std::size_t>(std::max(0, GetWindowTextLengthA(h))) + 1, '\0');
-  s.resize(static_cast<std::size_t>(std::max(0, GetWindowTextA(h, s.data(), static_cast<int>(s.size())))));
-  return s;
-}
-
 HFONT fontOf(HWND h) {
   HFONT f = reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0));
-  return f ? f : dialogFont();
+  return f ? f : uiFont();
 }
 
 void command(HWND control, WORD code) {
@@ -156,7 +133,7 @@ void paintButton(HWND h, HDC dc) {
   const bool enabled = IsWindowEnabled(h) != FALSE, focused = GetFocus() == h;
   SelectObject(dc, fontOf(h));
   SetBkMode(dc, TRANSPARENT);
-  const std::string text = textOf(h);
+  const std::string text = windowText(h);
   if (isCheckBox(h)) {
     HBRUSH back = askColours(h, WM_CTLCOLORSTATIC, dc);
     if (back)
@@ -203,14 +180,7 @@ void paintButton(HWND h, HDC dc) {
   RECT t = r;
   if (b.pressed) OffsetRect(&t, 1, 1);
   DrawTextA(dc, text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  if (focused) {
-    HPEN pen = CreatePen(PS_DOT, 1, 0);
-    HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, r.left + 3, r.top + 3, r.right - 3, r.bottom - 3);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(pen);
-  }
+  if (focused) focusRect(dc, RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3}, 0);
 }
 
 LRESULT buttonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -511,14 +481,7 @@ LRESULT listProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         RECT t{2, y, c.right - 2, y + rh};
         DrawTextA(dc, s.items[static_cast<std::size_t>(i)].text.c_str(), -1, &t,
                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        if (selected && GetFocus() == h) {
-          HPEN pen = CreatePen(PS_DOT, 1, kWhite);
-          HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-          Rectangle(dc, row.left, row.top, row.right, row.bottom);
-          SelectObject(dc, oldPen);
-          SelectObject(dc, oldBrush);
-          DeleteObject(pen);
-        }
+        if (selected && GetFocus() == h) focusRect(dc, row, kWhite);
       }
       EndPaint(h, &ps);
       return 0;
@@ -566,6 +529,15 @@ LRESULT scrollBarProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 }  // namespace
 
+void focusRect(HDC dc, const RECT& r, COLORREF c) {
+  HPEN pen = CreatePen(PS_DOT, 1, c);
+  HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(pen);
+}
+
 void registerDialogClasses() {
   WNDCLASSA wc{};
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -611,7 +583,7 @@ HWND makeDialog(HINSTANCE instance, const DLGTEMPLATE* t, HWND owner, DLGPROC pr
     d.owner = owner;
     d.done = std::move(done);
   }
-  SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(dialogFont()), FALSE);
+  SendMessageA(h, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont()), FALSE);
   if (modal && owner) {
     const bool wasEnabled = !EnableWindow(owner, FALSE);
     if (DialogState* d = dialogOf(h)) d->ownerWasEnabled = wasEnabled;

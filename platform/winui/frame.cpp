@@ -88,18 +88,6 @@ void notify(const Window& w, int bar, int code, int pos) {
     PostMessageA(handleOf(w), message, wParam, 0);
 }
 
-void fillRect(HDC dc, RECT r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
-void frameRect(HDC dc, RECT r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FrameRect(dc, &r, b);
-  DeleteObject(b);
-}
-
 void arrowMark(HDC dc, const RECT& box, bool vertical, bool first, bool enabled) {
   const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
   POINT p[3];
@@ -143,7 +131,7 @@ int frameHit(const Window& w, POINT p) {
 }
 
 void drawScrollBar(HDC dc, const RECT& r, const Window::Scroll& sc, bool vertical, bool enabled) {
-  fillRect(dc, r, kTrack);
+  fill(dc, r, kTrack);
   const Geometry g = geometry(sc, r, vertical);
   const auto span = [&](int from, int to) {
     return vertical ? RECT{r.left, r.top + from, r.right, r.top + to} : RECT{r.left + from, r.top, r.left + to, r.bottom};
@@ -151,14 +139,14 @@ void drawScrollBar(HDC dc, const RECT& r, const Window::Scroll& sc, bool vertica
   const bool usable = enabled && g.maxPos > sc.min;
   for (const bool first : {true, false}) {
     const RECT box = first ? span(0, g.arrow) : span(g.length - g.arrow, g.length);
-    fillRect(dc, box, kFace);
-    frameRect(dc, box, kShadow);
+    fill(dc, box, kFace);
+    frame(dc, box, kShadow);
     arrowMark(dc, box, vertical, first, usable);
   }
   if (usable && g.thumbLength > 0) {
     const RECT thumb = span(g.thumbStart, g.thumbStart + g.thumbLength);
-    fillRect(dc, thumb, kFace);
-    frameRect(dc, thumb, kDark);
+    fill(dc, thumb, kFace);
+    frame(dc, thumb, kDark);
   }
 }
 
@@ -184,13 +172,13 @@ void paintFrame(HWND h) {
   const int W = copy.rect.right - copy.rect.left, H = copy.rect.bottom - copy.rect.top;
   const int e = edge(copy), c = captionHeight(copy), ce = clientEdge(copy);
   if (e == 1) {
-    frameRect(dc, RECT{0, 0, W, H}, 0);
+    frame(dc, RECT{0, 0, W, H}, 0);
   } else if (e > 1) {
-    frameRect(dc, RECT{0, 0, W, H}, kDark);
-    for (int i = 1; i < e; ++i) frameRect(dc, RECT{i, i, W - i, H - i}, i == 1 ? kWhite : kFace);
+    frame(dc, RECT{0, 0, W, H}, kDark);
+    for (int i = 1; i < e; ++i) frame(dc, RECT{i, i, W - i, H - i}, i == 1 ? kWhite : kFace);
   }
   if (c) {
-    fillRect(dc, RECT{e, e, W - e, e + c}, kCaption);
+    fill(dc, RECT{e, e, W - e, e + c}, kCaption);
     static HFONT font = CreateFontA(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
@@ -201,8 +189,8 @@ void paintFrame(HWND h) {
   }
   if (ce) {
     const RECT outer{e, e + c, W - e, H - e};
-    frameRect(dc, outer, kShadow);
-    frameRect(dc, RECT{outer.left + 1, outer.top + 1, outer.right - 1, outer.bottom - 1}, kDark);
+    frame(dc, outer, kShadow);
+    frame(dc, RECT{outer.left + 1, outer.top + 1, outer.right - 1, outer.bottom - 1}, kDark);
   }
   RECT bar;
   if (barRect(copy, SB_VERT, bar)) drawScrollBar(dc, bar, copy.scroll[SB_VERT], true, copy.enabled);
@@ -211,7 +199,7 @@ void paintFrame(HWND h) {
     RECT v, hz;
     barRect(copy, SB_VERT, v);
     barRect(copy, SB_HORZ, hz);
-    fillRect(dc, RECT{v.left, hz.top, v.right, hz.bottom}, kFace);
+    fill(dc, RECT{v.left, hz.top, v.right, hz.bottom}, kFace);
   }
   ReleaseDC(h, dc);
 }

@@ -107,6 +107,13 @@ void registerBuiltInClasses();
 void registerDialogClasses();  // dialogs.cpp: the dialog window, BUTTON, LISTBOX, SCROLLBAR
 void pumpPopups();
 bool scriptedAnswer(const char* kind, std::string& answer);
+// Drawing helpers of the built-in windows (controls.cpp): the dialog font (Arial 12 pixels), a filled and a
+// framed rectangle of one colour, a window's text; and a dotted focus rectangle (dialogs.cpp).
+HFONT uiFont();
+void fill(HDC dc, const RECT& r, COLORREF c);
+void frame(HDC dc, const RECT& r, COLORREF c);
+std::string windowText(HWND h);
+void focusRect(HDC dc, const RECT& r, COLORREF c);
 // Runs f at the next RunIdle (dropped when the owner window is gone by then; null owner: always runs).
 void deferToIdle(HWND owner, std::function<void()> f);
 
