@@ -14,6 +14,32 @@
 
 namespace winui {
 namespace detail {
+
+// Shared by the built-in windows (internal.h).
+HFONT uiFont() {
+  static HFONT f = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  return f;
+}
+
+void fill(HDC dc, const RECT& r, COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+void frame(HDC dc, const RECT& r, COLORREF c) {
+  HBRUSH b = CreateSolidBrush(c);
+  FrameRect(dc, &r, b);
+  DeleteObject(b);
+}
+
+std::string windowText(HWND h) {
+  std::string s(static_cast<std::size_t>(std::max(0, GetWindowTextLengthA(h))) + 1, '\0');
+  const int n = GetWindowTextA(h, s.data(), static_cast<int>(s.size()));
+  s.resize(static_cast<std::size_t>(std::max(0, n)));
+  return s;
+}
+
 namespace {
 
 constexpr COLORREF kFace = RGB(212, 208, 200);
@@ -50,23 +76,6 @@ bool takeAnswer(std::string& answer) {
   return true;
 }
 
-HFONT uiFont() {
-  static HFONT f = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-  return f;
-}
-
-void fill(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
-void frame(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FrameRect(dc, &r, b);
-  DeleteObject(b);
-}
-
 void label(HDC dc, const std::string& text, RECT r, UINT format, COLORREF color) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, color);
@@ -97,13 +106,6 @@ void editNotice(HWND h, WORD code) {
 std::map<std::uintptr_t, EditState>& edits() {
   static std::map<std::uintptr_t, EditState> m;
   return m;
-}
-
-std::string windowText(HWND h) {
-  std::string s(static_cast<std::size_t>(std::max(0, GetWindowTextLengthA(h))) + 1, '\0');
-  const int n = GetWindowTextA(h, s.data(), static_cast<int>(s.size()));
-  s.resize(static_cast<std::size_t>(std::max(0, n)));
-  return s;
 }
 
 LRESULT editProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -311,38 +313,56 @@ std::string menuText(const MenuItem& it) {
   return out;
 }
 
-SIZE menuSize(HMENU menu) {
+// Each item's box in the menu window: down one column until an item with MF_MENUBREAK or MF_MENUBARBREAK
+// starts the next column to the right; a column is as wide as its widest text.
+std::vector<RECT> menuLayout(HMENU menu, SIZE* size = nullptr) {
   std::lock_guard lock(tableLock());
+  std::vector<RECT> boxes;
   MenuData* m = menuOf(menu);
   SIZE s{120, 4};
-  if (!m) return s;
-  for (const MenuItem& it : m->items) {
-    s.cy += (it.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
-    s.cx = std::max<LONG>(s.cx, textWidth(menuText(it)) + 48);
+  if (m) {
+    int x = 2, y = 2, tallest = 4;
+    std::size_t columnStart = 0;
+    int columnWidth = 116;
+    const auto closeColumn = [&](std::size_t end) {
+      for (std::size_t k = columnStart; k < end; ++k) {
+        boxes[k].left = x;
+        boxes[k].right = x + columnWidth;
+      }
+    };
+    for (std::size_t i = 0; i < m->items.size(); ++i) {
+      const MenuItem& it = m->items[i];
+      if (i > 0 && (it.flags & (MF_MENUBREAK | MF_MENUBARBREAK))) {
+        closeColumn(i);
+        x += columnWidth + ((it.flags & MF_MENUBARBREAK) ? 3 : 0);
+        y = 2;
+        columnStart = i;
+        columnWidth = 116;
+      }
+      const int h = (it.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+      boxes.push_back(RECT{x, y, x, y + h});
+      y += h;
+      tallest = std::max(tallest, y + 2);
+      columnWidth = std::max(columnWidth, textWidth(menuText(it)) + 44);
+    }
+    closeColumn(m->items.size());
+    s = SIZE{std::max<LONG>(120, x + columnWidth + 2), tallest};
   }
+  if (size) *size = s;
+  return boxes;
+}
+
+SIZE menuSize(HMENU menu) {
+  SIZE s;
+  menuLayout(menu, &s);
   return s;
 }
 
-int itemAt(HMENU menu, int y) {
-  std::lock_guard lock(tableLock());
-  MenuData* m = menuOf(menu);
-  if (!m) return -1;
-  int top = 2;
-  for (std::size_t i = 0; i < m->items.size(); ++i) {
-    const int h = (m->items[i].flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
-    if (y >= top && y < top + h) return static_cast<int>(i);
-    top += h;
-  }
+int itemAt(HMENU menu, POINT p) {
+  const std::vector<RECT> boxes = menuLayout(menu);
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    if (PtInRect(&boxes[i], p)) return static_cast<int>(i);
   return -1;
-}
-
-int itemTop(HMENU menu, int index) {
-  std::lock_guard lock(tableLock());
-  MenuData* m = menuOf(menu);
-  int top = 2;
-  for (int i = 0; m && i < index && i < static_cast<int>(m->items.size()); ++i)
-    top += (m->items[i].flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
-  return top;
 }
 
 void finishMenu(UINT_PTR chosen) {
@@ -374,7 +394,7 @@ bool menuHit(POINT screen, std::size_t& level, int& item) {
     RECT r;
     if (!GetWindowRect(a.levels[i].window, &r) || !PtInRect(&r, screen)) continue;
     level = i;
-    item = itemAt(a.levels[i].menu, screen.y - r.top);
+    item = itemAt(a.levels[i].menu, POINT{screen.x - r.left, screen.y - r.top});
     return true;
   }
   return false;
@@ -416,7 +436,8 @@ LRESULT menuProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         if (usable && it.sub) {
           RECT r;
           GetWindowRect(a.levels[level].window, &r);
-          openLevel(it.sub, POINT{r.right - 2, r.top + itemTop(a.levels[level].menu, item) - 2});
+          const RECT box = menuLayout(a.levels[level].menu)[static_cast<std::size_t>(item)];
+          openLevel(it.sub, POINT{r.left + box.right, r.top + box.top - 2});
         }
       }
       // Chosen on the release, as on Windows, so that the release never lands on the window below.
@@ -442,34 +463,35 @@ LRESULT menuProc(HWND h, UINT m, WPARAM w, LPARAM l) {
           std::lock_guard lock(tableLock());
           if (MenuData* md = menuOf(a.levels[level].menu)) items = md->items;
         }
-        int top = 2;
-        for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::vector<RECT> boxes = menuLayout(a.levels[level].menu);
+        for (std::size_t i = 0; i < items.size() && i < boxes.size(); ++i) {
           const MenuItem& it = items[i];
+          const RECT& box = boxes[i];
+          const int top = box.top;
+          if (i > 0 && (it.flags & MF_MENUBARBREAK))
+            fill(dc, RECT{box.left - 2, 2, box.left - 1, r.bottom - 2}, kGray);
           if (it.flags & MF_SEPARATOR) {
-            fill(dc, RECT{4, top + 3, r.right - 4, top + 4}, kGray);
-            fill(dc, RECT{4, top + 4, r.right - 4, top + 5}, kWhite);
-            top += kSeparatorHeight;
+            fill(dc, RECT{box.left + 2, top + 3, box.right - 2, top + 4}, kGray);
+            fill(dc, RECT{box.left + 2, top + 4, box.right - 2, top + 5}, kWhite);
             continue;
           }
-          const RECT row{2, top, r.right - 2, top + kItemHeight};
           const bool hot = static_cast<int>(i) == a.levels[level].hot;
-          if (hot) fill(dc, row, kHighlight);
+          if (hot) fill(dc, box, kHighlight);
           const COLORREF ink = (it.flags & (MF_GRAYED | MF_DISABLED)) ? kGray : hot ? kWhite : 0;
           if (it.flags & MF_CHECKED) {
             HPEN pen = CreatePen(PS_SOLID, 2, ink);
             HGDIOBJ old = SelectObject(dc, pen);
-            MoveToEx(dc, 6, top + 10, nullptr);
-            LineTo(dc, 9, top + 14);
-            LineTo(dc, 15, top + 6);
+            MoveToEx(dc, box.left + 4, top + 10, nullptr);
+            LineTo(dc, box.left + 7, top + 14);
+            LineTo(dc, box.left + 13, top + 6);
             SelectObject(dc, old);
             DeleteObject(pen);
           }
-          label(dc, menuText(it), RECT{22, top, r.right - 20, top + kItemHeight},
+          label(dc, menuText(it), RECT{box.left + 20, top, box.right - 18, top + kItemHeight},
                 DT_LEFT | DT_VCENTER | DT_SINGLELINE, ink);
           if (it.sub)
-            label(dc, ">", RECT{r.right - 18, top, r.right - 6, top + kItemHeight},
+            label(dc, ">", RECT{box.right - 16, top, box.right - 4, top + kItemHeight},
                   DT_RIGHT | DT_VCENTER | DT_SINGLELINE, ink);
-          top += kItemHeight;
         }
       }
       EndPaint(h, &ps);
@@ -905,6 +927,7 @@ void registerBuiltInClasses() {
   wc.lpfnWndProc = &dialogProc;
   wc.lpszClassName = "winui.FileDialog";
   RegisterClassA(&wc);
+  registerDialogClasses();
 }
 
 void pumpPopups() {
@@ -915,6 +938,10 @@ void pumpPopups() {
   }
   for (auto& d : run)
     if (!d.owner || IsWindow(d.owner)) d.run();
+}
+
+void deferToIdle(HWND owner, std::function<void()> f) {
+  defer(owner, std::move(f));
 }
 
 }  // namespace detail
@@ -1012,10 +1039,57 @@ BOOL EnableMenuItem(HMENU menu, UINT id, UINT enable) {
   return static_cast<BOOL>(old);
 }
 
+BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubMenu, LPCSTR text) {
+  std::lock_guard lock(tableLock());
+  MenuItem* it = findItem(menu, position, flags);
+  if (!it) return FALSE;
+  if ((flags & MF_POPUP) && !menuOf(reinterpret_cast<HMENU>(idOrSubMenu))) return FALSE;
+  it->flags = flags & ~MF_BYPOSITION;
+  it->sub = (flags & MF_POPUP) ? reinterpret_cast<HMENU>(idOrSubMenu) : nullptr;
+  it->id = (flags & MF_POPUP) ? 0 : idOrSubMenu;
+  it->text = text && !(flags & MF_SEPARATOR) ? text : "";
+  return TRUE;
+}
+
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
+  std::lock_guard lock(tableLock());
+  MenuItem* it = findItem(menu, position, flags);
+  if (!it) return FALSE;
+  for (auto& [id, data] : menuTable().menus)
+    for (std::size_t i = 0; i < data.items.size(); ++i)
+      if (&data.items[i] == it) {
+        data.items.erase(data.items.begin() + static_cast<std::ptrdiff_t>(i));  // a sub-menu is kept
+        return TRUE;
+      }
+  return FALSE;
+}
+
+BOOL SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info) {
+  if (!info) return FALSE;
+  std::lock_guard lock(tableLock());
+  MenuItem* it = findItem(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
+  if (!it) return FALSE;
+  if (info->fMask & MIIM_FTYPE) {
+    constexpr UINT kinds = MF_SEPARATOR | MF_MENUBREAK | MF_MENUBARBREAK;
+    it->flags = (it->flags & ~kinds) | (info->fType & kinds);
+  }
+  if (info->fMask & MIIM_STATE)
+    it->flags = (it->flags & ~(MF_GRAYED | MF_DISABLED | MF_CHECKED)) | (info->fState & (MF_GRAYED | MF_DISABLED | MF_CHECKED));
+  if ((info->fMask & MIIM_ID) && !it->sub) it->id = info->wID;
+  if (info->fMask & MIIM_SUBMENU) {
+    if (info->hSubMenu && !menuOf(info->hSubMenu)) return FALSE;
+    it->sub = info->hSubMenu;
+    it->flags = info->hSubMenu ? (it->flags | MF_POPUP) : (it->flags & ~MF_POPUP);
+  }
+  if (info->fMask & MIIM_DATA) it->data = info->dwItemData;
+  if (info->fMask & MIIM_STRING) it->text = info->dwTypeData ? info->dwTypeData : "";
+  return TRUE;
+}
+
 BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info) {
   if (!info) return FALSE;
   UINT flags = MF_BYPOSITION;
-  if ((info->fMask & MIIM_FTYPE) && (info->fType & MFT_SEPARATOR)) flags |= MF_SEPARATOR;
+  if (info->fMask & MIIM_FTYPE) flags |= info->fType & (MF_SEPARATOR | MF_MENUBREAK | MF_MENUBARBREAK);
   if (info->fMask & MIIM_STATE) flags |= info->fState & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
   const bool sub = (info->fMask & MIIM_SUBMENU) && info->hSubMenu;
   if (sub) flags |= MF_POPUP;
@@ -1048,7 +1122,7 @@ BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* inf
   std::lock_guard lock(tableLock());
   MenuItem* it = findItem(menu, item, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
   if (!it) return FALSE;
-  if (info->fMask & MIIM_FTYPE) info->fType = (it->flags & MF_SEPARATOR) ? MFT_SEPARATOR : MFT_STRING;
+  if (info->fMask & MIIM_FTYPE) info->fType = it->flags & (MF_SEPARATOR | MF_MENUBREAK | MF_MENUBARBREAK);
   if (info->fMask & MIIM_STATE) info->fState = it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
   if (info->fMask & MIIM_ID) info->wID = static_cast<UINT>(it->id);
   if (info->fMask & MIIM_SUBMENU) info->hSubMenu = it->sub;

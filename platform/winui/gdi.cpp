@@ -41,10 +41,15 @@ struct DcState {
   POINT pos;
   bool hasClip;
   RECT clip;
+  std::vector<RECT> holes;  // ExcludeClipRect and the gaps of a complex clip region, logical coordinates
+  int mapMode;
+  POINT windowOrg, viewportOrg;
+  SIZE windowExt, viewportExt;
 };
 
 struct Dc {
   std::uintptr_t window = 0;  // window DC; 0: memory DC
+  bool whole = false;         // GetWindowDC: the frame included, origin at the window's corner
   bool paint = false;
   RECT paintArea{};  // client coordinates
   DcState s{};
@@ -163,7 +168,48 @@ DcState freshState() {
   s.bkMode = OPAQUE;
   s.align = TA_LEFT | TA_TOP;
   s.rop2 = R2_COPYPEN;
+  s.mapMode = MM_TEXT;
+  s.windowExt = s.viewportExt = SIZE{1, 1};
   return s;
+}
+
+// Logical to device units of a DC's mapping mode. MM_ISOTROPIC keeps one scale on both axes: the viewport
+// extent along the axis that would scale more is shrunk, as Windows does.
+SIZE viewportExtent(const DcState& s) {
+  SIZE v = s.viewportExt;
+  if (s.mapMode == MM_ISOTROPIC && s.windowExt.cx && s.windowExt.cy) {
+    const long long ax = std::llabs(static_cast<long long>(v.cx)) * std::llabs(static_cast<long long>(s.windowExt.cy));
+    const long long ay = std::llabs(static_cast<long long>(v.cy)) * std::llabs(static_cast<long long>(s.windowExt.cx));
+    if (ax > ay)
+      v.cx = static_cast<LONG>((v.cx < 0 ? -1 : 1) *
+                               (std::llabs(static_cast<long long>(s.windowExt.cx)) * std::llabs(static_cast<long long>(v.cy)) /
+                                std::llabs(static_cast<long long>(s.windowExt.cy))));
+    else if (ay > ax)
+      v.cy = static_cast<LONG>((v.cy < 0 ? -1 : 1) *
+                               (std::llabs(static_cast<long long>(s.windowExt.cy)) * std::llabs(static_cast<long long>(v.cx)) /
+                                std::llabs(static_cast<long long>(s.windowExt.cx))));
+  }
+  return v;
+}
+
+bool scaled(const DcState& s) {
+  return s.mapMode == MM_ISOTROPIC || s.mapMode == MM_ANISOTROPIC;
+}
+
+POINT toDevice(const DcState& s, POINT p) {
+  if (!scaled(s) || !s.windowExt.cx || !s.windowExt.cy)
+    return POINT{p.x - s.windowOrg.x + s.viewportOrg.x, p.y - s.windowOrg.y + s.viewportOrg.y};
+  const SIZE v = viewportExtent(s);
+  return POINT{MulDiv(p.x - s.windowOrg.x, v.cx, s.windowExt.cx) + s.viewportOrg.x,
+               MulDiv(p.y - s.windowOrg.y, v.cy, s.windowExt.cy) + s.viewportOrg.y};
+}
+
+POINT toLogical(const DcState& s, POINT p) {
+  const SIZE v = viewportExtent(s);
+  if (!scaled(s) || !v.cx || !v.cy)
+    return POINT{p.x - s.viewportOrg.x + s.windowOrg.x, p.y - s.viewportOrg.y + s.windowOrg.y};
+  return POINT{MulDiv(p.x - s.viewportOrg.x, s.windowExt.cx, v.cx) + s.windowOrg.x,
+               MulDiv(p.y - s.viewportOrg.y, s.windowExt.cy, v.cy) + s.windowOrg.y};
 }
 
 HDC newDc(std::unique_ptr<Dc> dc) {
@@ -184,6 +230,12 @@ bool resolve(Dc* dc, Target& t) {
     POINT offset;
     RECT visible;
     if (!placement(w, offset, visible)) return false;
+    if (dc->whole) {
+      const RECT in = frameInsets(*w);
+      offset.x -= in.left;
+      offset.y -= in.top;
+      visible = RECT{offset.x, offset.y, offset.x + w->rect.right - w->rect.left, offset.y + w->rect.bottom - w->rect.top};
+    }
     t.bits = top->pixels->data.data();
     t.width = top->pixels->width;
     t.height = top->pixels->height;
@@ -212,10 +264,25 @@ bool resolve(Dc* dc, Target& t) {
     OffsetRect(&c, t.origin.x, t.origin.y);
     IntersectRect(&t.clip, &t.clip, &c);
   }
+  for (RECT hole : dc->s.holes) {
+    OffsetRect(&hole, t.origin.x, t.origin.y);
+    if (!IntersectRect(&hole, &hole, &t.clip)) continue;
+    if (!t.kept) t.kept = std::make_shared<std::vector<Target::Kept>>();
+    Target::Kept k{hole, {}};
+    for (int y = hole.top; y < hole.bottom; ++y)
+      k.pixels.insert(k.pixels.end(), t.row(y) + hole.left, t.row(y) + hole.right);
+    t.kept->push_back(std::move(k));
+  }
   return true;
 }
 
 void touched(const Target& t, RECT area) {
+  if (t.kept)
+    for (const Target::Kept& k : *t.kept) {
+      const int w = k.area.right - k.area.left;
+      for (int y = k.area.top; y < k.area.bottom; ++y)
+        std::copy_n(k.pixels.begin() + static_cast<std::ptrdiff_t>(y - k.area.top) * w, w, t.row(y) + k.area.left);
+    }
   if (!t.top) return;
   IntersectRect(&area, &area, &t.clip);
   if (!IsRectEmpty(&area)) markDirty(t.top, area);
@@ -443,6 +510,13 @@ HDC GetDC(HWND hwnd) {
   dc->s = freshState();
   if (w->font) dc->s.font = w->font;
   return newDc(std::move(dc));
+}
+
+HDC GetWindowDC(HWND hwnd) {
+  std::lock_guard lock(tableLock());
+  HDC h = hwnd ? GetDC(hwnd) : nullptr;
+  if (Dc* dc = dcOf(h)) dc->whole = true;
+  return h;
 }
 
 int ReleaseDC(HWND, HDC hdc) {
@@ -732,22 +806,95 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   return reinterpret_cast<HRGN>(addObject(std::move(o)));
 }
 
-int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
-  std::lock_guard lock(tableLock());
-  GdiObject *d = object(dest), *x = object(a), *y = object(b);
-  if (!d || !x || d->kind != GdiObject::Region || x->kind != GdiObject::Region) return ERROR_REGION;
-  std::vector<RECT> pieces = x->pieces;
-  if (mode == RGN_OR) {
-    if (!y || y->kind != GdiObject::Region) return ERROR_REGION;
-    pieces.insert(pieces.end(), y->pieces.begin(), y->pieces.end());
-  } else if (mode != RGN_COPY) {
-    return ERROR_REGION;  // only unions are offered
+namespace {
+
+// The set operations on regions: the plane is cut into cells at every edge of both regions, each cell is in
+// or out by the mode, and the cells are joined again into rows of rectangles (rows with the same pieces
+// merged downwards), so that a region that is one rectangle comes out as one piece.
+std::vector<RECT> combinePieces(const std::vector<RECT>& a, const std::vector<RECT>& b, int mode) {
+  std::vector<LONG> xs, ys;
+  for (const auto* set : {&a, &b})
+    for (const RECT& r : *set) {
+      xs.insert(xs.end(), {r.left, r.right});
+      ys.insert(ys.end(), {r.top, r.bottom});
+    }
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  const auto inside = [](const std::vector<RECT>& set, LONG x, LONG y) {
+    for (const RECT& r : set)
+      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    return false;
+  };
+  std::vector<RECT> out;
+  std::size_t previousRow = 0, previousCount = 0;
+  for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+    std::vector<RECT> row;
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+      const bool inA = inside(a, xs[i], ys[j]), inB = inside(b, xs[i], ys[j]);
+      const bool in = mode == RGN_AND ? inA && inB : mode == RGN_OR ? inA || inB : mode == RGN_XOR ? inA != inB : inA && !inB;
+      if (!in) continue;
+      if (!row.empty() && row.back().right == xs[i])
+        row.back().right = xs[i + 1];
+      else
+        row.push_back(RECT{xs[i], ys[j], xs[i + 1], ys[j + 1]});
+    }
+    bool same = row.size() == previousCount && previousCount > 0 && out[previousRow].bottom == ys[j];
+    for (std::size_t k = 0; same && k < row.size(); ++k)
+      same = out[previousRow + k].left == row[k].left && out[previousRow + k].right == row[k].right;
+    if (same) {
+      for (std::size_t k = 0; k < row.size(); ++k) out[previousRow + k].bottom = ys[j + 1];
+      continue;
+    }
+    previousRow = out.size();
+    previousCount = row.size();
+    out.insert(out.end(), row.begin(), row.end());
   }
+  return out;
+}
+
+int regionKind(const std::vector<RECT>& pieces) {
+  return pieces.empty() ? NULLREGION : pieces.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+void setPieces(GdiObject* d, std::vector<RECT> pieces) {
   d->pieces = std::move(pieces);
   RECT box{};
   for (const RECT& r : d->pieces) UnionRect(&box, &box, &r);
   d->region = box;
-  return d->pieces.empty() ? NULLREGION : d->pieces.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+}  // namespace
+
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
+  std::lock_guard lock(tableLock());
+  GdiObject *d = object(dest), *x = object(a), *y = object(b);
+  if (!d || !x || d->kind != GdiObject::Region || x->kind != GdiObject::Region) return ERROR_REGION;
+  if (mode == RGN_COPY) {
+    setPieces(d, x->pieces);
+    return regionKind(d->pieces);
+  }
+  if (mode < RGN_AND || mode > RGN_DIFF || !y || y->kind != GdiObject::Region) return ERROR_REGION;
+  setPieces(d, combinePieces(x->pieces, y->pieces, mode));
+  return regionKind(d->pieces);
+}
+
+int GetRgnBox(HRGN region, RECT* box) {
+  std::lock_guard lock(tableLock());
+  GdiObject* r = object(region);
+  if (!r || r->kind != GdiObject::Region || !box) return ERROR_REGION;
+  *box = r->region;
+  return regionKind(r->pieces);
+}
+
+int OffsetRgn(HRGN region, int dx, int dy) {
+  std::lock_guard lock(tableLock());
+  GdiObject* r = object(region);
+  if (!r || r->kind != GdiObject::Region) return ERROR_REGION;
+  for (RECT& p : r->pieces) OffsetRect(&p, dx, dy);
+  if (!r->pieces.empty()) OffsetRect(&r->region, dx, dy);
+  return regionKind(r->pieces);
 }
 
 bool detail::regionPieces(HRGN region, std::vector<RECT>& pieces) {
@@ -770,6 +917,7 @@ int SelectClipRgn(HDC hdc, HRGN region) {
   std::lock_guard lock(tableLock());
   Dc* dc = dcOf(hdc);
   if (!dc) return ERROR_REGION;
+  dc->s.holes.clear();
   if (!region) {
     dc->s.hasClip = false;
     return SIMPLEREGION;
@@ -778,8 +926,114 @@ int SelectClipRgn(HDC hdc, HRGN region) {
   if (!r || r->kind != GdiObject::Region) return ERROR_REGION;
   dc->s.hasClip = true;
   dc->s.clip = r->region;
-  return IsRectEmpty(&r->region) ? NULLREGION : SIMPLEREGION;
+  // A region that is not its bounding box clips through holes: the parts of the box outside it.
+  if (r->pieces.size() > 1) dc->s.holes = combinePieces({r->region}, r->pieces, RGN_DIFF);
+  return regionKind(r->pieces);
 }
+
+int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+  std::lock_guard lock(tableLock());
+  Dc* dc = dcOf(hdc);
+  if (!dc) return ERROR_REGION;
+  const RECT r{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+  if (!IsRectEmpty(&r)) dc->s.holes.push_back(r);
+  return COMPLEXREGION;
+}
+
+int OffsetClipRgn(HDC hdc, int dx, int dy) {
+  std::lock_guard lock(tableLock());
+  Dc* dc = dcOf(hdc);
+  if (!dc) return ERROR_REGION;
+  if (dc->s.hasClip) OffsetRect(&dc->s.clip, dx, dy);
+  for (RECT& h : dc->s.holes) OffsetRect(&h, dx, dy);
+  return dc->s.holes.empty() ? SIMPLEREGION : COMPLEXREGION;
+}
+
+namespace {
+template <typename Field, typename T>
+BOOL setMapping(HDC hdc, T value, Field DcState::*field, T* previous) {
+  std::lock_guard lock(tableLock());
+  Dc* dc = dcOf(hdc);
+  if (!dc) return FALSE;
+  if (previous) *previous = dc->s.*field;
+  dc->s.*field = value;
+  return TRUE;
+}
+}  // namespace
+
+int SetMapMode(HDC hdc, int mode) {
+  std::lock_guard lock(tableLock());
+  Dc* dc = dcOf(hdc);
+  if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+  const int old = dc->s.mapMode;
+  dc->s.mapMode = mode;
+  if (mode == MM_TEXT) dc->s.windowExt = dc->s.viewportExt = SIZE{1, 1};
+  return old;
+}
+
+int GetMapMode(HDC hdc) {
+  std::lock_guard lock(tableLock());
+  Dc* dc = dcOf(hdc);
+  return dc ? dc->s.mapMode : 0;
+}
+
+BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous) {
+  std::lock_guard lock(tableLock());
+  Dc* dc = dcOf(hdc);
+  if (!dc || x == 0 || y == 0) return FALSE;
+  if (previous) *previous = dc->s.windowExt;
+  if (scaled(dc->s)) dc->s.windowExt = SIZE{x, y};  // MM_TEXT keeps its extents, as on Windows
+  return TRUE;
+}
+
+BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous) {
+  std::lock_guard lock(tableLock());
+  Dc* dc = dcOf(hdc);
+  if (!dc || x == 0 || y == 0) return FALSE;
+  if (previous) *previous = viewportExtent(dc->s);
+  if (scaled(dc->s)) dc->s.viewportExt = SIZE{x, y};
+  return TRUE;
+}
+
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous) {
+  return setMapping(hdc, POINT{x, y}, &DcState::windowOrg, previous);
+}
+
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
+  return setMapping(hdc, POINT{x, y}, &DcState::viewportOrg, previous);
+}
+
+BOOL LPtoDP(HDC hdc, POINT* points, int count) {
+  std::lock_guard lock(tableLock());
+  Dc* dc = dcOf(hdc);
+  if (!dc || !points) return FALSE;
+  for (int i = 0; i < count; ++i) points[i] = toDevice(dc->s, points[i]);
+  return TRUE;
+}
+
+BOOL DPtoLP(HDC hdc, POINT* points, int count) {
+  std::lock_guard lock(tableLock());
+  Dc* dc = dcOf(hdc);
+  if (!dc || !points) return FALSE;
+  for (int i = 0; i < count; ++i) points[i] = toLogical(dc->s, points[i]);
+  return TRUE;
+}
+
+namespace {
+// Entry points take logical coordinates and draw in device ones.
+void mapPoint(HDC hdc, int& x, int& y) {
+  std::lock_guard lock(tableLock());
+  Dc* dc = dcOf(hdc);
+  if (!dc) return;
+  const POINT p = toDevice(dc->s, POINT{x, y});
+  x = p.x;
+  y = p.y;
+}
+void mapRect(HDC hdc, int& left, int& top, int& right, int& bottom) {
+  mapPoint(hdc, left, top);
+  mapPoint(hdc, right, bottom);
+}
+}  // namespace
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   std::lock_guard lock(tableLock());
@@ -871,6 +1125,7 @@ int SetStretchBltMode(HDC hdc, int) {
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  mapPoint(hdc, x, y);
   std::lock_guard lock(tableLock());
   Target t;
   if (!resolve(dcOf(hdc), t)) return CLR_INVALID;
@@ -883,6 +1138,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
+  mapPoint(hdc, x, y);
   std::lock_guard lock(tableLock());
   Target t;
   if (!resolve(dcOf(hdc), t)) return CLR_INVALID;
@@ -906,7 +1162,8 @@ BOOL LineTo(HDC hdc, int x, int y) {
   Dc* dc = dcOf(hdc);
   Target t;
   if (!resolve(dc, t)) return FALSE;
-  drawLine(dc, t, dc->s.pos.x, dc->s.pos.y, x, y);
+  const POINT from = toDevice(dc->s, dc->s.pos), to = toDevice(dc->s, POINT{x, y});
+  drawLine(dc, t, from.x, from.y, to.x, to.y);
   dc->s.pos = POINT{x, y};
   return TRUE;
 }
@@ -921,6 +1178,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  mapRect(hdc, left, top, right, bottom);
   std::lock_guard lock(tableLock());
   Dc* dc = dcOf(hdc);
   Target t;
@@ -989,6 +1247,7 @@ bool inEllipse(double x, double y, double cx, double cy, double rx, double ry) {
 }  // namespace
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  mapRect(hdc, left, top, right, bottom);
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
   const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
@@ -999,6 +1258,14 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+  {
+    int zx = 0, zy = 0;
+    mapPoint(hdc, zx, zy);
+    mapPoint(hdc, cornerWidth, cornerHeight);
+    cornerWidth = std::abs(cornerWidth - zx);
+    cornerHeight = std::abs(cornerHeight - zy);
+  }
+  mapRect(hdc, left, top, right, bottom);
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
   const double rx = std::min(cornerWidth, right - left) / 2.0, ry = std::min(cornerHeight, bottom - top) / 2.0;
@@ -1015,8 +1282,11 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int cornerWidt
   });
 }
 
-BOOL Polygon(HDC hdc, const POINT* points, int count) {
-  if (!points || count < 2) return FALSE;
+BOOL Polygon(HDC hdc, const POINT* logical, int count) {
+  if (!logical || count < 2) return FALSE;
+  std::vector<POINT> device(logical, logical + count);
+  for (POINT& p : device) mapPoint(hdc, p.x, p.y);
+  const POINT* points = device.data();
   RECT box{points[0].x, points[0].y, points[0].x, points[0].y};
   for (int i = 1; i < count; ++i) {
     box.left = std::min(box.left, points[i].x);
@@ -1068,6 +1338,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   const BrushFill fill = brushFill(brush);
   if (fill.hollow) return 1;
   RECT r = *rect;
+  mapRect(hdc, r.left, r.top, r.right, r.bottom);
   OffsetRect(&r, t.origin.x, t.origin.y);
   fillDeviceWith(t, r, fill, R2_COPYPEN);
   return 1;
@@ -1088,18 +1359,34 @@ BOOL InvertRect(HDC hdc, const RECT* rect) {
   return PatBlt(hdc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
 }
 
+namespace {
+void mapSpan(HDC hdc, int& x, int& y, int& width, int& height) {
+  int right = x + width, bottom = y + height;
+  mapRect(hdc, x, y, right, bottom);
+  width = right - x;
+  height = bottom - y;
+}
+}  // namespace
+
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   if (usesSource(rop)) return FALSE;
+  mapSpan(hdc, x, y, width, height);
   return blit(hdc, x, y, width, height, nullptr, 0, 0, width, height, rop) ? TRUE : FALSE;
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+  int sw = width, sh = height;
+  mapSpan(dest, x, y, width, height);
+  if (source) mapSpan(source, sx, sy, sw, sh);
+  if (sw != width || sh != height) return blit(dest, x, y, width, height, source, sx, sy, sw, sh, rop) ? TRUE : FALSE;
   return blit(dest, x, y, width, height, source, sx, sy, width, height, rop) ? TRUE : FALSE;
 }
 
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
                 DWORD rop) {
   if (sw == 0 || sh == 0) return FALSE;
+  mapSpan(dest, x, y, width, height);
+  if (source) mapSpan(source, sx, sy, sw, sh);
   return blit(dest, x, y, width, height, source, sx, sy, sw, sh, rop) ? TRUE : FALSE;
 }
 
@@ -1137,6 +1424,7 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
   if (!resolve(dc, t)) return FALSE;
   const std::string s(text, static_cast<std::size_t>(length));
   const TextRun run = measureText(dc->s.font, s.data(), length);
+  mapPoint(hdc, x, y);
   const UINT h = dc->s.align & TA_CENTER;
   if (h == TA_CENTER)
     x -= run.width / 2;
@@ -1187,21 +1475,23 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format) {
     rect->bottom = rect->top + total;
     return total;
   }
-  int y = rect->top;
+  RECT box = *rect;
+  mapRect(hdc, box.left, box.top, box.right, box.bottom);
+  int y = box.top;
   if (format & DT_SINGLELINE) {
-    if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - total) / 2;
-    if (format & DT_BOTTOM) y = rect->bottom - total;
+    if (format & DT_VCENTER) y = box.top + (box.bottom - box.top - total) / 2;
+    if (format & DT_BOTTOM) y = box.bottom - total;
   }
   Target clipped = t;
   if (!(format & DT_NOCLIP)) {
-    RECT r = *rect;
+    RECT r = box;
     OffsetRect(&r, t.origin.x, t.origin.y);
     IntersectRect(&clipped.clip, &clipped.clip, &r);
   }
   for (std::size_t i = 0; i < lines.size(); ++i, y += lineHeight) {
-    int x = rect->left;
-    if (format & DT_CENTER) x = rect->left + (rect->right - rect->left - runs[i].width) / 2;
-    if (format & DT_RIGHT) x = rect->right - runs[i].width;
+    int x = box.left;
+    if (format & DT_CENTER) x = box.left + (box.right - box.left - runs[i].width) / 2;
+    if (format & DT_RIGHT) x = box.right - runs[i].width;
     const int top = y + (lineHeight - runs[i].ascent - runs[i].descent) / 2;
     textAt(dc, clipped, x + t.origin.x, top + runs[i].ascent + t.origin.y, lines[i], runs[i]);
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,7 +57,23 @@ struct Window {
   HFONT font = nullptr;
   std::vector<std::uintptr_t> children;  // in creation order, later ones on top
   bool destroying = false;
+  // The window's own scroll bars (WS_HSCROLL: 0, WS_VSCROLL: 1) and a SCROLLBAR control's bar (2).
+  struct Scroll {
+    int min = 0, max = 100, page = 0, pos = 0;
+  } scroll[3];
 };
+
+// What winui draws around a window's client area (caption, frame, border, scroll bars), in pixels per side.
+RECT frameInsets(const Window& w);
+// The part of the frame a point (window coordinates) is on: HTCLIENT, HTCAPTION, HTVSCROLL, HTHSCROLL, HTBORDER.
+int frameHit(const Window& w, POINT p);
+// Frames and scroll bars (frame.cpp). paintFrame runs before each WM_PAINT of a window with a frame.
+void paintFrame(HWND w);
+void drawScrollBar(HDC dc, const RECT& bar, const Window::Scroll& scroll, bool vertical, bool enabled);
+// A press (true: on the thumb, which is then dragged) or a drag move on a scroll bar, p in window
+// coordinates; the release ends it. The reports are posted as WM_VSCROLL or WM_HSCROLL.
+bool scrollMouse(HWND w, int bar, UINT message, POINT p);
+void scrollRelease(HWND w, int bar);
 
 // The one lock of the layer's tables. Window procedures are never called with it held.
 std::recursive_mutex& tableLock();
@@ -76,13 +93,29 @@ struct Target {
   POINT origin{};             // device position of logical (0, 0)
   RECT clip{};                // device coordinates
   Window* top = nullptr;      // window DCs: the top-level window to present
+  // Pixels under the clip's holes as they were before the call; put back whenever something is drawn.
+  struct Kept {
+    RECT area;
+    std::vector<std::uint32_t> pixels;
+  };
+  std::shared_ptr<std::vector<Kept>> kept;
   std::uint32_t* row(int y) const { return bits + (stride >= 0 ? y * stride : (height - 1 - y) * -stride); }
 };
 
 // Built-in window classes and services of the pop-ups (controls.cpp).
 void registerBuiltInClasses();
+void registerDialogClasses();  // dialogs.cpp: the dialog window, BUTTON, LISTBOX, SCROLLBAR
 void pumpPopups();
 bool scriptedAnswer(const char* kind, std::string& answer);
+// Drawing helpers of the built-in windows (controls.cpp): the dialog font (Arial 12 pixels), a filled and a
+// framed rectangle of one colour, a window's text; and a dotted focus rectangle (dialogs.cpp).
+HFONT uiFont();
+void fill(HDC dc, const RECT& r, COLORREF c);
+void frame(HDC dc, const RECT& r, COLORREF c);
+std::string windowText(HWND h);
+void focusRect(HDC dc, const RECT& r, COLORREF c);
+// Runs f at the next RunIdle (dropped when the owner window is gone by then; null owner: always runs).
+void deferToIdle(HWND owner, std::function<void()> f);
 
 // Text (text.cpp)
 struct FontFace;

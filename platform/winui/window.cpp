@@ -69,6 +69,12 @@ struct State {
   bool buttons[4] = {};
   bool shift = false, control = false;
   LastClick lastClick;
+  std::uintptr_t moving = 0;  // a window dragged by its caption
+  POINT grab{};
+  struct {
+    std::uintptr_t window = 0;
+    int bar = 0;
+  } scrollDrag;  // a scroll bar's thumb being dragged
 };
 
 State& state() {
@@ -136,7 +142,8 @@ bool isDescendant(std::uintptr_t ancestor, std::uintptr_t w) {
 }
 
 void invalidateTree(Window* w, const RECT& area, bool erase) {
-  RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  const RECT in = frameInsets(*w);
+  RECT client{0, 0, w->rect.right - w->rect.left - in.left - in.right, w->rect.bottom - w->rect.top - in.top - in.bottom};
   RECT r;
   if (!IntersectRect(&r, &area, &client)) return;
   if (w->hasUpdate) {
@@ -150,7 +157,8 @@ void invalidateTree(Window* w, const RECT& area, bool erase) {
     auto it = state().windows.find(c);
     if (it == state().windows.end()) continue;
     RECT inChild = r;
-    OffsetRect(&inChild, -it->second->rect.left, -it->second->rect.top);
+    const RECT childIn = frameInsets(*it->second);
+    OffsetRect(&inChild, -it->second->rect.left - childIn.left, -it->second->rect.top - childIn.top);
     invalidateTree(it->second.get(), inChild, erase);
   }
 }
@@ -161,7 +169,11 @@ void invalidateInParent(Window* w) {
   if (it != state().windows.end() && !it->second->foreign) invalidateTree(it->second.get(), w->rect, true);
 }
 
+// p in w's window coordinates; the frame belongs to the window itself.
 Window* hitTest(Window* w, POINT p) {
+  const RECT in = frameInsets(*w);
+  p.x -= in.left;
+  p.y -= in.top;
   for (auto c = w->children.rbegin(); c != w->children.rend(); ++c) {
     auto it = state().windows.find(*c);
     if (it == state().windows.end()) continue;
@@ -200,6 +212,8 @@ void postTo(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
   q->posted.push_back(m);
 }
 
+void nonClientMouse(const NativeEvent& e, Window* target, POINT screen);
+
 void handleMouse(const NativeEvent& e, Window* top) {
   auto& s = state();
   s.shift = e.shift;  // the modifiers as they were with this event
@@ -212,9 +226,21 @@ void handleMouse(const NativeEvent& e, Window* top) {
     if (it != s.windows.end()) target = it->second.get();
   }
   if (!target) target = hitTest(top, POINT{e.x, e.y});
-  if (!target || !target->enabled) return;
+  if (!target) return;
   const POINT o = screenOrigin(target);
   const int x = screen.x - o.x, y = screen.y - o.y;
+  if (s.moving || s.scrollDrag.window) {
+    nonClientMouse(e, target, screen);
+    return;
+  }
+  if (!target->enabled) return;
+  {
+    const RECT in = frameInsets(*target);
+    if (!s.capture && frameHit(*target, POINT{x + in.left, y + in.top}) != HTCLIENT) {
+      nonClientMouse(e, target, screen);
+      return;
+    }
+  }
   if (e.kind == NativeEvent::Motion) {
     postTo(target, WM_MOUSEMOVE, keyFlags(), MAKELPARAM(x, y));
     return;
@@ -257,6 +283,55 @@ void handleMouse(const NativeEvent& e, Window* top) {
     last = LastClick{target->id, message, now, screen};
   }
   postTo(target, message, keyFlags(), MAKELPARAM(x, y));
+}
+
+// Dragging a caption moves the window (there may be no window manager); the window's own scroll bars
+// report as WM_VSCROLL and WM_HSCROLL to it.
+void nonClientMouse(const NativeEvent& e, Window* target, POINT screen) {
+  auto& s = state();
+  if (e.kind == NativeEvent::ButtonUp && e.button == 1) {
+    s.buttons[1] = false;
+    if (s.scrollDrag.window) {
+      auto it = s.windows.find(s.scrollDrag.window);
+      if (it != s.windows.end()) scrollRelease(handleOf(*it->second), s.scrollDrag.bar);
+    }
+    s.moving = 0;
+    s.scrollDrag = {};
+    return;
+  }
+  if (s.moving) {
+    auto it = s.windows.find(s.moving);
+    if (it == s.windows.end() || e.kind != NativeEvent::Motion) return;
+    Window* w = it->second.get();
+    const RECT r = w->rect;
+    const int nx = screen.x - s.grab.x, ny = screen.y - s.grab.y;
+    w->rect = RECT{nx, ny, nx + r.right - r.left, ny + r.bottom - r.top};
+    if (w->surface && s.backend) s.backend->moveSurface(w->surface, w->rect);
+    return;
+  }
+  if (s.scrollDrag.window) {
+    auto it = s.windows.find(s.scrollDrag.window);
+    if (it != s.windows.end() && e.kind == NativeEvent::Motion) {
+      Window* w = it->second.get();
+      const POINT o = screenOrigin(w);
+      const RECT in = frameInsets(*w);
+      scrollMouse(handleOf(*w), s.scrollDrag.bar, WM_MOUSEMOVE, POINT{screen.x - o.x + in.left, screen.y - o.y + in.top});
+    }
+    return;
+  }
+  if (e.kind != NativeEvent::ButtonDown || e.button != 1 || !target->enabled) return;
+  s.buttons[1] = true;
+  const POINT o = screenOrigin(target);
+  const RECT in = frameInsets(*target);
+  const POINT p{screen.x - o.x + in.left, screen.y - o.y + in.top};
+  const int part = frameHit(*target, p);
+  if (part == HTCAPTION && !target->child) {
+    s.moving = target->id;
+    s.grab = POINT{screen.x - target->rect.left, screen.y - target->rect.top};
+  } else if (part == HTVSCROLL || part == HTHSCROLL) {
+    const int bar = part == HTVSCROLL ? SB_VERT : SB_HORZ;
+    if (scrollMouse(handleOf(*target), bar, WM_LBUTTONDOWN, p)) s.scrollDrag = {target->id, bar};
+  }
 }
 
 void handleKey(const NativeEvent& e, Window* top) {
@@ -306,18 +381,22 @@ Window* topLevelOf(Window* w) {
 }
 
 bool placement(Window* w, POINT& offset, RECT& visible) {
-  offset = POINT{0, 0};
-  visible = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  const RECT in = frameInsets(*w);
+  offset = POINT{in.left, in.top};
+  visible = RECT{in.left, in.top, w->rect.right - w->rect.left - in.right, w->rect.bottom - w->rect.top - in.bottom};
   Window* cur = w;
   while (cur->child) {
     auto it = state().windows.find(cur->parent);
     if (it == state().windows.end()) return false;
     Window* parent = it->second.get();
     if (parent->foreign) break;
-    offset.x += cur->rect.left;
-    offset.y += cur->rect.top;
-    OffsetRect(&visible, cur->rect.left, cur->rect.top);
-    RECT parentClient{0, 0, parent->rect.right - parent->rect.left, parent->rect.bottom - parent->rect.top};
+    const RECT pin = frameInsets(*parent);
+    const int dx = cur->rect.left + pin.left, dy = cur->rect.top + pin.top;
+    offset.x += dx;
+    offset.y += dy;
+    OffsetRect(&visible, dx, dy);
+    RECT parentClient{pin.left, pin.top, parent->rect.right - parent->rect.left - pin.right,
+                      parent->rect.bottom - parent->rect.top - pin.bottom};
     IntersectRect(&visible, &visible, &parentClient);
     cur = parent;
   }
@@ -601,11 +680,18 @@ void showLocked(Window* w, bool show) {
 }  // namespace detail
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
-  std::lock_guard lock(tableLock());
-  Window* w = findWindow(hwnd);
-  if (!w) return FALSE;
-  const bool wasDisabled = !w->enabled;
-  w->enabled = enable != FALSE;
+  bool wasDisabled = false, cancel = false;
+  {
+    std::lock_guard lock(tableLock());
+    Window* w = findWindow(hwnd);
+    if (!w) return FALSE;
+    wasDisabled = !w->enabled;
+    w->enabled = enable != FALSE;
+    // A window that is disabled while it or a child tracks the mouse is told to stop (cancel mode).
+    cancel = !enable && state().capture && isDescendant(w->id, state().capture);
+  }
+  if (cancel) SendMessageA(reinterpret_cast<HWND>(state().capture), WM_CANCELMODE, 0, 0);
+  if (wasDisabled == (enable != FALSE)) SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return wasDisabled;
 }
 
@@ -704,7 +790,9 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   std::lock_guard lock(tableLock());
   Window* w = findWindow(hwnd);
   if (!w || !rect) return FALSE;
-  *rect = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  const RECT in = frameInsets(*w);
+  *rect = RECT{0, 0, std::max<LONG>(w->rect.right - w->rect.left - in.left - in.right, 0),
+               std::max<LONG>(w->rect.bottom - w->rect.top - in.top - in.bottom, 0)};
   return TRUE;
 }
 
@@ -712,7 +800,10 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   std::lock_guard lock(tableLock());
   Window* w = findWindow(hwnd);
   if (!w || !rect || w->foreign || !state().backend) return FALSE;
-  const POINT o = screenOrigin(w);
+  const RECT in = frameInsets(*w);
+  POINT o = screenOrigin(w);
+  o.x -= in.left;
+  o.y -= in.top;
   *rect = RECT{o.x, o.y, o.x + w->rect.right - w->rect.left, o.y + w->rect.bottom - w->rect.top};
   return TRUE;
 }
@@ -874,6 +965,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_CANCELMODE:
+      // Whatever the window was tracking ends: its capture goes (the owner of a modal popup is told so).
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
     default:
       return 0;
   }
@@ -961,6 +1056,9 @@ LRESULT DispatchMessageA(const MSG* msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
+  // Keys inside a dialog go through its dialog manager first (there is no modal loop to call it).
+  if ((msg->message == WM_KEYDOWN || msg->message == WM_CHAR) && IsDialogMessageA(nullptr, const_cast<MSG*>(msg)))
+    return 0;
   return callProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -1236,6 +1334,7 @@ void RunIdle() {
         ValidateRect(h, nullptr);
         continue;
       }
+      paintFrame(h);
       callProc(h, WM_PAINT, 0, 0);
       std::lock_guard lock(tableLock());
       if (Window* w = findWindow(h)) w->hasUpdate = false;  // a procedure that never calls BeginPaint

@@ -215,6 +215,15 @@ enum : UINT {
   WM_INITDIALOG = 0x0110,
   WM_SYSCOMMAND = 0x0112,
   WM_CTLCOLOREDIT = 0x0133,
+  WM_CTLCOLORLISTBOX = 0x0134,
+  WM_CTLCOLORBTN = 0x0135,
+  WM_CTLCOLORDLG = 0x0136,
+  WM_CTLCOLORSCROLLBAR = 0x0137,
+  WM_CTLCOLORSTATIC = 0x0138,
+  WM_HSCROLL = 0x0114,
+  WM_VSCROLL = 0x0115,
+  WM_NEXTDLGCTL = 0x0028,
+  WM_GETDLGCODE = 0x0087,
   EM_SETMARGINS = 0x00D3,
   WM_USER = 0x0400,
   EM_GETSEL = 0x00B0,
@@ -258,7 +267,16 @@ enum : DWORD {
   WS_CLIPCHILDREN = 0x02000000,
   WS_BORDER = 0x00800000,
   WS_TABSTOP = 0x00010000,
-  WS_CAPTION = 0x00C00000,
+  WS_CAPTION = 0x00C00000,  // WS_BORDER | WS_DLGFRAME
+  WS_DLGFRAME = 0x00400000,
+  WS_VSCROLL = 0x00200000,
+  WS_HSCROLL = 0x00100000,
+  WS_GROUP = 0x00020000,
+  DS_MODALFRAME = 0x00000080,
+  DS_NOIDLEMSG = 0x00000100,
+  DS_SETFOREGROUND = 0x00000200,
+  WS_EX_DLGMODALFRAME = 0x00000001,
+  WS_EX_CLIENTEDGE = 0x00000200,
   WS_SYSMENU = 0x00080000,
   WS_EX_TOPMOST = 0x00000008,
   WS_EX_TOOLWINDOW = 0x00000080,
@@ -391,6 +409,48 @@ DWORD GetTickCount();
 DWORD timeGetTime();
 void Sleep(DWORD milliseconds);
 
+// ---- scroll bars: a window's own (WS_VSCROLL, WS_HSCROLL; drawn by winui in its frame) and the SCROLLBAR
+// control (SBS_VERT or horizontal). Presses report to the window, or for the control to its parent with the
+// control in lParam, as posted WM_VSCROLL / WM_HSCROLL (LOWORD: the SB_ code, HIWORD: the position for
+// SB_THUMBTRACK and SB_THUMBPOSITION). The position stays where it is until the owner sets it.
+enum : int { SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2, SB_BOTH = 3 };
+constexpr DWORD SBS_HORZ = 0;
+constexpr DWORD SBS_VERT = 1;
+enum : int {
+  SB_LINEUP = 0,
+  SB_LINELEFT = 0,
+  SB_LINEDOWN = 1,
+  SB_LINERIGHT = 1,
+  SB_PAGEUP = 2,
+  SB_PAGELEFT = 2,
+  SB_PAGEDOWN = 3,
+  SB_PAGERIGHT = 3,
+  SB_THUMBPOSITION = 4,
+  SB_THUMBTRACK = 5,
+  SB_TOP = 6,
+  SB_BOTTOM = 7,
+  SB_ENDSCROLL = 8,
+};
+enum : UINT { SIF_RANGE = 1, SIF_PAGE = 2, SIF_POS = 4, SIF_TRACKPOS = 0x10, SIF_ALL = 0x17 };
+struct SCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+};
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);  // the new position
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);  // the old position
+int GetScrollPos(HWND hwnd, int bar);
+BOOL SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+// Parts of a window's frame (winui draws captions, frames, borders and client edges: there may be no window
+// manager; a caption dragged with the left button moves its window).
+enum : int { HTNOWHERE = 0, HTCLIENT = 1, HTCAPTION = 2, HTHSCROLL = 6, HTVSCROLL = 7, HTBORDER = 18 };
+
 // ---- Linux additions: the host's window, the idle pump, the error of the last call
 // Wraps the host's native window (an X11 window id) as a parent for WS_CHILD windows. Null when there is no
 // display or the window does not exist; the host's process is never stopped by a bad id.
@@ -506,6 +566,8 @@ constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 // GetDC(nullptr) is the screen's DC. Its pixels are a screen-sized bitmap of this process (XOR outlines
 // drawn there are kept and read back, but not shown on the display).
 HDC GetDC(HWND hwnd);
+// The whole window, frame included (origin at the window's top-left corner).
+HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
@@ -538,14 +600,31 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
                   DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 int SelectClipRgn(HDC hdc, HRGN region);
-// Unions (RGN_OR) and copies; the other modes answer ERROR_REGION.
+// RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF and RGN_COPY; dest may be a or b.
 int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
+int GetRgnBox(HRGN region, RECT* box);
+int OffsetRgn(HRGN region, int dx, int dy);
 BOOL PtInRegion(HRGN region, int x, int y);
 // The window takes the region (window coordinates) and owns it; null removes the shape. On X11 the window
 // is shaped with XShape; headless, the shape is kept (GetWindowRgnBox) and the pixels are not cut.
 int GetWindowRgnBox(HWND hwnd, RECT* box);
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+// Nothing is drawn in the rectangle afterwards (until the clip is selected anew or the DC restored).
+int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
+int OffsetClipRgn(HDC hdc, int dx, int dy);
+// Mapping modes: MM_TEXT (pixels, the default), MM_ISOTROPIC (one scale on both axes: the viewport extent is
+// shrunk along the axis that would scale more) and MM_ANISOTROPIC. Coordinates of the drawing calls are
+// mapped; pen widths and font sizes stay in pixels.
+enum : int { MM_TEXT = 1, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8 };
+int SetMapMode(HDC hdc, int mode);
+int GetMapMode(HDC hdc);
+BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous);
+BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous);
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL LPtoDP(HDC hdc, POINT* points, int count);
+BOOL DPtoLP(HDC hdc, POINT* points, int count);
 int GetClipBox(HDC hdc, RECT* rect);
 int GetDeviceCaps(HDC hdc, int index);
 int MulDiv(int number, int numerator, int denominator);
@@ -619,6 +698,8 @@ enum : UINT {
   MF_CHECKED = 0x0008,
   MF_POPUP = 0x0010,
   MF_SEPARATOR = 0x0800,
+  MF_MENUBARBREAK = 0x0020,  // the item starts a new column, with a line between the columns
+  MF_MENUBREAK = 0x0040,     // the item starts a new column
   MF_BYPOSITION = 0x0400,
 };
 enum : UINT {
@@ -635,6 +716,9 @@ BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubMenu, LP
 int GetMenuItemCount(HMENU menu);
 UINT CheckMenuItem(HMENU menu, UINT id, UINT check);
 BOOL EnableMenuItem(HMENU menu, UINT id, UINT enable);
+// Changes an item's text, flags and id in place (MF_BYPOSITION or by command id); MF_POPUP takes a sub-menu.
+BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idOrSubMenu, LPCSTR text);
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
 enum : UINT {
   MIIM_STATE = 0x001,
   MIIM_ID = 0x002,
@@ -644,6 +728,8 @@ enum : UINT {
   MIIM_FTYPE = 0x100,
   MFT_STRING = 0x000,
   MFT_SEPARATOR = 0x800,
+  MFT_MENUBARBREAK = 0x020,
+  MFT_MENUBREAK = 0x040,
   MFS_ENABLED = 0x000,
   MFS_GRAYED = 0x003,
   MFS_DISABLED = 0x003,
@@ -666,6 +752,8 @@ struct MENUITEMINFOA {
 BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info);
 // Fills what fMask asks for; with MIIM_STRING, dwTypeData/cch is the room and cch the length on return.
 BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* info);
+// Changes what fMask names: MIIM_STRING the text, MIIM_STATE, MIIM_ID, MIIM_FTYPE (breaks, separator), MIIM_DATA.
+BOOL SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOA* info);
 // Shows the menu and returns at once: TRUE, or FALSE when there is no such menu or owner. The chosen item
 // comes later as one WM_COMMAND (LOWORD(wParam) = its id) to the owner, and WM_EXITMENULOOP follows in
 // every case, also when nothing was chosen. With TPM_RETURNCMD the call answers 0 ("nothing chosen yet",
@@ -691,6 +779,91 @@ using MessageBoxCompletion = std::function<void(int button)>;
 // The completion gets IDOK, IDCANCEL, IDYES or IDNO at a later RunIdle; closing with Escape gives the
 // Cancel or No answer, Enter the default button.
 BOOL MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, MessageBoxCompletion done);
+
+// ---- dialogs from in-memory templates without controls (the dialog's procedure creates its controls at
+// WM_INITDIALOG). Only the header is read; a template that lists controls is refused. Sizes are in dialog
+// units (4 across and 8 down per character of the dialog font: 6 × 13 pixels here).
+#pragma pack(push, 2)
+struct DLGTEMPLATE {
+  DWORD style;
+  DWORD dwExtendedStyle;
+  WORD cdit;
+  short x, y, cx, cy;
+};
+#pragma pack(pop)
+using DLGPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);  // TRUE: handled (answer in DWLP_MSGRESULT)
+constexpr int DWLP_MSGRESULT = 0;  // window byte slots of a dialog: 0 the message result, 8 DWLP_USER
+using DialogCompletion = std::function<void(LRESULT result)>;
+// Modal, on Linux terms: the owner is disabled, the dialog is shown (WM_INITDIALOG with the init parameter
+// first) and the call returns at once with the dialog's window (null: it could not be made, the completion is
+// not called; a dialog that ended in its WM_INITDIALOG is already gone). EndDialog's result reaches the
+// completion at a later RunIdle, after the owner is enabled again.
+HWND DialogBoxIndirectParamA(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND owner, DLGPROC proc, LPARAM init,
+                             DialogCompletion done);
+// Modeless: the owner stays enabled; DestroyWindow ends it.
+HWND CreateDialogIndirectParamA(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND owner, DLGPROC proc, LPARAM init);
+BOOL EndDialog(HWND dialog, LRESULT result);
+LRESULT DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The dialog manager's keys: Tab and Shift+Tab move the focus among the WS_TABSTOP controls, Enter chooses
+// the focused push button or else the default one (IDOK when there is none), Escape sends IDCANCEL. Keys
+// reaching a dialog's windows go through it by themselves; true when the key was used.
+BOOL IsDialogMessageA(HWND dialog, MSG* msg);
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int room);
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+enum : UINT { DM_GETDEFID = 0x0400, DM_SETDEFID = 0x0401, DC_HASDEFID = 0x534B };
+enum : LRESULT {
+  DLGC_WANTARROWS = 0x0001,
+  DLGC_WANTTAB = 0x0002,
+  DLGC_WANTALLKEYS = 0x0004,
+  DLGC_WANTCHARS = 0x0080,
+  DLGC_DEFPUSHBUTTON = 0x0010,
+  DLGC_UNDEFPUSHBUTTON = 0x0020,
+  DLGC_BUTTON = 0x2000,
+};
+
+// ---- BUTTON: push buttons (BS_DEFPUSHBUTTON is the default one) and check boxes. A click reports
+// WM_COMMAND (id, BN_CLICKED) with the button in lParam to the parent; an automatic check box toggles first.
+constexpr DWORD BS_PUSHBUTTON = 0;
+constexpr DWORD BS_DEFPUSHBUTTON = 1;
+constexpr DWORD BS_CHECKBOX = 2;
+constexpr DWORD BS_AUTOCHECKBOX = 3;
+constexpr DWORD BS_TYPEMASK = 0xF;
+enum : UINT { BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_SETSTYLE = 0x00F4, BM_CLICK = 0x00F5 };
+enum : UINT { BST_UNCHECKED = 0, BST_CHECKED = 1 };
+enum : WORD { BN_CLICKED = 0 };
+
+// ---- LISTBOX: one column of texts, one selection, its own vertical scroll bar with WS_VSCROLL. With
+// LBS_NOTIFY the parent gets WM_COMMAND (id, LBN_SELCHANGE) when the user changes the selection and
+// (id, LBN_DBLCLK) on a double click; colours come from WM_CTLCOLORLISTBOX.
+constexpr DWORD LBS_NOTIFY = 0x0001;
+constexpr DWORD LBS_SORT = 0x0002;
+constexpr DWORD LBS_HASSTRINGS = 0x0040;
+constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
+enum : UINT {
+  LB_ADDSTRING = 0x0180,
+  LB_INSERTSTRING = 0x0181,
+  LB_DELETESTRING = 0x0182,
+  LB_RESETCONTENT = 0x0184,
+  LB_SETCURSEL = 0x0186,
+  LB_GETCURSEL = 0x0188,
+  LB_GETTEXT = 0x0189,
+  LB_GETTEXTLEN = 0x018A,
+  LB_GETCOUNT = 0x018B,
+  LB_GETTOPINDEX = 0x018E,
+  LB_SETTOPINDEX = 0x0197,
+  LB_GETITEMDATA = 0x0199,
+  LB_SETITEMDATA = 0x019A,
+  LB_GETITEMHEIGHT = 0x01A1,
+  LB_FINDSTRINGEXACT = 0x01A2,
+};
+constexpr LRESULT LB_ERR = -1;
+enum : WORD { LBN_SELCHANGE = 1, LBN_DBLCLK = 2 };
 
 // ---- Open and Save dialogs
 enum : DWORD {

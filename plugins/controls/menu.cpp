@@ -1,5 +1,5 @@
-// The drawn popup menu. Its window is a control-less popup; while it is open its owner is disabled, and the
-// choice reaches the opener when it closes.
+// The drawn popup menu. Its window is a modal dialog from a control-less template: while it is open its owner
+// is disabled, and the choice reaches the opener through the dialog's completion once it has closed.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,16 +11,15 @@ using namespace winui;
 
 namespace {
 
-constexpr const char* kMenuWindowClass = "C_Welkor_MenuWindow\xC2\xA9Kadrisel";
-
+// The open menu's parameter record, in the dialog's user slot.
 struct OpenMenu {
   HWND owner = nullptr;
   int x = 0, y = 0, width = 0, height = 0;
   std::uint32_t options = 0;
   WelkorMenu* menu = nullptr;
+  HGLOBAL templateBlock = nullptr;
   int result = 0;
-  bool ownerWasEnabled = false;
-  WelkorMenuDone done;
+  HRGN region = nullptr;
 };
 
 WelkorMenu* shared = nullptr;
@@ -94,20 +93,14 @@ void paint(HWND w, OpenMenu* m) {
   EndPaint(w, &ps);
 }
 
+OpenMenu* recordOf(HWND w) {
+  return reinterpret_cast<OpenMenu*>(GetWindowLongPtrA(w, DWLP_USER));
+}
+
 void finish(HWND w, OpenMenu* m, int result) {
   if (openWindow != w) return;
-  openWindow = nullptr;
-  Welkor_PopupSlot(kPopupMenu) = nullptr;
   m->result = result;
-  WinUtil_SetWindowUser(w, nullptr);
-  if (m->owner && m->ownerWasEnabled) EnableWindow(m->owner, TRUE);
-  SetWindowRgn(w, nullptr, FALSE);
-  DestroyWindow(w);
-  if ((m->options & kWelkorMenuPostCommand) && result != 0 && m->owner)
-    PostMessageA(m->owner, WM_COMMAND, static_cast<WPARAM>(result), 0);
-  WelkorMenuDone done = std::move(m->done);
-  delete m;
-  if (done) done(result);
+  EndDialog(w, result);
 }
 
 void closingAnimation(HWND w, const WelkorMenuItem& it) {
@@ -126,15 +119,49 @@ void closingAnimation(HWND w, const WelkorMenuItem& it) {
   ReleaseDC(w, dc);
 }
 
+// The region of the boxes and their shadows, in window coordinates.
+HRGN menuRegion(WelkorMenu* m) {
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  for (std::uint32_t i = 1; i <= DynArray_Count(&m->items); ++i) {
+    const WelkorMenuItem* it = item(m, i);
+    for (const RECT& r : {RECT{it->x, it->y, it->x + it->width, it->y + it->height},
+                          RECT{it->x + 11, it->y + 11, it->x + it->width + 10, it->y + it->height + 10}}) {
+      HRGN piece = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+      CombineRgn(shape, shape, piece, RGN_OR);
+      DeleteObject(piece);
+    }
+  }
+  return shape;
+}
+
+LRESULT handled(HWND w, LRESULT result) {
+  SetWindowLongPtrA(w, DWLP_MSGRESULT, result);
+  return TRUE;
+}
+
 LRESULT menuProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* m = static_cast<OpenMenu*>(WinUtil_GetWindowUser(w));
-  if (!m) return DefWindowProcA(w, message, wParam, lParam);
+  if (message == WM_INITDIALOG) {
+    auto* m = reinterpret_cast<OpenMenu*>(lParam);
+    SetWindowLongPtrA(w, DWLP_USER, lParam);
+    openWindow = w;
+    Welkor_PopupSlot(kPopupMenu) = w;
+    ShowWindow(w, SW_HIDE);
+    SetWindowPos(w, nullptr, m->x, m->y, m->width, m->height, SWP_NOZORDER | SWP_NOACTIVATE);
+    Welkor_FitWindowOnScreen(w);
+    m->region = menuRegion(m->menu);
+    SetWindowRgn(w, m->region, TRUE);  // the window owns the region from here
+    SetFocus(w);
+    m->result = 0;
+    return FALSE;  // the focus is set
+  }
+  OpenMenu* m = recordOf(w);
+  if (!m) return FALSE;
   switch (message) {
     case WM_PAINT:
       paint(w, m);
-      return 0;
+      return TRUE;
     case WM_ERASEBKGND:
-      return 1;
+      return handled(w, 1);
     case WM_LBUTTONDOWN: {
       const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
       for (std::uint32_t i = 1; i <= DynArray_Count(&m->menu->items); ++i) {
@@ -142,14 +169,14 @@ LRESULT menuProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         if (x > it->x && x < it->x + it->width - 1 && y > it->y && y < it->y + it->height - 1) {
           closingAnimation(w, *it);
           finish(w, m, (it->itemFlags & kWelkorMenuExit) ? 0 : it->id);
-          return 0;
+          return TRUE;
         }
       }
-      return 0;
+      return TRUE;
     }
     case WM_KILLFOCUS:
       if (reinterpret_cast<HWND>(wParam) != w) finish(w, m, 0);
-      return 0;
+      return TRUE;
     case WM_CLOSE:
     case WM_CANCELMODE:
     case WM_KEYDOWN:
@@ -158,12 +185,20 @@ LRESULT menuProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
       finish(w, m, 0);
-      return 0;
+      return TRUE;
     case WM_COMMAND:
-      if (wParam == IDOK || wParam == IDCANCEL) finish(w, m, 0);
-      return 0;
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) finish(w, m, 0);
+      return TRUE;
+    case WM_DESTROY:
+      SetWindowRgn(w, nullptr, FALSE);
+      GlobalFree(m->templateBlock);
+      SetWindowLongPtrA(w, DWLP_USER, 0);
+      delete m;
+      if (openWindow == w) openWindow = nullptr;
+      if (Welkor_PopupSlot(kPopupMenu) == w) Welkor_PopupSlot(kPopupMenu) = nullptr;
+      return TRUE;
     default:
-      return DefWindowProcA(w, message, wParam, lParam);
+      return FALSE;
   }
 }
 
@@ -278,38 +313,30 @@ int WelkorMenu_Show(HWND owner, std::uint32_t options, int x, int y, WelkorMenu*
   open->y = y;
   open->options = options;
   open->menu = m;
-  open->done = std::move(done);
   WelkorMenu_Layout(owner, m, &open->width, &open->height);
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = menuProc;
-  wc.cbWndExtra = 16;
-  wc.hInstance = Welkor_GetInstance();
-  wc.lpszClassName = kMenuWindowClass;
-  RegisterClassA(&wc);  // once per process; a second registration fails harmlessly
-  HWND w = CreateWindowExA((options & kWelkorMenuTopMost) ? DWORD{WS_EX_TOPMOST} : DWORD{0}, kMenuWindowClass, "",
-                           WS_POPUP | WS_CLIPCHILDREN, x, y, open->width, open->height, owner, nullptr,
-                           Welkor_GetInstance(), nullptr);
-  if (!w) {
+  // The template: a popup without border or controls, in a zero-filled block of 1024 bytes.
+  open->templateBlock = GlobalAlloc(GHND, 1024);
+  auto* tmpl = static_cast<DLGTEMPLATE*>(GlobalLock(open->templateBlock));
+  if (!tmpl) {
+    GlobalFree(open->templateBlock);
     delete open;
     return -1;
   }
-  WinUtil_SetWindowUser(w, open);
-  openWindow = w;
-  Welkor_PopupSlot(kPopupMenu) = w;
-  if (owner) open->ownerWasEnabled = !EnableWindow(owner, FALSE);
-  // The window's shape: every box and its shadow.
-  HRGN shape = CreateRectRgn(0, 0, 0, 0);
-  for (std::uint32_t i = 1; i <= DynArray_Count(&m->items); ++i) {
-    const WelkorMenuItem* it = item(m, i);
-    for (const RECT& r : {RECT{it->x, it->y, it->x + it->width, it->y + it->height},
-                          RECT{it->x + 11, it->y + 11, it->x + it->width + 10, it->y + it->height + 10}}) {
-      HRGN piece = CreateRectRgn(r.left, r.top, r.right, r.bottom);
-      CombineRgn(shape, shape, piece, RGN_OR);
-      DeleteObject(piece);
-    }
+  tmpl->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+  tmpl->dwExtendedStyle = (options & kWelkorMenuTopMost) ? DWORD{WS_EX_TOPMOST} : DWORD{0};
+  const HWND w = DialogBoxIndirectParamA(
+      Welkor_GetInstance(), tmpl, owner, menuProc, reinterpret_cast<LPARAM>(open),
+      [owner, options, done = std::move(done)](LRESULT result) {
+        const int id = static_cast<int>(result);
+        if ((options & kWelkorMenuPostCommand) && id != 0 && IsWindow(owner))
+          PostMessageA(owner, WM_COMMAND, static_cast<WPARAM>(id), 0);
+        if (done) done(id);
+      });
+  GlobalUnlock(open->templateBlock);
+  if (!w) {
+    GlobalFree(open->templateBlock);
+    delete open;
+    return -1;
   }
-  Welkor_FitWindowOnScreen(w);
-  SetWindowRgn(w, shape, TRUE);
-  SetFocus(w);
   return 0;
 }

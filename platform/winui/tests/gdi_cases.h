@@ -328,6 +328,73 @@ inline std::vector<GdiCase> gdiCases() {
                     {59, 50, RGB(0, 0, 255)},     // an opaque gap takes the background colour
                     {64, 50, kPen},
                     {90, 50, kBack}}});
+  cases.push_back({"clip_exclusion_and_regions",
+                   [](HDC dc) {
+                     background(dc);
+                     HBRUSH ink = CreateSolidBrush(kPen);
+                     // A hole in the middle of a fill and of a line.
+                     const int saved = SaveDC(dc);
+                     ExcludeClipRect(dc, 10, 10, 20, 20);
+                     RECT box{4, 4, 26, 26};
+                     FillRect(dc, &box, ink);
+                     RestoreDC(dc, saved);
+                     // An L-shaped clip: a square less its top-right quarter.
+                     HRGN square = CreateRectRgn(40, 4, 60, 24), corner = CreateRectRgn(50, 4, 60, 14);
+                     CombineRgn(square, square, corner, RGN_DIFF);
+                     SelectClipRgn(dc, square);
+                     RECT all{36, 0, 64, 28};
+                     FillRect(dc, &all, ink);
+                     SelectClipRgn(dc, nullptr);
+                     // XOR of two overlapping squares: the overlap stays clear.
+                     HRGN a = CreateRectRgn(70, 4, 84, 18), b = CreateRectRgn(76, 10, 90, 24);
+                     CombineRgn(a, a, b, RGN_XOR);
+                     SelectClipRgn(dc, a);
+                     FillRect(dc, &all, ink);
+                     RECT right{64, 0, 96, 28};
+                     FillRect(dc, &right, ink);
+                     SelectClipRgn(dc, nullptr);
+                     DeleteObject(a);
+                     DeleteObject(b);
+                     DeleteObject(square);
+                     DeleteObject(corner);
+                     DeleteObject(ink);
+                   },
+                   {{5, 5, kPen},
+                    {15, 15, kBack},  // excluded
+                    {20, 20, kPen},   // the hole's right and bottom edges are outside it
+                    {45, 20, kPen},
+                    {55, 8, kBack},   // the cut corner
+                    {55, 20, kPen},
+                    {38, 10, kBack},  // outside the region
+                    {72, 6, kPen},
+                    {80, 14, kBack},  // in both squares
+                    {88, 22, kPen}}});
+  cases.push_back({"isotropic_mapping",
+                   [](HDC dc) {
+                     background(dc);
+                     SetMapMode(dc, MM_ISOTROPIC);
+                     SetWindowExtEx(dc, 100, 100, nullptr);
+                     SetViewportExtEx(dc, 80, 40, nullptr);  // y scales less: 0.4 on both axes
+                     SetViewportOrgEx(dc, 10, 20, nullptr);
+                     HBRUSH ink = CreateSolidBrush(kPen);
+                     RECT r{0, 0, 50, 50};  // device 10..30 × 20..40
+                     FillRect(dc, &r, ink);
+                     HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+                     HGDIOBJ old = SelectObject(dc, pen);
+                     MoveToEx(dc, 100, 0, nullptr);  // device (50, 20) to (50, 40)
+                     LineTo(dc, 100, 50);
+                     SelectObject(dc, old);
+                     SetMapMode(dc, MM_TEXT);
+                     DeleteObject(pen);
+                     DeleteObject(ink);
+                   },
+                   {{10, 20, kPen},
+                    {29, 39, kPen},
+                    {30, 39, kBack},
+                    {29, 40, kBack},
+                    {9, 20, kBack},
+                    {50, 30, RGB(255, 255, 255)},
+                    {51, 30, kBack}}});
   return cases;
 }
 

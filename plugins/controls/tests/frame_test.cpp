@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "plugins/controls/pictures.h"
 #include "plugins/controls/tests/welkor_fixture.h"
 #include "plugins/controls/welkor.h"
 
@@ -197,6 +198,51 @@ TEST(WelkorArray, MemoryCopyAndZero) {
   EXPECT_EQ(dst[10], 0);
   EXPECT_EQ(dst[11], 12);
   Welkor_MemCopy(dst, dst, 13);  // same place: nothing
+}
+
+TEST(WelkorPictures, CompiledInResourcesAtTheirSizesAndDecodedWithinTheirBounds) {
+  // Every bitmap and icon is there by number, at its size; 1506 and 1513 have 16 colours.
+  const int sizes[19][2] = {{24, 16}, {24, 16}, {33, 23}, {33, 23}, {16, 16}, {16, 16}, {160, 96},
+                            {32, 32}, {17, 128}, {15, 20}, {128, 17}, {20, 15}, {80, 80}, {12, 12},
+                            {300, 50}, {50, 100}, {100, 50}, {50, 50}, {80, 100}};
+  for (int i = 0; i < 19; ++i) {
+    std::size_t size = 0;
+    const unsigned char* d = WelkorResource_Find("BITMAP", 1500 + i, &size);
+    ASSERT_NE(d, nullptr) << 1500 + i;
+    EXPECT_EQ(d[28], (i == 6 || i == 13) ? 4 : 24) << "bits per pixel of " << 1500 + i;
+    EXPECT_EQ(WelkorPictures_Size(1500 + i).width, sizes[i][0]);
+    EXPECT_EQ(WelkorPictures_Size(1500 + i).height, sizes[i][1]);
+  }
+  for (int n = 1600; n <= 1619; ++n) EXPECT_EQ(WelkorPictures_Size(n).width, 32) << n;
+  EXPECT_EQ(WelkorResource_Find("BITMAP", 1519, nullptr), nullptr);
+  EXPECT_EQ(WelkorPictures_Icon(1620), nullptr);
+  // The tile's pixels come back as the generator drew them: greys of a fixed grain.
+  HBITMAP tile = WelkorPictures_Bitmap(1512);
+  ASSERT_NE(tile, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, tile);
+  const COLORREF c = GetPixel(dc, 79, 79);
+  EXPECT_GE(GetRValue(c), 150);
+  EXPECT_LT(GetRValue(c), 162);
+  EXPECT_EQ(GetBValue(c), GetRValue(c) + 4);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(tile);
+  // Cut short, a palette past the end, pixels past the end: no bitmap, nothing read outside.
+  std::size_t size = 0;
+  const unsigned char* d = WelkorResource_Find("BITMAP", 1513, &size);
+  std::vector<unsigned char> copy(d, d + size);
+  EXPECT_EQ(WelkorPictures_Decode(copy.data(), size - 1), nullptr);
+  EXPECT_EQ(WelkorPictures_Decode(copy.data(), 60), nullptr);
+  std::vector<unsigned char> far = copy;
+  far[10] = 0xF0;  // the pixels' offset beyond the block
+  EXPECT_EQ(WelkorPictures_Decode(far.data(), far.size()), nullptr);
+  std::vector<unsigned char> rle = copy;
+  rle[30] = 2;  // compressed
+  EXPECT_EQ(WelkorPictures_Decode(rle.data(), rle.size()), nullptr);
+  HBITMAP small = WelkorPictures_Decode(copy.data(), copy.size());
+  EXPECT_NE(small, nullptr);
+  DeleteObject(small);
 }
 
 }  // namespace

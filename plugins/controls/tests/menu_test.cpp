@@ -102,10 +102,12 @@ TEST_F(WelkorMenuTest, AChoiceComesBackOnceAndTheOwnerIsDisabledMeanwhile) {
   SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 22 + 48));
   EXPECT_EQ(WelkorMenu_Window(), window);
   SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 22 + 48 + 10));
-  EXPECT_EQ(chosen, 31);
   EXPECT_EQ(WelkorMenu_Window(), nullptr);
   EXPECT_FALSE(IsWindow(window));
   EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_EQ(chosen, -5) << "the dialog's result comes at the next idle";
+  RunIdle();
+  EXPECT_EQ(chosen, 31);
   RunIdle();
   EXPECT_EQ(commands, (std::vector<WPARAM>{31}));
 }
@@ -123,13 +125,15 @@ TEST_F(WelkorMenuTest, EveryWayOutWithoutAChoiceGivesZeroAndNoCommand) {
     int chosen = -5;
     ASSERT_EQ(WelkorMenu_Show(owner, kWelkorMenuPostCommand, 10, 10, fiveBoxes(), [&](int id) { chosen = id; }), 0);
     SendMessageA(WelkorMenu_Window(), w.message, w.wParam, 0);
-    EXPECT_EQ(chosen, 0);
     EXPECT_EQ(WelkorMenu_Window(), nullptr);
+    RunIdle();
+    EXPECT_EQ(chosen, 0);
   }
   // The exit item chooses nothing either.
   int chosen = -5;
   WelkorMenu_Show(owner, kWelkorMenuPostCommand, 10, 10, fiveBoxes(), [&](int id) { chosen = id; });
   SendMessageA(WelkorMenu_Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 22 + 3 * 48 + 10));
+  RunIdle();
   EXPECT_EQ(chosen, 0);
   RunIdle();
   EXPECT_TRUE(commands.empty());

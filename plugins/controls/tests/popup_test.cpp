@@ -58,6 +58,7 @@ TEST_F(WelkorPopups, EnterAcceptsEscapeAndFocusLossCancel) {
   SendMessageA(edit, WM_CHAR, '7', 0);
   SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
   RunIdle();
+  RunIdle();  // the command, then the box's completion
   EXPECT_EQ(answers, (std::vector<std::string>{"7"}));
   EXPECT_EQ(Welkor_EditWindow(), nullptr);
   EXPECT_TRUE(IsWindowEnabled(owner));
@@ -65,11 +66,13 @@ TEST_F(WelkorPopups, EnterAcceptsEscapeAndFocusLossCancel) {
   open("12.5");
   SendMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0);
   RunIdle();
+  RunIdle();  // the command, then the box's completion
   EXPECT_EQ(answers.back(), "") << "Escape gives an empty text, not the initial one";
 
   open("3");
   SetFocus(owner);  // a click elsewhere
   RunIdle();
+  RunIdle();  // the command, then the box's completion
   EXPECT_EQ(answers.back(), "");
   EXPECT_EQ(Welkor_EditWindow(), nullptr);
 
@@ -78,9 +81,12 @@ TEST_F(WelkorPopups, EnterAcceptsEscapeAndFocusLossCancel) {
   HWND first = Welkor_EditWindow();
   open("b");
   EXPECT_FALSE(IsWindow(first));
+  RunIdle();
+  RunIdle();  // the command, then the box's completion
   EXPECT_EQ(answers.size(), 4u);
   SendMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
   RunIdle();
+  RunIdle();  // the command, then the box's completion
   EXPECT_EQ(answers.back(), "b");
 }
 
@@ -91,6 +97,7 @@ TEST_F(WelkorPopups, TheLastEndClosesAnOpenBox) {
   EXPECT_NE(Welkor_EditWindow(), nullptr);
   Welkor_Exit();
   EXPECT_EQ(Welkor_EditWindow(), nullptr);
+  RunIdle();
   EXPECT_EQ(answers, (std::vector<std::string>{""}));
   ASSERT_EQ(Welkor_Init(nullptr, "Pandor16VST", nullptr), 0);  // the panel's class outlived the end
 }

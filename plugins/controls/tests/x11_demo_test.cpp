@@ -117,7 +117,10 @@ TEST(WelkorX11Demo, ButtonsMenuAndTextEntryDrivenByXdotool) {
   const std::string boxWindow = std::to_string(GetNativeWindow(box2));
   xdotool(name, {"type", "--window", boxWindow, "42"});
   pump();
-  screenshot(host, GetNativeWindow(box2), 80, 20, "x11-demo-entry.png");
+  RECT boxRect{};
+  GetWindowRect(box2, &boxRect);  // the field and the dialog frame winui draws round it
+  screenshot(host, GetNativeWindow(box2), boxRect.right - boxRect.left, boxRect.bottom - boxRect.top,
+             "x11-demo-entry.png");
   xdotool(name, {"key", "--window", boxWindow, "Return"});
   pump();
   EXPECT_EQ(typed, "42");

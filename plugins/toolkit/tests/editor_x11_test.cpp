@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "platform/winui/headless.h"
 #include "platform/winui/png.h"
 #include "plugins/toolkit/tests/test_artwork.h"
+#include "plugins/toolkit/tests/x11_cursor.h"
 #include "plugins/toolkit/window.h"
 #include "tools/vst2host/run_tool.h"
 
@@ -158,6 +160,40 @@ TEST(ToolkitEditorX11, ScreenshotEqualsTheHeadlessImage) {
   EXPECT_EQ(r.err, "0");
 }
 
+// Each step of the knob's drag engine as the editor ran it: the value moves towards the target by
+// 1 - exp(-2 pi c dt), c = 3, or 3 times the ratio of the last distance to this one when the distance fell
+// by more than a third (the glide of the pot's drag engine).
+void expect_glide(const std::vector<std::string>& log, const std::string& name) {
+  struct Step {
+    double v, target, distance, time;
+  };
+  std::vector<Step> steps;
+  const std::string key = name + " glide ";
+  for (const auto& line : log) {
+    Step s{};
+    if (line.rfind(key, 0) == 0 &&
+        std::sscanf(line.c_str() + key.size(), "%lf %lf %lf %lf", &s.v, &s.target, &s.distance, &s.time) == 4)
+      steps.push_back(s);
+  }
+  ASSERT_GE(steps.size(), 4u) << "glide steps of " << name;
+  EXPECT_GT(steps.back().target, 0.5) << "dragged upward";
+  EXPECT_NEAR(steps.back().v, steps.back().target, 1e-3) << "the value settles on the target";
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    const Step &a = steps[i - 1], &b = steps[i];
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(b.distance, std::fabs(b.target - a.v), 1e-6) << "the glide starts where the last step ended";
+    if (b.distance <= 1e-6) continue;
+    // A move and a timer tick in the same millisecond glide twice, the second time by nothing (dt = 0) and
+    // unlogged; it leaves this step's distance as the last one, and so c = 3.
+    const auto glided = [&](double c) {
+      return std::clamp(a.v + (b.target - a.v) * (1 - std::exp(-2 * M_PI * c * (b.time - a.time))), 0.0, 1.0);
+    };
+    const double adaptive = a.distance > 1.5 * b.distance ? a.distance / b.distance * 3 : 3;
+    EXPECT_LT(std::min(std::fabs(b.v - glided(adaptive)), std::fabs(b.v - glided(3))), 2e-6)
+        << b.v << " is neither " << glided(adaptive) << " nor " << glided(3);
+  }
+}
+
 TEST(ToolkitEditorX11, KnobDragsUpAndADoubleClickResetsIt) {
   const char* display = test_display();
   if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
@@ -174,11 +210,14 @@ TEST(ToolkitEditorX11, KnobDragsUpAndADoubleClickResetsIt) {
     // The second knob (centre 80, 30) starts at 0.5, its pointer at the top (80, 16). Drag it upward.
     run.xdo({"mousemove", "--window", "WIN", "80", "30", "mousedown", "1"});
     for (int i = 0; i < 6; ++i) run.xdo({"mousemove_relative", "--", "0", "-5"}, 40);
+    EXPECT_EQ(testing::cursor_visible(display), 0) << "the cursor is hidden while the knob is dragged";
     run.xdo({"mouseup", "1"}, 400);
+    EXPECT_EQ(testing::cursor_visible(display), 1) << "and comes back on the release";
     if (k.reset) run.xdo({"mousemove", "--window", "WIN", "80", "30", "click", "--repeat", "2", "--delay", "60", "1"});
     ASSERT_EQ(run.finish(), 0);
     fs::copy_file(run.screenshot(), dir / (std::string(k.name) + ".png"), fs::copy_options::overwrite_existing);
     EXPECT_EQ(png_pixel(run.screenshot(), 80, 16) == testing::kPointer, k.pointer_at_top) << k.name;
+    if (!k.reset) expect_glide(run.log(), "knob1");
   }
 }
 

@@ -1,78 +1,7 @@
 #include "plugins/toolkit/tests/test_artwork.h"
 
-#include <cmath>
-
-#include "plugins/toolkit/tests/apic_builder.h"
 
 namespace pengui::testing {
-namespace {
-
-ApicLayout solid24(int w, int h, std::uint32_t rgb, int kind = 0) {
-  ApicLayout s;
-  s.kind = kind;
-  s.width = w;
-  s.height = h;
-  s.plane = plane32(std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h, 0xff000000u | rgb));
-  return s;
-}
-
-// A disc of the colour with full opacity inside the radius, transparent outside.
-ApicLayout disc(int size, std::uint32_t rgb) {
-  ApicLayout s = solid24(size, size, rgb, 1);
-  double c = (size - 1) / 2.0;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x)
-      if (std::hypot(x - c, y - c) > c) s.plane[4 * (static_cast<std::size_t>(y) * size + x) + 3] = 0;
-  return s;
-}
-
-// A palette picture of one colour, with an opacity plane when asked.
-ApicLayout palette8(int w, int h, std::uint32_t rgb, bool with_opacity) {
-  ApicLayout s;
-  s.kind = with_opacity ? 1 : 0;
-  s.bits = 8;
-  s.width = w;
-  s.height = h;
-  s.palette = {0, rgb};
-  for (int i = 0; i < w * h; ++i) {
-    s.plane.push_back(1);
-    if (with_opacity) s.plane.push_back(255);
-  }
-  return s;
-}
-
-// 128 glyphs of 5 columns: a 4 x 7 block and a gap, blank for the space and the control codes.
-ApicLayout font() {
-  ApicLayout s;
-  s.kind = 2;
-  s.bits = 0;
-  s.width = 128 * 5;
-  s.height = 9;
-  s.plane.assign(static_cast<std::size_t>(s.width) * s.height, 0);
-  for (int g = 33; g < 128; ++g)
-    for (int y = 0; y < 7; ++y)
-      for (int x = 0; x < 4; ++x) s.plane[static_cast<std::size_t>(y) * s.width + g * 5 + x] = 255;
-  for (int x = 0; x < s.width; ++x) s.plane[static_cast<std::size_t>(8) * s.width + x] = (x / 5) % 2 ? 255 : 0;
-  return s;
-}
-
-}  // namespace
-
-void register_test_artwork() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  register_apic("TEST_BACKGROUND", make_apic(solid24(300, 200, kBackground)));
-  register_apic("TEST_KNOB_FRAME", make_apic(disc(40, kFrame)));
-  register_apic("TEST_KNOB_POINTER", make_apic(solid24(4, 4, kPointer, 1)));
-  register_apic("TEST_FADER_TRACK", make_apic(solid24(6, 100, 0x101010)));
-  register_apic("TEST_FADER_HANDLE", make_apic(palette8(20, 10, kHandle, true)));
-  for (int i = 0; i < 3; ++i) {
-    static const char* names[] = {"TEST_STATE0", "TEST_STATE1", "TEST_STATE2"};
-    register_apic(names[i], make_apic(palette8(16, 16, kStateColours[i], false)));
-  }
-  register_apic("TEST_FONT", make_apic(font()));
-}
 
 Picture TestEditor::picture(const char* name, Point origin) {
   data.emplace_back(PicDataFactory::use_instance().create(name));
@@ -83,7 +12,6 @@ Picture TestEditor::picture(const char* name, Point origin) {
 }
 
 TestEditor::TestEditor() {
-  register_test_artwork();
   background.set_picture(picture("TEST_BACKGROUND"));
   font.reset(FontFactory::use_instance().create("TEST_FONT"));
 

@@ -1,6 +1,7 @@
 #pragma once
-// The test editor's artwork, made in code as APIC resources, and the editor itself: one control of each
-// kind on a 300 x 200 window. Shared by the window tests and the test plug-in.
+// The test editor, one control of each kind on a 300 x 200 window, and the colours of its artwork (APIC
+// resources that make_test_artwork.cpp writes at build time and the build compiles in). Shared by the window
+// tests and the test plug-in.
 #include <memory>
 #include <vector>
 
@@ -9,9 +10,6 @@
 #include "plugins/toolkit/pot.h"
 
 namespace pengui::testing {
-
-// Registers the APIC resources once.
-void register_test_artwork();
 
 // Colours the pixel checks look for (0x00RRGGBB).
 inline constexpr std::uint32_t kBackground = 0x203040, kFrame = 0x808080, kPointer = 0xffffff, kHandle = 0xff8000,

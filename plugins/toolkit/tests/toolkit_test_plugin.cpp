@@ -16,12 +16,16 @@
 namespace toolkit_test_plugin {
 
 // Writes what the controls report to the file named by SORV_TOOLKIT_TEST_LOG, so that tests can follow
-// the editor from outside: "<name> value <v> <source>", "<name> action <code> <text>", "menu <label>".
+// the editor from outside: "<name> value <v> <source>", "<name> action <code> <text>", "menu <label>"; a
+// pot adds "<name> glide <v> <target> <distance glided from> <time>" for its drag engine.
 class Logger : public pengui::DefaultEventListener, public pengui::MenuListenerInterface {
  public:
   Logger(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
   double value_changed(double v, std::int32_t source) override {
     write("%s value %.4f %d\n", name_.c_str(), v, source);
+    if (auto* pot = dynamic_cast<pengui::PotBase*>(get_control()))
+      write("%s glide %.9f %.9f %.9f %.6f\n", name_.c_str(), v, pot->behaviour.target, pot->behaviour.prev_distance,
+            pot->behaviour.last_time);
     return v;
   }
   void on_action(std::int32_t code, pengui::MessageInterface*) override {

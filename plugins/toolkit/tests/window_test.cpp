@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "platform/registry/tests/store_folder.h"
 #include "platform/system/clock.h"
@@ -182,6 +183,39 @@ TEST_F(Window, CaptureModesHideWarpAndRestoreTheCursor) {
     EXPECT_EQ(moved_back, k.cursor_put_back) << k.mode << " " << k.held_ms;
     window.hide_and_close();
   }
+}
+
+TEST_F(Window, AReleaseFromAnotherThreadIsRefusedAndTheCaptureStays) {
+  WindowWin32 window({200, 100});
+  CtrlGroupItem group;
+  Grabber g;
+  g.mode = 1;
+  g.set_box({0, 0, 200, 100});
+  group.add_control(&g);
+  window.set_controls(&group);
+  group.set_position({0, 0});
+  ASSERT_EQ(window.open(host), 0);
+  backend->movePointer(100 + 20, 50 + 20);
+  backend->press(1);
+  RunIdle();
+  ASSERT_EQ(g.captured, 0);
+  std::int32_t elsewhere = -9;
+  std::thread([&] {
+    MouseRelease release(&g, {50, 50});
+    elsewhere = window.process_message(&release);
+  }).join();
+  EXPECT_EQ(elsewhere, -1);
+  EXPECT_EQ(GetCapture(), window.hwnd) << "the capture belongs to the thread that took it";
+  EXPECT_EQ(g.lost, 0);
+  EXPECT_TRUE(backend->cursorHidden(window.hwnd));
+  MouseRelease release(&g, {50, 50});
+  EXPECT_EQ(window.process_message(&release), 0) << "its own thread releases it";
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(g.lost, 1);
+  EXPECT_FALSE(backend->cursorHidden(window.hwnd));
+  backend->release(1);
+  RunIdle();
+  window.hide_and_close();
 }
 
 TEST_F(Window, KnobDragHidesTheCursorGlidesAndShowsItAgain) {
