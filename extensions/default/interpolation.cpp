@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+
+#include <emmintrin.h>
 
 namespace vq2default {
 namespace {
@@ -160,41 +163,104 @@ inline std::int64_t TapFrame(std::int64_t k, std::int64_t frame, const TapBounds
   return -1;
 }
 
+// The weighted sums of 4 or 8 taps by one multiply-add of 16-bit lanes.
+inline std::int32_t Dot(const std::int16_t* row, const std::int16_t* taps, std::integral_constant<int, 8>) {
+  __m128i p = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps)));
+  p = _mm_add_epi32(p, _mm_shuffle_epi32(p, 0x4E));
+  p = _mm_add_epi32(p, _mm_shuffle_epi32(p, 0xB1));
+  return _mm_cvtsi128_si32(p);
+}
+inline std::int32_t Dot(const std::int16_t* row, const std::int16_t* taps, std::integral_constant<int, 4>) {
+  __m128i p = _mm_madd_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps)));
+  p = _mm_add_epi32(p, _mm_shuffle_epi32(p, 0xB1));
+  return _mm_cvtsi128_si32(p);
+}
+
 template <Kernel K, int Format, bool Fast>
 struct Interpolator {
   using Shape = KernelShape<K>;
   using S = Sample<Format>;
 
-  // The interpolated sample of `channel` at the position, in sample units.
-  static std::int32_t Value(const std::uint8_t* data, FixedPos pos, int channel, const TapBounds& b) {
+  // The kernel over taps stored as 16-bit values (possibly unaligned). The weights of a row sum to at
+  // most 1.5 in magnitude, so 16-bit samples stay within 32 bits.
+  static std::int32_t Weighted(const std::uint8_t* taps, std::uint32_t fraction) {
+    const std::uint32_t phase = fraction >> (32 - kPhaseBits);
+    const std::int16_t* row;
+    if constexpr (K == Kernel::kCubic) {
+      row = kCubic[phase].data();
+    } else {
+      row = Fast ? kSincFast[phase].data() : kSinc[phase].data();
+    }
+    return (Dot(row, reinterpret_cast<const std::int16_t*>(taps),
+                std::integral_constant<int, Shape::kTaps>{}) +
+            kUnity / 2) >>
+           kCoefficientBits;
+  }
+
+  // The interpolated samples of both channels at the position (a mono sample gives the same to both), in
+  // sample units.
+  static void Frame(const std::uint8_t* data, FixedPos pos, const TapBounds& b, std::int32_t& left,
+                    std::int32_t& right) {
+    constexpr int kChannels = S::kChannels;
     const std::int64_t frame = FrameOf(pos);
     const auto fraction = static_cast<std::uint32_t>(pos & 0xFFFFFFFF);
-    std::int32_t taps[Shape::kTaps];
+    alignas(16) std::int16_t taps[kChannels][8];
     const std::int64_t first = frame + Shape::kFirst;
-    if (first >= 0 && first + Shape::kTaps <= b.Limit) {
-      for (int i = 0; i < Shape::kTaps; ++i) taps[i] = S::At(data, first + i, channel);
+    const bool direct = first >= 0 && first + Shape::kTaps <= b.Limit;
+    std::int32_t out[kChannels];
+    if constexpr (K != Kernel::kLinear && Format == 0) {
+      // 8-bit mono: the consecutive bytes widened with their sign.
+      if (direct) [[likely]] {
+        __m128i bytes;
+        if constexpr (Shape::kTaps == 8) {
+          bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + first));
+        } else {
+          std::int32_t word;
+          std::memcpy(&word, data + first, 4);
+          bytes = _mm_cvtsi32_si128(word);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(taps[0]),
+                        _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8));
+        out[0] = Weighted(reinterpret_cast<const std::uint8_t*>(taps[0]), fraction);
+        left = right = out[0];
+        return;
+      }
+    }
+    if constexpr (K != Kernel::kLinear && Format == 2) {
+      // 16-bit mono: the taps are consecutive in the sample.
+      if (direct) [[likely]] {
+        out[0] = Weighted(data + first * 2, fraction);
+        left = right = out[0];
+        return;
+      }
+    }
+    if (direct) [[likely]] {
+      for (int i = 0; i < Shape::kTaps; ++i) {
+        for (int c = 0; c < kChannels; ++c) taps[c][i] = static_cast<std::int16_t>(S::At(data, first + i, c));
+      }
     } else {
       for (int i = 0; i < Shape::kTaps; ++i) {
         const std::int64_t f = TapFrame(first + i, frame, b);
-        taps[i] = f < 0 ? 0 : S::At(data, f, channel);
+        for (int c = 0; c < kChannels; ++c) {
+          taps[c][i] = f < 0 ? std::int16_t{0} : static_cast<std::int16_t>(S::At(data, f, c));
+        }
       }
     }
     if constexpr (K == Kernel::kLinear) {
-      // 16 bits of the fraction: the difference of two 16-bit samples times it fits 32 bits.
-      const std::int32_t x = static_cast<std::int32_t>(fraction >> 16);
-      return taps[0] + static_cast<std::int32_t>((static_cast<std::int64_t>(taps[1] - taps[0]) * x) >> 16);
-    } else {
-      const std::uint32_t phase = fraction >> (32 - kPhaseBits);
-      const std::int16_t* row;
-      if constexpr (K == Kernel::kCubic) {
-        row = kCubic[phase].data();
-      } else {
-        row = Fast ? kSincFast[phase].data() : kSinc[phase].data();
+      // 16 bits of the fraction; the product is taken in 64 bits.
+      const std::int64_t x = fraction >> 16;
+      for (int c = 0; c < kChannels; ++c) {
+        out[c] = taps[c][0] +
+                 static_cast<std::int32_t>((static_cast<std::int64_t>(taps[c][1] - taps[c][0]) * x) >> 16);
       }
-      std::int64_t sum = 0;
-      for (int i = 0; i < Shape::kTaps; ++i) sum += static_cast<std::int64_t>(row[i]) * taps[i];
-      return static_cast<std::int32_t>((sum + kUnity / 2) >> kCoefficientBits);
+    } else {
+      for (int c = 0; c < kChannels; ++c)
+        out[c] = Weighted(reinterpret_cast<const std::uint8_t*>(taps[c]), fraction);
     }
+    left = out[0];
+    right = out[kChannels - 1];
   }
 };
 
@@ -226,16 +292,11 @@ void RunFrames(RunState& st, std::uint64_t n, const TapBounds& b) {
   std::int32_t gainL = IntegerPart(gl);
   std::int32_t gainR = IntegerPart(gr);
   for (std::uint64_t k = 0; k < n; ++k) {
-    std::int32_t left;
-    std::int32_t right;
-    if constexpr (S::kStereo) {
-      left = S::Scale(I::Value(st.Data, pos, 0, b), gainL);
-      right = S::Scale(I::Value(st.Data, pos, 1, b), gainR);
-    } else {
-      const std::int32_t s = I::Value(st.Data, pos, 0, b);
-      left = S::Scale(s, gainL);
-      right = S::Scale(s, gainR);
-    }
+    std::int32_t sl;
+    std::int32_t sr;
+    I::Frame(st.Data, pos, b, sl, sr);
+    const std::int32_t left = S::Scale(sl, gainL);
+    const std::int32_t right = S::Scale(sr, gainR);
     if constexpr (Store) {
       track[0] = left;
       track[1] = right;
