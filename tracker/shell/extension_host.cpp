@@ -490,8 +490,7 @@ TVQ2OutputState OutputState() {
 bool ValidOutputFormat(const TVQ2OutputFormat& f) {
   return f.BytesPerSample >= 1 && f.BytesPerSample <= 4 && (f.Channels == 1 || f.Channels == 2) &&
          f.BytesPerFrame == f.BytesPerSample * f.Channels && f.Gain <= kMaxOutputGain && f.MixRate > 0 &&
-         f.MixRate <= 1'000'000 &&
-         (f.FilterQuality == kDefaultFilterHalfLength || f.FilterQuality == kHiQFilterHalfLength);
+         f.MixRate <= 1'000'000 && (f.FilterQuality >= 1 && f.FilterQuality <= kMaxFilterHalfLength);
 }
 
 void SetOutputFormat(const TVQ2OutputFormat& f) {
@@ -517,7 +516,7 @@ bool ValidOutputState(const TVQ2OutputState& s) {
          s.AllBufferBytes <= static_cast<std::uint32_t>(INT32_MAX) &&
          s.BufferFrames <= static_cast<std::uint32_t>(INT32_MAX) &&
          s.MasterPosition <= static_cast<std::uint32_t>(INT32_MAX) &&
-         (s.FilterQuality == kDefaultFilterHalfLength || s.FilterQuality == kHiQFilterHalfLength);
+         (s.FilterQuality >= 1 && s.FilterQuality <= kMaxFilterHalfLength);
 }
 
 void SetOutputState(const TVQ2OutputState& s) {
