@@ -1,6 +1,7 @@
 // Voice rendering throughput per interpolation mode and sample format: how many voices one core renders in
 // real time at 44 100 Hz ("realtime_voices"), from spans of 441 frames (one tick at 125 beats per minute
-// and speed 6 is 882 frames; a block often holds two spans).
+// and speed 6 is 882 frames; a block often holds two spans). The modes are the built-in one and those of the
+// DEFAULT.vqx built beside the program.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "tracker/engine/resampling.h"
 #include "tracker/engine/voice_render.h"
 #include "tracker/engine/voices.h"
+#include "tracker/shell/extension_host.h"
 #include "tracker/song/song_model.h"
 
 namespace {
@@ -48,7 +50,6 @@ void SetUpSong(int format, std::vector<std::uint8_t>& data) {
 
 // state.range(0): mode, range(1): format, range(2): 1 = a tick before every span (gains and ramp redone).
 void BM_RenderVoice(benchmark::State& state) {
-  InitResampling();
   InterpolationMode = static_cast<std::uint8_t>(state.range(0));
   SelectInterpolation();
   std::vector<std::uint8_t> data;
@@ -78,8 +79,10 @@ void BM_RenderVoice(benchmark::State& state) {
   SampleData[0] = nullptr;
 }
 
-const int kRegistered = [] {
+void RegisterAll() {
   InitResampling();
+  // Without DEFAULT.vqx only the built-in mode is measured.
+  LoadExtensions({SORV_DEFAULT_EXTENSION_DIR});
   static const char* const kFormats[] = {"8bit_mono", "8bit_stereo", "16bit_mono", "16bit_stereo"};
   for (int mode = 0; mode < InterpolationModeCount; ++mode) {
     for (int format = 0; format < 4; ++format) {
@@ -90,7 +93,16 @@ const int kRegistered = [] {
       }
     }
   }
-  return 0;
-}();
+}
 
 }  // namespace
+
+// Its own main: the extensions are loaded once the program's globals exist.
+int main(int argc, char** argv) {
+  RegisterAll();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  sorv::UnloadExtensions();
+  return 0;
+}

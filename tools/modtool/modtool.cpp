@@ -4,8 +4,9 @@
 //                           loads FILE and writes it by OUT's extension: .vq2 or .xm, or the MIDI (.mid) or
 //                           Ogg Vorbis (.ogg) export (save_command.cpp)
 //   modtool sample FILE [OUT]  a sample file instead (sample_command.cpp)
-//   modtool render FILE OUT.wav [--rate R] [--frames N]
-//                           renders FILE through the engine to a 16-bit stereo WAV, as the export would
+//   modtool render FILE OUT.wav [--rate R] [--frames N] [--extensions DIR] [--interpolation N]
+//                           renders FILE through the engine to a 16-bit stereo WAV, as the export would;
+//                           with the extensions of DIR loaded (DEFAULT.vqx among them) and mode N selected
 //   modtool durations FILE  prints the order durations of the timing measurement as one JSON object
 //   modtool devices         prints the sound output device lists as one JSON object (devices_command.cpp)
 //   modtool play FILE [--device NAME] [--seconds N] ...  plays FILE live (play_command.cpp)
@@ -22,6 +23,8 @@
 #include "tools/modtool/module_info.h"
 #include "tools/modtool/plugin_options.h"
 #include "tools/modtool/render_tool.h"
+#include "tracker/engine/resampling.h"
+#include "tracker/shell/extension_host.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_file_host.h"
 #include "tracker/song/module_loader.h"
@@ -50,7 +53,8 @@ constexpr const char* kUsage =
     "       modtool save FILE OUT.mid    (Standard MIDI File export, the export dialog's settings)\n"
     "       modtool save FILE OUT.ogg    (Ogg Vorbis export, the export dialog's quality)\n"
     "       modtool sample FILE [OUT]\n"
-    "       modtool render FILE OUT.wav [--rate R] [--frames N]\n       modtool durations FILE\n"
+    "       modtool render FILE OUT.wav [--rate R] [--frames N] [--extensions DIR] [--interpolation N]\n"
+    "       modtool durations FILE\n"
     "       modtool devices\n       modtool play FILE [--device NAME] [--seconds N] [--rate R]\n"
     "       modtool panel FILE [--request-play MS] [--tempo-master]\n"
     "--yes answers the program's questions yes (a save that needs converting the song asks one).\n"
@@ -81,9 +85,13 @@ bool ParseNumber(const char* text, std::uint64_t low, std::uint64_t high, std::u
   return true;
 }
 
+int RenderWith(char** argv, std::uint64_t rate, std::uint64_t frames);
+
 int Render(int argc, char** argv) {
   std::uint64_t rate = 44100;
   std::uint64_t frames = 0;
+  std::uint64_t mode = 0;
+  const char* extensions = nullptr;
   for (int i = 4; i < argc; i += 2) {
     const std::string_view option = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -91,10 +99,32 @@ int Render(int argc, char** argv) {
       if (!ParseNumber(argv[i + 1], 8000, 192000, rate)) return Usage();
     } else if (option == "--frames") {
       if (!ParseNumber(argv[i + 1], 1, 1ull << 40, frames)) return Usage();
+    } else if (option == "--interpolation") {
+      if (!ParseNumber(argv[i + 1], 0, sorv::kMaxInterpolationModes - 1, mode)) return Usage();
+    } else if (option == "--extensions") {
+      extensions = argv[i + 1];
     } else {
       return Usage();
     }
   }
+  if (extensions != nullptr && !sorv::LoadExtensions({std::filesystem::absolute(extensions)})) {
+    std::fprintf(stderr, "%s\n", std::string(sorv::Text(sorv::TextKey::NoDefaultExtensionText)).c_str());
+    sorv::UnloadExtensions();
+    return 1;
+  }
+  if (mode >= sorv::InterpolationModeCount) {
+    std::fprintf(stderr, "no interpolation mode %llu\n", static_cast<unsigned long long>(mode));
+    sorv::UnloadExtensions();
+    return 1;
+  }
+  sorv::InterpolationMode = static_cast<std::uint8_t>(mode);
+  sorv::SelectInterpolation();
+  const int status = RenderWith(argv, rate, frames);
+  sorv::UnloadExtensions();
+  return status;
+}
+
+int RenderWith(char** argv, std::uint64_t rate, std::uint64_t frames) {
   sorv::modtool::InstallPluginRenderHooks(static_cast<std::int32_t>(rate));
   if (!Load(argv[2])) return 1;
   if (frames == 0) frames = rate * kRenderLimitSeconds;
@@ -125,7 +155,7 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && (std::string_view(argv[1]) == "devices" || std::string_view(argv[1]) == "play")) {
     const int status = std::string_view(argv[1]) == "devices" ? sorv::modtool::RunDevicesCommand(argc, argv)
-                                                               : sorv::modtool::RunPlayCommand(argc, argv);
+                                                              : sorv::modtool::RunPlayCommand(argc, argv);
     return status == 2 ? Usage() : status;
   }
   if (argc < 3) return Usage();

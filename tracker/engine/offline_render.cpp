@@ -4,10 +4,11 @@
 #include <cmath>
 
 #include "tracker/engine/engine_globals.h"
-#include "tracker/engine/scratch_mix_memory.h"
 #include "tracker/engine/mix_block.h"
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/player.h"
+#include "tracker/engine/resampling.h"
+#include "tracker/engine/scratch_mix_memory.h"
 #include "tracker/engine/smp_mix.h"
 #include "tracker/engine/voices.h"
 #include "tracker/song/audio_lock.h"
@@ -54,7 +55,15 @@ OfflineRenderer::OfflineRenderer(const OfflineRenderSettings& settings)
   OutputBuffers[0] = output_.data();
   OutputPart = 0;
   memory_ = std::make_unique<ScratchMixMemory>(settings_.BlockFrames);
+  // InitMixer sets the resampling up afresh; the modes that extensions added and the selected one stay.
+  const auto modes = InterpolationModes;
+  const std::uint8_t mode_count = InterpolationModeCount;
+  const std::uint8_t mode = InterpolationMode;
   InitMixer();
+  for (int m = 1; m < mode_count && m < kMaxInterpolationModes; ++m) InterpolationModes[m] = modes[m];
+  InterpolationModeCount = std::max(InterpolationModeCount, mode_count);
+  InterpolationMode = mode < InterpolationModeCount ? mode : 0;
+  ResampleRoutines = InterpolationModes[InterpolationMode].Routines;
 
   // A header without a usable tick length (tempo 0 in the file) plays at the default tempo.
   double header = ModuleSamplesPerTick;

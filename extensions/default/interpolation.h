@@ -1,0 +1,15 @@
+#pragma once
+// The interpolating resampling modes: "Linear" (2 points), "Cubic" (4) and "Sinc 8" (windowed sinc of 8
+// points, with a lower cutoff where the step is above 1.0). They move positions, loops, gains and ramps
+// exactly as the host's own routines do, and read only frames inside the sample: taps past a loop end come
+// from the loop start (mirrored for ping-pong), taps past the sample's ends are zero.
+#include "extensions/vq2_extension.h"
+
+namespace vq2default {
+
+enum class Kernel { kLinear, kCubic, kSinc8 };
+
+// Fills an interpolation feature (flags 3) with the mode's name and its 32 routines.
+void FillInterpolationFeature(Kernel kernel, TVQ2InterpolationFeature& feature);
+
+}  // namespace vq2default
