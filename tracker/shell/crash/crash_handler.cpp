@@ -65,9 +65,7 @@ long utc_offset = 0;
 char report_path[4096];
 char rescue_vq2[4096];
 char rescue_xm[4096];
-std::string notice_text;
 std::vector<std::string> notice_args;
-std::vector<char*> notice_argv;
 
 std::atomic<int> report_count{0};
 std::atomic<pid_t> report_owner{0};
@@ -258,11 +256,20 @@ void WriteRescueCopy() {
   alarm(0);
 }
 
+// After the report and the rescue copy, so allocating is allowed again; the text is taken now, in the
+// language the program was set to meanwhile.
 void ShowNotice() {
-  if (write(STDERR_FILENO, notice_text.data(), notice_text.size()) < 0) return;
-  if (notice_argv.empty()) return;
+  const std::string text(Text(TextKey::CrashNoticeText));
+  const std::string line = text + "\n";
+  if (write(STDERR_FILENO, line.data(), line.size()) < 0) return;
+  if (notice_args.empty()) return;
+  std::vector<std::string> args = notice_args;
+  args.push_back(text);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t child = 0;
-  posix_spawn(&child, notice_argv[0], nullptr, nullptr, notice_argv.data(), environ);
+  posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
 }
 
 void HandleFault(int signal, const Fault& fault, ucontext_t* context, bool signal_frame) {
@@ -381,12 +388,7 @@ void InstallCrashHandler(bool debugger_attached, std::span<const std::string> no
   Copy(report_path, sizeof report_path, CrashReportFile().string());
   Copy(rescue_vq2, sizeof rescue_vq2, CrashRescueFile(false).string());
   Copy(rescue_xm, sizeof rescue_xm, CrashRescueFile(true).string());
-  notice_text = std::string(Text(TextKey::CrashNoticeText)) + "\n";
   notice_args.assign(notice_command.begin(), notice_command.end());
-  if (!notice_args.empty()) notice_args.push_back(std::string(Text(TextKey::CrashNoticeText)));
-  notice_argv.clear();
-  for (std::string& a : notice_args) notice_argv.push_back(a.data());
-  if (!notice_argv.empty()) notice_argv.push_back(nullptr);
   const time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
@@ -414,6 +416,18 @@ void InstallCrashHandler(bool debugger_attached, std::span<const std::string> no
   sigaction(trace_signal, &trace, &previous_trace_action);
   previous_terminate = std::set_terminate(OnTerminate);
   installed = true;
+}
+
+void PrepareCrashHandlerThread() {
+  // Kept for the thread's lifetime; a thread that ends leaves its block behind, as the stack may still be in
+  // use by a report when it does.
+  static thread_local void* own_stack = nullptr;
+  if (!installed || own_stack || CurrentThread() == main_tid) return;
+  own_stack = malloc(kAlternateStackBytes);
+  stack_t stack{};
+  stack.ss_sp = own_stack;
+  stack.ss_size = kAlternateStackBytes;
+  sigaltstack(&stack, nullptr);
 }
 
 void RemoveCrashHandler() {

@@ -39,6 +39,9 @@ std::filesystem::path CrashRescueFile(bool ft2);
 // not empty, is started (argument vector, no shell) after the rescue copy with CrashNoticeText as its last
 // argument, so that the notice window opens in a fresh process; stderr gets the notice in any case.
 void InstallCrashHandler(bool debugger_attached, std::span<const std::string> notice_command = {});
+// Gives the calling thread an alternate signal stack of its own, so that a stack overflow on it is reported
+// too (the installing thread has one already). Threads that the program starts call it first.
+void PrepareCrashHandlerThread();
 // Puts the previous handlers back; called once after the message loop.
 void RemoveCrashHandler();
 bool CrashHandlerInstalled();

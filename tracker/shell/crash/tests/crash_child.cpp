@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tracker/shell/crash/crash_handler.h"
 #include "tracker/song/audio_lock.h"
@@ -102,7 +103,10 @@ int main(int argc, char** argv) {
   MakeSong(ft2);
   if (!(ft2 ? sorv::SaveXMModule(module) : sorv::SaveVQ2Module(module))) return 3;
   if (!sorv::LoadModuleFile(module, false)) return 4;
-  sorv::InstallCrashHandler(false);
+  // A fourth argument names a file that the notice process writes the notice into.
+  std::vector<std::string> notice;
+  if (argc > 3 && fault != "caught") notice = {"/bin/sh", "-c", "printf '%s' \"$1\" > \"$0\"", argv[3]};
+  sorv::InstallCrashHandler(false, notice);
   const std::string folder = module.substr(0, module.find_last_of('/'));
   if (fault == "caught") {
     const int fd = open(argv[3], O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -121,6 +125,13 @@ int main(int argc, char** argv) {
   if (fault == "recurse") return crashchild::Recurse(0);
   if (fault == "thread") {
     std::thread other(crashchild::ReadAtZero);
+    other.join();
+  }
+  if (fault == "thread_recurse") {
+    std::thread other([] {
+      sorv::PrepareCrashHandlerThread();
+      crashchild::Recurse(0);
+    });
     other.join();
   }
   if (fault == "quiet") {

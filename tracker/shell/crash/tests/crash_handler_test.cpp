@@ -158,6 +158,8 @@ const FaultRow kRows[] = {
     {"recurse", "song.vq2", SIGSEGV, "Stack overflow (C00000FD)", "", "", "crashchild::Recurse(int)", false, true},
     {"thread", "song.xm", SIGSEGV, "Access violation (C0000005)", "Cannot read memory at address 0000000000000000",
      "", "crashchild::ReadAtZero()", true, true},
+    {"thread_recurse", "song.vq2", SIGSEGV, "Stack overflow (C00000FD)", "", "", "crashchild::Recurse(int)", true,
+     true},
     {"quiet", "song.vq2", SIGSEGV, "Access violation (C0000005)", "", "", "crashchild::ReadAtZero()", false, false},
 };
 
@@ -249,6 +251,15 @@ TEST_F(CrashChildTest, ASecondFaultAppendsWithoutTheHeadLines) {
   EXPECT_LT(report.find("Access violation"), report.find("Divide by zero"));
   EXPECT_EQ(fs::status(UserFile("crash.txt")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(CrashChildTest, TheNoticeOpensInAFreshProcess) {
+  const fs::path notice = folder_ / "notice.txt";
+  ASSERT_TRUE(WIFSIGNALED(RunChild({"read0", (folder_ / "song.vq2").string(), notice.string()})));
+  for (int i = 0; i < 100 && ReadText(notice).empty(); ++i) usleep(20000);
+  EXPECT_EQ(ReadText(notice),
+            "An unexpected error occured. A crash file has been created and will be loaded the next time you run "
+            "Sorvinaxel.");
 }
 
 TEST_F(CrashChildTest, DebugSwitchReportsACaughtExceptionWithAStar) {
