@@ -227,4 +227,8 @@ int ShowCrashFormIfNeeded() {
   return form->ShowModal();
 }
 
+void ShowCrashNotice(const QString& text) {
+  QtPrompts().MessageBox(text, QStringLiteral("Error"), kMbIconError);
+}
+
 }  // namespace sorv

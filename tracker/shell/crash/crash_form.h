@@ -44,4 +44,8 @@ class TCrashForm : public Form {
 // modal result, kModalNone when nothing was shown.
 int ShowCrashFormIfNeeded();
 
+// The crash notice of the short-lived process that the crash handler starts: a message box without owner,
+// caption "Error", error icon, with the text it was given.
+void ShowCrashNotice(const QString& text);
+
 }  // namespace sorv

@@ -49,7 +49,7 @@ constexpr std::array kNames{
 constexpr std::uint32_t kAccessViolation = 0xC0000005;
 constexpr std::uint32_t kStackOverflow = 0xC00000FD;
 constexpr int kMaxReports = 10;
-constexpr unsigned kRescueSeconds = 10;
+constexpr unsigned kRescueSeconds = 5;
 constexpr std::array kFaultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT};
 
 bool installed = false;
@@ -242,7 +242,7 @@ void WriteRescueCopy() {
   }
   if (!image.empty()) {
     std::string temporary = std::string(target) + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool ok = fd >= 0;
     for (std::size_t done = 0; ok && done < image.size();) {
       const ssize_t n = write(fd, image.data() + done, image.size() - done);

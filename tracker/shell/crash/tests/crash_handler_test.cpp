@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +252,18 @@ TEST_F(CrashChildTest, ASecondFaultAppendsWithoutTheHeadLines) {
   EXPECT_LT(report.find("Access violation"), report.find("Divide by zero"));
   EXPECT_EQ(fs::status(UserFile("crash.txt")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(CrashChildTest, AStuckRescueSaveEndsByTheWatchdog) {
+  // Opening a pipe for writing waits for a reader that never comes.
+  ASSERT_EQ(mkfifo(UserFile("crash.vq2.tmp").c_str(), 0600), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const int status = RunChild({"read0", (folder_ / "song.vq2").string()});
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_NE(ReadText(UserFile("crash.txt")).find("Access violation"), std::string::npos);
+  EXPECT_FALSE(fs::exists(UserFile("crash.vq2")));
 }
 
 TEST_F(CrashChildTest, TheNoticeOpensInAFreshProcess) {
