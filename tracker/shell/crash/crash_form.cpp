@@ -1,8 +1,8 @@
 #include "tracker/shell/crash/crash_form.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFont>
 #include <QFrame>
@@ -33,7 +33,9 @@ constexpr DesignText kEnglish[] = {
     {"closeb", "text", "Close"},
 };
 
-QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
 
 bool Exists(const fs::path& file) {
   std::error_code ec;
@@ -115,14 +117,18 @@ void TCrashForm::Finish(int result) {
   if (can_close) SetModalResult(result);
 }
 
-void TCrashForm::reject() { Finish(kModalCancel); }
+void TCrashForm::reject() {
+  Finish(kModalCancel);
+}
 
 void TCrashForm::closeEvent(QCloseEvent* e) {
   e->ignore();
   Finish(kModalCancel);
 }
 
-std::span<const DesignText> TCrashForm::EnglishTexts() const { return kEnglish; }
+std::span<const DesignText> TCrashForm::EnglishTexts() const {
+  return kEnglish;
+}
 
 void TCrashForm::FormShow() {
   QString message = Q(Text(TextKey::LastCrashText));
@@ -169,7 +175,8 @@ void TCrashForm::savebClick() {
   const auto chosen = Prompts().SaveDialog(request);
   if (!chosen || chosen->files.isEmpty()) return;
   std::error_code ec;
-  fs::copy_file(CrashReportFile(), chosen->files.front().toStdString(), fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(CrashReportFile(), chosen->files.front().toStdString(), fs::copy_options::overwrite_existing,
+                ec);
 }
 
 void TCrashForm::sendbClick() {
@@ -177,7 +184,8 @@ void TCrashForm::sendbClick() {
   // Only one plain address may become the sender; anything else is asked for again.
   std::string from = ReadReportEmail();
   while (!IsPlainAddress(from)) {
-    const auto answer = Prompts().InputBox(QStringLiteral("E-mail"), Q(Text(TextKey::SupportEmailPrompt)), {});
+    const auto answer =
+        Prompts().InputBox(QStringLiteral("E-mail"), Q(Text(TextKey::SupportEmailPrompt)), {});
     if (!answer) break;
     from = answer->trimmed().toStdString();
     StoreReportEmail(from);
@@ -201,8 +209,8 @@ void TCrashForm::FormCloseQuery(bool& can_close) {
   can_close = true;
   if (sendc->isChecked()) sendbClick();
   if (sendc->isEnabled()) {
-    if (Prompts().MessageBox(Q(Text(TextKey::DiscardLogQuestion)), kDefaultCaption, kMbYesNo | kMbIconQuestion) !=
-        kIdYes) {
+    if (Prompts().MessageBox(Q(Text(TextKey::DiscardLogQuestion)), kDefaultCaption,
+                             kMbYesNo | kMbIconQuestion) != kIdYes) {
       can_close = false;
       return;
     }

@@ -35,15 +35,24 @@ namespace sorv {
 namespace {
 
 constexpr std::array kNames{
-    ExceptionName{0xC0000005, "Access violation"},    ExceptionName{0xC000008C, "Array out of bounds"},
-    ExceptionName{0x80000003, "Breakpoint"},          ExceptionName{0x80000002, "Data misalignment"},
-    ExceptionName{0xC000008D, "FP Denormal operand"}, ExceptionName{0xC000008E, "FP Divide by zero"},
-    ExceptionName{0xC000008F, "FP Inexact result"},   ExceptionName{0xC0000090, "FP Invalid operation"},
-    ExceptionName{0xC0000091, "FP Overflow"},         ExceptionName{0xC0000092, "FP Stack check"},
-    ExceptionName{0xC0000093, "FP Underflow"},        ExceptionName{0xC000001D, "Illegal instruction"},
-    ExceptionName{0xC0000006, "In page error"},       ExceptionName{0xC0000094, "Divide by zero"},
-    ExceptionName{0xC0000095, "Overflow"},            ExceptionName{0xC0000026, "Invalid disposition"},
-    ExceptionName{0xC0000025, "Noncontinuable exception"}, ExceptionName{0xC0000096, "Privilege instruction"},
+    ExceptionName{0xC0000005, "Access violation"},
+    ExceptionName{0xC000008C, "Array out of bounds"},
+    ExceptionName{0x80000003, "Breakpoint"},
+    ExceptionName{0x80000002, "Data misalignment"},
+    ExceptionName{0xC000008D, "FP Denormal operand"},
+    ExceptionName{0xC000008E, "FP Divide by zero"},
+    ExceptionName{0xC000008F, "FP Inexact result"},
+    ExceptionName{0xC0000090, "FP Invalid operation"},
+    ExceptionName{0xC0000091, "FP Overflow"},
+    ExceptionName{0xC0000092, "FP Stack check"},
+    ExceptionName{0xC0000093, "FP Underflow"},
+    ExceptionName{0xC000001D, "Illegal instruction"},
+    ExceptionName{0xC0000006, "In page error"},
+    ExceptionName{0xC0000094, "Divide by zero"},
+    ExceptionName{0xC0000095, "Overflow"},
+    ExceptionName{0xC0000026, "Invalid disposition"},
+    ExceptionName{0xC0000025, "Noncontinuable exception"},
+    ExceptionName{0xC0000096, "Privilege instruction"},
     ExceptionName{0xC00000FD, "Stack overflow"},
 };
 constexpr std::uint32_t kAccessViolation = 0xC0000005;
@@ -79,7 +88,9 @@ std::atomic<int> main_trace_state{0};  // 0 idle, 1 asked, 2 written
 // The uncaught exception of std::terminate, copied before the report.
 char terminate_text[1024];
 
-pid_t CurrentThread() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+pid_t CurrentThread() {
+  return static_cast<pid_t>(syscall(SYS_gettid));
+}
 
 void Copy(char* to, std::size_t size, const std::string& text) {
   const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
@@ -221,7 +232,9 @@ void WriteReport(const Fault& fault, ucontext_t* context, bool signal_frame) {
   if (fd >= 0) close(fd);
 }
 
-void OnRescueTimeout(int) { DieBy(fault_signal); }
+void OnRescueTimeout(int) {
+  DieBy(fault_signal);
+}
 
 // The song into a temporary file renamed over the rescue copy; leaves the old copy when anything fails.
 void WriteRescueCopy() {
@@ -332,7 +345,9 @@ void OnTerminate() {
 
 }  // namespace
 
-std::span<const ExceptionName> ExceptionNames() { return kNames; }
+std::span<const ExceptionName> ExceptionNames() {
+  return kNames;
+}
 
 std::string_view NameOfFaultCode(std::uint32_t code) {
   for (const ExceptionName& e : kNames)
@@ -340,7 +355,8 @@ std::string_view NameOfFaultCode(std::uint32_t code) {
   return kRunTimeExceptionName;
 }
 
-std::uint32_t FaultCodeOfSignal(int signal, int si_code, std::uintptr_t address, std::uintptr_t stack_pointer) {
+std::uint32_t FaultCodeOfSignal(int signal, int si_code, std::uintptr_t address,
+                                std::uintptr_t stack_pointer) {
   switch (signal) {
     case SIGSEGV:
       // A fault this close to the stack pointer is the guard page of a stack that ran out (the frame being
@@ -352,15 +368,24 @@ std::uint32_t FaultCodeOfSignal(int signal, int si_code, std::uintptr_t address,
       return si_code == BUS_ADRALN ? 0x80000002 : 0xC0000006;
     case SIGFPE:
       switch (si_code) {
-        case FPE_INTDIV: return 0xC0000094;
-        case FPE_INTOVF: return 0xC0000095;
-        case FPE_FLTDIV: return 0xC000008E;
-        case FPE_FLTOVF: return 0xC0000091;
-        case FPE_FLTUND: return 0xC0000093;
-        case FPE_FLTRES: return 0xC000008F;
-        case FPE_FLTINV: return 0xC0000090;
-        case FPE_FLTSUB: return 0xC000008C;
-        default: return 0xC0000090;
+        case FPE_INTDIV:
+          return 0xC0000094;
+        case FPE_INTOVF:
+          return 0xC0000095;
+        case FPE_FLTDIV:
+          return 0xC000008E;
+        case FPE_FLTOVF:
+          return 0xC0000091;
+        case FPE_FLTUND:
+          return 0xC0000093;
+        case FPE_FLTRES:
+          return 0xC000008F;
+        case FPE_FLTINV:
+          return 0xC0000090;
+        case FPE_FLTSUB:
+          return 0xC000008C;
+        default:
+          return 0xC0000090;
       }
     case SIGILL:
       return (si_code == ILL_PRVOPC || si_code == ILL_PRVREG) ? 0xC0000096 : 0xC000001D;
@@ -371,12 +396,17 @@ std::uint32_t FaultCodeOfSignal(int signal, int si_code, std::uintptr_t address,
   }
 }
 
-std::filesystem::path CrashReportFile() { return UserFolder() / "crash.txt"; }
-std::filesystem::path CrashRescueFile(bool ft2) { return UserFolder() / (ft2 ? "crash.xm" : "crash.vq2"); }
+std::filesystem::path CrashReportFile() {
+  return UserFolder() / "crash.txt";
+}
+std::filesystem::path CrashRescueFile(bool ft2) {
+  return UserFolder() / (ft2 ? "crash.xm" : "crash.vq2");
+}
 
 bool CrashFilesExist() {
   std::error_code ec;
-  return std::filesystem::exists(CrashReportFile(), ec) || std::filesystem::exists(CrashRescueFile(false), ec) ||
+  return std::filesystem::exists(CrashReportFile(), ec) ||
+         std::filesystem::exists(CrashRescueFile(false), ec) ||
          std::filesystem::exists(CrashRescueFile(true), ec);
 }
 
@@ -407,7 +437,8 @@ void InstallCrashHandler(bool debugger_attached, std::span<const std::string> no
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (int s : kFaultSignals) sigaddset(&action.sa_mask, s);
-  for (std::size_t i = 0; i < kFaultSignals.size(); ++i) sigaction(kFaultSignals[i], &action, &previous_actions[i]);
+  for (std::size_t i = 0; i < kFaultSignals.size(); ++i)
+    sigaction(kFaultSignals[i], &action, &previous_actions[i]);
   trace_signal = SIGRTMIN + 4;
   struct sigaction trace {};
   trace.sa_sigaction = OnTraceSignal;
@@ -432,7 +463,8 @@ void PrepareCrashHandlerThread() {
 
 void RemoveCrashHandler() {
   if (!installed) return;
-  for (std::size_t i = 0; i < kFaultSignals.size(); ++i) sigaction(kFaultSignals[i], &previous_actions[i], nullptr);
+  for (std::size_t i = 0; i < kFaultSignals.size(); ++i)
+    sigaction(kFaultSignals[i], &previous_actions[i], nullptr);
   sigaction(trace_signal, &previous_trace_action, nullptr);
   std::set_terminate(previous_terminate);
   stack_t off{};
@@ -443,7 +475,9 @@ void RemoveCrashHandler() {
   installed = false;
 }
 
-bool CrashHandlerInstalled() { return installed; }
+bool CrashHandlerInstalled() {
+  return installed;
+}
 
 void HexDumpToFile(int fd, std::uintptr_t start, std::size_t count) {
   crash::Out out(fd);

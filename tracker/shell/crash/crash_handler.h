@@ -5,8 +5,8 @@
 //
 // Until the report is written the handler does only async-signal-safe work: fixed buffers prepared at
 // install, write(2), libunwind's local unwinder, symbols read from each object's ELF symbol table with
-// pread(2). Only then does it save the song, under a watchdog alarm, since the saver allocates and may wait on
-// a lock that the faulting code held.
+// pread(2). Only then does it save the song, under a watchdog alarm, since the saver allocates and may wait
+// on a lock that the faulting code held.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -27,7 +27,8 @@ inline constexpr std::uint32_t kRunTimeExceptionCode = 0xE0000001;
 
 // The code of a signal, from its number, si_code, the fault address, the stack pointer and the page-fault
 // error code.
-std::uint32_t FaultCodeOfSignal(int signal, int si_code, std::uintptr_t address, std::uintptr_t stack_pointer);
+std::uint32_t FaultCodeOfSignal(int signal, int si_code, std::uintptr_t address,
+                                std::uintptr_t stack_pointer);
 std::string_view NameOfFaultCode(std::uint32_t code);
 
 // The files the handler leaves behind, in the per-user folder.

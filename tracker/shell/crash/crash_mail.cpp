@@ -25,7 +25,9 @@ void AppendLines(std::string& out, std::string_view text) {
   if (!text.empty() && out.size() >= 2 && out.compare(out.size() - 2, 2, "\r\n") != 0) out += "\r\n";
 }
 
-bool HasLines(std::string_view text) { return !text.empty(); }
+bool HasLines(std::string_view text) {
+  return !text.empty();
+}
 
 struct Upload {
   std::string_view Data;

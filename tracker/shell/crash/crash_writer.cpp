@@ -111,7 +111,8 @@ bool SafeRead(std::uintptr_t address, void* to, std::size_t count) {
   if (n < 0) return false;
   std::size_t got = 0;
   while (got < static_cast<std::size_t>(n)) {
-    const long r = syscall(SYS_read, probe_read, static_cast<char*>(to) + got, static_cast<std::size_t>(n) - got);
+    const long r =
+        syscall(SYS_read, probe_read, static_cast<char*>(to) + got, static_cast<std::size_t>(n) - got);
     if (r <= 0) return false;
     got += static_cast<std::size_t>(r);
   }
@@ -176,7 +177,8 @@ bool SymbolOfAddress(const ModuleInfo& module, std::uintptr_t address, char* nam
           Elf64_Sym sym;
           std::memcpy(&sym, symbol_chunk + k * sizeof(Elf64_Sym), sizeof sym);
           const int type = ELF64_ST_TYPE(sym.st_info);
-          if ((type != STT_FUNC && type != STT_GNU_IFUNC) || sym.st_shndx == SHN_UNDEF || sym.st_value > target)
+          if ((type != STT_FUNC && type != STT_GNU_IFUNC) || sym.st_shndx == SHN_UNDEF ||
+              sym.st_value > target)
             continue;
           if (target - sym.st_value < (sym.st_size ? sym.st_size : 1)) {
             best_value = sym.st_value;
@@ -193,7 +195,8 @@ bool SymbolOfAddress(const ModuleInfo& module, std::uintptr_t address, char* nam
         }
       }
       if (!have) continue;
-      const ssize_t got = pread(fd, raw_name, sizeof raw_name - 1, static_cast<off_t>(strings.sh_offset + best_name));
+      const ssize_t got =
+          pread(fd, raw_name, sizeof raw_name - 1, static_cast<off_t>(strings.sh_offset + best_name));
       if (got <= 0) continue;
       raw_name[got] = 0;
       struct Sink {
@@ -228,7 +231,8 @@ void WriteStackTrace(Out& out, ucontext_t* context, bool signal_frame) {
   static char symbol[1024];
   unw_cursor_t cursor;
   unw_context_t* uc = reinterpret_cast<unw_context_t*>(context);
-  const int init = signal_frame ? unw_init_local2(&cursor, uc, UNW_INIT_SIGNAL_FRAME) : unw_init_local(&cursor, uc);
+  const int init =
+      signal_frame ? unw_init_local2(&cursor, uc, UNW_INIT_SIGNAL_FRAME) : unw_init_local(&cursor, uc);
   if (init != 0) return;
   std::string_view last_module;
   for (int line = 0; line < 32; ++line) {

@@ -44,19 +44,28 @@ __attribute__((noinline)) void ReadPastTruncatedFile(const char* folder) {
 }
 
 __attribute__((noinline)) void DivideByZero() {
-  asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\txorl %%edx, %%edx\n\tdivl %%ecx" : : : "eax", "ecx", "edx");
+  asm volatile("xorl %%ecx, %%ecx\n\tmovl $1, %%eax\n\txorl %%edx, %%edx\n\tdivl %%ecx"
+               :
+               :
+               : "eax", "ecx", "edx");
 }
 
-__attribute__((noinline)) void IllegalInstruction() { asm volatile("ud2\n\tnop"); }
+__attribute__((noinline)) void IllegalInstruction() {
+  asm volatile("ud2\n\tnop");
+}
 
-__attribute__((noinline)) void Breakpoint() { asm volatile("int3\n\tnop"); }
+__attribute__((noinline)) void Breakpoint() {
+  asm volatile("int3\n\tnop");
+}
 
 __attribute__((noinline)) void Abort() {
   std::abort();
   asm volatile("nop");
 }
 
-__attribute__((noinline)) void ThrowUncaught() { throw std::runtime_error("nobody catches this"); }
+__attribute__((noinline)) void ThrowUncaught() {
+  throw std::runtime_error("nobody catches this");
+}
 
 volatile bool stop_recursion = false;
 

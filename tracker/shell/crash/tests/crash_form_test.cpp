@@ -29,8 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = ScriptedPrompts::Kind;
 
-constexpr const char* kReport = "This file contains details about errors that occured in Sorvinaxel.\r\n"
-                                "\r\nAccess violation (C0000005) at address 0000000000401000 in module VQ2\r\n";
+constexpr const char* kReport =
+    "This file contains details about errors that occured in Sorvinaxel.\r\n"
+    "\r\nAccess violation (C0000005) at address 0000000000401000 in module VQ2\r\n";
 
 class CrashFormTest : public ::testing::Test {
  protected:
@@ -122,7 +123,8 @@ TEST_F(CrashFormTest, LoadTakesTheRescueCopyAndClosingMailsTheReport) {
   EXPECT_TRUE(fs::exists(fs::path(CrashRescueFile(false).string() + ".bak")));
   EXPECT_EQ(form->ModalResult(), kModalOk);
   EXPECT_FALSE(fs::exists(CrashReportFile()));
-  EXPECT_EQ(Texts(Kind::MessageBox), std::vector<QString>{QString::fromUtf8(Text(TextKey::BugReportSentText).data())});
+  EXPECT_EQ(Texts(Kind::MessageBox),
+            std::vector<QString>{QString::fromUtf8(Text(TextKey::BugReportSentText).data())});
   const auto messages = server.Messages();
   ASSERT_EQ(messages.size(), 1u);
   const std::string& m = messages[0];

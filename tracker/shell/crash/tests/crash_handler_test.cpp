@@ -78,9 +78,11 @@ class CrashChildTest : public ::testing::Test {
     }
     env.push_back("SORVINAXEL_USER_DIR=" + (folder_ / "user").string());
     // The sanitizers leave the faults to the handler under test.
-    env.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
-                  "detect_leaks=0:use_sigaltstack=0");
-    env.push_back("UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0");
+    env.push_back(
+        "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
+        "detect_leaks=0:use_sigaltstack=0");
+    env.push_back(
+        "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0");
     std::vector<std::string> all{SORV_CRASH_CHILD};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
@@ -123,8 +125,10 @@ std::vector<TraceLine> TraceAfter(const std::string& report, const std::string& 
   const std::regex form("([0-9A-F]{16}) +(\\S+) (.*) \\+ 0x[0-9a-f]+\r?");
   while (std::getline(in, line) && line != "\r") {
     std::smatch m;
-    if (std::regex_match(line, m, form)) lines.push_back({std::stoull(m[1], nullptr, 16), m[2], m[3]});
-    else lines.push_back({0, "", ""});
+    if (std::regex_match(line, m, form))
+      lines.push_back({std::stoull(m[1], nullptr, 16), m[2], m[3]});
+    else
+      lines.push_back({0, "", ""});
   }
   return lines;
 }
@@ -145,23 +149,26 @@ const FaultRow kRows[] = {
      "Cannot read memory at address 0000000000000000", "", "crashchild::ReadAtZero()", false, true},
     {"write_ro", "song.vq2", SIGSEGV, "Access violation (C0000005)", "Cannot write memory at address ", "",
      "crashchild::WriteReadOnlyPage()", false, true},
-    {"sigbus", "song.vq2", SIGBUS, "In page error (C0000006)", "", "", "crashchild::ReadPastTruncatedFile(", false,
-     true},
+    {"sigbus", "song.vq2", SIGBUS, "In page error (C0000006)", "", "", "crashchild::ReadPastTruncatedFile(",
+     false, true},
     {"div0", "song.xm", SIGFPE, "Divide by zero (C0000094)", "", "F7 F1", "crashchild::DivideByZero()", false,
      true},
-    {"ud2", "song.vq2", SIGILL, "Illegal instruction (C000001D)", "", "0F 0B", "crashchild::IllegalInstruction()",
-     false, true},
+    {"ud2", "song.vq2", SIGILL, "Illegal instruction (C000001D)", "", "0F 0B",
+     "crashchild::IllegalInstruction()", false, true},
     {"int3", "song.xm", SIGTRAP, "Breakpoint (80000003)", "", "90", "crashchild::Breakpoint()", false, true},
     {"abort", "song.vq2", SIGABRT, "Run-time exception (E0000001)", "The program was aborted.", "",
      "crashchild::Abort()", false, true},
     {"throw", "song.vq2", SIGABRT, "Run-time exception (E0000001)",
-     "Uncaught exception std::runtime_error: nobody catches this", "", "crashchild::ThrowUncaught()", false, true},
-    {"recurse", "song.vq2", SIGSEGV, "Stack overflow (C00000FD)", "", "", "crashchild::Recurse(int)", false, true},
-    {"thread", "song.xm", SIGSEGV, "Access violation (C0000005)", "Cannot read memory at address 0000000000000000",
-     "", "crashchild::ReadAtZero()", true, true},
-    {"thread_recurse", "song.vq2", SIGSEGV, "Stack overflow (C00000FD)", "", "", "crashchild::Recurse(int)", true,
+     "Uncaught exception std::runtime_error: nobody catches this", "", "crashchild::ThrowUncaught()", false,
      true},
-    {"quiet", "song.vq2", SIGSEGV, "Access violation (C0000005)", "", "", "crashchild::ReadAtZero()", false, false},
+    {"recurse", "song.vq2", SIGSEGV, "Stack overflow (C00000FD)", "", "", "crashchild::Recurse(int)", false,
+     true},
+    {"thread", "song.xm", SIGSEGV, "Access violation (C0000005)",
+     "Cannot read memory at address 0000000000000000", "", "crashchild::ReadAtZero()", true, true},
+    {"thread_recurse", "song.vq2", SIGSEGV, "Stack overflow (C00000FD)", "", "", "crashchild::Recurse(int)",
+     true, true},
+    {"quiet", "song.vq2", SIGSEGV, "Access violation (C0000005)", "", "", "crashchild::ReadAtZero()", false,
+     false},
 };
 
 TEST_F(CrashChildTest, EachFaultEndsTheChildWithItsReportAndRescueCopy) {
@@ -194,7 +201,8 @@ TEST_F(CrashChildTest, EachFaultEndsTheChildWithItsReportAndRescueCopy) {
     if (std::string(row.Fault) == "int3") {
       EXPECT_EQ(fault_address + 1, std::stoull(rip[1], nullptr, 16));
     }
-    ASSERT_TRUE(std::regex_search(report, m, std::regex("\r\nBytes at RIP:\r\n((?:[0-9A-F]{2} ){15}[0-9A-F]{2})\r\n")));
+    ASSERT_TRUE(std::regex_search(report, m,
+                                  std::regex("\r\nBytes at RIP:\r\n((?:[0-9A-F]{2} ){15}[0-9A-F]{2})\r\n")));
     EXPECT_EQ(m[1].str().rfind(row.Bytes, 0), 0u) << m[1];
     EXPECT_NE(report.find("\r\nStack dump:\r\n"), std::string::npos);
 
@@ -226,13 +234,15 @@ TEST_F(CrashChildTest, EachFaultEndsTheChildWithItsReportAndRescueCopy) {
     EXPECT_EQ(fs::exists(rescue), row.Rescue);
     EXPECT_FALSE(fs::exists(UserFile(ft2 ? "crash.vq2" : "crash.xm")));
     if (row.Rescue && fs::exists(rescue)) {
-      EXPECT_EQ(fs::status(rescue).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(fs::status(rescue).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write);
       const std::vector<std::uint8_t> before = SongImageOf(module, ft2);
       const std::vector<std::uint8_t> rescued = SongImageOf(rescue, ft2);
       ASSERT_FALSE(before.empty());
       EXPECT_EQ(rescued, before);
       if (ft2) {
-        EXPECT_NE(Output("openmpt123 --info " + rescue.string() + " 2>&1").find("rescue me"), std::string::npos);
+        EXPECT_NE(Output("openmpt123 --info " + rescue.string() + " 2>&1").find("rescue me"),
+                  std::string::npos);
       }
     }
   }
@@ -270,9 +280,10 @@ TEST_F(CrashChildTest, TheNoticeOpensInAFreshProcess) {
   const fs::path notice = folder_ / "notice.txt";
   ASSERT_TRUE(WIFSIGNALED(RunChild({"read0", (folder_ / "song.vq2").string(), notice.string()})));
   for (int i = 0; i < 100 && ReadText(notice).empty(); ++i) usleep(20000);
-  EXPECT_EQ(ReadText(notice),
-            "An unexpected error occured. A crash file has been created and will be loaded the next time you run "
-            "Sorvinaxel.");
+  EXPECT_EQ(
+      ReadText(notice),
+      "An unexpected error occured. A crash file has been created and will be loaded the next time you run "
+      "Sorvinaxel.");
 }
 
 TEST_F(CrashChildTest, DebugSwitchReportsACaughtExceptionWithAStar) {
@@ -288,7 +299,8 @@ TEST_F(CrashChildTest, DebugSwitchReportsACaughtExceptionWithAStar) {
 }
 
 TEST(CrashHandlerTest, NothingIsInstalledWhileTraced) {
-  struct sigaction before {}, after {};
+  struct sigaction before {
+  }, after{};
   sigaction(SIGSEGV, nullptr, &before);
   InstallCrashHandler(true);
   EXPECT_FALSE(CrashHandlerInstalled());

@@ -36,7 +36,9 @@ TEST(CrashMailTest, AddressesPassOnlyWhenPlain) {
   for (const char* bad : {"", "user", "@example.com", "user@", "a@b@c", "user @example.com",
                           "user@example.com\r\nBcc: victim@example.com", "user@example.com\nBcc: x@y",
                           "<user@example.com>", "a@b.c,d@e.f", "a@b.c;d@e.f", "us\ter@example.com",
-                          "us\x7f" "er@example.com", "usér@example.com"})
+                          "us\x7f"
+                          "er@example.com",
+                          "usér@example.com"})
     EXPECT_FALSE(IsPlainAddress(bad)) << bad;
   EXPECT_TRUE(IsPlainServer("mail.example.com:2525"));
   for (const char* bad : {"", "host/path", "host:", "host:25x", "user@host", "host:25/evil", "ho st"})
@@ -45,7 +47,8 @@ TEST(CrashMailTest, AddressesPassOnlyWhenPlain) {
 
 TEST(CrashMailTest, BodyHasCommentsThenLogWithCrLfLines) {
   EXPECT_EQ(CrashMailBody("", "line 1\r\nline 2\r\n"), "Log:\r\nline 1\r\nline 2\r\n");
-  EXPECT_EQ(CrashMailBody("it\nbroke\rhere", "report"), "Comments:\r\nit\r\nbroke\r\nhere\r\n\r\nLog:\r\nreport\r\n");
+  EXPECT_EQ(CrashMailBody("it\nbroke\rhere", "report"),
+            "Comments:\r\nit\r\nbroke\r\nhere\r\n\r\nLog:\r\nreport\r\n");
 }
 
 TEST(CrashMailTest, TheLocalServerGetsOneMessageWithTheHeadersWeBuild) {
@@ -105,8 +108,8 @@ TEST(CrashMailTest, NoCommentAddsAHeaderOrRecipientOrEndsTheData) {
 
 TEST(CrashMailTest, AServerThatIsDownFailsTheSend) {
   std::string error;
-  EXPECT_FALSE(SendCrashMail("127.0.0.1:" + std::to_string(FreePort()), "user@example.com", "support@example.org",
-                             "body", error));
+  EXPECT_FALSE(SendCrashMail("127.0.0.1:" + std::to_string(FreePort()), "user@example.com",
+                             "support@example.org", "body", error));
   EXPECT_FALSE(error.empty());
 }
 

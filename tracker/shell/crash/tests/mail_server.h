@@ -49,17 +49,25 @@ inline bool Accepts(int port) {
 class MailServer {
  public:
   MailServer() {
-    folder_ = fs::temp_directory_path() / ("sorv-mail-" + std::to_string(getpid()) + "-" + std::to_string(port_));
+    folder_ =
+        fs::temp_directory_path() / ("sorv-mail-" + std::to_string(getpid()) + "-" + std::to_string(port_));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    std::vector<std::string> args{"/usr/bin/python3", "-m", "aiosmtpd", "-n", "-l",
-                                  "127.0.0.1:" + std::to_string(port_), "-c", "aiosmtpd.handlers.Mailbox",
+    std::vector<std::string> args{"/usr/bin/python3",
+                                  "-m",
+                                  "aiosmtpd",
+                                  "-n",
+                                  "-l",
+                                  "127.0.0.1:" + std::to_string(port_),
+                                  "-c",
+                                  "aiosmtpd.handlers.Mailbox",
                                   (folder_ / "box").string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ);
-    for (int i = 0; i < 100 && !Accepts(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && !Accepts(port_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ~MailServer() {
     kill(pid_, SIGTERM);
