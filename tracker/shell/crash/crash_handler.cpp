@@ -232,18 +232,35 @@ void WriteReport(const Fault& fault, ucontext_t* context, bool signal_frame) {
   if (fd >= 0) close(fd);
 }
 
-void OnRescueTimeout(int) {
-  DieBy(fault_signal);
+// The watchdog of the rescue save: the fault's own signal, with its default action back and unblocked, sent
+// by a timer, so that a save stuck on a lock the faulting code held still ends the process by that signal.
+// No handler runs for it, so nothing (a sanitizer's deferred delivery included) can hold it up; a fault
+// inside the save ends the process the same way.
+bool StartWatchdog(int signal, timer_t& timer) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = signal;
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) return false;
+  itimerspec when{};
+  when.it_value.tv_sec = kRescueSeconds;
+  timer_settime(timer, 0, &when, nullptr);
+  return true;
 }
 
 // The song into a temporary file renamed over the rescue copy; leaves the old copy when anything fails.
 void WriteRescueCopy() {
   if (QuietFileWork) return;
-  struct sigaction action {};
-  action.sa_handler = OnRescueTimeout;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGALRM, &action, nullptr);
-  alarm(kRescueSeconds);
+  timer_t watchdog{};
+  // Without a timer there is no save: a stuck one could not be ended.
+  if (!StartWatchdog(fault_signal, watchdog)) return;
   QuietFileWork = true;
   std::vector<std::uint8_t> image;
   const char* target = FT2Mode ? rescue_xm : rescue_vq2;
@@ -266,7 +283,7 @@ void WriteRescueCopy() {
     if (!ok || rename(temporary.c_str(), target) != 0) unlink(temporary.c_str());
   }
   QuietFileWork = false;
-  alarm(0);
+  timer_delete(watchdog);
 }
 
 // After the report and the rescue copy, so allocating is allowed again; the text is taken now, in the

@@ -73,7 +73,7 @@ class CrashChildTest : public ::testing::Test {
     for (char** e = environ; *e; ++e) {
       const std::string v = *e;
       if (v.rfind("SORVINAXEL_USER_DIR=", 0) != 0 && v.rfind("ASAN_OPTIONS=", 0) != 0 &&
-          v.rfind("UBSAN_OPTIONS=", 0) != 0)
+          v.rfind("UBSAN_OPTIONS=", 0) != 0 && v.rfind("TSAN_OPTIONS=", 0) != 0)
         env.push_back(v);
     }
     env.push_back("SORVINAXEL_USER_DIR=" + (folder_ / "user").string());
@@ -83,6 +83,8 @@ class CrashChildTest : public ::testing::Test {
         "detect_leaks=0:use_sigaltstack=0");
     env.push_back(
         "UBSAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0");
+    // The rescue save allocates inside the handler on purpose, after the report.
+    env.push_back("TSAN_OPTIONS=report_signal_unsafe=0");
     std::vector<std::string> all{SORV_CRASH_CHILD};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
