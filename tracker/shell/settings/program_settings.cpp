@@ -323,6 +323,10 @@ const SettingValue kSettingValues[] = {
     {.key = Program, .name = "IRCQuitMessage", .kind = Text, .room = 256,
      .text = &NetworkSettings.IRCQuitMessage},
     {.key = Program, .name = "WebHost", .kind = Text, .room = 256, .text = &NetworkSettings.WebHost},
+    {.key = Program, .name = "CrashReportServer", .kind = Text, .room = 256,
+     .text = &NetworkSettings.CrashReportServer},
+    {.key = Program, .name = "SupportAddress", .kind = Text, .room = 256,
+     .text = &NetworkSettings.SupportAddress},
 };
 // clang-format on
 
@@ -526,6 +530,16 @@ void LoadSettings() {
 
 void SaveSettings() {
   for (const auto& [key, name] : kSaveOrder) Write(Setting(key, name));
+}
+
+std::string ReadReportEmail() {
+  std::string address;
+  if (!keys.program.IsOpen() || reg::QueryString(keys.program, "ReportEmail", 256, address) != Status::Ok) return {};
+  return address;
+}
+
+void StoreReportEmail(const std::string& address) {
+  if (keys.program.IsOpen()) reg::SetString(keys.program, "ReportEmail", address.substr(0, 255));
 }
 
 void SaveOptionSwitches() {

@@ -80,6 +80,9 @@ struct TNetworkSettings {
       "de.sorvinaxel.net,uk.sorvinaxel.net,nl.sorvinaxel.net,ca.sorvinaxel.net,au.sorvinaxel.net";
   std::string IRCQuitMessage = "Sorvinaxel - www.sorvinaxel.net";
   std::string WebHost = "www.sorvinaxel.net";
+  // Where the crash report dialog mails its reports ("host" or "host:port") and to whom.
+  std::string CrashReportServer = "mail.sorvinaxel.net";
+  std::string SupportAddress = "support@sorvinaxel.net";
 };
 
 struct TFolderSettings {
@@ -131,6 +134,9 @@ void LoadSettings();
 // Writes the values the user can change ("Language", the last export, the named colour schemes and three chat
 // values are written by their own routines or the shutdown sequence).
 void SaveSettings();
+// "ReportEmail": the user's address for crash reports (at most 255 characters), read and written at once.
+std::string ReadReportEmail();
+void StoreReportEmail(const std::string& address);
 void SaveOptionSwitches();
 void SaveLastBuild();
 // Replaces the named colour schemes by the named entries of ColorSchemes; the current scheme stays.
