@@ -16,6 +16,7 @@
 #include "tracker/app/rewire_hooks.h"
 #include "tracker/app/sequences.h"
 #include "tracker/app/service_hooks.h"
+#include "tracker/app/unit_hooks.h"
 #include "tracker/app/vq2_window.h"
 #include "tracker/engine/output/output_neighbours.h"
 #include "tracker/shell/settings/program_settings.h"
@@ -50,6 +51,7 @@ int ProgramBody(int argc, char** argv) {
   CommandArguments.assign(argv + 1, argv + argc);
   // The application object comes first: the keyboard's state is read through it.
   VQ2Application app(argc, argv);
+  InstallUnitHooks();
   TraceStep("Body.ShiftState");
   const bool shift = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
   std::optional<InstanceLock> lock;

@@ -1,5 +1,7 @@
 #include "tracker/app/program_engine.h"
 
+#include "tracker/app/unit_hooks.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <system_error>
@@ -75,6 +77,10 @@ class ProgramSlotServices final : public PluginSlotServices {
     Prompts().MessageBox(QString::fromStdString(text), kDefaultCaption, kMbOk | kMbIconError);
   }
   void ProcessMessages() override { QCoreApplication::processEvents(); }
+  std::optional<std::string> LookUpPluginFile(const std::string& unique_id) override {
+    return LookUpPluginInLibrary(unique_id);
+  }
+  void IndexPluginNow(const std::string& path) override { IndexPluginInLibrary(path); }
   void RecordMissingPlugin(std::uint32_t unique_id, const std::string& file_name) override {
     if (PluginsForm != nullptr) PluginsForm->AddPlugin(unique_id, file_name);
   }

@@ -38,6 +38,7 @@ class ProgramHome {
     fs::create_directories(root_ / "run");
     ::chmod((root_ / "run").c_str(), 0700);
     fs::create_directories(root_ / "user");
+    fs::create_directories(root_ / "vst");
   }
   ~ProgramHome() {
     std::error_code ec;
@@ -45,9 +46,11 @@ class ProgramHome {
   }
   const fs::path& Root() const { return root_; }
   std::map<std::string, std::string> Environment() const {
+    // The plug-in folder is an empty one of the home: a first start scans it instead of the machine's.
     return {{"SORVINAXEL_REGISTRY_DIR", (root_ / "settings").string()},
             {"SORVINAXEL_USER_DIR", (root_ / "user").string()},
-            {"XDG_RUNTIME_DIR", (root_ / "run").string()}};
+            {"XDG_RUNTIME_DIR", (root_ / "run").string()},
+            {"VST_PATH", (root_ / "vst").string()}};
   }
 
  private:
@@ -158,6 +161,7 @@ inline void WithSettingsOf(const ProgramHome& home, const std::function<void()>&
   ::setenv("SORVINAXEL_REGISTRY_DIR", (home.Root() / "settings").c_str(), 1);
   ResetSettingsToDefaults();
   LoadSettings();
+  VSTPluginFolders = {(home.Root() / "vst").string(), "", ""};
   write();
   SaveSettings();
   CloseSettingsKeys();
