@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/shell/settings/program_settings.h"
 
 extern char** environ;
