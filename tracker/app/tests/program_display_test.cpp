@@ -133,8 +133,12 @@ TEST(ProgramDisplay, OneInstancePlaysWhatASecondStartForwardsThroughJack) {
   // What the output ports carried is the offline render, aligned; the ASIO output plays one bit below the
   // 16-bit output, so twice each recorded sample is compared.
   const fs::path reference = home.Root() / "render.wav";
-  ASSERT_EQ(RunProgram({MODTOOL_PATH, "render", song.string(), reference.string(), "--rate", "48000"}, {},
-                       60s, home.Root() / "render.log"),
+  // The program plays in the interpolation mode of its settings (1 by default: the first mode of
+  // DEFAULT.vqx).
+  const std::string extensions = (fs::path(VQ2_PATH).parent_path() / "Extensions").string();
+  ASSERT_EQ(RunProgram({MODTOOL_PATH, "render", song.string(), reference.string(), "--rate", "48000",
+                        "--extensions", extensions, "--interpolation", "1"},
+                       {}, 60s, home.Root() / "render.log"),
             0);
   int rec_channels = 0, rec_rate = 0, ref_channels = 0, ref_rate = 0;
   const auto recorded = ReadWav16(recording, rec_channels, rec_rate);
