@@ -55,8 +55,8 @@ def noise_db(path):
     for start in range(size, n - size, size):
         if STEPS and (start // 42336) != ((start + size) // 42336):
             continue  # a frame across a note change holds two tones
-        spec = fft([complex(mono[start + i] * win[i]) for i in range(size)])[: size // 2]
-        p = [abs(x) ** 2 for x in spec]
+        spectrum = fft([complex(mono[start + i] * win[i]) for i in range(size)])[: size // 2]
+        p = [abs(x) ** 2 for x in spectrum]
         peak = max(range(2, len(p)), key=lambda k: p[k])
         half = 6 if STEPS else 6 + int(peak * 0.1)  # a sweep moves by about a semitone within a frame
         t = sum(p[max(0, peak - half): peak + half + 1])

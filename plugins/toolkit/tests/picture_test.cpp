@@ -15,8 +15,8 @@ using testing::make_apic;
 using testing::plane32;
 using testing::register_apic;
 
-std::unique_ptr<PicDataInterface> load(const std::string& name, const ApicLayout& spec) {
-  register_apic(name, make_apic(spec));
+std::unique_ptr<PicDataInterface> load(const std::string& name, const ApicLayout& layout) {
+  register_apic(name, make_apic(layout));
   return std::unique_ptr<PicDataInterface>(PicDataFactory::use_instance().create(name.c_str()));
 }
 
@@ -232,9 +232,8 @@ TEST(Font, GlyphRunsAlignmentAndClipping) {
     std::string row;
   } cases[] = {
       {"\x01\x09\x02", 0, {0, 0, 10, 4}, 10, "#####....."},  // code 9 is past the glyphs: no gap
-      {"\x01\x02", 2, {0, 0, 10, 4}, 10, ".....#####"},
-      {"\x01\x02", 1, {0, 0, 10, 4}, 10, "..#####..."},
-      {"\x01", 0, {1, 0, 10, 4}, 9, "##......."},  // the redraw starts inside the glyph
+      {"\x01\x02", 2, {0, 0, 10, 4}, 10, ".....#####"},     {"\x01\x02", 1, {0, 0, 10, 4}, 10, "..#####..."},
+      {"\x01", 0, {1, 0, 10, 4}, 9, "##......."},       // the redraw starts inside the glyph
       {"\x02\x01", 0, {0, 0, 4, 4}, 10, "####......"},  // the area ends inside the second glyph
   };
   for (const auto& k : cases) EXPECT_EQ(lit_columns(k.text, k.alignment, k.rect, k.width), k.row) << k.text;

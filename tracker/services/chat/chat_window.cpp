@@ -64,9 +64,9 @@ std::pair<QString, QString> FirstWord(const QString& text) {
   return {text.left(space), text.mid(space + 1)};
 }
 
-QString LanguageText(int index, const char* french, const char* english) {
-  (void)index;
-  return QString::fromUtf8(Language == kLanguageEnglish ? english : french);
+QString TextOf(TextKey key) {
+  const std::string_view text = Text(key);
+  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
 
 constexpr DesignText kEnglish[] = {
@@ -244,7 +244,7 @@ void TIRCWindow::FormCreate() {
     panel->layout()->setContentsMargins(0, 0, 0, 0);
     panel->layout()->addWidget(this);
   }
-  tconnect->setText(LanguageText(58, "Connecter", "Connect"));
+  tconnect->setText(TextOf(TextKey::ConnectText));
   for (const QString& server : Q(NetworkSettings.IRCServers).split(',', Qt::SkipEmptyParts))
     eserver->addItem(server.trimmed());
   eserver->setCurrentIndex(0);
@@ -839,7 +839,7 @@ void TIRCWindow::BeforeConnect(const std::string& host, int port) {
 
 void TIRCWindow::SocketConnect() {
   AddLine({}, QStringLiteral("Connected"), false, kKindInfo);
-  tconnect->setText(LanguageText(59, "Déconnecter", "Disconnect"));
+  tconnect->setText(TextOf(TextKey::DisconnectText));
   tconnect->setChecked(true);
   UpdateChatButton();
 }
@@ -850,7 +850,7 @@ void TIRCWindow::SocketDisconnect() {
     RefreshNicks(i);
   }
   AddLine(QStringLiteral("*"), QStringLiteral("Disconnected"), false, kKindInfo);
-  tconnect->setText(LanguageText(58, "Connecter", "Connect"));
+  tconnect->setText(TextOf(TextKey::ConnectText));
   tconnect->setChecked(false);
   connecting_ = false;
   shell_.SetChatButtonImage(kChatImageOffline);

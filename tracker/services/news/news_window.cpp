@@ -139,12 +139,7 @@ void TNewsForm::timerTimer() {
     retries_left_ = 5;
     StartGet();
   } else {
-    std::ifstream in(KeptFile(), std::ios::binary);
-    if (in) {
-      std::ostringstream text;
-      text << in.rdbuf();
-      ShowText(text.str());
-    }
+    ShowFile(KeptFile());
     QApplication::restoreOverrideCursor();
   }
 }
@@ -190,7 +185,7 @@ bool TNewsForm::MessageReceived(std::uint32_t message, std::uintptr_t wparam, st
     StartGet();
     return true;
   }
-  RequestDone(answer, false);
+  RequestDone(answer);
   return true;
 }
 
@@ -205,21 +200,23 @@ void TNewsForm::ShowText(const std::string& text) {
   }
 }
 
-void TNewsForm::RequestDone(const HttpAnswer& answer, bool from_kept_copy) {
-  (void)from_kept_copy;
+void TNewsForm::ShowFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return;
+  std::ostringstream text;
+  text << in.rdbuf();
+  ShowText(text.str());
+}
+
+void TNewsForm::RequestDone(const HttpAnswer& answer) {
   std::error_code error;
   const auto part = PartFile();
   const auto kept = KeptFile();
   const auto size = std::filesystem::exists(part, error) ? std::filesystem::file_size(part, error) : 0;
   if (answer.answered && answer.status == 200 && size > 0) {
     fresh_ = false;
-    std::ifstream in(part, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    in.close();
-    ShowText(text.str());
-    std::filesystem::remove(kept, error);
-    std::filesystem::rename(part, kept, error);
+    ShowFile(part);
+    std::filesystem::rename(part, kept, error);  // replaces the kept copy in one step
   } else if (answer.answered && answer.status == 200) {
     // An empty download: the copy goes and the window tries again in a second.
     std::filesystem::remove(part, error);
@@ -229,12 +226,7 @@ void TNewsForm::RequestDone(const HttpAnswer& answer, bool from_kept_copy) {
   } else {
     // No answer after the retries, or an error status: the kept copy stays and is shown.
     std::filesystem::remove(part, error);
-    std::ifstream in(kept, std::ios::binary);
-    if (in) {
-      std::ostringstream text;
-      text << in.rdbuf();
-      ShowText(text.str());
-    }
+    ShowFile(kept);
   }
   QApplication::restoreOverrideCursor();
 }

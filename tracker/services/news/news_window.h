@@ -47,7 +47,8 @@ class TNewsForm : public Form {
  private:
   void timerTimer();
   void StartGet();
-  void RequestDone(const HttpAnswer& answer, bool from_kept_copy);
+  void RequestDone(const HttpAnswer& answer);
+  void ShowFile(const std::filesystem::path& file);
   void ShowText(const std::string& text);
   void JoinGet();
 
