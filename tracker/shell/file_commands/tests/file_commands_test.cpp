@@ -136,6 +136,10 @@ class FakeLibrary : public ModuleLibrary {
 class FileCommandsTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
+    // Each test runs in a process of its own, side by side with the others: each gets its own user folder,
+    // which its set-up empties.
+    const fs::path user = fs::path(::testing::TempDir()) / ("filecmds_user_" + std::to_string(::getpid()));
+    ::setenv("SORVINAXEL_USER_DIR", user.c_str(), 1);
     test::OffscreenApp();
     if (!AudioLock) CreateAudioLocks();
     InitModuleData();
@@ -169,6 +173,7 @@ class FileCommandsTest : public ::testing::Test {
     FT2Mode = false;
     ResetModule(kResetAll);
     fs::remove_all(folder);
+    fs::remove_all(UserFolder());
   }
   QAction* Action(const char* name) { return qobject_cast<QAction*>(window->Item(QString::fromUtf8(name))); }
   QMenu* Menu(const char* name) { return window->findChild<QMenu*>(QString::fromUtf8(name)); }
