@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/system/clock.h"
+#include "platform/system/thread_start.h"
 
 namespace sorv {
 
@@ -55,6 +56,7 @@ class ThreadTimer final : public PeriodicTimer {
   };
 
   static void Run(std::shared_ptr<State> state, std::chrono::milliseconds period, std::function<void()> tick) {
+    PrepareThread();
     auto next = std::chrono::steady_clock::now() + period;
     std::unique_lock lock(state->mutex);
     while (!state->wake.wait_until(lock, next, [&] { return state->stop; })) {

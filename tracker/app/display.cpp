@@ -21,6 +21,7 @@
 #include "tracker/shell/settings/program_settings.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/song_model.h"
+#include "platform/system/thread_start.h"
 
 namespace sorv {
 
@@ -37,7 +38,10 @@ std::uint32_t DisplayPause(std::uint8_t rate, std::uint32_t t0, std::uint32_t t1
 
 DisplayThread::DisplayThread(std::function<void()> tick, DisplayThreadRunner runner)
     : tick_(std::move(tick)), runner_(std::move(runner)) {
-  thread_ = std::thread([this] { Execute(); });
+  thread_ = std::thread([this] {
+    PrepareThread();
+    Execute();
+  });
 }
 
 DisplayThread::~DisplayThread() {

@@ -1,6 +1,7 @@
 #include "tracker/app/program_body.h"
 
 #include <QIcon>
+#include <QMessageBox>
 #include <cfenv>
 #include <chrono>
 #include <memory>
@@ -51,6 +52,10 @@ int ProgramBody(int argc, char** argv) {
   CommandArguments.assign(argv + 1, argv + argc);
   // The application object comes first: the keyboard's state is read through it.
   VQ2Application app(argc, argv);
+  if (argc == 3 && argv[1] == kCrashNoticeSwitch) {
+    QMessageBox::critical(nullptr, QStringLiteral("Sorvinaxel 2"), QString::fromLocal8Bit(argv[2]));
+    return 0;
+  }
   InstallUnitHooks();
   TraceStep("Body.ShiftState");
   const bool shift = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;

@@ -107,6 +107,10 @@ bool DebugLogOpen() {
   return debug_log != nullptr;
 }
 
+int DebugLogDescriptor() {
+  return debug_log ? fileno(debug_log) : -1;
+}
+
 void OpenDebugLog() {
   if (debug_log) return;
   MakeUserFolder();

@@ -42,6 +42,8 @@ void OpenDebugLog();
 void DebugLogLine(std::string_view text);
 void CloseDebugLog();
 bool DebugLogOpen();
+// The open log's file descriptor, -1 when it is closed.
+int DebugLogDescriptor();
 // Where the log is written.
 std::filesystem::path DebugLogFile();
 

@@ -33,6 +33,7 @@
 #include "tracker/song/sample_formats.h"
 #include "tracker/song/sample_functions.h"
 #include "tracker/song/song_model.h"
+#include "platform/system/thread_start.h"
 
 namespace sorv {
 
@@ -110,6 +111,7 @@ void StartupSequence() {
     NoDirectSound = StartupSwitches.NoDirectSound;
     NoASIO = StartupSwitches.NoASIO;
     init_thread = std::thread([] {
+      PrepareThread();
       EnumerateSoundDevices();
       Call(Hooks().InitASPI);
     });

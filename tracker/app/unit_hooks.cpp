@@ -3,9 +3,14 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include "platform/forms/prompts.h"
+#include "platform/system/thread_start.h"
+#include "tracker/app/program_body.h"
 #include "tracker/app/program_support.h"
 #include "tracker/app/sequences.h"
 #include "tracker/engine/engine_globals.h"
@@ -152,8 +157,21 @@ void InstallExtensionHooks() {
 }
 
 void InstallCrashHooks() {
-  Hooks().InstallCrashHandler = [](bool debugger_attached) { InstallCrashHandler(debugger_attached); };
-  Hooks().RemoveCrashHandler = [] { RemoveCrashHandler(); };
+  Hooks().InstallCrashHandler = [](bool debugger_attached) {
+    // The notice of a crash opens in a fresh start of this program, which shows it and ends.
+    std::vector<std::string> notice;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) notice = {self.string(), std::string(kCrashNoticeSwitch)};
+    InstallCrashHandler(debugger_attached, notice);
+    SetThreadPreparer(PrepareCrashHandlerThread);
+    if (DebugLogOpen()) SetFirstChanceLog(DebugLogDescriptor());
+  };
+  Hooks().RemoveCrashHandler = [] {
+    SetFirstChanceLog(-1);
+    SetThreadPreparer(nullptr);
+    RemoveCrashHandler();
+  };
   Hooks().ShowCrashForm = [] { return ShowCrashFormIfNeeded() == kModalOk; };
 }
 

@@ -11,6 +11,7 @@
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/voices.h"
 #include "tracker/song/song_services.h"
+#include "platform/system/thread_start.h"
 
 namespace sorv {
 
@@ -448,7 +449,11 @@ void CallPlayTonePortaNote(int track, const TXMPatternCell& cell) {
   PlayTonePortaNote(cell);
 }
 
-SMPPlayer::SMPPlayer() : thread_([this] { Execute(); }) {}
+SMPPlayer::SMPPlayer()
+    : thread_([this] {
+        PrepareThread();
+        Execute();
+      }) {}
 
 SMPPlayer::~SMPPlayer() {
   terminated_.store(true);

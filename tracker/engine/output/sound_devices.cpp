@@ -19,6 +19,7 @@
 #include "tracker/engine/transport.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/song_model.h"
+#include "platform/system/thread_start.h"
 
 namespace sorv {
 
@@ -77,6 +78,7 @@ void MixPart(std::uint8_t part, std::uint32_t bytes) {
 }
 
 void PlayerExecute() {
+  PrepareThread();
   static std::atomic<std::uint64_t> next_id{0};
   PlayerThreadId = ++next_id == 0 ? ++next_id : next_id.load();
   audio::RaiseThreadPriority();

@@ -34,6 +34,7 @@
 #include "tracker/song/language_texts.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/timing.h"
+#include "platform/system/thread_start.h"
 
 namespace sorv {
 
@@ -168,7 +169,11 @@ bool MoveTo(std::int64_t ppq, std::int32_t& skip_frames) {
 
 class ReWireThread {
  public:
-  ReWireThread() : thread_([this] { Execute(); }) {}
+  ReWireThread()
+      : thread_([this] {
+          PrepareThread();
+          Execute();
+        }) {}
   ~ReWireThread() {
     Terminate();
     if (thread_.joinable()) thread_.join();

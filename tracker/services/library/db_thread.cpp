@@ -1,4 +1,5 @@
 #include "tracker/services/library/db_thread.h"
+#include "platform/system/thread_start.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -112,7 +113,10 @@ void DBQuery::Execute(sqlite3* database) {
 
 DBThread::DBThread(std::filesystem::path file) : file_(std::move(file)) {
   queue_.reserve(kQueueSlots);
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    PrepareThread();
+    Run();
+  });
 }
 
 DBThread::~DBThread() {

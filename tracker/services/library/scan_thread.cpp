@@ -12,6 +12,7 @@
 #include "platform/system/folders.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_loader.h"
+#include "platform/system/thread_start.h"
 
 namespace sorv {
 
@@ -39,7 +40,10 @@ bool Known(DBThread& db, const char* sql, const std::string& file) {
 
 ScanThread::ScanThread(DBThread& database) : db_(database), probe_(ProgramFolder() / "plugin_probe") {
   jobs_.reserve(kJobSlots);
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    PrepareThread();
+    Run();
+  });
 }
 
 ScanThread::~ScanThread() {

@@ -15,6 +15,7 @@
 #include "platform/system/folders.h"
 #include "platform/system/opener.h"
 #include "tracker/shell/settings/program_settings.h"
+#include "platform/system/thread_start.h"
 
 namespace sorv::news {
 namespace {
@@ -157,6 +158,7 @@ void TNewsForm::StartGet() {
   const auto part = PartFile();
   const MessageHandle port = Messages();
   get_thread_ = std::thread([this, server, part, port] {
+    PrepareThread();
     HttpAnswer answer = GetInto(server, part, abort_, kGetLimit);
     {
       std::lock_guard lock(answer_mutex_);

@@ -466,14 +466,30 @@ void InstallCrashHandler(bool debugger_attached, std::span<const std::string> no
   installed = true;
 }
 
+namespace {
+
+// A thread's own alternate stack, given back when the thread ends (a thread inside a report never ends: the
+// process does).
+struct ThreadStack {
+  void* block = nullptr;
+  ~ThreadStack() {
+    if (!block) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    free(block);
+  }
+};
+
+}  // namespace
+
 void PrepareCrashHandlerThread() {
-  // Kept for the thread's lifetime; a thread that ends leaves its block behind, as the stack may still be in
-  // use by a report when it does.
-  static thread_local void* own_stack = nullptr;
-  if (!installed || own_stack || CurrentThread() == main_tid) return;
-  own_stack = malloc(kAlternateStackBytes);
+  static thread_local ThreadStack own;
+  if (!installed || own.block || CurrentThread() == main_tid) return;
+  own.block = malloc(kAlternateStackBytes);
+  if (!own.block) return;
   stack_t stack{};
-  stack.ss_sp = own_stack;
+  stack.ss_sp = own.block;
   stack.ss_size = kAlternateStackBytes;
   sigaltstack(&stack, nullptr);
 }
