@@ -598,6 +598,48 @@ QImage Logo() {
   return logo;
 }
 
+// The ReWire panel, 352 x 88: the name on the left, the scope's well at 80,31 (256 x 32) on the right.
+QImage ReWirePanel() {
+  QImage panel(352, 88, QImage::Format_RGB32);
+  QPainter p(&panel);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 0, 88);
+  g.setColorAt(0, QColor(52, 60, 84));
+  g.setColorAt(1, QColor(20, 24, 40));
+  p.fillRect(panel.rect(), g);
+  QFont name;
+  name.setPixelSize(22);
+  name.setBold(true);
+  p.setFont(name);
+  p.setPen(Qt::white);
+  p.drawText(QRect(80, 2, 256, 28), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Sorvinaxel"));
+  QFont small;
+  small.setPixelSize(11);
+  p.setFont(small);
+  p.setPen(QColor(224, 224, 128));
+  p.drawText(QRect(80, 66, 256, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("ReWire"));
+  // A speaker-like disc at the left, the program's mark on the panel.
+  QRadialGradient disc(40, 44, 30);
+  disc.setColorAt(0, QColor(240, 200, 60));
+  disc.setColorAt(1, QColor(120, 80, 20));
+  p.setBrush(disc);
+  p.setPen(QPen(QColor(12, 14, 28), 2));
+  p.drawEllipse(QPointF(40, 44), 28, 28);
+  // The scope's well: a sunken frame around 80,31 - 336,63.
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QColor(12, 14, 28));
+  p.drawLine(78, 29, 337, 29);
+  p.drawLine(78, 29, 78, 64);
+  p.setPen(QColor(120, 128, 152));
+  p.drawLine(79, 64, 337, 64);
+  p.drawLine(337, 30, 337, 64);
+  p.fillRect(80, 31, 256, 32, QColor(64, 72, 96));
+  p.setPen(QColor(120, 128, 152));
+  p.drawRect(0, 0, 351, 87);
+  return panel;
+}
+
 // The pen cursor, 32 x 32, its point (the hot spot) at (1, 30).
 QImage PenCursor() {
   QImage cursor(32, 32, QImage::Format_ARGB32);
@@ -645,6 +687,7 @@ int main(int argc, char** argv) {
   items.push_back({"HINTDOWN", HintArrow(true)});
   items.push_back({"HINTUP", HintArrow(false)});
   items.push_back({"VQ2LOGO", Logo()});
+  items.push_back({"REWIREPANEL", ReWirePanel()});
 
   std::string source =
       "// Written by tools/artwork at build time.\n#include \"tracker/shell/artwork/artwork.h\"\n\n"

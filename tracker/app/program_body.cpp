@@ -104,6 +104,8 @@ int ProgramBody(int argc, char** argv) {
   if (OutputPeers().ReWireMode()) {
     TraceStep("Body.ServeReWireLink");
     if (Hooks().ServeReWireLink) Hooks().ServeReWireLink();
+    TraceStep("Body.ShowReWirePanel");
+    if (Hooks().ShowReWirePanel) Hooks().ShowReWirePanel();
   }
   if (DisplaySwitchOn(15)) window->showFullScreen();
   TraceStep("Body.Loop");

@@ -12,6 +12,7 @@
 #include "tracker/app/sequences.h"
 #include "tracker/engine/rewire/rewire_client.h"
 #include "tracker/engine/transport.h"
+#include "tracker/services/rewire_panel/rewire_panel.h"
 #include "tracker/shell/main_window/main_window.h"
 
 namespace sorv {
@@ -62,7 +63,12 @@ class ProgramReWireShell final : public ReWireShell {
   void CloseMainWindow() override {
     if (VQ2Form)
       QMetaObject::invokeMethod(
-          VQ2Form, [] { VQ2Form->close(); }, Qt::QueuedConnection);
+          VQ2Form,
+          [] {
+            if (ReWirePanel) ReWirePanel->hide();
+            VQ2Form->close();
+          },
+          Qt::QueuedConnection);
   }
 };
 
@@ -82,6 +88,12 @@ void InstallReWireHooks() {
   Hooks().DoneReWire = [] { sorv::DoneReWire(); };
   Hooks().ReWireIsCloseOK = [] { return sorv::ReWireIsCloseOK(); };
   Hooks().ServeReWireLink = [] { sorv::ServeReWireLink(); };
+  Hooks().ShowReWirePanel = [] {
+    if (!ReWirePanel) ReWirePanel = CreateForm<TReWirePanel>(VQ2Form);
+    ReWirePanel->show();
+    ReWirePanel->raise();
+    ReWirePanel->activateWindow();
+  };
 }
 
 }  // namespace sorv

@@ -38,6 +38,8 @@ struct ProgramHooks {
   std::function<void()> DoneReWire;
   std::function<void()> ServeReWireLink;
   std::function<bool()> ReWireIsCloseOK;
+  // In ReWire mode the panel stands in for the main window until the user double-clicks it.
+  std::function<void()> ShowReWirePanel;
   // Update check and chat.
   std::function<void()> SetUpUpdateCheck;
   std::function<void()> SetUpdateCheckProxy;

@@ -22,6 +22,8 @@
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_loader.h"
 #include "tracker/song/song_model.h"
+#include "tracker/services/windows/about_box.h"
+#include "tracker/services/rewire_panel/rewire_panel.h"
 
 namespace sorv {
 
@@ -181,6 +183,22 @@ void VQ2MainWindow::FormCloseQuery(bool& can_close) {
 
 void VQ2MainWindow::ShowMeasuredTempo(const QString& text) {
   realbpml->setText(text);
+}
+
+bool VQ2MainWindow::AboutWaveAnimating() {
+  return AboutForm != nullptr && AboutForm->isVisible();
+}
+
+void VQ2MainWindow::AnimateAboutWave() {
+  AboutForm->awave();
+}
+
+bool VQ2MainWindow::ReWirePanelVisible() {
+  return ReWirePanel != nullptr && ReWirePanel->isVisible();
+}
+
+void VQ2MainWindow::UpdateReWireScope() {
+  ReWirePanel->UpdateScope();
 }
 
 void VQ2MainWindow::ShowMessage(std::string_view text, MessageIcon icon, bool owned) {

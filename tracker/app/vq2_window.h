@@ -29,6 +29,10 @@ class VQ2MainWindow : public TVQ2Form, public DisplayTargets {
   // DisplayTargets
   int CursorRow() override { return PatternView.CursorRow; }
   void ShowMeasuredTempo(const QString& text) override;
+  bool AboutWaveAnimating() override;
+  void AnimateAboutWave() override;
+  bool ReWirePanelVisible() override;
+  void UpdateReWireScope() override;
 
   // ModuleFileHost
   void ShowMessage(std::string_view text, MessageIcon icon, bool owned) override;
