@@ -178,7 +178,11 @@ void THintForm::Render() {
   if (arrow2_) p.drawImage(8, 1, arrow_up_);
   p.end();
   // Fuchsia is the colour key: only the balloon and its arrow belong to the window.
-  setMask(QBitmap::fromImage(picture_.createMaskFromColor(kHintKey, Qt::MaskOutColor)));
+  // The window's shape: every pixel but the key colour.
+  QImage shape = picture_.createMaskFromColor(kHintKey, Qt::MaskOutColor);
+  // Index 1 (the pixels kept) black, which a bitmap takes for its set bits.
+  shape.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  setMask(QBitmap::fromImage(shape));
   update();
 }
 
