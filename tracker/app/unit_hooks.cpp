@@ -1,6 +1,8 @@
 #include "tracker/app/unit_hooks.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMetaObject>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +65,22 @@ class WorkerModuleLibrary final : public ModuleLibrary {
   }
 };
 
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+QMenu* MainMenu(const char* name) {
+  return VQ2Form ? VQ2Form->findChild<QMenu*>(QString::fromUtf8(name)) : nullptr;
+}
+
+// An item whose click runs the extension's routine; without one it does nothing.
+void AddRoutineItem(QMenu* menu, std::string_view caption, TVQ2MenuRoutine routine) {
+  if (!menu) return;
+  QAction* item = menu->addAction(Q(caption));
+  item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(routine)));
+  if (routine) QObject::connect(item, &QAction::triggered, menu, [routine] { routine(); });
+}
+
 // What extensions ask of the program's windows and commands.
 class ProgramExtensionCalls final : public ExtensionHostCalls {
  public:
@@ -88,6 +106,28 @@ class ProgramExtensionCalls final : public ExtensionHostCalls {
   }
   void Repaint() override {
     if (VQ2Form) VQ2Form->repaint();
+  }
+  // The items extensions add to the main window's menus.
+  void AddExtensionItem(int slot, std::string_view name) override {
+    QMenu* menu = MainMenu("mexts");
+    if (!menu) return;
+    menu->setEnabled(true);
+    QAction* item = menu->addAction(Q(name));
+    item->setData(slot);
+    QObject::connect(item, &QAction::triggered, menu, [slot] { AboutExtension(slot); });
+  }
+  void AddPatternSeparator() override {
+    if (QMenu* menu = MainMenu("mpattern")) menu->addSeparator();
+  }
+  void AddPatternItem(std::string_view caption, TVQ2MenuRoutine routine) override {
+    AddRoutineItem(MainMenu("mpattern"), caption, routine);
+  }
+  void AddExportItem(std::string_view caption, TVQ2MenuRoutine routine) override {
+    AddRoutineItem(MainMenu("mexport"), caption, routine);
+  }
+  void AddSampleProcessItem(std::string_view caption, std::int32_t process) override {
+    // Tagged only: what runs an extension's sample process from it is left to the extension.
+    if (QMenu* menu = MainMenu("fxpopup")) menu->addAction(Q(caption))->setData(process);
   }
   void ShowException(std::string_view text) override {
     Prompts().MessageBox(QString::fromUtf8(text.data(), static_cast<int>(text.size())), kDefaultCaption,

@@ -494,7 +494,10 @@ void TVQ2Form::BuildMenus() {
   m->setObjectName(QStringLiteral("minfo"));
   connect(AddItem(m, "mhelp", "Aide", "Help"), &QAction::triggered, this, [this] { Help(); });
   AddItem(m, "mtips", "Astuce du jour...", "Tip of the day", none, false);
-  AddItem(m, "mexts", "E&xtensions", nullptr, none, false);
+  // One item per extension (the default one has none), each opening that extension's about box.
+  QMenu* mexts = m->addMenu(QStringLiteral("E&xtensions"));
+  mexts->setObjectName(QStringLiteral("mexts"));
+  mexts->setEnabled(false);
   AddItem(m, "mhomepage", "Internet...", nullptr, none, false);
   AddItem(m, "mupdate", "Mise à jour...", "&Update...", none, false);
   AddItem(m, "mabout", "&A propos de Sorvinaxel...", "&About Sorvinaxel...", none, false);
