@@ -16,6 +16,14 @@ namespace {
 using FixedPos = std::int64_t;  // 32.32: frame in the high half
 constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 
+// A build for the tests renders every frame alone with its taps gathered one by one, to hold the paths that
+// take four frames or a whole stereo frame at once to it.
+#ifdef VQ2DEFAULT_ONE_FRAME
+constexpr bool kVectorPaths = false;
+#else
+constexpr bool kVectorPaths = true;
+#endif
+
 constexpr std::int64_t FrameOf(FixedPos pos) {
   return pos >> 32;
 }
@@ -185,7 +193,7 @@ struct Interpolator {
 
   // The kernel over taps stored as 16-bit values (possibly unaligned). The weights of a row sum to at
   // most 1.5 in magnitude, so 16-bit samples stay within 32 bits.
-  static std::int32_t Weighted(const std::uint8_t* taps, std::uint32_t fraction) {
+  [[gnu::always_inline]] static std::int32_t Weighted(const std::uint8_t* taps, std::uint32_t fraction) {
     const std::uint32_t phase = fraction >> (32 - kPhaseBits);
     const std::int16_t* row;
     if constexpr (K == Kernel::kCubic) {
@@ -199,10 +207,65 @@ struct Interpolator {
            kCoefficientBits;
   }
 
+  // [L0 R0 L1 R1 L2 R2 L3 R3] as [L0 L1 L2 L3 R0 R1 R2 R3].
+  [[gnu::always_inline]] static __m128i Deinterleave(__m128i x) {
+    x = _mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 1, 2, 0));
+    x = _mm_shufflehi_epi16(x, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 1, 2, 0));
+  }
+  [[gnu::always_inline]] static __m128i Widen(__m128i bytes, bool high) {
+    const __m128i b = high ? _mm_unpackhi_epi8(bytes, bytes) : _mm_unpacklo_epi8(bytes, bytes);
+    return _mm_srai_epi16(b, 8);
+  }
+  [[gnu::always_inline]] static std::int32_t Round(std::int32_t dot) {
+    return (dot + kUnity / 2) >> kCoefficientBits;
+  }
+  [[gnu::always_inline]] static void StereoWeighted(const std::uint8_t* data, std::int64_t first,
+                                                    std::uint32_t fraction, std::int32_t& left,
+                                                    std::int32_t& right) {
+    const std::uint32_t phase = fraction >> (32 - kPhaseBits);
+    if constexpr (Shape::kTaps == 4) {
+      __m128i taps;
+      if constexpr (S::kWide) {
+        taps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + first * 4));
+      } else {
+        taps = Widen(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + first * 2)), false);
+      }
+      const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCubic[phase].data()));
+      const __m128i p = _mm_madd_epi16(Deinterleave(taps), _mm_unpacklo_epi64(row, row));
+      const __m128i sums = _mm_add_epi32(p, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 3, 0, 1)));
+      left = Round(_mm_cvtsi128_si32(sums));
+      right = Round(_mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 2, 2, 2))));
+    } else {
+      __m128i a, b;
+      if constexpr (S::kWide) {
+        a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + first * 4));
+        b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + first * 4 + 16));
+      } else {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + first * 2));
+        a = Widen(bytes, false);
+        b = Widen(bytes, true);
+      }
+      a = Deinterleave(a);
+      b = Deinterleave(b);
+      const __m128i row = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(Fast ? kSincFast[phase].data() : kSinc[phase].data()));
+      __m128i pl = _mm_madd_epi16(_mm_unpacklo_epi64(a, b), row);
+      __m128i pr = _mm_madd_epi16(_mm_unpackhi_epi64(a, b), row);
+      // Both sums at once: lanes 0 and 2 end up holding left and right.
+      const __m128i lo = _mm_unpacklo_epi64(pl, pr);
+      const __m128i hi = _mm_unpackhi_epi64(pl, pr);
+      const __m128i s2 = _mm_add_epi32(lo, hi);  // [l0+l2, l1+l3, r0+r2, r1+r3]
+      const __m128i sums = _mm_add_epi32(s2, _mm_shuffle_epi32(s2, _MM_SHUFFLE(2, 3, 0, 1)));
+      left = Round(_mm_cvtsi128_si32(sums));
+      right = Round(_mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 2, 2, 2))));
+    }
+  }
+
   // The interpolated samples of both channels at the position (a mono sample gives the same to both), in
   // sample units.
-  static void Frame(const std::uint8_t* data, FixedPos pos, const TapBounds& b, std::int32_t& left,
-                    std::int32_t& right) {
+  [[gnu::always_inline]] static void Frame(const std::uint8_t* data, FixedPos pos, const TapBounds& b,
+                                           std::int32_t& left, std::int32_t& right) {
     constexpr int kChannels = S::kChannels;
     const std::int64_t frame = FrameOf(pos);
     const auto fraction = static_cast<std::uint32_t>(pos & 0xFFFFFFFF);
@@ -236,6 +299,13 @@ struct Interpolator {
         return;
       }
     }
+    if constexpr (kVectorPaths && K != Kernel::kLinear && S::kStereo) {
+      // Stereo: the interleaved taps are split into a left and a right half and weighted side by side.
+      if (direct) [[likely]] {
+        StereoWeighted(data, first, fraction, left, right);
+        return;
+      }
+    }
     if (direct) [[likely]] {
       for (int i = 0; i < Shape::kTaps; ++i) {
         for (int c = 0; c < kChannels; ++c) taps[c][i] = static_cast<std::int16_t>(S::At(data, first + i, c));
@@ -264,6 +334,97 @@ struct Interpolator {
   }
 };
 
+// ---- Four frames at a time ----------------------------------------------------------------------------
+//
+// Mono samples under Cubic and Sinc 8, away from the sample's edges and without a ramp: four frames' taps are
+// weighted side by side and their products go to the buses together. Every step rounds as the one-frame
+// path does, so both give the same values.
+
+// The low 32 bits of each lane's product by `b` (SSE2 has no 32-bit multiply that keeps the low half).
+inline __m128i MulLow(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// Bits 8 to 39 of each lane's signed 64-bit product by `b`: (a * b) >> 8 cut to 32 bits, as the 16-bit
+// scaling takes it. The unsigned products are corrected in their high halves for negative factors; the
+// shift may then be a logical one, since only bits below 40 are kept.
+inline __m128i MulShift8(__m128i a, __m128i b) {
+  const __m128i correction = _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b),
+                                           _mm_and_si128(_mm_srai_epi32(b, 31), a));
+  __m128i even = _mm_mul_epu32(a, b);
+  __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  even = _mm_sub_epi64(even, _mm_slli_epi64(correction, 32));
+  odd = _mm_sub_epi64(odd, _mm_and_si128(correction, _mm_set_epi32(-1, 0, -1, 0)));
+  even = _mm_srli_epi64(even, 8);
+  odd = _mm_srli_epi64(odd, 8);
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// The sums of the four lanes of each of p0..p3, as one vector.
+inline __m128i SumLanes(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
+  const __m128i a = _mm_add_epi32(_mm_unpacklo_epi32(p0, p1), _mm_unpackhi_epi32(p0, p1));
+  const __m128i b = _mm_add_epi32(_mm_unpacklo_epi32(p2, p3), _mm_unpackhi_epi32(p2, p3));
+  return _mm_add_epi32(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+}
+
+template <Kernel K, int Format, bool Fast>
+struct FourFrames {
+  static constexpr bool kWide = (Format & 2) != 0;
+  using Shape = KernelShape<K>;
+
+  static const std::int16_t* Row(std::uint32_t fraction) {
+    const std::uint32_t phase = fraction >> (32 - kPhaseBits);
+    if constexpr (K == Kernel::kCubic) {
+      return kCubic[phase].data();
+    } else {
+      return Fast ? kSincFast[phase].data() : kSinc[phase].data();
+    }
+  }
+  // 4 or 8 taps from `first` on, as 16-bit values in the low lanes.
+  static __m128i Taps(const std::uint8_t* data, std::int64_t first) {
+    if constexpr (kWide) {
+      if constexpr (Shape::kTaps == 8) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + first * 2));
+      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + first * 2));
+    } else {
+      __m128i bytes;
+      if constexpr (Shape::kTaps == 8) {
+        bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + first));
+      } else {
+        std::int32_t word;
+        std::memcpy(&word, data + first, 4);
+        bytes = _mm_cvtsi32_si128(word);
+      }
+      return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+    }
+  }
+  static __m128i RowVector(std::uint32_t fraction) {
+    if constexpr (Shape::kTaps == 8) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row(fraction)));
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Row(fraction)));
+  }
+  // The interpolated values at four positions, in sample units.
+  static __m128i Values(const std::uint8_t* data, const FixedPos (&pos)[4]) {
+    __m128i p[4];
+    for (int j = 0; j < 4; ++j) {
+      const auto fraction = static_cast<std::uint32_t>(pos[j] & 0xFFFFFFFF);
+      p[j] = _mm_madd_epi16(Taps(data, FrameOf(pos[j]) + Shape::kFirst), RowVector(fraction));
+    }
+    // A 4-tap product leaves its sums in lanes 0 and 1; the others are zero.
+    const __m128i sums = SumLanes(p[0], p[1], p[2], p[3]);
+    return _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(kUnity / 2)), kCoefficientBits);
+  }
+};
+
+inline __m128i Load4(const std::int32_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+inline void Store4(std::int32_t* at, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
+}
+
 inline void Accumulate(std::int32_t& bus, std::int32_t v) {
   bus = static_cast<std::int32_t>(static_cast<std::uint32_t>(bus) + static_cast<std::uint32_t>(v));
 }
@@ -291,7 +452,50 @@ void RunFrames(RunState& st, std::uint64_t n, const TapBounds& b) {
   std::int32_t* target = st.Target;
   std::int32_t gainL = IntegerPart(gl);
   std::int32_t gainR = IntegerPart(gr);
-  for (std::uint64_t k = 0; k < n; ++k) {
+  std::uint64_t k = 0;
+  if constexpr (kVectorPaths && K != Kernel::kLinear && !S::kStereo && !Ramp) {
+    using V = FourFrames<K, Format, Fast>;
+    using Shape = KernelShape<K>;
+    const __m128i vgainL = _mm_set1_epi32(gainL);
+    const __m128i vgainR = _mm_set1_epi32(gainR);
+    while (n - k >= 4) {
+      FixedPos p[4];
+      for (int j = 0; j < 4; ++j)
+        p[j] = static_cast<FixedPos>(static_cast<std::uint64_t>(pos) +
+                                     static_cast<std::uint64_t>(st.Step) * static_cast<std::uint64_t>(j));
+      // Positions move one way: the first and the last frame bound the taps of all four.
+      const std::int64_t lo = std::min(FrameOf(p[0]), FrameOf(p[3])) + Shape::kFirst;
+      const std::int64_t hi = std::max(FrameOf(p[0]), FrameOf(p[3])) + Shape::kFirst + Shape::kTaps;
+      if (lo < 0 || hi > b.Limit) break;
+      const __m128i v = V::Values(st.Data, p);
+      __m128i left, right;
+      if constexpr (S::kWide) {
+        left = MulShift8(v, vgainL);
+        right = MulShift8(v, vgainR);
+      } else {
+        left = MulLow(v, vgainL);
+        right = MulLow(v, vgainR);
+      }
+      const __m128i first = _mm_unpacklo_epi32(left, right);
+      const __m128i second = _mm_unpackhi_epi32(left, right);
+      if constexpr (Store) {
+        Store4(track, first);
+        Store4(track + 4, second);
+      } else {
+        Store4(track, _mm_add_epi32(Load4(track), first));
+        Store4(track + 4, _mm_add_epi32(Load4(track + 4), second));
+      }
+      track += 8;
+      if constexpr (AddTarget) {
+        Store4(target, _mm_add_epi32(Load4(target), first));
+        Store4(target + 4, _mm_add_epi32(Load4(target + 4), second));
+        target += 8;
+      }
+      pos = static_cast<FixedPos>(static_cast<std::uint64_t>(pos) + static_cast<std::uint64_t>(st.Step) * 4u);
+      k += 4;
+    }
+  }
+  for (; k < n; ++k) {
     std::int32_t sl;
     std::int32_t sr;
     I::Frame(st.Data, pos, b, sl, sr);

@@ -181,6 +181,36 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"IntegerSteps", false, true, {kLinear, kCubic}, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The modes render mono samples four frames at a time where they can; a build of the same modes that
+// renders every frame by itself, loaded beside them, must give the same values everywhere.
+TEST_F(DefaultExtensionTest, FourFramesAtATimeGiveWhatOneFrameAtATimeGives) {
+  UnloadExtensions();
+  InitResampling();
+  InitSampleFormats();
+  ExportFormatTable = {};
+  Place(1, "OneFrame.vqx", SORV_ONE_FRAME_EXTENSION);
+  ASSERT_TRUE(LoadExtensions(Folders()));
+  // The other build's modes come after the default one's.
+  ASSERT_EQ(InterpolationModeCount, 7);
+  const int other = 4;
+  for (int m : {kLinear, kCubic, kSinc})
+    ASSERT_EQ(InterpolationModes[other + m - 1].Name.View(), InterpolationModes[m].Name.View());
+  std::mt19937 rng(99);
+  for (int trial = 0; trial < 1500 && !HasFailure(); ++trial) {
+    const RandomVoice r(rng, false, false);
+    const int index = r.Index((trial & 1) != 0);
+    for (int m : {kLinear, kCubic, kSinc}) {
+      const Rendered four = Render(InterpolationModes[m].Routines[index], r, r.Exact.data());
+      const Rendered one = Render(InterpolationModes[other + m - 1].Routines[index], r, r.Exact.data());
+      const std::string where = "trial " + std::to_string(trial) + " mode " + std::to_string(m) + " format " +
+                                std::to_string(r.Format);
+      ExpectSameMovement(four, one, where);
+      EXPECT_EQ(four.Track, one.Track) << where;
+      EXPECT_EQ(four.Target, one.Target) << where;
+    }
+  }
+}
+
 // A ramp up from silence on a sine: the interpolated modes stay close to the sample.
 TEST_F(DefaultExtensionTest, InterpolatesBetweenFrames) {
   std::vector<std::int16_t> sine(256);
