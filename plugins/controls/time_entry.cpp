@@ -402,15 +402,15 @@ LRESULT dialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
                     reinterpret_cast<HMENU>(std::uintptr_t{IDOK}), Welkor_GetInstance(), nullptr);
     CreateWindowExA(0, "BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 80, 185, 70, 25, w,
                     reinterpret_cast<HMENU>(std::uintptr_t{IDCANCEL}), Welkor_GetInstance(), nullptr);
-    if (HWND focus = field(d, d->c.focus)) {
-      SetFocus(focus);
-      SendMessageA(focus, EM_SETSEL, 0, -1);
-    }
     if (d->c.replace == 1 && d->replaceButton)
       SendMessageA(d->replaceButton, WM_COMMAND, kWelkorSetValue, static_cast<LPARAM>(Welkor_FloatToBits(1.0f)));
     d->busy = 0;
     MoveWindow(w, d->x, d->y, d->width, d->height, FALSE);
     ShowWindow(w, SW_SHOW);
+    if (HWND focus = field(d, d->c.focus)) {
+      SetFocus(focus);
+      SendMessageA(focus, EM_SETSEL, 0, -1);
+    }
     return FALSE;  // the focus is set
   }
   Dialog* d = dialogOf(w);
