@@ -7,6 +7,7 @@
 
 #include "plugins/controls/pictures.h"
 #include "plugins/controls/welkor.h"
+#include "plugins/controls/welkor_lists.h"
 #include "plugins/controls/welkor_values.h"
 
 using namespace winui;
@@ -65,7 +66,7 @@ const ClassEntry kClasses[] = {
     {kWelkorFreeWdbClass, CS_HREDRAW | CS_VREDRAW, Welkor_FreeProc, 4},
     {kWelkorSlideClass, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, Welkor_SlideProc, 5},
     {"C_Welkor_3DList_00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW, refuseProc, 6},
-    {"C_Welkor_Vgrid_00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW, refuseProc, 7},
+    {kWelkorGridClass, CS_HREDRAW | CS_VREDRAW, Welkor_GridProc, 7},
     {"C_Welkor_2DList_00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW, refuseProc, 8},
     {"C_Welkor_AutoValueView00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW, Welkor_InfoProc, 9},
 };
