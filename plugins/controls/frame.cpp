@@ -48,11 +48,6 @@ constexpr struct {
 } kFonts[16] = {{10, 400}, {10, 700}, {12, 400}, {12, 700}, {14, 400}, {14, 700}, {16, 400}, {16, 700},
                 {18, 400}, {18, 700}, {20, 400}, {20, 700}, {26, 800}, {26, 800}, {38, 400}, {38, 800}};
 
-LRESULT refuseProc(HWND, UINT message, WPARAM, LPARAM) {
-  // The controls of these classes are not offered by this library yet: creation is refused.
-  return message == WM_NCCREATE ? FALSE : 0;
-}
-
 struct ClassEntry {
   const char* name;
   UINT style;
@@ -65,9 +60,9 @@ const ClassEntry kClasses[] = {
     {kWelkorFreeClass, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, Welkor_FreeProc, 4},
     {kWelkorFreeWdbClass, CS_HREDRAW | CS_VREDRAW, Welkor_FreeProc, 4},
     {kWelkorSlideClass, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, Welkor_SlideProc, 5},
-    {"C_Welkor_3DList_00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW, refuseProc, 6},
+    {kWelkor3DListClass, CS_HREDRAW | CS_VREDRAW, Welkor_List3DProc, 6},
     {kWelkorGridClass, CS_HREDRAW | CS_VREDRAW, Welkor_GridProc, 7},
-    {"C_Welkor_2DList_00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW, refuseProc, 8},
+    {kWelkor2DListClass, CS_HREDRAW | CS_VREDRAW, Welkor_List2DProc, 8},
     {"C_Welkor_AutoValueView00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW, Welkor_InfoProc, 9},
 };
 
