@@ -697,22 +697,9 @@ HWND Welkor_CreateRotatifEx(HWND parent, int id, int x, int y, const WelkorLook*
                             const WelkorNeedle* needle, const WelkorValue* value) {
   if (!look || !notify || !needle || !value) return nullptr;
   RotatifParams block{};
-  block.parent = parent;
-  block.x = x;
-  block.y = y;
-  block.id = static_cast<std::uint16_t>(id);
-  block.look = *look;
-  block.notify = *notify;
+  Welkor_FillValueBlock(block, parent, id, x, y, *look, *notify, *value);
   block.needle = *needle;
-  block.value = *value;
-  if (block.look.width == 0) WinUtil_GetBitmapSize(block.look.pictureOff, &block.look.width, &block.look.height);
-  HWND w = CreateWindowExA(0, kWelkorKnobClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, block.look.width,
-                           block.look.height, parent, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)),
-                           Welkor_GetInstance(), &block);
-  if (!w) return nullptr;
-  ShowWindow(w, SW_SHOW);
-  UpdateWindow(w);
-  return w;
+  return Welkor_CreateValueWindow(kWelkorKnobClass, parent, id, x, y, block.look.width, block.look.height, &block);
 }
 
 HWND Welkor_CreateRotatif(HWND parent, int id, int x, int y, std::uint32_t style, HBITMAP bitmap, int centreX,

@@ -36,19 +36,23 @@ void target(TriSliderData* d, HWND window, std::uint32_t flags, int closeCode, c
   TriSlider_Setup(d, valueRecord->value, valueRecord->min, valueRecord->max, flags);
 }
 
+// Value, min and max of the control as the window shows them: min ≤ max, in decibels in decibel mode.
+void workingValues(TriSliderData* d, float value, float min, float max) {
+  if (max < min) std::swap(min, max);
+  if (d->flags & kEditDecibel) {
+    value = 20 * std::log10(value);
+    min = std::trunc(20 * std::log10(min));
+    max = std::trunc(20 * std::log10(max));
+  }
+  d->value = value;
+  d->min = min;
+  d->max = max;
+  d->range = max - min;
+}
+
 // Value, min and max again from the control, without new increments.
 void reread(TriSliderData* d) {
-  float v = d->valueRecord->value, lo = d->valueRecord->min, hi = d->valueRecord->max;
-  if (hi < lo) std::swap(lo, hi);
-  if (d->flags & kEditDecibel) {
-    v = 20 * std::log10(v);
-    lo = std::trunc(20 * std::log10(lo));
-    hi = std::trunc(20 * std::log10(hi));
-  }
-  d->value = v;
-  d->min = lo;
-  d->max = hi;
-  d->range = hi - lo;
+  workingValues(d, d->valueRecord->value, d->valueRecord->min, d->valueRecord->max);
 }
 
 void drawScales(TriSliderData* d) {
@@ -247,16 +251,7 @@ LRESULT dialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TriSlider_Setup(TriSliderData* d, float value, float min, float max, std::uint32_t flags) {
   d->flags = flags;
-  if (max < min) std::swap(min, max);
-  if (flags & kEditDecibel) {
-    value = 20 * std::log10(value);
-    min = std::trunc(20 * std::log10(min));
-    max = std::trunc(20 * std::log10(max));
-  }
-  d->value = value;
-  d->min = min;
-  d->max = max;
-  d->range = max - min;
+  workingValues(d, value, min, max);
   // A range of zero (or not a number) would give no finite exponent: it takes the scales of a range of 1.
   const double l = d->range > 0 && std::isfinite(d->range) ? std::log10(static_cast<double>(d->range)) : 0.0;
   const int p = static_cast<int>(l >= 0 ? std::ceil(l) : std::floor(l));

@@ -452,23 +452,10 @@ HWND Welkor_CreateSlideEx(HWND parent, int id, int x, int y, const WelkorLook* l
                           const WelkorThumb* thumb, const WelkorValue* value) {
   if (!look || !notify || !thumb || !value) return nullptr;
   SlideParams block{};
-  block.parent = parent;
-  block.x = x;
-  block.y = y;
-  block.id = static_cast<std::uint16_t>(id);
-  block.look = *look;
-  block.notify = *notify;
+  Welkor_FillValueBlock(block, parent, id, x, y, *look, *notify, *value);
   block.thumb = *thumb;
-  block.value = *value;
-  if (block.look.width == 0) WinUtil_GetBitmapSize(block.look.pictureOff, &block.look.width, &block.look.height);
   if (block.thumb.width == 0) WinUtil_GetBitmapSize(block.thumb.bitmap, &block.thumb.width, &block.thumb.height);
-  HWND w = CreateWindowExA(0, kWelkorSlideClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, block.look.width,
-                           block.look.height, parent, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)),
-                           Welkor_GetInstance(), &block);
-  if (!w) return nullptr;
-  ShowWindow(w, SW_SHOW);
-  UpdateWindow(w);
-  return w;
+  return Welkor_CreateValueWindow(kWelkorSlideClass, parent, id, x, y, block.look.width, block.look.height, &block);
 }
 
 HWND Welkor_CreateSlide(HWND parent, int id, int x, int y, std::uint32_t style, HBITMAP background,

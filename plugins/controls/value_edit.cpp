@@ -194,3 +194,13 @@ void Welkor_RefreshEditingItems(HMENU menu, const WelkorValue& v, std::uint32_t 
   check(menu, 101, v.value == v.min);
   check(menu, 102, v.value == v.max);
 }
+
+HWND Welkor_CreateValueWindow(const char* className, HWND parent, int id, int x, int y, int width, int height,
+                              void* block) {
+  HWND w = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height, parent,
+                           reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), Welkor_GetInstance(), block);
+  if (!w) return nullptr;
+  ShowWindow(w, SW_SHOW);
+  UpdateWindow(w);
+  return w;
+}

@@ -195,6 +195,23 @@ HWND Welkor_MessageBoxWindow();
 #endif
 
 // ---- what the knob and the slider share
+// The leading fields of a creation block: owner, place, id, look, notify record and value record; the
+// look's size comes from its picture when its width is 0.
+template <typename Block>
+void Welkor_FillValueBlock(Block& b, HWND parent, int id, int x, int y, const WelkorLook& look,
+                           const WelkorNotify& notify, const WelkorValue& value) {
+  b.parent = parent;
+  b.x = x;
+  b.y = y;
+  b.id = static_cast<std::uint16_t>(id);
+  b.look = look;
+  b.notify = notify;
+  b.value = value;
+  if (b.look.width == 0) WinUtil_GetBitmapSize(b.look.pictureOff, &b.look.width, &b.look.height);
+}
+// Creates, shows and paints the control's window with the block as its creation parameter.
+HWND Welkor_CreateValueWindow(const char* className, HWND parent, int id, int x, int y, int width, int height,
+                              void* block);
 // Shows the info box at one of the four places (the low four bits of `infovalue`) around a control at
 // (x, y) of size (width, height) in the parent's client area; nothing when the box is switched off.
 void Welkor_ShowValueInfo(HWND parent, int x, int y, int width, int height, const char* text);

@@ -9,25 +9,13 @@
 #include "platform/winui/png.h"
 #include "platform/winui/tests/x11_host.h"
 #include "plugins/controls/tests/welkor_fixture.h"
+#include "plugins/controls/tests/x11_tools.h"
 #include "plugins/controls/welkor_values.h"
 #include "tools/vst2host/run_tool.h"
 
 namespace {
 
 using namespace winui;
-
-void pump(int rounds = 10) {
-  for (int i = 0; i < rounds; ++i) {
-    RunIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
-  }
-}
-
-void xdotool(const char* display, std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/xdotool");
-  const auto r = sorv::vst2host::runTool(args, {std::string("DISPLAY=") + display});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-}
 
 TEST(WelkorX11MessageBox, ClickedAndKeyedWithXdotool) {
   const char* name = std::getenv("SORVINAXEL_TEST_DISPLAY");
@@ -45,7 +33,7 @@ TEST(WelkorX11MessageBox, ClickedAndKeyedWithXdotool) {
   ASSERT_NE(parent, nullptr);
   std::vector<int> answers;
   ASSERT_EQ(Welkor_MessageBox(parent, "Are you sure !?", "Reset All", 0x21, [&](int a) { answers.push_back(a); }), 1);
-  pump();
+  X11Pump();
   HWND box = Welkor_MessageBoxWindow();
   ASSERT_NE(box, nullptr);
   RECT r{};
@@ -63,15 +51,15 @@ TEST(WelkorX11MessageBox, ClickedAndKeyedWithXdotool) {
   GetClientRect(box, &inner);
   const int ox = client.x - r.left, oy = client.y - r.top;
   const int cancelX = (400 - 350) / 2 + 40 + 160 + 60, cancelY = inner.bottom - 20 - 32;
-  xdotool(name, {"mousemove", "--window", std::to_string(GetNativeWindow(box)), std::to_string(ox + cancelX),
+  X11Xdotool(name, {"mousemove", "--window", std::to_string(GetNativeWindow(box)), std::to_string(ox + cancelX),
                  std::to_string(oy + cancelY), "click", "1"});
-  pump();
+  X11Pump();
   EXPECT_EQ(answers, (std::vector<int>{2}));
   ASSERT_EQ(Welkor_MessageBox(parent, "Done.", nullptr, 0, [&](int a) { answers.push_back(a); }), 1);
-  pump();
+  X11Pump();
   ASSERT_NE(Welkor_MessageBoxWindow(), nullptr);
-  xdotool(name, {"key", "--window", std::to_string(GetNativeWindow(Welkor_MessageBoxWindow())), "Return"});
-  pump();
+  X11Xdotool(name, {"key", "--window", std::to_string(GetNativeWindow(Welkor_MessageBoxWindow())), "Return"});
+  X11Pump();
   EXPECT_EQ(answers, (std::vector<int>{2, 1}));
   DestroyWindow(parent);
   Welkor_Exit();

@@ -11,6 +11,7 @@
 #include "platform/winui/png.h"
 #include "platform/winui/tests/x11_host.h"
 #include "plugins/controls/tests/welkor_fixture.h"
+#include "plugins/controls/tests/x11_tools.h"
 #include "plugins/controls/welkor_lists.h"
 #include "plugins/controls/welkor_values.h"
 #include "tools/vst2host/run_tool.h"
@@ -28,19 +29,6 @@ LRESULT tiled(HWND w, UINT m, WPARAM wp, LPARAM lp, std::uintptr_t) {
     return 0;
   }
   return DefWindowProcA(w, m, wp, lp);
-}
-
-void pump(int rounds = 10) {
-  for (int i = 0; i < rounds; ++i) {
-    RunIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
-  }
-}
-
-void xdotool(const char* display, std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/xdotool");
-  const auto r = sorv::vst2host::runTool(args, {std::string("DISPLAY=") + display});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 void screenshot(winui_test::X11Host& host, HWND window, const char* name) {
@@ -208,39 +196,39 @@ TEST(WelkorX11Values, KnobSliderListsGridAndPopupsDrivenByXdotool) {
     z.leftSensitivity = 0.01f;
     ValueGrid_AddZone(valueGrid, &z);
   }
-  pump();
+  X11Pump();
   screenshot(host, panel, "x11-values.png");
 
   // The knob dragged 20 pixels up (up and down mode): +20 steps of 0.01.
   auto onKnob = [&](int x, int y) { return at(panel, knob, x, y); };
   At a = onKnob(40, 60);
-  xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "mousedown", "1"});
-  pump(3);
+  X11Xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "mousedown", "1"});
+  X11Pump(3);
   for (int y = 55; y >= 40; y -= 5) {
     a = onKnob(40, y);
-    xdotool(name, {"mousemove", "--window", a.window, a.x, a.y});
-    pump(2);
+    X11Xdotool(name, {"mousemove", "--window", a.window, a.x, a.y});
+    X11Pump(2);
   }
-  xdotool(name, {"mouseup", "1"});
-  pump();
+  X11Xdotool(name, {"mouseup", "1"});
+  X11Pump();
   EXPECT_NEAR(Welkor_SendCommand(knob, kWelkorGetValue, 0), 0.7f, 1e-4);
   screenshot(host, panel, "x11-values-knob.png");
 
   // The slider dragged 30 pixels up: +30 steps.
   a = at(panel, slider, 8, 80);
-  xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "mousedown", "1"});
-  pump(3);
+  X11Xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "mousedown", "1"});
+  X11Pump(3);
   a = at(panel, slider, 8, 50);
-  xdotool(name, {"mousemove", "--window", a.window, a.x, a.y});
-  pump(3);
-  xdotool(name, {"mouseup", "1"});
-  pump();
+  X11Xdotool(name, {"mousemove", "--window", a.window, a.x, a.y});
+  X11Pump(3);
+  X11Xdotool(name, {"mouseup", "1"});
+  X11Pump();
   EXPECT_EQ(Welkor_SendCommand(slider, kWelkorGetValue, 0), 30.0f);
 
   // The precision window by Shift+click; its coarse scale dragged 10 pixels down: +0.01.
   a = onKnob(40, 40);
-  xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "keydown", "shift", "click", "1", "keyup", "shift"});
-  pump();
+  X11Xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "keydown", "shift", "click", "1", "keyup", "shift"});
+  X11Pump();
   HWND precision = TriSlider_Window();
   ASSERT_NE(precision, nullptr);
   const std::string precisionWindow = std::to_string(GetNativeWindow(precision));
@@ -253,47 +241,47 @@ TEST(WelkorX11Values, KnobSliderListsGridAndPopupsDrivenByXdotool) {
   RECT outer{};
   GetWindowRect(precision, &outer);
   const int ox = origin.x - outer.left, oy = origin.y - outer.top;
-  xdotool(name, {"mousemove", "--window", precisionWindow, std::to_string(ox + 30), std::to_string(oy + 150),
+  X11Xdotool(name, {"mousemove", "--window", precisionWindow, std::to_string(ox + 30), std::to_string(oy + 150),
                  "mousedown", "1"});
-  pump(3);
-  xdotool(name, {"mousemove", "--window", precisionWindow, std::to_string(ox + 30), std::to_string(oy + 160)});
-  pump(3);
-  xdotool(name, {"mouseup", "1"});
-  pump();
+  X11Pump(3);
+  X11Xdotool(name, {"mousemove", "--window", precisionWindow, std::to_string(ox + 30), std::to_string(oy + 160)});
+  X11Pump(3);
+  X11Xdotool(name, {"mouseup", "1"});
+  X11Pump();
   EXPECT_NEAR(Welkor_SendCommand(knob, kWelkorGetValue, 0), 0.71f, 1e-4);
   screenshot(host, precision, "x11-values-precision.png");
   SendMessageA(precision, WM_CLOSE, 0, 0);
-  pump();
+  X11Pump();
 
   // The time entry by Ctrl+click on the knob; 250 typed into the milliseconds field, then OK.
-  xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
-  pump();
+  X11Xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+  X11Pump();
   HWND entry = Welkor_TimeEntryWindow();
   ASSERT_NE(entry, nullptr);
   SetFocus(GetDlgItem(entry, 11));
   SendMessageA(GetDlgItem(entry, 11), EM_SETSEL, 0, -1);
-  pump();
+  X11Pump();
   const std::string entryWindow = std::to_string(GetNativeWindow(entry));
-  xdotool(name, {"type", "--window", entryWindow, "250"});
-  pump();
+  X11Xdotool(name, {"type", "--window", entryWindow, "250"});
+  X11Pump();
   char seconds[32] = {};
   GetWindowTextA(GetDlgItem(entry, 10), seconds, sizeof seconds);
   EXPECT_STREQ(seconds, "0.250000");
   screenshot(host, entry, "x11-values-time-entry.png");
-  xdotool(name, {"key", "--window", entryWindow, "Return"});
-  pump();
+  X11Xdotool(name, {"key", "--window", entryWindow, "Return"});
+  X11Pump();
   EXPECT_EQ(Welkor_TimeEntryWindow(), nullptr);
   EXPECT_NEAR(Welkor_SendCommand(knob, kWelkorGetValue, 0), 0.25f, 1e-6);
 
   // A grid zone dragged up by 20 pixels: +0.2.
   a = at(panel, valueGrid, 35, 100);
-  xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "mousedown", "1"});
-  pump(3);
+  X11Xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "mousedown", "1"});
+  X11Pump(3);
   a = at(panel, valueGrid, 35, 80);
-  xdotool(name, {"mousemove", "--window", a.window, a.x, a.y});
-  pump(3);
-  xdotool(name, {"mouseup", "1"});
-  pump();
+  X11Xdotool(name, {"mousemove", "--window", a.window, a.x, a.y});
+  X11Pump(3);
+  X11Xdotool(name, {"mouseup", "1"});
+  X11Pump();
   EXPECT_NEAR(ValueGrid_Zone(valueGrid, 1)->value, 0.4f, 1e-4);
   screenshot(host, panel, "x11-values-after.png");
 
