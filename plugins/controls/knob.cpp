@@ -96,8 +96,8 @@ void setValue(RotatifData* k, float v) {
 }
 
 void setWithReports(RotatifData* k, float v) {
-  report(k, kWelkorActionStarts);
   setValue(k, v);
+  report(k, kWelkorActionStarts);
   report(k, 0);
   report(k, kWelkorActionEnds);
 }

@@ -98,8 +98,8 @@ void setValue(SlideData* s, float v) {
 }
 
 void setWithReports(SlideData* s, float v) {
-  report(s, kWelkorActionStarts);
   setValue(s, v);
+  report(s, kWelkorActionStarts);
   report(s, 0);
   report(s, kWelkorActionEnds);
 }
