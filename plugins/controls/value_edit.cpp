@@ -44,25 +44,25 @@ void runFrom(const std::shared_ptr<Chain>& chain, std::size_t index) {
   switch (chain->editors[index]) {
     case Editor::Decibel:
       WinUtil_FormatFloat(20 * std::log10(v), text, sizeof text, chain->decimals, 0, 0);
-      if (!Welkor_EditText(chain->owner, chain->flags, chain->x, chain->y, 100, 20, text,
+      if (!Welkor_EditText(chain->owner, kWelkorEditorStyle, chain->x, chain->y, 100, 20, text,
                            [chain, index](char* t) { textAnswer(chain, index, t, true); }))
         runFrom(chain, index + 1);
       return;
     case Editor::Plain:
       WinUtil_FormatFloat(v, text, sizeof text, chain->decimals, 0, 0);
-      if (!Welkor_EditText(chain->owner, chain->flags, chain->x, chain->y, 100, 20, text,
+      if (!Welkor_EditText(chain->owner, kWelkorEditorStyle, chain->x, chain->y, 100, 20, text,
                            [chain, index](char* t) { textAnswer(chain, index, t, false); }))
         runFrom(chain, index + 1);
       return;
     case Editor::Time:
-      if (!Welkor_TimeEntry(chain->owner, chain->flags, chain->x, chain->y, v, [chain, index](float f) {
+      if (!Welkor_TimeEntry(chain->owner, kWelkorEditorStyle, chain->x, chain->y, v, [chain, index](float f) {
             if (f != Welkor_NoValue() && IsWindow(chain->control)) chain->apply(f);
             runFrom(chain, index + 1);
           }))
         runFrom(chain, index + 1);
       return;
     case Editor::ReciprocalTime:
-      if (!Welkor_TimeEntry(chain->owner, chain->flags, chain->x, chain->y, 1 / std::max(v, 1e-8f),
+      if (!Welkor_TimeEntry(chain->owner, kWelkorEditorStyle, chain->x, chain->y, 1 / std::max(v, 1e-8f),
                             [chain, index](float f) {
                               if (f != Welkor_NoValue() && IsWindow(chain->control))
                                 chain->apply(1 / std::max(f, 1e-8f));

@@ -134,13 +134,13 @@ void controlClick(HWND w, ValueGridData* g, bool left, int x, int y) {
   if (z->kind == kZoneLinear || z->kind == kZoneExponential) {
     char text[64];
     std::snprintf(text, sizeof text, "%.5f", static_cast<double>(z->value));
-    Welkor_EditText(g->parent, 0, p.x, p.y, 150, 20, text, [w, number](char* answer) {
+    Welkor_EditText(g->parent, kWelkorEditorStyle, p.x, p.y, 150, 20, text, [w, number](char* answer) {
       ValueGridData* grid = gridOf(w);
       if (grid && answer && answer[0]) setZoneValue(grid, number, WinUtil_ParseFloat(answer));
       std::free(answer);
     });
   } else if (z->kind == kZoneLinearTime) {
-    Welkor_TimeEntry(g->parent, 0, p.x, p.y, z->value, [w, number](float t) {
+    Welkor_TimeEntry(g->parent, kWelkorEditorStyle, p.x, p.y, z->value, [w, number](float t) {
       ValueGridData* grid = gridOf(w);
       if (grid && t != Welkor_NoValue()) setZoneValue(grid, number, t);
     });

@@ -134,6 +134,10 @@ HWND Welkor_CreateSlide(HWND parent, int id, int x, int y, std::uint32_t style, 
                         std::uintptr_t userData);
 LRESULT Welkor_SlideProc(HWND, UINT, WPARAM, LPARAM);
 
+// The look of the editors the controls open: black text on light grey, font slot 4 (their own style words
+// carry needle and thumb colours in those bits, not text colours).
+constexpr std::uint32_t kWelkorEditorStyle = 0x04E0;
+
 // ---- value editing shared by the knob and the slider: the editors of the flags one after the other, at
 // a screen point; each editor opens with the value `current` reads then, and each accepted answer goes to
 // `apply`. The chain stops when the control is gone.

@@ -196,6 +196,8 @@ TEST(WelkorX11Values, KnobSliderListsGridAndPopupsDrivenByXdotool) {
     z.leftSensitivity = 0.01f;
     ValueGrid_AddZone(valueGrid, &z);
   }
+  // The panel was waiting for its first paint when its controls painted themselves: all of it once more.
+  InvalidateRect(panel, nullptr, TRUE);
   X11Pump();
   screenshot(host, panel, "x11-values.png");
 
