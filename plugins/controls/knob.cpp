@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -160,7 +160,8 @@ void openEditing(RotatifData* k) {
 void openPrecision(RotatifData* k) {
   if (!k->enabled || !editingAllowed(k)) return;
   const POINT p = anchor(k);
-  TriSlider_Open(k->parent, k->self, k->look.mode, p.x - 2, p.y - 2, kCloseCode, &k->notify, k->id, &k->value);
+  TriSlider_Open(k->parent, k->self, k->look.mode, p.x - 2, p.y - 2, kCloseCode, &k->notify, k->id,
+                 &k->value);
 }
 
 // ---- drawing
@@ -171,7 +172,8 @@ int rnd(float v) {
 
 void drawNeedle(HDC dc, const RotatifData* k) {
   const float c = std::cos(k->angle), s = -std::sin(k->angle);
-  const int cx = static_cast<int>(k->look.third) + k->border, cy = static_cast<int>(k->look.fourth) + k->border;
+  const int cx = static_cast<int>(k->look.third) + k->border,
+            cy = static_cast<int>(k->look.fourth) + k->border;
   const float length = static_cast<float>(k->needle.length);
   POINT base{cx, cy}, tip{rnd(length * c), rnd(length * s)};
 #ifdef WELKOR_STRIP_BUILD
@@ -215,13 +217,16 @@ void sectorPolygon(const RotatifData* k, int cx, int cy, float radius, POINT* po
 
 void drawMovedSector(HDC dc, const RotatifData* k) {
   if (!Welkor_Settings().rotMove || k->angle == k->referenceAngle) return;
-  const int cx = static_cast<int>(k->look.third) + k->border, cy = static_cast<int>(k->look.fourth) + k->border;
+  const int cx = static_cast<int>(k->look.third) + k->border,
+            cy = static_cast<int>(k->look.fourth) + k->border;
 #ifdef WELKOR_STRIP_BUILD
   const float outer = static_cast<float>(k->look.width) / 2, inner = 0.3f * static_cast<float>(k->look.width);
 #else
   const float outer = static_cast<float>(k->needle.offset + k->needle.length + 2), inner = outer - 2;
 #endif
-  auto onCircle = [&](float a, float r) { return POINT{cx + rnd(r * std::cos(a)), cy + rnd(-r * std::sin(a))}; };
+  auto onCircle = [&](float a, float r) {
+    return POINT{cx + rnd(r * std::cos(a)), cy + rnd(-r * std::sin(a))};
+  };
   const POINT p1 = onCircle(k->angle, outer), p2 = onCircle(k->referenceAngle, outer);
   if (p1.x == p2.x && p1.y == p2.y) return;
   POINT points[40];
@@ -326,8 +331,8 @@ void showMenu(RotatifData* k, int screenX, int screenY) {
     item(0, 1000 + ms, text, 1611, 1, s.rotLatency == static_cast<std::uint32_t>(ms));
   }
   item(kWelkorMenuTitle, 0, "Display Value in Info Box", 0, 1, false);
-  static const char* const places[] = {"Display on Left Top", "Display on Right Top", "Display on Right Bottom",
-                                       "Display on Left Bottom"};
+  static const char* const places[] = {"Display on Left Top", "Display on Right Top",
+                                       "Display on Right Bottom", "Display on Left Bottom"};
   for (int i = 1; i <= 4; ++i)
     item(0, 2000 + i, places[i - 1], 1602 + i, 1, (s.infoValue & 15) == static_cast<std::uint32_t>(i));
   item(kWelkorMenuExit, 0, "Exit Menu", 1612, 1, false);
@@ -693,18 +698,20 @@ LRESULT Welkor_RotatifProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-HWND Welkor_CreateRotatifEx(HWND parent, int id, int x, int y, const WelkorLook* look, const WelkorNotify* notify,
-                            const WelkorNeedle* needle, const WelkorValue* value) {
+HWND Welkor_CreateRotatifEx(HWND parent, int id, int x, int y, const WelkorLook* look,
+                            const WelkorNotify* notify, const WelkorNeedle* needle,
+                            const WelkorValue* value) {
   if (!look || !notify || !needle || !value) return nullptr;
   RotatifParams block{};
   Welkor_FillValueBlock(block, parent, id, x, y, *look, *notify, *value);
   block.needle = *needle;
-  return Welkor_CreateValueWindow(kWelkorKnobClass, parent, id, x, y, block.look.width, block.look.height, &block);
+  return Welkor_CreateValueWindow(kWelkorKnobClass, parent, id, x, y, block.look.width, block.look.height,
+                                  &block);
 }
 
 HWND Welkor_CreateRotatif(HWND parent, int id, int x, int y, std::uint32_t style, HBITMAP bitmap, int centreX,
-                          int centreY, int startDegrees, int endDegrees, float min, float max, float defaultValue,
-                          float step, WelkorCallback callback, std::uintptr_t userData) {
+                          int centreY, int startDegrees, int endDegrees, float min, float max,
+                          float defaultValue, float step, WelkorCallback callback, std::uintptr_t userData) {
   WelkorLook look;
   WinUtil_GetBitmapSize(bitmap, &look.width, &look.height);
   look.pictureOff = bitmap;

@@ -137,13 +137,26 @@ void keyDown(List2DData* l, WPARAM key, LPARAM lParam) {
     case VK_ESCAPE:
       PostMessageA(l->parent, WM_KEYDOWN, key, lParam);
       return;
-    case kKeyPageUp: moveSelection(l, -page); return;
-    case kKeyPageDown: moveSelection(l, page); return;
-    case VK_HOME: moveSelection(l, -(l->lineCount + 1)); return;
-    case VK_END: moveSelection(l, l->lineCount + 1); return;
-    case VK_UP: moveSelection(l, -1); return;
-    case VK_DOWN: moveSelection(l, 1); return;
-    default: break;
+    case kKeyPageUp:
+      moveSelection(l, -page);
+      return;
+    case kKeyPageDown:
+      moveSelection(l, page);
+      return;
+    case VK_HOME:
+      moveSelection(l, -(l->lineCount + 1));
+      return;
+    case VK_END:
+      moveSelection(l, l->lineCount + 1);
+      return;
+    case VK_UP:
+      moveSelection(l, -1);
+      return;
+    case VK_DOWN:
+      moveSelection(l, 1);
+      return;
+    default:
+      break;
   }
   if (key == kKeyA) {
     if (GetKeyState(VK_CONTROL) < 0 && l->callback) call(l, 11);
@@ -208,15 +221,30 @@ LRESULT Welkor_List2DProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       const int f = l->firstLine, visible = l->visibleLines ? l->visibleLines : 1;
       int n = f;
       switch (LOWORD(wParam)) {
-        case SB_LINEUP: n = f - 1; break;
-        case SB_LINEDOWN: n = f + 1; break;
-        case SB_PAGEUP: n = f - visible; break;
-        case SB_PAGEDOWN: n = f + visible; break;
-        case SB_TOP: n = 1; break;
-        case SB_BOTTOM: n = l->lineCount - l->visibleLines; break;
+        case SB_LINEUP:
+          n = f - 1;
+          break;
+        case SB_LINEDOWN:
+          n = f + 1;
+          break;
+        case SB_PAGEUP:
+          n = f - visible;
+          break;
+        case SB_PAGEDOWN:
+          n = f + visible;
+          break;
+        case SB_TOP:
+          n = 1;
+          break;
+        case SB_BOTTOM:
+          n = l->lineCount - l->visibleLines;
+          break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: n = static_cast<int>(HIWORD(wParam)) * (l->lineCount - 1) / 1000 + 1; break;
-        default: break;
+        case SB_THUMBPOSITION:
+          n = static_cast<int>(HIWORD(wParam)) * (l->lineCount - 1) / 1000 + 1;
+          break;
+        default:
+          break;
       }
       scrollTo(l, n);
       return 0;
@@ -237,8 +265,8 @@ LRESULT Welkor_List2DProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       click(w, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam, false);
       return 0;
     case WM_RBUTTONDOWN:
-      click(w, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam & ~static_cast<WPARAM>(MK_SHIFT | MK_CONTROL),
-            true);
+      click(w, l, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam),
+            wParam & ~static_cast<WPARAM>(MK_SHIFT | MK_CONTROL), true);
       return 0;
     case WM_KEYDOWN:
       if (Welkor_IsInitialised()) keyDown(l, wParam, lParam);

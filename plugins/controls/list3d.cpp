@@ -62,7 +62,8 @@ void redraw(List3DData* l) {
     cell(l, l->firstLine + k, 0, 0, 0, l->headerHeight + k * l->lineHeight, l->labelWidth,
          l->headerHeight + (k + 1) * l->lineHeight, dc);
   for (int n = front(l); n >= 0; --n) {
-    const int left = l->labelWidth + l->slots[n].xOffset, right = left + l->panelWidth, top0 = n * l->panelStep;
+    const int left = l->labelWidth + l->slots[n].xOffset, right = left + l->panelWidth,
+              top0 = n * l->panelStep;
     cell(l, 0, l->slots[n].key, n + 1, left, top0, right, top0 + l->headerHeight, dc);
     for (int k = 0; k < l->visibleLines && l->firstLine + k <= l->lineCount; ++k) {
       const int top = top0 + l->headerHeight + k * l->lineHeight;
@@ -87,7 +88,8 @@ struct Hit {
 
 Hit hitTest(const List3DData* l, int x, int y) {
   for (int n = front(l); n >= 0; --n) {
-    const int left = l->labelWidth + l->slots[n].xOffset, right = left + l->panelWidth, top0 = n * l->panelStep;
+    const int left = l->labelWidth + l->slots[n].xOffset, right = left + l->panelWidth,
+              top0 = n * l->panelStep;
     if (x < left || x >= right) continue;
     if (y >= top0 && y < top0 + l->headerHeight) return {n, l->slots[n].key, 0};
     const int k = (y - top0 - l->headerHeight) / l->lineHeight;
@@ -117,8 +119,8 @@ void leftClick(List3DData* l, int x, int y) {
   const Hit h = hitTest(l, x, y);
   if (h.panel && toFront(l, h.slot)) redraw(l);
   if (h.panel && h.line == 0) {
-    RectDragger_Begin(&l->dragger, x, y, l->labelWidth + l->slots[front(l)].xOffset, frontTop(l), l->panelWidth,
-                      l->height - frontTop(l));
+    RectDragger_Begin(&l->dragger, x, y, l->labelWidth + l->slots[front(l)].xOffset, frontTop(l),
+                      l->panelWidth, l->height - frontTop(l));
     return;
   }
   if (h.line && h.line == l->currentLine) {
@@ -157,28 +159,47 @@ void selectLine(List3DData* l, int line) {
 void keyDown(HWND w, List3DData* l, WPARAM key, LPARAM lParam) {
   const int frontKey = l->slots[front(l)].key;
   switch (key) {
-    case VK_BACK: defaultPositions(l); redraw(l); break;
+    case VK_BACK:
+      defaultPositions(l);
+      redraw(l);
+      break;
     case VK_TAB:
-    case VK_ESCAPE: PostMessageA(l->parent, WM_KEYDOWN, key, lParam); break;
+    case VK_ESCAPE:
+      PostMessageA(l->parent, WM_KEYDOWN, key, lParam);
+      break;
     case VK_RETURN:
     case VK_SPACE:
-      SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON,
-                   MAKELPARAM(l->labelWidth + l->slots[front(l)].xOffset + 1,
-                              (l->currentLine - l->firstLine) * l->lineHeight + frontTop(l) + l->headerHeight + 1));
+      SendMessageA(
+          w, WM_LBUTTONDOWN, MK_LBUTTON,
+          MAKELPARAM(l->labelWidth + l->slots[front(l)].xOffset + 1,
+                     (l->currentLine - l->firstLine) * l->lineHeight + frontTop(l) + l->headerHeight + 1));
       break;
-    case kKeyPageUp: up(l, l->visibleLines - 1); break;
-    case kKeyPageDown: down(l, l->visibleLines - 1); break;
-    case VK_HOME: up(l, l->lineCount + 1); break;
-    case VK_END: down(l, l->lineCount + 1); break;
-    case VK_UP: up(l, 1); break;
-    case VK_DOWN: down(l, 1); break;
+    case kKeyPageUp:
+      up(l, l->visibleLines - 1);
+      break;
+    case kKeyPageDown:
+      down(l, l->visibleLines - 1);
+      break;
+    case VK_HOME:
+      up(l, l->lineCount + 1);
+      break;
+    case VK_END:
+      down(l, l->lineCount + 1);
+      break;
+    case VK_UP:
+      up(l, 1);
+      break;
+    case VK_DOWN:
+      down(l, 1);
+      break;
     case VK_LEFT:
       if (frontKey != l->panelCount && keyToFront(l, frontKey + 1)) redraw(l);
       break;
     case VK_RIGHT:
       if (frontKey != 1 && keyToFront(l, frontKey - 1)) redraw(l);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -205,7 +226,8 @@ LRESULT Welkor_List3DProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     if (l->background && l->backgroundBitmap) {
       HDC dc = CreateCompatibleDC(screen);
       HGDIOBJ old = SelectObject(dc, l->background);
-      Welkor_BlitBitmapPart(dc, l->backgroundBitmap, 0, 0, l->backgroundX, l->backgroundY, l->width, l->height);
+      Welkor_BlitBitmapPart(dc, l->backgroundBitmap, 0, 0, l->backgroundX, l->backgroundY, l->width,
+                            l->height);
       SelectObject(dc, old);
       DeleteDC(dc);
     } else if (l->background) {

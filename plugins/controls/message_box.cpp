@@ -88,7 +88,8 @@ void drawIcon(HDC dc, int kind, int x, int y) {
   static const struct {
     COLORREF face;
     const char* sign;
-  } kinds[] = {{RGB(200, 30, 30), "X"}, {RGB(30, 80, 200), "?"}, {RGB(230, 190, 20), "!"}, {RGB(30, 80, 200), "i"}};
+  } kinds[] = {
+      {RGB(200, 30, 30), "X"}, {RGB(30, 80, 200), "?"}, {RGB(230, 190, 20), "!"}, {RGB(30, 80, 200), "i"}};
   if (kind < 1 || kind > 4) return;
   HBRUSH brush = CreateSolidBrush(kinds[kind - 1].face);
   HGDIOBJ oldBrush = SelectObject(dc, brush);
@@ -124,7 +125,8 @@ void paint(HWND w, Box* b) {
   SetTextColor(dc, Welkor_GetColor(0));
   drawWrapped(dc, b->message, b->text);
   SelectObject(dc, oldFont);
-  Welkor_DrawTextButton(dc, "Ok", b->ok.left, b->ok.top, kFaceWidth, kFaceHeight, b->pressed && b->button == 1);
+  Welkor_DrawTextButton(dc, "Ok", b->ok.left, b->ok.top, kFaceWidth, kFaceHeight,
+                        b->pressed && b->button == 1);
   if (twoButtons(b))
     Welkor_DrawTextButton(dc, "Cancel", b->cancel.left, b->cancel.top, kFaceWidth, kFaceHeight,
                           b->pressed && b->button == 2);
@@ -242,7 +244,8 @@ void layout(HWND owner, Box* b, const char* text, const char* title) {
 
 }  // namespace
 
-int Welkor_MessageBox(HWND owner, const char* text, const char* title, std::uint32_t flags, WelkorMessageDone done) {
+int Welkor_MessageBox(HWND owner, const char* text, const char* title, std::uint32_t flags,
+                      WelkorMessageDone done) {
   if (HWND open = Welkor_PopupSlot(kPopupMessageBox)) SendMessageA(open, WM_CLOSE, 0, 0);
   auto* b = new (std::nothrow) Box{};
   if (!b) return 0;
@@ -260,10 +263,11 @@ int Welkor_MessageBox(HWND owner, const char* text, const char* title, std::uint
   }
   tmpl->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER | DS_MODALFRAME | DS_NOIDLEMSG;
   HGLOBAL block = b->templateBlock;
-  const HWND dialog = DialogBoxIndirectParamA(Welkor_GetInstance(), tmpl, owner, boxProc, reinterpret_cast<LPARAM>(b),
-                                              [done = std::move(done), answer = b->answer](LRESULT) {
-                                                if (done) done(*answer);
-                                              });
+  const HWND dialog =
+      DialogBoxIndirectParamA(Welkor_GetInstance(), tmpl, owner, boxProc, reinterpret_cast<LPARAM>(b),
+                              [done = std::move(done), answer = b->answer](LRESULT) {
+                                if (done) done(*answer);
+                              });
   GlobalUnlock(block);
   if (!dialog) {
     GlobalFree(block);

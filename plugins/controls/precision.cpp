@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -116,7 +116,8 @@ void paint(HWND w, TriSliderData* d) {
   GetClientRect(w, &client);
   SetBkMode(dc, TRANSPARENT);
   Welkor_DrawText(dc, 0x80000000u | (7u << 8), 5, 2, "Adjust Value");
-  Welkor_DrawText(dc, 0x80000000u | (6u << 8), client.right - 186, client.bottom - 18, "Inverse mousemove mode");
+  Welkor_DrawText(dc, 0x80000000u | (6u << 8), client.right - 186, client.bottom - 18,
+                  "Inverse mousemove mode");
   if (d->bitmap) Welkor_BlitBitmap(dc, d->bitmap, 0, kTitleStrip, client.right, d->scaleHeight);
   EndPaint(w, &ps);
 }
@@ -133,7 +134,8 @@ LRESULT dialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     SetWindowTextA(w, "Precision Tri Slider");
     int frame = 0, caption = 0;
     WinUtil_GetFrameMetrics(&frame, &caption, nullptr);
-    SetWindowPos(w, nullptr, d->x, d->y, d->width + 2 * frame, d->height + 2 * frame, SWP_NOZORDER | SWP_HIDEWINDOW);
+    SetWindowPos(w, nullptr, d->x, d->y, d->width + 2 * frame, d->height + 2 * frame,
+                 SWP_NOZORDER | SWP_HIDEWINDOW);
     Welkor_FitWindowOnScreen(w);
     ShowWindow(w, SW_SHOW);
     WindowMover_Init(&d->mover, w);
@@ -147,12 +149,14 @@ LRESULT dialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     d->scaleHeight = d->height - 40;
     d->zeroRow = (d->height - 40) >> 1;
     HDC screen = GetDC(nullptr);
-    if (d->width > 0 && d->scaleHeight > 0) d->bitmap = CreateCompatibleBitmap(screen, d->width, d->scaleHeight);
+    if (d->width > 0 && d->scaleHeight > 0)
+      d->bitmap = CreateCompatibleBitmap(screen, d->width, d->scaleHeight);
     ReleaseDC(nullptr, screen);
     drawScales(d);
     d->invertButton = Welkor_CreateI2pSimple(w, kInvertButton, d->width - 30, d->height - 18, 0);
     if (Welkor_Settings().aImode == 1 && d->invertButton)
-      SendMessageA(d->invertButton, WM_COMMAND, kWelkorSetValue, static_cast<LPARAM>(Welkor_FloatToBits(1.0f)));
+      SendMessageA(d->invertButton, WM_COMMAND, kWelkorSetValue,
+                   static_cast<LPARAM>(Welkor_FloatToBits(1.0f)));
     return FALSE;
   }
   TriSliderData* d = dataOf(w);
@@ -200,7 +204,8 @@ LRESULT dialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       d->lastX = x;
       d->lastY = y;
       if (Welkor_Settings().aImode == 1) delta = -delta;
-      d->value = std::clamp(d->value + d->increment[d->activeColumn - 1] * static_cast<float>(delta), d->min, d->max);
+      d->value = std::clamp(d->value + d->increment[d->activeColumn - 1] * static_cast<float>(delta), d->min,
+                            d->max);
       drawScales(d);
       InvalidateRect(w, nullptr, FALSE);
       const float sent = (d->flags & kEditDecibel) ? std::pow(10.0f, d->value * 0.05f) : d->value;
@@ -239,7 +244,8 @@ LRESULT dialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       WinUtil_SetWindowUser(w, nullptr);
       delete d;
       if (openWindow() == w) openWindow() = nullptr;
-      if (Welkor_IsInitialised() && IsWindow(t)) SendMessageA(t, WM_COMMAND, static_cast<WPARAM>(closeCode), 0);
+      if (Welkor_IsInitialised() && IsWindow(t))
+        SendMessageA(t, WM_COMMAND, static_cast<WPARAM>(closeCode), 0);
       return TRUE;
     }
     default:
@@ -262,8 +268,8 @@ void TriSlider_Setup(TriSliderData* d, float value, float min, float max, std::u
   d->increment[2] = static_cast<float>(0.0000001 * scale);
 }
 
-void TriSlider_Open(HWND parent, HWND targetWindow, std::uint32_t flags, int screenX, int screenY, int closeCode,
-                    const WelkorNotify* notify, int controlId, WelkorValue* valueRecord) {
+void TriSlider_Open(HWND parent, HWND targetWindow, std::uint32_t flags, int screenX, int screenY,
+                    int closeCode, const WelkorNotify* notify, int controlId, WelkorValue* valueRecord) {
   if (!valueRecord) return;
   if (HWND w = openWindow()) {
     TriSliderData* d = dataOf(w);
@@ -307,7 +313,8 @@ void TriSlider_Follow(HWND targetWindow, std::uint32_t flags, int closeCode, con
 void TriSlider_Refresh(HWND targetWindow, std::uint32_t flags, int closeCode, const WelkorNotify* notify,
                        int controlId, WelkorValue* valueRecord) {
   const TriSliderData* d = dataOf(openWindow());
-  if (d && d->target == targetWindow) TriSlider_Follow(targetWindow, flags, closeCode, notify, controlId, valueRecord);
+  if (d && d->target == targetWindow)
+    TriSlider_Follow(targetWindow, flags, closeCode, notify, controlId, valueRecord);
 }
 
 void TriSlider_Close(HWND targetWindow) {

@@ -48,15 +48,30 @@ void scroll(ScrollPanel* p, bool across, int request, int position) {
   const int zoomed = across ? p->zoomedWidth : p->zoomedHeight;
   int n = s;
   switch (request) {
-    case SB_LINEUP: n = s - step; break;
-    case SB_LINEDOWN: n = s + step; break;
-    case SB_PAGEUP: n = s - page; break;
-    case SB_PAGEDOWN: n = s + page; break;
-    case SB_TOP: n = -1; break;
-    case SB_BOTTOM: n = across ? p->virtualWidth : p->virtualHeight; break;
+    case SB_LINEUP:
+      n = s - step;
+      break;
+    case SB_LINEDOWN:
+      n = s + step;
+      break;
+    case SB_PAGEUP:
+      n = s - page;
+      break;
+    case SB_PAGEDOWN:
+      n = s + page;
+      break;
+    case SB_TOP:
+      n = -1;
+      break;
+    case SB_BOTTOM:
+      n = across ? p->virtualWidth : p->virtualHeight;
+      break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: n = trunc(static_cast<float>(position) * p->factor); break;
-    default: break;
+    case SB_THUMBTRACK:
+      n = trunc(static_cast<float>(position) * p->factor);
+      break;
+    default:
+      break;
   }
   n = std::clamp(n, 0, std::max(zoomed, 0));
   if (n == s) return;
@@ -108,7 +123,8 @@ void ScrollPanel_Destroy(ScrollPanel** panel) {
 void ScrollPanel_SetZoom(ScrollPanel** panel, float zoom) {
   ScrollPanel* p = get(panel);
   if (!p || zoom == p->zoom || !(zoom > 0)) return;
-  const int vx = trunc(static_cast<float>(p->scrollX) * p->scale), vy = trunc(static_cast<float>(p->scrollY) * p->scale);
+  const int vx = trunc(static_cast<float>(p->scrollX) * p->scale),
+            vy = trunc(static_cast<float>(p->scrollY) * p->scale);
   p->zoom = zoom;
   p->factor = zoom * 0.01f;
   p->scale = 100 / zoom;
@@ -141,7 +157,8 @@ void ScrollPanel_GetVisibleRect(ScrollPanel** panel, int* left, int* top, int* r
   if (!p) return;
   int cw = 0, ch = 0;
   clientSize(p, &cw, &ch);
-  const int l = trunc(static_cast<float>(p->scrollX) * p->scale), t = trunc(static_cast<float>(p->scrollY) * p->scale);
+  const int l = trunc(static_cast<float>(p->scrollX) * p->scale),
+            t = trunc(static_cast<float>(p->scrollY) * p->scale);
   if (left) *left = l;
   if (top) *top = t;
   if (right) *right = l + trunc(p->scale * static_cast<float>(cw + 1));
@@ -269,7 +286,8 @@ void ScrollPanel_OnMouseMove(ScrollPanel** panel, UINT message, WPARAM, LPARAM l
   const int dx = x - p->panLastX, dy = y - p->panLastY;
   p->panLastX = x;
   p->panLastY = y;
-  const int ox = trunc(static_cast<float>(p->scrollX) * p->scale), oy = trunc(static_cast<float>(p->scrollY) * p->scale);
+  const int ox = trunc(static_cast<float>(p->scrollX) * p->scale),
+            oy = trunc(static_cast<float>(p->scrollY) * p->scale);
   const int nx = std::clamp(ox - trunc(static_cast<float>(dx) * p->scale), 0, std::max(p->zoomedWidth, 0));
   const int ny = std::clamp(oy - trunc(static_cast<float>(dy) * p->scale), 0, std::max(p->zoomedHeight, 0));
   if (nx != ox) {

@@ -107,7 +107,8 @@ void setWithReports(SlideData* s, float v) {
 void stepBy(SlideData* s, int n) {
   if (!(s->value.flags & kSlideHorizontal)) n = -n;
   const WelkorValue& m = s->value;
-  float v = (m.flags & kValueLogarithmic) ? m.value * std::pow(m.step, static_cast<float>(n)) : m.value + m.step * n;
+  float v = (m.flags & kValueLogarithmic) ? m.value * std::pow(m.step, static_cast<float>(n))
+                                          : m.value + m.step * n;
   v = std::clamp(v, low(s), high(s));
   if (store(s, v) && (s->notify.flags & kNotifyContinuous)) report(s, 0);
 }
@@ -150,7 +151,8 @@ void openEditing(SlideData* s) {
 void openPrecision(SlideData* s) {
   if (!s->enabled || (s->look.mode & kEditNone)) return;
   const POINT p = anchor(s);
-  TriSlider_Open(s->parent, s->self, s->look.mode, p.x - 2, p.y - 2, kCloseCode, &s->notify, s->id, &s->value);
+  TriSlider_Open(s->parent, s->self, s->look.mode, p.x - 2, p.y - 2, kCloseCode, &s->notify, s->id,
+                 &s->value);
 }
 
 // The value under the pointer (the thumb's centre there).
@@ -448,20 +450,22 @@ LRESULT Welkor_SlideProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-HWND Welkor_CreateSlideEx(HWND parent, int id, int x, int y, const WelkorLook* look, const WelkorNotify* notify,
-                          const WelkorThumb* thumb, const WelkorValue* value) {
+HWND Welkor_CreateSlideEx(HWND parent, int id, int x, int y, const WelkorLook* look,
+                          const WelkorNotify* notify, const WelkorThumb* thumb, const WelkorValue* value) {
   if (!look || !notify || !thumb || !value) return nullptr;
   SlideParams block{};
   Welkor_FillValueBlock(block, parent, id, x, y, *look, *notify, *value);
   block.thumb = *thumb;
-  if (block.thumb.width == 0) WinUtil_GetBitmapSize(block.thumb.bitmap, &block.thumb.width, &block.thumb.height);
-  return Welkor_CreateValueWindow(kWelkorSlideClass, parent, id, x, y, block.look.width, block.look.height, &block);
+  if (block.thumb.width == 0)
+    WinUtil_GetBitmapSize(block.thumb.bitmap, &block.thumb.width, &block.thumb.height);
+  return Welkor_CreateValueWindow(kWelkorSlideClass, parent, id, x, y, block.look.width, block.look.height,
+                                  &block);
 }
 
 HWND Welkor_CreateSlide(HWND parent, int id, int x, int y, std::uint32_t style, HBITMAP background,
-                        HBITMAP thumbBitmap, float min, float max, float defaultValue, float step, int decimals,
-                        int marginMin, int marginMax, int crossPosition, WelkorCallback callback,
-                        std::uintptr_t userData) {
+                        HBITMAP thumbBitmap, float min, float max, float defaultValue, float step,
+                        int decimals, int marginMin, int marginMax, int crossPosition,
+                        WelkorCallback callback, std::uintptr_t userData) {
   WelkorLook look;
   WinUtil_GetBitmapSize(background, &look.width, &look.height);
   look.pictureOff = background;

@@ -67,8 +67,8 @@ void store(const TimeContext& c, std::uint8_t* b) {
 }
 
 // Durations of the note cells in quarter beats: plain, triplets, dotted.
-constexpr float kQuarters[kNoteCells] = {4,        2,        1,        0.5f,     0.25f,  8.0f / 3, 4.0f / 3, 2.0f / 3,
-                                         1.0f / 3, 1.0f / 6, 6,        3,        1.5f,   0.75f,    0.375f};
+constexpr float kQuarters[kNoteCells] = {4,        2,        1, 0.5f, 0.25f, 8.0f / 3, 4.0f / 3, 2.0f / 3,
+                                         1.0f / 3, 1.0f / 6, 6, 3,    1.5f,  0.75f,    0.375f};
 constexpr int kNoteValues[5] = {16, 8, 4, 2, 1};
 
 enum FieldKind { kEdit, kList };
@@ -78,11 +78,16 @@ struct Field {
   int labelX, labelY;
 };
 constexpr Field kFields[] = {
-    {10, kEdit, 6, 28, 125, 17, "(s)", 135, 30},     {11, kEdit, 6, 48, 125, 17, "(ms)", 135, 50},
-    {12, kEdit, 6, 68, 125, 17, "(Hz)", 135, 70},    {13, kEdit, 6, 88, 125, 17, "(bpm)", 135, 90},
-    {50, kEdit, 6, 108, 125, 17, "(m)", 135, 110},   {51, kEdit, 6, 128, 125, 17, "(smp)", 135, 130},
-    {14, kEdit, 181, 126, 60, 17, "Tempo", 247, 127}, {63, kEdit, 360, 25, 162, 17, nullptr, 0, 0},
-    {60, kEdit, 360, 58, 50, 17, "tic", 362, 44},     {61, kList, 420, 58, 50, 60, nullptr, 0, 0},
+    {10, kEdit, 6, 28, 125, 17, "(s)", 135, 30},
+    {11, kEdit, 6, 48, 125, 17, "(ms)", 135, 50},
+    {12, kEdit, 6, 68, 125, 17, "(Hz)", 135, 70},
+    {13, kEdit, 6, 88, 125, 17, "(bpm)", 135, 90},
+    {50, kEdit, 6, 108, 125, 17, "(m)", 135, 110},
+    {51, kEdit, 6, 128, 125, 17, "(smp)", 135, 130},
+    {14, kEdit, 181, 126, 60, 17, "Tempo", 247, 127},
+    {63, kEdit, 360, 25, 162, 17, nullptr, 0, 0},
+    {60, kEdit, 360, 58, 50, 17, "tic", 362, 44},
+    {61, kList, 420, 58, 50, 60, nullptr, 0, 0},
     {62, kList, 475, 58, 50, 60, "Time Signature", 421, 44},
     {70, kEdit, 360, 155, 162, 17, nullptr, 0, 0},
     {71, kEdit, 455, 185, 67, 17, "Frame per second", 360, 187},
@@ -117,7 +122,8 @@ struct Dialog {
 WNDPROC editProc = nullptr;
 
 LRESULT fieldProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_CHAR && message != WM_KEYDOWN) return CallWindowProcA(editProc, h, message, wParam, lParam);
+  if (message != WM_CHAR && message != WM_KEYDOWN)
+    return CallWindowProcA(editProc, h, message, wParam, lParam);
   char before[128] = {}, after[128] = {};
   GetWindowTextA(h, before, sizeof before);
   const LRESULT r = CallWindowProcA(editProc, h, message, wParam, lParam);
@@ -170,22 +176,43 @@ void setText(Dialog* d, int id, const char* text) {
 void writeField(Dialog* d, int id) {
   char text[128];
   switch (id) {
-    case 10: std::snprintf(text, sizeof text, "%.6f", static_cast<double>(d->t)); break;
-    case 11: std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->ms)); break;
-    case 12: std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->hz)); break;
-    case 13: std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->bpm)); break;
-    case 50: std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->metres)); break;
-    case 51: std::snprintf(text, sizeof text, "%.0f", static_cast<double>(d->samples)); break;
-    case 14: std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->c.tempo)); break;
-    case 60: std::snprintf(text, sizeof text, "%04i", static_cast<int>(d->c.ticks)); break;
+    case 10:
+      std::snprintf(text, sizeof text, "%.6f", static_cast<double>(d->t));
+      break;
+    case 11:
+      std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->ms));
+      break;
+    case 12:
+      std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->hz));
+      break;
+    case 13:
+      std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->bpm));
+      break;
+    case 50:
+      std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->metres));
+      break;
+    case 51:
+      std::snprintf(text, sizeof text, "%.0f", static_cast<double>(d->samples));
+      break;
+    case 14:
+      std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->c.tempo));
+      break;
+    case 60:
+      std::snprintf(text, sizeof text, "%04i", static_cast<int>(d->c.ticks));
+      break;
     case 63:
       WinUtil_FormatMusicPosition(text, static_cast<std::uint32_t>(std::max(0.0f, 1000 * d->t)),
                                   static_cast<int>(d->c.tempo), static_cast<int>(d->c.ticks),
                                   static_cast<int>(d->c.beats), static_cast<int>(d->c.noteValue));
       break;
-    case 70: std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->c.fps * d->t)); break;
-    case 71: std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->c.fps)); break;
-    default: return;
+    case 70:
+      std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->c.fps * d->t));
+      break;
+    case 71:
+      std::snprintf(text, sizeof text, "%.3f", static_cast<double>(d->c.fps));
+      break;
+    default:
+      return;
   }
   setText(d, id, text);
 }
@@ -209,13 +236,27 @@ void typed(HWND w, Dialog* d, int id) {
   float v = WinUtil_ParseFloat(text);
   if (v < 0) v = 0;
   switch (id) {
-    case 10: d->t = v; break;
-    case 11: d->t = v * 0.001f; break;
-    case 12: d->t = v == 0 ? 0 : 1 / v; break;
-    case 13: d->t = v == 0 ? 0 : 60 / v; break;
-    case 50: d->t = v / 330; break;
-    case 51: d->t = WinUtil_RoundFloat(v) / static_cast<float>(d->c.rate); break;
-    case 70: d->t = d->c.fps == 0 ? 0 : v / d->c.fps; break;
+    case 10:
+      d->t = v;
+      break;
+    case 11:
+      d->t = v * 0.001f;
+      break;
+    case 12:
+      d->t = v == 0 ? 0 : 1 / v;
+      break;
+    case 13:
+      d->t = v == 0 ? 0 : 60 / v;
+      break;
+    case 50:
+      d->t = v / 330;
+      break;
+    case 51:
+      d->t = WinUtil_RoundFloat(v) / static_cast<float>(d->c.rate);
+      break;
+    case 70:
+      d->t = d->c.fps == 0 ? 0 : v / d->c.fps;
+      break;
     case 63:
       d->t = WinUtil_ParseMusicPosition(text, static_cast<int>(d->c.tempo), static_cast<int>(d->c.ticks),
                                         static_cast<int>(d->c.beats), static_cast<int>(d->c.noteValue)) *
@@ -303,7 +344,8 @@ void paint(HWND w, Dialog* d) {
 
 void invertCell(HWND w, int cell) {
   HDC dc = GetDC(w);
-  const RECT r{180 + (cell % 5) * 32, 25 + (cell / 5) * 32, 180 + (cell % 5) * 32 + 32, 25 + (cell / 5) * 32 + 32};
+  const RECT r{180 + (cell % 5) * 32, 25 + (cell / 5) * 32, 180 + (cell % 5) * 32 + 32,
+               25 + (cell / 5) * 32 + 32};
   InvertRect(dc, &r);
   ReleaseDC(w, dc);
 }
@@ -368,15 +410,17 @@ LRESULT dialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       const Field& f = kFields[i];
       const auto menu = reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(f.id));
       if (f.kind == kEdit) {
-        d->fields[i] = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-                                       f.x, f.y, f.width, f.height, w, menu, Welkor_GetInstance(), nullptr);
+        d->fields[i] =
+            CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
+                            f.x, f.y, f.width, f.height, w, menu, Welkor_GetInstance(), nullptr);
         SendMessageA(d->fields[i], EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(2, 2));
         const auto previous = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(d->fields[i], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&fieldProc)));
         if (!editProc) editProc = previous;
       } else {
-        d->fields[i] = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY,
-                                       f.x, f.y, f.width, f.height, w, menu, Welkor_GetInstance(), nullptr);
+        d->fields[i] =
+            CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY,
+                            f.x, f.y, f.width, f.height, w, menu, Welkor_GetInstance(), nullptr);
       }
       SendMessageA(d->fields[i], WM_SETFONT, reinterpret_cast<WPARAM>(Welkor_GetFont(d->font)), 0);
     }
@@ -395,15 +439,16 @@ LRESULT dialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     for (const Field& f : kFields)
       if (f.kind == kEdit) writeField(d, f.id);
     d->replaceButton = Welkor_CreateI2pSimple(w, 15, 315, 126, 0);
-    CreateWindowExA(0, "BUTTON", "Apply", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 275, 197, 67, 15, w,
-                    reinterpret_cast<HMENU>(std::uintptr_t{3}), Welkor_GetInstance(), nullptr);
+    CreateWindowExA(0, "BUTTON", "Apply", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 275, 197, 67,
+                    15, w, reinterpret_cast<HMENU>(std::uintptr_t{3}), Welkor_GetInstance(), nullptr);
     SendMessageA(GetDlgItem(w, 3), WM_SETFONT, reinterpret_cast<WPARAM>(Welkor_GetFont(4)), 0);
-    CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 5, 185, 70, 25, w,
-                    reinterpret_cast<HMENU>(std::uintptr_t{IDOK}), Welkor_GetInstance(), nullptr);
-    CreateWindowExA(0, "BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 80, 185, 70, 25, w,
-                    reinterpret_cast<HMENU>(std::uintptr_t{IDCANCEL}), Welkor_GetInstance(), nullptr);
+    CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 5, 185, 70, 25,
+                    w, reinterpret_cast<HMENU>(std::uintptr_t{IDOK}), Welkor_GetInstance(), nullptr);
+    CreateWindowExA(0, "BUTTON", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 80, 185, 70,
+                    25, w, reinterpret_cast<HMENU>(std::uintptr_t{IDCANCEL}), Welkor_GetInstance(), nullptr);
     if (d->c.replace == 1 && d->replaceButton)
-      SendMessageA(d->replaceButton, WM_COMMAND, kWelkorSetValue, static_cast<LPARAM>(Welkor_FloatToBits(1.0f)));
+      SendMessageA(d->replaceButton, WM_COMMAND, kWelkorSetValue,
+                   static_cast<LPARAM>(Welkor_FloatToBits(1.0f)));
     d->busy = 0;
     MoveWindow(w, d->x, d->y, d->width, d->height, FALSE);
     ShowWindow(w, SW_SHOW);
@@ -446,7 +491,8 @@ LRESULT dialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         if (code == LBN_SELCHANGE) {
           const int index = static_cast<int>(SendMessageA(field(d, id), LB_GETCURSEL, 0, 0));
           if (id == 61 && index >= 0 && index < 64) d->c.beats = static_cast<std::uint32_t>(64 - index);
-          if (id == 62 && index >= 0 && index < 5) d->c.noteValue = static_cast<std::uint32_t>(kNoteValues[index]);
+          if (id == 62 && index >= 0 && index < 5)
+            d->c.noteValue = static_cast<std::uint32_t>(kNoteValues[index]);
           save(d);
           writeOnly(d, 63);
         }

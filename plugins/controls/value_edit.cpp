@@ -116,8 +116,8 @@ void Welkor_ShowValueInfo(HWND parent, int x, int y, int width, int height, cons
 void Welkor_ValueLabel(float value, std::uint32_t styleFlags, int decimals, char* out, std::size_t room) {
   const bool db = (styleFlags & kEditDecibel) != 0;
   char number[64];
-  WinUtil_FormatFloat(db ? 20 * std::log10(value) : value, number, sizeof number, db && decimals == 6 ? 1 : decimals,
-                      0, 1);
+  WinUtil_FormatFloat(db ? 20 * std::log10(value) : value, number, sizeof number,
+                      db && decimals == 6 ? 1 : decimals, 0, 1);
   std::snprintf(out, room, "%s%s", number, db ? " db" : "");
 }
 
@@ -197,8 +197,9 @@ void Welkor_RefreshEditingItems(HMENU menu, const WelkorValue& v, std::uint32_t 
 
 HWND Welkor_CreateValueWindow(const char* className, HWND parent, int id, int x, int y, int width, int height,
                               void* block) {
-  HWND w = CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height, parent,
-                           reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), Welkor_GetInstance(), block);
+  HWND w =
+      CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height, parent,
+                      reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), Welkor_GetInstance(), block);
   if (!w) return nullptr;
   ShowWindow(w, SW_SHOW);
   UpdateWindow(w);

@@ -18,8 +18,9 @@ ValueGridData* gridOf(HWND w) {
 }
 
 ValueZone* zone(ValueGridData* g, std::uint32_t number) {
-  return number >= 1 && number <= DynArray_Count(&g->zones) ? static_cast<ValueZone*>(DynArray_At(&g->zones, number))
-                                                            : nullptr;
+  return number >= 1 && number <= DynArray_Count(&g->zones)
+             ? static_cast<ValueZone*>(DynArray_At(&g->zones, number))
+             : nullptr;
 }
 
 std::int32_t callFor(ValueGridData* g, const ValueZone* z, std::int32_t code) {

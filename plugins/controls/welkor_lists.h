@@ -67,7 +67,13 @@ struct ValueGridInfo {
   float* value = nullptr;
 };
 
-enum ValueZoneKind : std::int32_t { kZoneInactive, kZoneLinear, kZoneLinearTime, kZoneToggle, kZoneExponential };
+enum ValueZoneKind : std::int32_t {
+  kZoneInactive,
+  kZoneLinear,
+  kZoneLinearTime,
+  kZoneToggle,
+  kZoneExponential
+};
 
 struct ValueZone {
   std::int32_t zoneId = 0, kind = 0;

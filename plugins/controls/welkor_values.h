@@ -87,11 +87,11 @@ struct RotatifData {
 };
 using RotatifParams = RotatifData;  // the creation block is the record's leading part, state fields zero
 
-HWND Welkor_CreateRotatifEx(HWND parent, int id, int x, int y, const WelkorLook* look, const WelkorNotify* notify,
-                            const WelkorNeedle* needle, const WelkorValue* value);
+HWND Welkor_CreateRotatifEx(HWND parent, int id, int x, int y, const WelkorLook* look,
+                            const WelkorNotify* notify, const WelkorNeedle* needle, const WelkorValue* value);
 HWND Welkor_CreateRotatif(HWND parent, int id, int x, int y, std::uint32_t style, HBITMAP bitmap, int centreX,
-                          int centreY, int startDegrees, int endDegrees, float min, float max, float defaultValue,
-                          float step, WelkorCallback callback, std::uintptr_t userData);
+                          int centreY, int startDegrees, int endDegrees, float min, float max,
+                          float defaultValue, float step, WelkorCallback callback, std::uintptr_t userData);
 LRESULT Welkor_RotatifProc(HWND, UINT, WPARAM, LPARAM);
 // The value text of the info box: the value (20 · log10 of it in decibel mode) with its decimals.
 void Welkor_ValueText(float value, std::uint32_t styleFlags, int decimals, char* buffer, std::size_t room);
@@ -126,12 +126,12 @@ struct SlideData {
 };
 using SlideParams = SlideData;
 
-HWND Welkor_CreateSlideEx(HWND parent, int id, int x, int y, const WelkorLook* look, const WelkorNotify* notify,
-                          const WelkorThumb* thumb, const WelkorValue* value);
+HWND Welkor_CreateSlideEx(HWND parent, int id, int x, int y, const WelkorLook* look,
+                          const WelkorNotify* notify, const WelkorThumb* thumb, const WelkorValue* value);
 HWND Welkor_CreateSlide(HWND parent, int id, int x, int y, std::uint32_t style, HBITMAP background,
-                        HBITMAP thumbBitmap, float min, float max, float defaultValue, float step, int decimals,
-                        int marginMin, int marginMax, int crossPosition, WelkorCallback callback,
-                        std::uintptr_t userData);
+                        HBITMAP thumbBitmap, float min, float max, float defaultValue, float step,
+                        int decimals, int marginMin, int marginMax, int crossPosition,
+                        WelkorCallback callback, std::uintptr_t userData);
 LRESULT Welkor_SlideProc(HWND, UINT, WPARAM, LPARAM);
 
 // The look of the editors the controls open: black text on light grey, font slot 4 (their own style words
@@ -168,10 +168,10 @@ struct TriSliderData {
 };
 void TriSlider_Open(HWND parent, HWND target, std::uint32_t flags, int screenX, int screenY, int closeCode,
                     const WelkorNotify* notify, int controlId, WelkorValue* valueRecord);
-void TriSlider_Follow(HWND target, std::uint32_t flags, int closeCode, const WelkorNotify* notify, int controlId,
-                      WelkorValue* valueRecord);
-void TriSlider_Refresh(HWND target, std::uint32_t flags, int closeCode, const WelkorNotify* notify, int controlId,
-                       WelkorValue* valueRecord);
+void TriSlider_Follow(HWND target, std::uint32_t flags, int closeCode, const WelkorNotify* notify,
+                      int controlId, WelkorValue* valueRecord);
+void TriSlider_Refresh(HWND target, std::uint32_t flags, int closeCode, const WelkorNotify* notify,
+                       int controlId, WelkorValue* valueRecord);
 void TriSlider_Close(HWND target);
 HWND TriSlider_Window();
 // Working value, bounds, increments and decimals of a setup for these bounds (the window's own rule).
@@ -194,7 +194,8 @@ void Welkor_SetSampleRate(std::uint32_t rate);
 #ifdef WELKOR_STRIP_BUILD
 using WelkorMessageDone = std::function<void(int answer)>;
 // Answers 1 when the box is shown; `done` gets 1 (OK) or 2 (Cancel, or closed, with two buttons).
-int Welkor_MessageBox(HWND owner, const char* text, const char* title, std::uint32_t flags, WelkorMessageDone done);
+int Welkor_MessageBox(HWND owner, const char* text, const char* title, std::uint32_t flags,
+                      WelkorMessageDone done);
 HWND Welkor_MessageBoxWindow();
 #endif
 

@@ -50,8 +50,8 @@ class Grid : public ValueControlTest {
     p.callback = gridCallback;
     p.virtualWidth = 1000;
     p.virtualHeight = 500;
-    grid = CreateWindowExA(0, kWelkorGridClass, "", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 300, 200,
-                           owner, nullptr, nullptr, &p);
+    grid = CreateWindowExA(0, kWelkorGridClass, "", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0,
+                           300, 200, owner, nullptr, nullptr, &p);
     ASSERT_NE(grid, nullptr);
     data = static_cast<ValueGridData*>(WinUtil_GetWindowData(grid));
   }

@@ -19,8 +19,8 @@ constexpr float kPi = 3.14159265f;
 class Knob : public ValueControlTest {
  protected:
   // A 64 × 64 knob on a plain grey picture, centre (32, 32).
-  HWND knob(int startDegrees, int endDegrees, float min, float max, float def, float step, std::uint32_t style = 0,
-            std::uint32_t notifyFlags = 0, int needleWidth = 2) {
+  HWND knob(int startDegrees, int endDegrees, float min, float max, float def, float step,
+            std::uint32_t style = 0, std::uint32_t notifyFlags = 0, int needleWidth = 2) {
     WelkorLook look;
     look.pictureOff = plate(64, 64, 0x808080);
     look.first = static_cast<std::uint16_t>(startDegrees);
@@ -62,11 +62,11 @@ TEST_F(Knob, AnglesMapTheRangeOntoTheTravel) {
     float span, angleDegrees;
   };
   const Case cases[] = {
-      {225, 315, 0, 1, 0, 0, 270, 225},          // the usual knob: min at lower left
-      {225, 315, 0, 1, 1, 0, 270, 315},          // max at lower right
-      {225, 315, 0, 1, 0.5f, 0, 270, 90},        // the middle straight up
-      {90, 90, 0, 10, 5, 0, 360, 270},           // equal angles: a full turn
-      {90, 90, 0, 10, 10, 0, 360, 90},           //   ... whose end is the start again
+      {225, 315, 0, 1, 0, 0, 270, 225},    // the usual knob: min at lower left
+      {225, 315, 0, 1, 1, 0, 270, 315},    // max at lower right
+      {225, 315, 0, 1, 0.5f, 0, 270, 90},  // the middle straight up
+      {90, 90, 0, 10, 5, 0, 360, 270},     // equal angles: a full turn
+      {90, 90, 0, 10, 10, 0, 360, 90},     //   ... whose end is the start again
       {180, 0, 150, 4000, 4000, kValueLogarithmic, 180, 0},
       {180, 0, 100, 10000, 1000, kValueLogarithmic, 180, 90},  // logarithmic: the geometric middle
   };
@@ -95,7 +95,8 @@ TEST_F(Knob, AngularModeSnapsTheDeadZoneToTheNearerEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pointDegrees);
     const float a = static_cast<float>(c.pointDegrees) * kPi / 180;
-    move(k, 32 + static_cast<int>(std::lround(25 * std::cos(a))), 32 - static_cast<int>(std::lround(25 * std::sin(a))));
+    move(k, 32 + static_cast<int>(std::lround(25 * std::cos(a))),
+         32 - static_cast<int>(std::lround(25 * std::sin(a))));
     EXPECT_NEAR(valueOf(k), c.value, 0.03);
   }
   const std::size_t before = reports.size();
@@ -109,7 +110,8 @@ TEST_F(Knob, LogarithmicStepsMultiplyByTheStepAndTheWheelFollowsTheMode) {
     std::uint32_t mode;
     float factor;
   };
-  for (const Case c : {Case{0, std::pow(1.01f, 5.0f)}, Case{1, std::pow(1.01f, -5.0f)}, Case{2, std::pow(1.01f, 5.0f)}}) {
+  for (const Case c :
+       {Case{0, std::pow(1.01f, 5.0f)}, Case{1, std::pow(1.01f, -5.0f)}, Case{2, std::pow(1.01f, 5.0f)}}) {
     SCOPED_TRACE(c.mode);
     Welkor_Settings().rotMode = c.mode;
     HWND k = knob(225, 315, 150, 4000, 1000, 1.01f, kValueLogarithmic);
@@ -181,7 +183,9 @@ TEST_F(Knob, InfoBoxShowsTheValueOrDecibelsWithMinusInfinity) {
     std::uint32_t style;
     const char* text;
   };
-  const Case cases[] = {{0.5f, 0, "0.500"}, {0, kEditDecibel, "- inf"}, {1, kEditDecibel, "0.000"},
+  const Case cases[] = {{0.5f, 0, "0.500"},
+                        {0, kEditDecibel, "- inf"},
+                        {1, kEditDecibel, "0.000"},
                         {0.1f, kEditDecibel, "-20.000"}};
   Welkor_Settings().infoValue = 0x80000003;
   for (const Case& c : cases) {
@@ -206,8 +210,10 @@ TEST_F(Knob, NeedleAndMovedSectorAtTheirPixels) {
   const float c = std::cos(angle), s = -std::sin(angle);
   const int hx = rnd(6 * s * 0.5f), hy = rnd(6 * c * 0.5f);
   const int tipX = rnd(20 * c), tipY = rnd(20 * s);
-  const std::vector<std::pair<int, int>> needle = {
-      {32 + hx, 32 - hy}, {32 - hx, 32 + hy}, {32 + tipX - hx, 32 + tipY + hy}, {32 + tipX + hx, 32 + tipY - hy}};
+  const std::vector<std::pair<int, int>> needle = {{32 + hx, 32 - hy},
+                                                   {32 - hx, 32 + hy},
+                                                   {32 + tipX - hx, 32 + tipY + hy},
+                                                   {32 + tipX + hx, 32 + tipY - hy}};
   const auto px = knobPixels(k, 64, 64);
   ASSERT_FALSE(px.empty());
   const std::uint32_t red = rgb(Welkor_GetColor(1));
@@ -446,8 +452,8 @@ TEST_F(Knob, StripMenuIsBuiltOnceAndRefreshedBeforeShowing) {
 
 TEST_F(Knob, StripCreatorTakesOneStyleWord) {
   const std::uint32_t style = 0x21 | kNotifyContinuous | kKnobSpringBack;
-  HWND k = Welkor_CreateRotatif(owner, kId, 5, 5, style, plate(48, 48, 0x808080), 24, 24, 225, 315, 0, 1, 0.5f,
-                                0.01f, record, 0);
+  HWND k = Welkor_CreateRotatif(owner, kId, 5, 5, style, plate(48, 48, 0x808080), 24, 24, 225, 315, 0, 1,
+                                0.5f, 0.01f, record, 0);
   ASSERT_NE(k, nullptr);
   RotatifData* d = data(k);
   EXPECT_EQ(d->needle.length, 48 / 3 + 2);

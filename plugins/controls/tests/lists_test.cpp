@@ -159,8 +159,8 @@ class List2D : public ValueControlTest {
     p.lineCount = lines;
     p.lineHeight = 16;
     p.callback = draw2d;
-    HWND l = CreateWindowExA(0, kWelkor2DListClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 160, owner,
-                             nullptr, nullptr, &p);
+    HWND l = CreateWindowExA(0, kWelkor2DListClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 160,
+                             owner, nullptr, nullptr, &p);
     EXPECT_NE(l, nullptr);
     return l;
   }

@@ -79,8 +79,8 @@ TEST_F(Slider, KeysMoveTheThumbTheWayTheyPointOnAReversedSlider) {
     WPARAM key;
     int direction;  // of the thumb: −1 left, +1 right
   };
-  const Case cases[] = {{0, 100, VK_LEFT, -1}, {0, 100, VK_RIGHT, 1}, {100, 0, VK_LEFT, -1}, {100, 0, VK_RIGHT, 1},
-                        {0, 100, VK_UP, 1},    {100, 0, VK_UP, 1},
+  const Case cases[] = {{0, 100, VK_LEFT, -1}, {0, 100, VK_RIGHT, 1}, {100, 0, VK_LEFT, -1},
+                        {100, 0, VK_RIGHT, 1}, {0, 100, VK_UP, 1},    {100, 0, VK_UP, 1},
                         {100, 0, VK_DOWN, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.min) + " " + std::to_string(c.key));
@@ -151,8 +151,8 @@ TEST_F(Slider, DisabledSliderIgnoresCtrlClickAndIsCrossed) {
 
 TEST_F(Slider, CreatorFromOneStyleWord) {
   HBITMAP back = plate(30, 120, 0x404040), thumb = plate(20, 8, 0xC0C0C0);
-  HWND s = Welkor_CreateSlide(owner, kId, 5, 5, 0x12 | kEditDecibel, back, thumb, 0.01f, 2, 1, 1.05f, 3, 2, 2, 5,
-                              record, 0);
+  HWND s = Welkor_CreateSlide(owner, kId, 5, 5, 0x12 | kEditDecibel, back, thumb, 0.01f, 2, 1, 1.05f, 3, 2, 2,
+                              5, record, 0);
   ASSERT_NE(s, nullptr);
   SlideData* d = data(s);
   EXPECT_EQ(d->look.width, 30);

@@ -16,9 +16,9 @@ constexpr const char* kKey = "Tesmond_Audio\\Welkor\\Pandor16VST";
 class TimeEntry : public ValueControlTest {
  protected:
   void open(float seconds) {
-    ASSERT_EQ(Welkor_TimeEntry(owner, 0x0400 | 0xE0, 300, 200, seconds,
-                               [this](float t) { answers.push_back(t); }),
-              1);
+    ASSERT_EQ(
+        Welkor_TimeEntry(owner, 0x0400 | 0xE0, 300, 200, seconds, [this](float t) { answers.push_back(t); }),
+        1);
     dialog = Welkor_TimeEntryWindow();
     ASSERT_NE(dialog, nullptr);
     RunIdle();
@@ -45,7 +45,8 @@ class TimeEntry : public ValueControlTest {
   }
   void clickCell(int cell) { click(180 + (cell % 5) * 32 + 16, 25 + (cell / 5) * 32 + 16); }
   void press(int id) {
-    SendMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    SendMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
     RunIdle();
     RunIdle();
   }
@@ -78,8 +79,16 @@ TEST_F(TimeEntry, HalfASecondInEveryUnit) {
     int id;
     const char* text;
   };
-  const Case cases[] = {{10, "0.500000"}, {11, "500.000"}, {12, "2.000"}, {13, "120.000"}, {50, "165.000"},
-                        {51, "22050"},    {70, "12.500"},  {14, "120.000"}, {60, "0096"}, {71, "25.000"},
+  const Case cases[] = {{10, "0.500000"},
+                        {11, "500.000"},
+                        {12, "2.000"},
+                        {13, "120.000"},
+                        {50, "165.000"},
+                        {51, "22050"},
+                        {70, "12.500"},
+                        {14, "120.000"},
+                        {60, "0096"},
+                        {71, "25.000"},
                         {63, "     1 /  2 /     0"}};
   for (const Case& c : cases) EXPECT_EQ(text(c.id), c.text) << c.id;
   RECT r{};
@@ -225,9 +234,17 @@ TEST_F(TimeEntry, ContextRoundTripsByteExactAndIsHeldToItsRanges) {
   std::memcpy(&negativeBits, &negative, 4);
   const float f25 = 25;
   std::memcpy(&fpsDefault, &f25, 4);
-  const Broken cases[] = {{24, 0, 44100},  {28, 0, 96},      {28, 100000, 96}, {32, 0, 4},
-                          {32, 65, 4},     {36, 3, 4},       {36, 32, 4},      {40, zeroBits, fpsDefault},
-                          {40, negativeBits, fpsDefault},    {20, 99, 10},     {0, 15, 2}};
+  const Broken cases[] = {{24, 0, 44100},
+                          {28, 0, 96},
+                          {28, 100000, 96},
+                          {32, 0, 4},
+                          {32, 65, 4},
+                          {36, 3, 4},
+                          {36, 32, 4},
+                          {40, zeroBits, fpsDefault},
+                          {40, negativeBits, fpsDefault},
+                          {20, 99, 10},
+                          {0, 15, 2}};
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.offset);
     std::uint8_t broken[kWelkorTimeContextSize];

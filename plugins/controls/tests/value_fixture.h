@@ -30,8 +30,8 @@ class ValueControlTest : public WelkorTest {
     wc.lpszClassName = "ValueOwner";
     winui::RegisterClassA(&wc);
     host = hostWindow(400, 300);
-    owner = winui::CreateWindowExA(0, "ValueOwner", "", winui::WS_CHILD | winui::WS_VISIBLE, 0, 0, 400, 300, host,
-                                   nullptr, nullptr, nullptr);
+    owner = winui::CreateWindowExA(0, "ValueOwner", "", winui::WS_CHILD | winui::WS_VISIBLE, 0, 0, 400, 300,
+                                   host, nullptr, nullptr, nullptr);
     ASSERT_NE(owner, nullptr);
   }
   void TearDown() override {
@@ -43,9 +43,12 @@ class ValueControlTest : public WelkorTest {
   static void record(std::uintptr_t, std::uint32_t code, std::uint32_t valueBits) {
     reports.emplace_back(code, Welkor_BitsToFloat(valueBits));
   }
-  static winui::LPARAM bits(float v) { return static_cast<winui::LPARAM>(Welkor_FloatToBits(v)); }
+  static winui::LPARAM bits(float v) {
+    return static_cast<winui::LPARAM>(Welkor_FloatToBits(v));
+  }
   static float valueOf(winui::HWND control) {
-    return Welkor_BitsToFloat(static_cast<std::uint32_t>(winui::SendMessageA(control, winui::WM_COMMAND, 3, 0)));
+    return Welkor_BitsToFloat(
+        static_cast<std::uint32_t>(winui::SendMessageA(control, winui::WM_COMMAND, 3, 0)));
   }
   // A picture of one colour (0x00BBGGRR), freed at the end of the test.
   winui::HBITMAP plate(int width, int height, winui::COLORREF colour) {

@@ -32,7 +32,9 @@ TEST(WelkorX11MessageBox, ClickedAndKeyedWithXdotool) {
   HWND parent = AttachNativeParent(top);
   ASSERT_NE(parent, nullptr);
   std::vector<int> answers;
-  ASSERT_EQ(Welkor_MessageBox(parent, "Are you sure !?", "Reset All", 0x21, [&](int a) { answers.push_back(a); }), 1);
+  ASSERT_EQ(
+      Welkor_MessageBox(parent, "Are you sure !?", "Reset All", 0x21, [&](int a) { answers.push_back(a); }),
+      1);
   X11Pump();
   HWND box = Welkor_MessageBoxWindow();
   ASSERT_NE(box, nullptr);
@@ -43,7 +45,8 @@ TEST(WelkorX11MessageBox, ClickedAndKeyedWithXdotool) {
   const std::filesystem::path shots = std::filesystem::current_path() / "welkor-golden";
   std::filesystem::create_directories(shots);
   std::string error;
-  EXPECT_TRUE(WritePng((shots / "x11-message-box.png").string(), px.data(), r.right - r.left, r.bottom - r.top, error));
+  EXPECT_TRUE(WritePng((shots / "x11-message-box.png").string(), px.data(), r.right - r.left,
+                       r.bottom - r.top, error));
   // Cancel's face: 10 pixels right of OK's, both 64 high above a 20-pixel margin.
   POINT client{0, 0};
   ClientToScreen(box, &client);
@@ -51,8 +54,8 @@ TEST(WelkorX11MessageBox, ClickedAndKeyedWithXdotool) {
   GetClientRect(box, &inner);
   const int ox = client.x - r.left, oy = client.y - r.top;
   const int cancelX = (400 - 350) / 2 + 40 + 160 + 60, cancelY = inner.bottom - 20 - 32;
-  X11Xdotool(name, {"mousemove", "--window", std::to_string(GetNativeWindow(box)), std::to_string(ox + cancelX),
-                 std::to_string(oy + cancelY), "click", "1"});
+  X11Xdotool(name, {"mousemove", "--window", std::to_string(GetNativeWindow(box)),
+                    std::to_string(ox + cancelX), std::to_string(oy + cancelY), "click", "1"});
   X11Pump();
   EXPECT_EQ(answers, (std::vector<int>{2}));
   ASSERT_EQ(Welkor_MessageBox(parent, "Done.", nullptr, 0, [&](int a) { answers.push_back(a); }), 1);

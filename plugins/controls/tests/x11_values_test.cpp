@@ -51,7 +51,8 @@ At at(HWND panel, HWND control, int x, int y) {
   RECT p{}, c{};
   GetWindowRect(panel, &p);
   GetWindowRect(control, &c);
-  return {std::to_string(GetNativeWindow(panel)), std::to_string(c.left - p.left + x), std::to_string(c.top - p.top + y)};
+  return {std::to_string(GetNativeWindow(panel)), std::to_string(c.left - p.left + x),
+          std::to_string(c.top - p.top + y)};
 }
 
 std::int32_t list2d(std::uintptr_t, std::int32_t code, List2DLine* l) {
@@ -75,7 +76,8 @@ std::int32_t list3d(std::uintptr_t, std::int32_t code, List3DCell* c) {
   SetTextColor(c->dc, Welkor_GetColor(c->line == 0 || c->line == c->currentLine ? 15 : 0));
   SelectObject(c->dc, Welkor_GetFont(4));
   char text[32];
-  const int n = c->line ? std::snprintf(text, sizeof text, "%d", c->line) : std::snprintf(text, sizeof text, "Panel %d", c->panel);
+  const int n = c->line ? std::snprintf(text, sizeof text, "%d", c->line)
+                        : std::snprintf(text, sizeof text, "Panel %d", c->panel);
   TextOutA(c->dc, c->left + 3, c->top + 1, text, n);
   return 0;
 }
@@ -88,7 +90,8 @@ std::int32_t grid(ValueGridInfo* info, std::int32_t code) {
     SelectObject(info->dc, Welkor_GetPen(0));
     SelectObject(info->dc, Welkor_GetBrush(13));
     Rectangle(info->dc, info->left, info->top, info->right, info->bottom);
-    const int top = info->bottom - static_cast<int>(*info->value * static_cast<float>(info->bottom - info->top));
+    const int top =
+        info->bottom - static_cast<int>(*info->value * static_cast<float>(info->bottom - info->top));
     SelectObject(info->dc, Welkor_GetBrush(5));
     Rectangle(info->dc, info->left, top, info->right, info->bottom);
   }
@@ -157,8 +160,8 @@ TEST(WelkorX11Values, KnobSliderListsGridAndPopupsDrivenByXdotool) {
   l2.lineCount = 200;
   l2.lineHeight = 16;
   l2.callback = list2d;
-  HWND two = CreateWindowExA(0, kWelkor2DListClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 170, 20, 180, 160, panel,
-                             nullptr, nullptr, &l2);
+  HWND two = CreateWindowExA(0, kWelkor2DListClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 170, 20, 180, 160,
+                             panel, nullptr, nullptr, &l2);
   List3DParams l3;
   l3.parent = panel;
   l3.width = 330;
@@ -172,15 +175,15 @@ TEST(WelkorX11Values, KnobSliderListsGridAndPopupsDrivenByXdotool) {
   l3.panelStep = 12;
   l3.callback = list3d;
   l3.backgroundBitmap = Welkor_GetBitmap(12);
-  HWND three = CreateWindowExA(0, kWelkor3DListClass, "", WS_CHILD | WS_VISIBLE, 360, 20, 330, 200, panel, nullptr,
-                               nullptr, &l3);
+  HWND three = CreateWindowExA(0, kWelkor3DListClass, "", WS_CHILD | WS_VISIBLE, 360, 20, 330, 200, panel,
+                               nullptr, nullptr, &l3);
   ValueGridParams g;
   g.parent = panel;
   g.callback = grid;
   g.virtualWidth = 1000;
   g.virtualHeight = 500;
-  HWND valueGrid = CreateWindowExA(0, kWelkorGridClass, "", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 20, 230,
-                                   330, 170, panel, nullptr, nullptr, &g);
+  HWND valueGrid = CreateWindowExA(0, kWelkorGridClass, "", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL,
+                                   20, 230, 330, 170, panel, nullptr, nullptr, &g);
   ASSERT_NE(two, nullptr);
   ASSERT_NE(three, nullptr);
   ASSERT_NE(valueGrid, nullptr);
@@ -229,7 +232,8 @@ TEST(WelkorX11Values, KnobSliderListsGridAndPopupsDrivenByXdotool) {
 
   // The precision window by Shift+click; its coarse scale dragged 10 pixels down: +0.01.
   a = onKnob(40, 40);
-  X11Xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "keydown", "shift", "click", "1", "keyup", "shift"});
+  X11Xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "keydown", "shift", "click", "1", "keyup",
+                    "shift"});
   X11Pump();
   HWND precision = TriSlider_Window();
   ASSERT_NE(precision, nullptr);
@@ -243,10 +247,11 @@ TEST(WelkorX11Values, KnobSliderListsGridAndPopupsDrivenByXdotool) {
   RECT outer{};
   GetWindowRect(precision, &outer);
   const int ox = origin.x - outer.left, oy = origin.y - outer.top;
-  X11Xdotool(name, {"mousemove", "--window", precisionWindow, std::to_string(ox + 30), std::to_string(oy + 150),
-                 "mousedown", "1"});
+  X11Xdotool(name, {"mousemove", "--window", precisionWindow, std::to_string(ox + 30),
+                    std::to_string(oy + 150), "mousedown", "1"});
   X11Pump(3);
-  X11Xdotool(name, {"mousemove", "--window", precisionWindow, std::to_string(ox + 30), std::to_string(oy + 160)});
+  X11Xdotool(name,
+             {"mousemove", "--window", precisionWindow, std::to_string(ox + 30), std::to_string(oy + 160)});
   X11Pump(3);
   X11Xdotool(name, {"mouseup", "1"});
   X11Pump();
@@ -256,7 +261,8 @@ TEST(WelkorX11Values, KnobSliderListsGridAndPopupsDrivenByXdotool) {
   X11Pump();
 
   // The time entry by Ctrl+click on the knob; 250 typed into the milliseconds field, then OK.
-  X11Xdotool(name, {"mousemove", "--window", a.window, a.x, a.y, "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+  X11Xdotool(name,
+             {"mousemove", "--window", a.window, a.x, a.y, "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
   X11Pump();
   HWND entry = Welkor_TimeEntryWindow();
   ASSERT_NE(entry, nullptr);
