@@ -248,4 +248,19 @@ TEST_F(Grid, ScrollPanelZoomsScrollsAndMapsVirtualUnits) {
   EXPECT_EQ(ScrollPanel_GetDC(&none), nullptr);
 }
 
+std::int32_t refuse(ValueGridInfo*, std::int32_t code) {
+  return code == 1 ? 0 : 1;
+}
+
+TEST_F(Grid, CallbackRefusingTheFirstCodeRefusesTheWindow) {
+  ValueGridParams p;
+  p.parent = owner;
+  p.callback = refuse;
+  p.virtualWidth = 100;
+  p.virtualHeight = 100;
+  EXPECT_EQ(CreateWindowExA(0, kWelkorGridClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, owner, nullptr,
+                            nullptr, &p),
+            nullptr);
+}
+
 }  // namespace

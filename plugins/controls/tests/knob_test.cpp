@@ -177,6 +177,66 @@ TEST_F(Knob, ReportsOfDragSpringBackDoubleClickAndSetValue) {
   }
 }
 
+std::vector<std::pair<UINT, WPARAM>> ownerKeys;
+LRESULT keyOwner(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_KEYDOWN || m == WM_KEYUP) ownerKeys.emplace_back(m, wp);
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+TEST_F(Knob, KeysStepOrGoToTheParentWithForwarding) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = keyOwner;
+  wc.lpszClassName = "KnobKeyOwner";
+  RegisterClassA(&wc);
+  HWND parent = CreateWindowExA(0, "KnobKeyOwner", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 200, host, nullptr,
+                                nullptr, nullptr);
+  owner = parent;
+  ownerKeys.clear();
+  HWND plain = knob(225, 315, 0, 100, 50, 1);
+  SendMessageA(plain, WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageA(plain, WM_KEYDOWN, VK_LEFT, 0);
+  EXPECT_EQ(valueOf(plain), 39);
+  SendMessageA(plain, WM_KEYDOWN, VK_TAB, 0);
+  SendMessageA(plain, WM_KEYUP, VK_TAB, 0);
+  RunIdle();
+  EXPECT_EQ(ownerKeys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_TAB}}))
+      << "Tab goes up, its release not";
+  ownerKeys.clear();
+  HWND forwarding = knob(225, 315, 0, 100, 50, 1, 0, kKnobKeyForwarding);
+  SendMessageA(forwarding, WM_KEYDOWN, VK_LEFT, 0);
+  SendMessageA(forwarding, WM_KEYUP, VK_LEFT, 0);
+  RunIdle();
+  EXPECT_EQ(valueOf(forwarding), 50);
+  EXPECT_EQ(ownerKeys, (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, VK_LEFT}, {WM_KEYUP, VK_LEFT}}));
+}
+
+TEST_F(Knob, InfoBoxStandsAtTheChosenCorner) {
+  struct Case {
+    std::uint32_t place;
+    int dx, dy;  // from the knob's corner (10, 10), its picture 64 × 64
+  };
+  for (const Case c :
+       {Case{1, -80, -20}, Case{2, 64, -20}, Case{3, 64, 64}, Case{4, -80, 64}, Case{7, 64, 64}}) {
+    SCOPED_TRACE(c.place);
+    Welkor_Settings().infoValue = 0x80000000u | c.place;
+    HWND k = knob(225, 315, 0, 1, 0.5f, 0.01f);
+    press(k, 30, 30);
+    RECT r{};
+    GetWindowRect(Welkor_InfoWindow(), &r);
+    POINT p{10 + c.dx, 10 + c.dy};
+    ClientToScreen(owner, &p);
+    EXPECT_EQ(r.left, p.x);
+    EXPECT_EQ(r.top, p.y);
+    up(k, 30, 30);
+    DestroyWindow(k);
+  }
+  Welkor_Settings().infoValue = 0x00000003;
+  HWND k = knob(225, 315, 0, 1, 0.5f, 0.01f);
+  press(k, 30, 30);
+  EXPECT_TRUE(Welkor_InfoWindow() == nullptr || !IsWindowVisible(Welkor_InfoWindow())) << "switched off";
+  up(k, 30, 30);
+}
+
 TEST_F(Knob, InfoBoxShowsTheValueOrDecibelsWithMinusInfinity) {
   struct Case {
     float value;

@@ -201,6 +201,42 @@ TEST_F(TimeEntry, TicksAreHeldToTheirRangeAndEveryNoteValueShowsAPosition) {
   EXPECT_EQ(text(63), "     3 /  3 /     0") << "eight eighths in bars of three";
 }
 
+TEST_F(TimeEntry, ApplyTakesTheDurationAndTheBackgroundMovesTheDialog) {
+  open(3.0f);
+  EXPECT_EQ(text(10), "3.000000");
+  press(3);  // Apply: the quarter note at 120 bpm
+  EXPECT_EQ(text(10), "0.500000");
+  RECT before{};
+  GetWindowRect(dialog, &before);
+  POINT a{100, 160}, b{140, 190};
+  ClientToScreen(dialog, &a);
+  ClientToScreen(dialog, &b);
+  backend->movePointer(a.x, a.y);
+  backend->press(1);
+  RunIdle();
+  backend->movePointer(b.x, b.y);
+  RunIdle();
+  backend->release(1);
+  RunIdle();
+  RECT after{};
+  GetWindowRect(dialog, &after);
+  EXPECT_EQ(after.left - before.left, 40);
+  EXPECT_EQ(after.top - before.top, 30);
+  // The library's end closes the dialog and keeps the context's changes.
+  type(14, "90");
+  Welkor_Exit();
+  EXPECT_EQ(Welkor_TimeEntryWindow(), nullptr);
+  std::uint8_t stored[kWelkorTimeContextSize] = {};
+  ASSERT_EQ(WinUtil_RegReadBinary(kKey, "Dial_tCtx", stored, sizeof stored), 1);
+  float t = 0;
+  std::memcpy(&t, stored + 16, 4);
+  EXPECT_EQ(t, 90.0f);
+  RunIdle();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], Welkor_NoValue());
+  ASSERT_EQ(Welkor_Init(nullptr, "Pandor16VST", nullptr), 1);  // for the fixture's end
+}
+
 TEST_F(TimeEntry, ContextRoundTripsByteExactAndIsHeldToItsRanges) {
   std::uint8_t mine[kWelkorTimeContextSize];
   Welkor_DefaultTimeContext(mine);
