@@ -290,6 +290,10 @@ void contextMenu(HWND w, WelkorI2pParams* b, int x, int y) {
 
 }  // namespace
 
+HBITMAP Welkor_RoundMask(int diameter) {
+  return roundMask(diameter);
+}
+
 void Welkor_ClearRoundMasks() {
   maskCount = 0;
 }

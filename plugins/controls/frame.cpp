@@ -7,6 +7,8 @@
 
 #include "plugins/controls/pictures.h"
 #include "plugins/controls/welkor.h"
+#include "plugins/controls/welkor_lists.h"
+#include "plugins/controls/welkor_values.h"
 
 using namespace winui;
 
@@ -46,11 +48,6 @@ constexpr struct {
 } kFonts[16] = {{10, 400}, {10, 700}, {12, 400}, {12, 700}, {14, 400}, {14, 700}, {16, 400}, {16, 700},
                 {18, 400}, {18, 700}, {20, 400}, {20, 700}, {26, 800}, {26, 800}, {38, 400}, {38, 800}};
 
-LRESULT refuseProc(HWND, UINT message, WPARAM, LPARAM) {
-  // The controls of these classes are not offered by this library yet: creation is refused.
-  return message == WM_NCCREATE ? FALSE : 0;
-}
-
 struct ClassEntry {
   const char* name;
   UINT style;
@@ -58,14 +55,14 @@ struct ClassEntry {
   int error;
 };
 const ClassEntry kClasses[] = {
-    {"C_Welkor_Rotatif_00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, refuseProc, 2},
+    {kWelkorKnobClass, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, Welkor_RotatifProc, 2},
     {kWelkorButtonClass, CS_HREDRAW | CS_VREDRAW, Welkor_I2pProc, 3},
     {kWelkorFreeClass, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, Welkor_FreeProc, 4},
     {kWelkorFreeWdbClass, CS_HREDRAW | CS_VREDRAW, Welkor_FreeProc, 4},
-    {"C_Welkor_Slide_00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, refuseProc, 5},
-    {"C_Welkor_3DList_00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW, refuseProc, 6},
-    {"C_Welkor_Vgrid_00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW, refuseProc, 7},
-    {"C_Welkor_2DList_00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW, refuseProc, 8},
+    {kWelkorSlideClass, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, Welkor_SlideProc, 5},
+    {kWelkor3DListClass, CS_HREDRAW | CS_VREDRAW, Welkor_List3DProc, 6},
+    {kWelkorGridClass, CS_HREDRAW | CS_VREDRAW, Welkor_GridProc, 7},
+    {kWelkor2DListClass, CS_HREDRAW | CS_VREDRAW, Welkor_List2DProc, 8},
     {"C_Welkor_AutoValueView00\xC2\xA9Kadrisel", CS_HREDRAW | CS_VREDRAW, Welkor_InfoProc, 9},
 };
 
@@ -120,8 +117,11 @@ int Welkor_Init(HINSTANCE instance, const char* clientName, const WelkorSettings
   readSetting("A_imode", s.aImode, 1);
   s.reserved &= 0xFFFF;
   std::uint8_t context[kWelkorTimeContextSize];
+  Welkor_DefaultTimeContext(f.timeContext);
   if (WinUtil_RegReadBinary(f.key.c_str(), "Dial_tCtx", context, sizeof context))
     std::memcpy(f.timeContext, context, sizeof context);
+  // A stored context is held to its ranges: the dialog divides by its rates and indexes its note table.
+  Welkor_CheckTimeContext(f.timeContext);
   Welkor_ClearRoundMasks();
   for (int i = 0; i < kWelkorBitmapCount; ++i) f.bitmaps[i] = WelkorPictures_Bitmap(1500 + i);
 #ifndef WELKOR_STRIP_BUILD

@@ -254,6 +254,10 @@ int WelkorMenu_SetChecked(WelkorMenu* m, int id, int on) {
   return 1;
 }
 
+WelkorMenu* WelkorMenu_Shared() {
+  return shared;
+}
+
 WelkorMenu* WelkorMenu_Reset() {
   if (openWindow) SendMessageA(openWindow, WM_CLOSE, 0, 0);
   if (!shared) shared = WelkorMenu_Create();

@@ -65,7 +65,7 @@ std::uint8_t* Welkor_TimeContext();  // 44 bytes
 int Welkor_IsInitialised();
 int Welkor_LastError();
 const char* Welkor_ErrorText(int code);
-enum WelkorPopup { kPopupTextEntry, kPopupTimeEntry, kPopupMenu, kPopupPrecision, kPopupCount };
+enum WelkorPopup { kPopupTextEntry, kPopupTimeEntry, kPopupMenu, kPopupPrecision, kPopupMessageBox, kPopupCount };
 HWND& Welkor_PopupSlot(WelkorPopup which);
 
 // ---- drawing (style word: bits 0-3 colour, 4-7 second colour, 8-12 font slot, 31 raised/3-D)
@@ -99,10 +99,13 @@ using WelkorCallback = void (*)(std::uintptr_t userData, std::uint32_t code, std
 struct WelkorLook {
   std::int32_t width = 0, height = 0;
   HBITMAP pictureOff = nullptr, pictureOn = nullptr, pictureDisabled = nullptr;
-  std::uintptr_t unused1 = 0, unused2 = 0, unused3 = 0;
+  std::uintptr_t reserved = 0;
+  // The knob's start and end angles in whole degrees; the slider's margins at its minimum and maximum ends.
+  std::uintptr_t first = 0, second = 0;
   std::int32_t round = 0;
   std::uint32_t mode = 0;
-  std::uintptr_t unused4 = 0, unused5 = 0;
+  // The knob's centre inside its bitmap; the slider's cross position and the y of its editors' anchor.
+  std::uintptr_t third = 0, fourth = 0;
 };
 
 constexpr std::uint32_t kWelkorNotifyCallback = 0x2000000;
@@ -268,5 +271,7 @@ LRESULT Welkor_InfoProc(HWND, UINT, WPARAM, LPARAM);
 
 // ---- internal to the library: round masks of the button
 void Welkor_ClearRoundMasks();
+// The shared round mask of a diameter (made on first use; null when the cache is full).
+HBITMAP Welkor_RoundMask(int diameter);
 void Welkor_DeleteRoundMasks();
 void Welkor_DeleteScratchBitmap();

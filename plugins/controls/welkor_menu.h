@@ -37,6 +37,8 @@ int WelkorMenu_AddItem(WelkorMenu* menu, std::uint32_t itemFlags, int id, const 
 WelkorMenuItem* WelkorMenu_Find(WelkorMenu* menu, int id);
 int WelkorMenu_SetChecked(WelkorMenu* menu, int id, int on);
 WelkorMenu* WelkorMenu_Reset();
+// The shared menu as it was last filled (null before the first reset).
+WelkorMenu* WelkorMenu_Shared();
 // Lays the items out in their boxes; the menu window's width and height with the shadow.
 int WelkorMenu_Layout(HWND owner, WelkorMenu* menu, int* width, int* height);
 // −1 when the menu is not valid, has no items or another menu is open; else the menu is shown and 0 is

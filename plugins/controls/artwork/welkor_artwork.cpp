@@ -1,7 +1,7 @@
 // Writes the control library's pictures at build time: the bitmaps 1500 to 1518 at their sizes (1506 and
 // 1513 with 16 colours) and the menu icons 1600 to 1619, as BMP files, and a C++ source that compiles them
 // into the library as resources found by type and number. The faces are drawn with winui's GDI from a few
-// shapes: a bevelled plate, a lit or unlit lamp, a tile of brushed grey.
+// shapes: a bevelled plate, a lit or unlit lamp, a tile of brushed grey, the note grid of the time entry.
 //
 //   welkor_artwork <output folder> <resource source>
 
@@ -75,6 +75,49 @@ void tile(HDC dc, int w, int h) {
     }
 }
 
+void segment(HDC dc, int x1, int y1, int x2, int y2) {
+  MoveToEx(dc, x1, y1, nullptr);
+  LineTo(dc, x2, y2);
+}
+
+// The note grid of the time entry: five durations (whole to sixteenth) in three rows (plain, triplets
+// marked "3", dotted), one 32 × 32 cell each.
+void noteGrid(HDC dc, int w, int h) {
+  RECT all{0, 0, w, h};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HPEN grey = CreatePen(PS_SOLID, 0, RGB(192, 192, 192));
+  HGDIOBJ oldPen = SelectObject(dc, grey);
+  for (int x = 0; x <= w; x += 32) segment(dc, x, 0, x, h);
+  for (int y = 0; y <= h; y += 32) segment(dc, 0, y, w, y);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 5; ++col) {
+      const int x = col * 32, y = row * 32;
+      SelectObject(dc, GetStockObject(col < 2 ? WHITE_BRUSH : BLACK_BRUSH));
+      Ellipse(dc, x + 9, y + 20, x + 20, y + 28);
+      if (col > 0) {
+        segment(dc, x + 19, y + 24, x + 19, y + 5);
+        segment(dc, x + 18, y + 24, x + 18, y + 5);
+      }
+      for (int flag = 0; flag < col - 2; ++flag) {
+        segment(dc, x + 19, y + 5 + 5 * flag, x + 25, y + 11 + 5 * flag);
+        segment(dc, x + 19, y + 6 + 5 * flag, x + 25, y + 12 + 5 * flag);
+      }
+      if (row == 1) {  // a small "3"
+        segment(dc, x + 3, y + 3, x + 8, y + 3);
+        segment(dc, x + 8, y + 3, x + 8, y + 11);
+        segment(dc, x + 4, y + 7, x + 8, y + 7);
+        segment(dc, x + 3, y + 11, x + 9, y + 11);
+      }
+      if (row == 2) {
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        Ellipse(dc, x + 23, y + 23, x + 27, y + 27);
+      }
+    }
+  SelectObject(dc, oldPen);
+  DeleteObject(grey);
+}
+
 void drawFace(HDC dc, int w, int h, int number) {
   switch (number) {
     case 1500:  // the button's off face
@@ -84,6 +127,9 @@ void drawFace(HDC dc, int w, int h, int number) {
     case 1501:  // on
       plate(dc, w, h, RGB(120, 120, 120));
       lamp(dc, w, h, RGB(250, 40, 30));
+      break;
+    case 1506:
+      noteGrid(dc, w, h);
       break;
     case 1512:
       tile(dc, w, h);

@@ -8,6 +8,7 @@
 #include "platform/winui/png.h"
 #include "platform/winui/tests/x11_host.h"
 #include "plugins/controls/tests/welkor_fixture.h"
+#include "plugins/controls/tests/x11_tools.h"
 #include "plugins/controls/welkor.h"
 #include "plugins/controls/welkor_menu.h"
 #include "tools/vst2host/run_tool.h"
@@ -27,19 +28,6 @@ LRESULT tiledPanel(HWND w, UINT m, WPARAM wp, LPARAM lp, std::uintptr_t) {
   }
   if (m == WM_COMMAND) panelCommands.push_back(wp);
   return DefWindowProcA(w, m, wp, lp);
-}
-
-void pump(int rounds = 10) {
-  for (int i = 0; i < rounds; ++i) {
-    RunIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
-  }
-}
-
-void xdotool(const char* display, std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/xdotool");
-  const auto r = sorv::vst2host::runTool(args, {std::string("DISPLAY=") + display});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 void screenshot(winui_test::X11Host& host, std::uintptr_t window, int w, int h, const char* name) {
@@ -71,14 +59,14 @@ TEST(WelkorX11Demo, ButtonsMenuAndTextEntryDrivenByXdotool) {
   HWND push = Welkor_CreateI2pSimple(panel, 6, 60, 20, 0x1000);
   ASSERT_NE(toggle, nullptr);
   ASSERT_NE(push, nullptr);
-  pump();
+  X11Pump();
   screenshot(host, GetNativeWindow(panel), 300, 200, "x11-demo-buttons.png");
 
   const std::string panelWindow = std::to_string(GetNativeWindow(panel));
-  xdotool(name, {"mousemove", "--window", panelWindow, "30", "28", "click", "1"});
-  pump();
-  xdotool(name, {"mousemove", "--window", panelWindow, "70", "28", "click", "1"});
-  pump();
+  X11Xdotool(name, {"mousemove", "--window", panelWindow, "30", "28", "click", "1"});
+  X11Pump();
+  X11Xdotool(name, {"mousemove", "--window", panelWindow, "70", "28", "click", "1"});
+  X11Pump();
   EXPECT_EQ(panelCommands, (std::vector<WPARAM>{5, 6}));
   EXPECT_EQ(Welkor_SendCommand(toggle, kWelkorGetValue, 0), 1.0f);
   screenshot(host, GetNativeWindow(panel), 300, 200, "x11-demo-toggled.png");
@@ -90,7 +78,7 @@ TEST(WelkorX11Demo, ButtonsMenuAndTextEntryDrivenByXdotool) {
   WelkorMenu_AddItem(menu, kWelkorMenuExit, 0, "Exit Menu", nullptr, Welkor_GetIcon(12), 0);
   int chosen = -1;
   ASSERT_EQ(WelkorMenu_Show(panel, kWelkorMenuPostCommand, 450, 120, menu, [&](int id) { chosen = id; }), 0);
-  pump();
+  X11Pump();
   HWND menuWindow = WelkorMenu_Window();
   ASSERT_NE(menuWindow, nullptr);
   RECT box{};
@@ -100,8 +88,8 @@ TEST(WelkorX11Demo, ButtonsMenuAndTextEntryDrivenByXdotool) {
                                               std::to_string(GetNativeWindow(menuWindow))},
                                              {std::string("DISPLAY=") + name});
   EXPECT_NE(shape.out.find("Window shape extents"), std::string::npos) << shape.out;
-  xdotool(name, {"mousemove", "--window", std::to_string(GetNativeWindow(menuWindow)), "60", "90", "click", "1"});
-  pump();
+  X11Xdotool(name, {"mousemove", "--window", std::to_string(GetNativeWindow(menuWindow)), "60", "90", "click", "1"});
+  X11Pump();
   EXPECT_EQ(chosen, 31);
   EXPECT_EQ(panelCommands.back(), 31u);
 
@@ -111,18 +99,18 @@ TEST(WelkorX11Demo, ButtonsMenuAndTextEntryDrivenByXdotool) {
               std::free(text);
             }),
             1);
-  pump();
+  X11Pump();
   HWND box2 = Welkor_EditWindow();
   ASSERT_NE(box2, nullptr);
   const std::string boxWindow = std::to_string(GetNativeWindow(box2));
-  xdotool(name, {"type", "--window", boxWindow, "42"});
-  pump();
+  X11Xdotool(name, {"type", "--window", boxWindow, "42"});
+  X11Pump();
   RECT boxRect{};
   GetWindowRect(box2, &boxRect);  // the field and the dialog frame winui draws round it
   screenshot(host, GetNativeWindow(box2), boxRect.right - boxRect.left, boxRect.bottom - boxRect.top,
              "x11-demo-entry.png");
-  xdotool(name, {"key", "--window", boxWindow, "Return"});
-  pump();
+  X11Xdotool(name, {"key", "--window", boxWindow, "Return"});
+  X11Pump();
   EXPECT_EQ(typed, "42");
 
   DestroyWindow(parent);
