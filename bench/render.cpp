@@ -9,9 +9,11 @@
 //
 // Each table gives the ratio ours / reference per module and the geometric mean of the ratios.
 //
-// Usage: render [--runs N] [--table in-process|program|threads|ours] [CORPUS_FOLDER]
+// Usage: render [--runs N] [--mode M] [--table in-process|program|threads|ours] [CORPUS_FOLDER]
 //   default folder: $SORVINAXEL_CORPUS; default runs: 3; without --table all three tables. `--table ours`
 //   times only our in-process render (each song to its end, into a buffer written round), for profiling.
+//   `--mode M` renders in interpolation mode M (0 none, 1 Linear, 2 Cubic, 3 Sinc 8, from the DEFAULT.vqx
+//   built beside the program) against the reference's filter of as many points (1, 2, 4, 8).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,6 +38,8 @@
 #include "bench/render_timing.h"
 #include "tools/modtool/render_tool.h"
 #include "tracker/engine/mixer_setup.h"
+#include "tracker/engine/resampling.h"
+#include "tracker/shell/extension_host.h"
 #include "tracker/engine/offline_render.h"
 #include "tracker/song/module_loader.h"
 #include "tracker/song/module_reset.h"
@@ -52,6 +56,13 @@ namespace fs = std::filesystem;
 constexpr std::int32_t kRate = 44100;
 constexpr std::uint64_t kLimitFrames = std::uint64_t{kRate} * 3600;
 constexpr std::size_t kScratchFrames = 65536;  // a whole number of render blocks
+
+// The interpolation mode of our renders, and the reference's filter length of as many points.
+int Mode = 0;
+constexpr int kFilterPoints[] = {1, 2, 4, 8};
+std::string FilterPoints() {
+  return std::to_string(kFilterPoints[Mode]);
+}
 
 using sorv::bench::BenchShell;
 using sorv::bench::ThreadCpuSeconds;
@@ -114,7 +125,7 @@ Run RenderPeer(const fs::path& file, std::uint64_t limit, std::span<std::int16_t
     NullBuffer null_buffer;
     std::ostream null_log(&null_buffer);
     openmpt::module module(data.data(), data.size(), null_log, {{"play.at_end", "stop"}, {"dither", "0"}});
-    module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, kFilterPoints[Mode]);
     constexpr std::size_t kChunk = 1024;
     std::uint64_t frames = 0;
     std::size_t at = 0;
@@ -186,7 +197,7 @@ Run RenderPeerProgram(const fs::path& file, const fs::path& scratch) {
   if (ec) return {};
   Run run =
       RunProgram({"openmpt123", "--render", "--output-type", "wav", "--samplerate", std::to_string(kRate),
-                  "--no-float", "--filter", "1", "--dither", "0", "--force", "-q", "--", copy.string()});
+                  "--no-float", "--filter", FilterPoints(), "--dither", "0", "--force", "-q", "--", copy.string()});
   run.frames = 0;
   for (const auto& entry : fs::directory_iterator(scratch, ec)) {
     if (entry.path().extension() == ".wav") run.frames = WavFrames(entry.path());
@@ -201,8 +212,13 @@ Run RenderOurProgram(const fs::path& file, const fs::path& scratch, std::uint64_
   fs::remove_all(scratch, ec);
   fs::create_directories(scratch, ec);
   const fs::path wav = scratch / "out.wav";
-  Run run = RunProgram({MODTOOL_PATH, "render", file.string(), wav.string(), "--rate", std::to_string(kRate),
-                        "--frames", std::to_string(limit)});
+  std::vector<std::string> args = {MODTOOL_PATH, "render", file.string(), wav.string(), "--rate",
+                                   std::to_string(kRate), "--frames", std::to_string(limit)};
+  if (Mode != 0) {
+    for (const char* a : {"--extensions", SORV_DEFAULT_EXTENSION_DIR, "--interpolation"}) args.emplace_back(a);
+    args.push_back(std::to_string(Mode));
+  }
+  Run run = RunProgram(args);
   run.frames = WavFrames(wav);
   run.ok = run.ok && run.frames > 0;
   fs::remove_all(scratch, ec);
@@ -264,6 +280,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) {
       runs = std::clamp(std::atoi(argv[++i]), 1, 100);
+    } else if (arg == "--mode" && i + 1 < argc) {
+      Mode = std::clamp(std::atoi(argv[++i]), 0, 3);
     } else if (arg == "--table" && i + 1 < argc) {
       table = argv[++i];
     } else {
@@ -272,7 +290,7 @@ int main(int argc, char** argv) {
   }
   if (corpus.empty() || !fs::is_directory(corpus)) {
     std::fprintf(stderr,
-                 "usage: render [--runs N] [--table in-process|program|threads|ours] CORPUS_FOLDER\n"
+                 "usage: render [--runs N] [--mode M] [--table in-process|program|threads|ours] CORPUS_FOLDER\n"
                  "       (or set SORVINAXEL_CORPUS)\n");
     return 2;
   }
@@ -289,6 +307,15 @@ int main(int argc, char** argv) {
   sorv::InstallShellServices(&shell);
   sorv::InitModuleData();
   sorv::modtool::InstallRenderEngine();
+  if (Mode != 0) {
+    if (!sorv::LoadExtensions({SORV_DEFAULT_EXTENSION_DIR}) || Mode >= sorv::InterpolationModeCount) {
+      std::fprintf(stderr, "render: no interpolation mode %d (DEFAULT.vqx in %s)\n", Mode,
+                   SORV_DEFAULT_EXTENSION_DIR);
+      return 1;
+    }
+    sorv::InterpolationMode = static_cast<std::uint8_t>(Mode);
+    sorv::SelectInterpolation();
+  }
   const fs::path scratch = fs::temp_directory_path() / ("sorv-render-bench-" + std::to_string(getpid()));
   std::vector<std::int16_t> buffer;
 
@@ -310,9 +337,9 @@ int main(int argc, char** argv) {
   std::vector<std::uint64_t> like_frames(files.size(), 0);
   if (wanted("in-process")) {
     std::printf(
-        "In process: load + render to memory, 16-bit stereo %d Hz, no interpolation / filter length 1\n"
+        "In process: load + render to memory, 16-bit stereo %d Hz, interpolation mode %d / filter length %d\n"
         "(CPU ms, best of %d; both render the shorter of the two song lengths)\n",
-        kRate, runs);
+        kRate, Mode, kFilterPoints[Mode], runs);
     PrintComparisonHeader();
     Ratios in_process;
     double ours_total = 0.0;
@@ -344,9 +371,9 @@ int main(int argc, char** argv) {
   }
   if (wanted("program")) {
     std::printf(
-        "Whole program: modtool render vs openmpt123 --render --filter 1, WAV 16-bit stereo %d Hz\n"
+        "Whole program: modtool render (mode %d) vs openmpt123 --render --filter %d, WAV 16-bit stereo %d Hz\n"
         "(CPU ms of the child, best of %d; modtool renders at most the reference's length)\n",
-        kRate, runs);
+        Mode, kFilterPoints[Mode], kRate, runs);
     PrintComparisonHeader();
     Ratios whole;
     for (const fs::path& file : files) {
@@ -389,5 +416,6 @@ int main(int argc, char** argv) {
                 threads.GeometricMean());
   }
   sorv::InstallShellServices(nullptr);
+  sorv::UnloadExtensions();
   return 0;
 }
