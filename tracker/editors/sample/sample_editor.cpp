@@ -247,6 +247,9 @@ void TSParamForm::FormCreate() {
     SetSampleLoop(r.Instrument, r.Sample, r.FT2, start, end);
   };
   BuildArrowImages();
+  // The designed widths fit the designed font; a larger one widens the panels so that the readouts fit.
+  for (StatusBar::Panel& panel_ : wstatus->Panels)
+    panel_.Width = std::max(panel_.Width, wstatus->fontMetrics().horizontalAdvance(panel_.Text) + 12);
   // The processes of the main window's menu, with the names extensions gave theirs.
   for (int tag = 0; tag < kBuiltInSampleProcesses; ++tag) {
     QAction* a = fxpopup->addAction(FormsEnglish() ? QString::fromUtf8(kProcessEnglish[tag])
