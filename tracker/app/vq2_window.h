@@ -29,6 +29,8 @@ class VQ2MainWindow : public TVQ2Form, public DisplayTargets {
   // DisplayTargets
   int CursorRow() override { return PatternView.CursorRow; }
   void ShowMeasuredTempo(const QString& text) override;
+  bool SampleEditorVisible() override;
+  void UpdateSamplePlayCursors() override;
 
   // ModuleFileHost
   void ShowMessage(std::string_view text, MessageIcon icon, bool owned) override;

@@ -412,6 +412,54 @@ void TSParamForm::mousePressEvent(QMouseEvent* e) {
   ToolWindow::mousePressEvent(e);
 }
 
+bool TSParamForm::SampleEditorKeys(int key, Qt::KeyboardModifiers modifiers) {
+  const Qt::KeyboardModifiers mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (key == Qt::Key_Delete) {
+    Cut();
+    return true;
+  }
+  if (mods == Qt::NoModifier) {
+    switch (key) {
+      case Qt::Key_Home:
+        View.EditCursor = View.SelStart = View.SelEnd = 0;
+        DrawWave(0, 0);
+        return true;
+      case Qt::Key_End: {
+        const WaveSample w = View.Source();
+        if (w.Frames == 0) return true;
+        View.EditCursor = View.SelStart = View.SelEnd = w.Frames;
+        DrawWave(0, 0);
+        return true;
+      }
+      case Qt::Key_PageUp: ZoomIn(); return true;
+      case Qt::Key_PageDown: ZoomOut(); return true;
+      default: return false;
+    }
+  }
+  if (mods == Qt::ControlModifier) {
+    switch (key) {
+      case Qt::Key_X: Cut(); return true;
+      case Qt::Key_C: Copy(); return true;
+      case Qt::Key_V: Paste(); return true;
+      case Qt::Key_A: SelectAll(); return true;
+      default: return false;
+    }
+  }
+  return false;
+}
+
+void TSParamForm::keyPressEvent(QKeyEvent* e) {
+  // A field that has the focus keeps its own editing keys.
+  QWidget* focus = focusWidget();
+  const bool in_field = focus != nullptr && (focus == snamet || frequencyc->isAncestorOf(focus) ||
+                                             focus == frequencyc || focus == loopc);
+  if (!in_field && SampleEditorKeys(e->key(), e->modifiers())) {
+    e->accept();
+    return;
+  }
+  ToolWindow::keyPressEvent(e);
+}
+
 void TSParamForm::ClearFocus() {
   if (QWidget* f = focusWidget()) f->clearFocus();
 }

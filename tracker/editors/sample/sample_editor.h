@@ -95,6 +95,8 @@ class TSParamForm : public ToolWindow {
   void snametChange(const QString& text);
   void popup1Popup();
   void DropFiles(const QStringList& files);
+  // The editor's own keys (Delete, Home, End, PgUp, PgDn, Ctrl+X, C, V, A); true when the key was one.
+  bool SampleEditorKeys(int key, Qt::KeyboardModifiers modifiers);
 
   // Controls.
   QWidget* panel;
@@ -120,6 +122,7 @@ class TSParamForm : public ToolWindow {
   void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void LayOut();
