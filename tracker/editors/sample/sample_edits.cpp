@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "tracker/engine/voices.h"
 #include "tracker/song/audio_lock.h"
@@ -30,33 +31,32 @@ std::uint8_t*& DataSlot(const SampleRef& r) {
   return r.FT2 ? XMSampleData[r.Instrument][r.Sample] : SampleData[r.Sample];
 }
 
+template <class T>
+T Held(std::uint32_t v) {
+  return static_cast<T>(std::min<std::uint32_t>(v, std::numeric_limits<T>::max()));
+}
+
+// Both header layouts take the fields alike; what a narrower field cannot hold is held at its largest.
+template <class Header>
+void Assign(Header& h, const SampleFields& f) {
+  h.Length = f.Length;
+  h.Frames = f.Frames;
+  h.Rate = Held<decltype(h.Rate)>(f.Rate);
+  h.LoopStart = f.LoopStart;
+  h.LoopEnd = f.LoopEnd;
+  h.Volume = Held<decltype(h.Volume)>(f.Volume);
+  h.BytesPerSample = f.BytesPerSample;
+  h.Channels = f.Channels;
+  h.BytesPerFrame = f.BytesPerFrame;
+  h.LoopType = f.LoopType;
+}
+
 // Writes the fields into the sample's header (not the data pointer); the caller holds the audio lock.
 void WriteFields(const SampleRef& r, const SampleFields& f) {
-  if (r.FT2) {
-    TXMSampleHeader& h = XMSamples[r.Instrument][r.Sample];
-    h.Length = f.Length;
-    h.Frames = f.Frames;
-    h.Rate = static_cast<std::uint16_t>(std::min<std::uint32_t>(f.Rate, 65535));
-    h.LoopStart = f.LoopStart;
-    h.LoopEnd = f.LoopEnd;
-    h.Volume = static_cast<std::uint8_t>(std::min<std::uint32_t>(f.Volume, 255));
-    h.BytesPerSample = f.BytesPerSample;
-    h.Channels = f.Channels;
-    h.BytesPerFrame = f.BytesPerFrame;
-    h.LoopType = f.LoopType;
-  } else {
-    TSampleHeader& h = Samples[r.Sample];
-    h.Length = f.Length;
-    h.Frames = f.Frames;
-    h.Rate = f.Rate;
-    h.LoopStart = f.LoopStart;
-    h.LoopEnd = f.LoopEnd;
-    h.Volume = static_cast<std::uint16_t>(std::min<std::uint32_t>(f.Volume, 65535));
-    h.BytesPerSample = f.BytesPerSample;
-    h.Channels = f.Channels;
-    h.BytesPerFrame = f.BytesPerFrame;
-    h.LoopType = f.LoopType;
-  }
+  if (r.FT2)
+    Assign(XMSamples[r.Instrument][r.Sample], f);
+  else
+    Assign(Samples[r.Sample], f);
 }
 
 // Puts the edited header and data block into the song in one step under the audio lock.
