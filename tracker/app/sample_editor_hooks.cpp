@@ -7,6 +7,7 @@
 #include "tracker/app/message_loop.h"
 #include "tracker/app/sequences.h"
 #include "tracker/editors/sample/sample_editor.h"
+#include "tracker/shell/controls/gradients.h"
 #include "tracker/shell/controls/sor_controls.h"
 #include "tracker/shell/main_window/main_window.h"
 #include "tracker/shell/settings/program_settings.h"
@@ -16,6 +17,7 @@ namespace sorv {
 namespace {
 
 QPointer<TSParamForm> editor;
+constexpr int kSampleEditorWindow = 4;
 
 QString CurrentSampleName() {
   if (FT2Mode) {
@@ -38,6 +40,17 @@ void InstallSampleEditorHooks(TVQ2Form& window) {
     if (before) before();
     editor = CreateForm<TSParamForm>(&window);
     editor->ApplyToolbarStyle(!ThemedLook && DisplaySwitchOn(5));
+    editor->ApplyStayOnTop(TopWindows[kSampleEditorWindow] != 0);
+    // The bounds of window 4, kept on the work area, come back at the first showing.
+    TWindowBounds& b = WindowLayout.Bounds[kSampleEditorWindow];
+    if (b.Width != 0) {
+      ClampToWorkArea(b.Left, b.Top, b.Width, b.Height);
+      editor->Layout = {b.Left, b.Top, b.Width, b.Height};
+    }
+    editor->Links.BoundsKept = [](const auto& l) {
+      WindowLayout.Bounds[kSampleEditorWindow] = {static_cast<std::int16_t>(l.Left), static_cast<std::int16_t>(l.Top),
+                                                  static_cast<std::int16_t>(l.Width), static_cast<std::int16_t>(l.Height)};
+    };
     for (const char* name : {"msparam", "pspl"})
       if (auto* item = qobject_cast<QAction*>(window.Item(QString::fromLatin1(name)))) {
         item->setEnabled(true);

@@ -379,6 +379,12 @@ void TSParamForm::LayOut() {
 void TSParamForm::resizeEvent(QResizeEvent* e) {
   ToolWindow::resizeEvent(e);
   LayOut();
+  if (isActiveWindow() && Links.BoundsKept) Links.BoundsKept(Layout);
+}
+
+void TSParamForm::moveEvent(QMoveEvent* e) {
+  ToolWindow::moveEvent(e);
+  if (isActiveWindow() && Links.BoundsKept) Links.BoundsKept(Layout);
 }
 
 void TSParamForm::paintEvent(QPaintEvent* e) {

@@ -51,8 +51,8 @@ struct SampleEditorLinks {
   std::function<void(const QString&)> NameChanged;
   // After a paste into an empty sample set its volume: the main window's volume slider and field.
   std::function<void()> VolumeChanged;
-  // The tool images of the main window.
-  std::function<QImage()> ToolImages;
+  // The window's bounds changed while it was active (for the program's window layout).
+  std::function<void(const WindowLayout&)> BoundsKept;
 };
 
 class TSParamForm : public ToolWindow {
@@ -118,6 +118,7 @@ class TSParamForm : public ToolWindow {
   void FormShow() override;
   std::span<const DesignText> EnglishTexts() const override;
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
