@@ -19,6 +19,10 @@
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/editors/sample/sample_editor.h"
 #include "tracker/editors/sample/tests/sample_edit_fixture.h"
+#include "tracker/engine/engine_globals.h"
+#include "tracker/engine/mix_block.h"
+#include "tracker/engine/resampling.h"
+#include "tracker/engine/voice_render.h"
 #include "tracker/shell/settings/program_settings.h"
 #include "tracker/song/module_loader.h"
 #include "tracker/song/palettes.h"
@@ -164,6 +168,58 @@ TEST_F(SampleEditorTest, PlayCursorsOfVoicesThatPlayTheSample) {
   QCoreApplication::processEvents();
   form->UpdatePlayCursors();
   test::SaveScreenshot(form->grab().toImage(), QStringLiteral("sample_editor_play_cursors"));
+}
+
+TEST_F(SampleEditorTest, PlayCursorsFollowVoicesTheMixerPlays) {
+  Make(Current(), Pluck(60000, 2, 2), 2, 2);
+  BuildSampleHeaderPointers(false);
+  InitResampling();
+  SampleOn.fill(true);
+  InstrumentOn.fill(true);
+  MixRate = 44100;
+  TicksInSpan = 1;
+  VolumeRampingOn = true;
+  form->FormActivate();
+  form->ShowWholeSample();
+  const QImage clean = form->View.Picture.copy();
+  // Three voices of the sample at their own rate, one and a half and a quarter of it, as the mixer renders
+  // them block by block; each display tick shows where they are.
+  const std::pair<std::uint16_t, std::uint32_t> steps[] = {{1, 0}, {1, 0x80000000u}, {0, 0x40000000u}};
+  for (int t = 0; t < 3; ++t) {
+    TVoice& v = VoiceBlocks[t].Voices[0];
+    v = TVoice{};
+    v.Sample = 1;
+    v.Data = v.RestartData = SampleData[1];
+    v.Panning = 128;
+    v.SampleVolume = 128;
+    v.Volume = v.FadeVolume = 32768;
+    v.StepInteger = steps[t].first;
+    v.StepFraction = steps[t].second;
+    v.Step = v.NoteStep = v.TargetStep = steps[t].first + steps[t].second / 4294967296.0;
+    v.RenderIndex = 255;
+  }
+  std::vector<std::int32_t> track(2 * 4096), target(2 * 4096);
+  const int zoom = static_cast<int>(form->View.Zoom);
+  for (int block = 0; block < 8; ++block) {
+    for (int t = 0; t < 3; ++t) {
+      TrackBufferFilled[static_cast<std::size_t>(t)] = false;
+      RenderVoice(VoiceBlocks[t].Voices[0], t, 0, 0, false, false, track, target, 4096);
+    }
+    form->UpdatePlayCursors();
+    for (int t = 0; t < 3; ++t) {
+      const TVoice& v = VoiceBlocks[t].Voices[0];
+      if (v.Data == nullptr) continue;
+      const int column = static_cast<int>(v.Position) / zoom;
+      EXPECT_EQ(form->View.Picture.pixel(column, 4) & 0xFFFFFF, ~clean.pixel(column, 4) & 0xFFFFFF)
+          << "block " << block << " voice " << t;
+    }
+    if (block == 5) test::SaveScreenshot(form->grab().toImage(), QStringLiteral("sample_editor_playing"));
+  }
+  EXPECT_GT(VoiceBlocks[0].Voices[0].Position, 8u * 4096u - 10u);
+  // When the voices end, the next tick leaves the clean picture.
+  ClearAllVoices();
+  form->UpdatePlayCursors();
+  EXPECT_TRUE(form->View.Picture == clean);
 }
 
 TEST_F(SampleEditorTest, EmptySample) {
