@@ -2,6 +2,7 @@
 // A fresh song with the audio lock, and helpers that put a sample of given bytes into it and read it back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -29,6 +30,30 @@ inline std::vector<std::uint8_t> Pcm16(std::initializer_list<int> values) {
 inline std::vector<std::uint8_t> Pcm8(std::initializer_list<int> values) {
   std::vector<std::uint8_t> out;
   for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
+  return out;
+}
+
+// A plucked tone: a falling sweep under an exponential decay, with a little noise, in the given format.
+inline std::vector<std::uint8_t> Pluck(std::uint32_t frames, int bps, int channels) {
+  std::vector<std::uint8_t> out;
+  std::uint32_t noise = 12345;
+  double phase = 0;
+  for (std::uint32_t f = 0; f < frames; ++f) {
+    const double t = double(f) / frames;
+    phase += 0.02 + 0.25 * (1 - t) * (1 - t);
+    noise = noise * 1103515245 + 12345;
+    const double n = ((noise >> 16) & 0x7FFF) / 32768.0 - 0.5;
+    for (int c = 0; c < channels; ++c) {
+      const double v = std::exp(-4 * t) * (std::sin(phase + c * 0.7) * 0.9 + 0.08 * n);
+      if (bps == 1) {
+        out.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(v * 127))));
+      } else {
+        const auto s = static_cast<std::int16_t>(std::lround(v * 32767));
+        out.push_back(static_cast<std::uint8_t>(s & 0xFF));
+        out.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+      }
+    }
+  }
   return out;
 }
 

@@ -148,6 +148,52 @@ class SampleEditorX11Test : public SampleEditFixture {
   bool started = false;
 };
 
+TEST_F(SampleEditorX11Test, PicturesOnTheDisplay) {
+  struct Format {
+    int bps, channels;
+    const char* name;
+  };
+  for (const Format& fmt : {Format{1, 1, "8bit_mono"}, Format{2, 1, "16bit_mono"}, Format{1, 2, "8bit_stereo"},
+                            Format{2, 2, "16bit_stereo"}}) {
+    Make(CurrentSampleRef(), Pluck(200000, fmt.bps, fmt.channels), fmt.bps, fmt.channels, 22050, 9000, 140000, 1);
+    form->FormActivate();
+    const struct {
+      std::uint32_t zoom;
+      std::int64_t start, sel_start, sel_end;
+      const char* name;
+    } views[] = {{1, 2000, 2100, 2400, "1to1"}, {128, 0, 10000, 20000, "128"}, {0, 0, 30000, 60000, "whole"}};
+    for (const auto& v : views) {
+      form->View.SelStart = v.sel_start;
+      form->View.SelEnd = v.sel_end;
+      form->View.EditCursor = (v.sel_start + v.sel_end) / 2;
+      form->View.Zoom = v.zoom;
+      form->View.ViewStart = v.start;
+      if (v.zoom == 0)
+        form->ShowWholeSample();
+      else
+        form->DrawWave(0, 0);
+      // Voices at two places of the sample, as the display tick shows them.
+      ClearAllVoices();
+      for (auto [track, position] : {std::pair{0, 2200u}, std::pair{2, 15000u}}) {
+        TVoice& voice = VoiceBlocks[track].Voices[0];
+        voice.Sample = 1;
+        voice.Data = SampleData[1];
+        voice.Position = position;
+      }
+      form->UpdatePlayCursors();
+      test::ProcessUntil([] { return false; }, 50);
+      const QImage shown = form->wavep->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      EXPECT_TRUE(shown == form->View.Picture.copy(0, 0, shown.width(), shown.height())) << fmt.name << v.name;
+      test::SaveScreenshot(form->grab().toImage(),
+                           QStringLiteral("sample_editor_x11_%1_%2").arg(QLatin1String(fmt.name), QLatin1String(v.name)));
+    }
+    ClearAllVoices();
+  }
+  Make(CurrentSampleRef(), {}, 1, 1);
+  form->FormActivate();
+  test::SaveScreenshot(form->grab().toImage(), QStringLiteral("sample_editor_x11_empty"));
+}
+
 TEST_F(SampleEditorX11Test, CutAndPasteWithTheKeysMatchSoxPieces) {
   LoadSource();
   form->View.ViewStart = 0;
