@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
@@ -238,6 +239,44 @@ TEST_F(SampleEditorX11Test, CutAndPasteWithTheKeysMatchSoxPieces) {
   const fs::path moved = Sox(QStringLiteral("moved.wav"), {QString::fromStdString(tail.string()),
                                                            QString::fromStdString(head.string()), QStringLiteral("OUT")});
   EXPECT_EQ(WavData(SaveSample(QStringLiteral("moved_out.wav"))), WavData(moved));
+}
+
+TEST_F(SampleEditorX11Test, FormatBoxesClickedAnswerNoAndYes) {
+  LoadSource();
+  const std::vector<std::uint8_t> source = WavData(folder / "src.wav");
+  auto click = [&](QWidget* box) {
+    const QPoint p = box->mapToGlobal(box->rect().center());
+    Xdo({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    Xdo({QStringLiteral("click"), QStringLiteral("1")});
+  };
+  auto answer = [&](int button) {
+    ScriptedPrompts::Answer a{ScriptedPrompts::Kind::MessageBox, button, std::nullopt, std::nullopt};
+    prompts->Push(a);
+  };
+  // "16-bit" unticked, No: the same bytes as 8000 8-bit frames; the file keeps them unsigned.
+  answer(kIdNo);
+  click(form->bitc);
+  EXPECT_FALSE(form->bitc->isChecked());
+  EXPECT_EQ(Fields(CurrentSampleRef()).Frames, 8000u);
+  std::vector<std::uint8_t> as_8bit = source;
+  for (std::uint8_t& b : as_8bit) b = static_cast<std::uint8_t>(b + 128);
+  EXPECT_EQ(WavData(SaveSample(QStringLiteral("no.wav"))), as_8bit);
+  // "Stereo" ticked, Yes: every value twice.
+  answer(kIdYes);
+  click(form->stereoc);
+  EXPECT_TRUE(form->stereoc->isChecked());
+  std::vector<std::uint8_t> doubled;
+  for (std::uint8_t b : as_8bit) {
+    doubled.push_back(b);
+    doubled.push_back(b);
+  }
+  EXPECT_EQ(WavData(SaveSample(QStringLiteral("yes.wav"))), doubled);
+  // Cancel leaves the box and the sample.
+  answer(kIdCancel);
+  click(form->bitc);
+  EXPECT_FALSE(form->bitc->isChecked());
+  EXPECT_EQ(Fields(CurrentSampleRef()).Frames, 8000u);
+  EXPECT_TRUE(prompts->Pending() == 0);
 }
 
 TEST_F(SampleEditorX11Test, ReverseFromTheToolMenuMatchesSox) {
