@@ -48,8 +48,9 @@ void InstallSampleEditorHooks(TVQ2Form& window) {
       editor->Layout = {b.Left, b.Top, b.Width, b.Height};
     }
     editor->Links.BoundsKept = [](const auto& l) {
-      WindowLayout.Bounds[kSampleEditorWindow] = {static_cast<std::int16_t>(l.Left), static_cast<std::int16_t>(l.Top),
-                                                  static_cast<std::int16_t>(l.Width), static_cast<std::int16_t>(l.Height)};
+      WindowLayout.Bounds[kSampleEditorWindow] = {
+          static_cast<std::int16_t>(l.Left), static_cast<std::int16_t>(l.Top),
+          static_cast<std::int16_t>(l.Width), static_cast<std::int16_t>(l.Height)};
     };
     for (const char* name : {"msparam", "pspl"})
       if (auto* item = qobject_cast<QAction*>(window.Item(QString::fromLatin1(name)))) {

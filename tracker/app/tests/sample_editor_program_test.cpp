@@ -2,10 +2,10 @@
 // current sample, and F10 again hides it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "tracker/app/tests/program_runner.h"
 #include "tracker/app/tests/test_modules.h"
@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 using namespace app_test;
 
 std::vector<std::string> Windows(const std::string& display, const std::string& pattern) {
-  std::istringstream ids(Capture("DISPLAY=" + display + " xdotool search --onlyvisible --name '" + pattern +
-                                 "' 2>/dev/null"));
+  std::istringstream ids(
+      Capture("DISPLAY=" + display + " xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null"));
   std::vector<std::string> out;
   for (std::string id; ids >> id;) out.push_back(id);
   return out;

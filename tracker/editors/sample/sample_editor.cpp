@@ -4,11 +4,11 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -93,8 +93,8 @@ QAction* MenuItem(QMenu* menu, const char* name, const char* text) {
 
 std::array<std::uint32_t, 6> ArrowShades(const QPalette& palette) {
   const std::uint32_t base = FromQColor(palette.color(QPalette::Button));
-  return {Blend(base, 0, 0.75), Blend(base, 0, 0.5), Blend(base, 0, 0.25),
-          base,                 Blend(base, 0xFFFFFF, 0.5), Blend(base, 0xFFFFFF, 0.75)};
+  return {Blend(base, 0, 0.75),       Blend(base, 0, 0.5),        Blend(base, 0, 0.25), base,
+          Blend(base, 0xFFFFFF, 0.5), Blend(base, 0xFFFFFF, 0.75)};
 }
 
 // ---- WavePaintBox ---------------------------------------------------------------------------------------
@@ -268,8 +268,8 @@ void TSParamForm::FormCreate() {
   connect(frequencyc, &QComboBox::currentTextChanged, this, [this](const QString& t) { frequcChange(t); });
   connect(loopc, &QComboBox::currentIndexChanged, this, [this](int i) { loopcChange(i); });
   connect(snamet, &QLineEdit::textChanged, this, [this](const QString& t) { snametChange(t); });
-  for (QWidget* w : {static_cast<QWidget*>(snamet), static_cast<QWidget*>(frequencyc),
-                     static_cast<QWidget*>(loopc)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(snamet), static_cast<QWidget*>(frequencyc), static_cast<QWidget*>(loopc)})
     w->installEventFilter(this);
   panel->installEventFilter(this);
   stools->installEventFilter(this);
@@ -437,18 +437,32 @@ bool TSParamForm::SampleEditorKeys(int key, Qt::KeyboardModifiers modifiers) {
         DrawWave(0, 0);
         return true;
       }
-      case Qt::Key_PageUp: ZoomIn(); return true;
-      case Qt::Key_PageDown: ZoomOut(); return true;
-      default: return false;
+      case Qt::Key_PageUp:
+        ZoomIn();
+        return true;
+      case Qt::Key_PageDown:
+        ZoomOut();
+        return true;
+      default:
+        return false;
     }
   }
   if (mods == Qt::ControlModifier) {
     switch (key) {
-      case Qt::Key_X: Cut(); return true;
-      case Qt::Key_C: Copy(); return true;
-      case Qt::Key_V: Paste(); return true;
-      case Qt::Key_A: SelectAll(); return true;
-      default: return false;
+      case Qt::Key_X:
+        Cut();
+        return true;
+      case Qt::Key_C:
+        Copy();
+        return true;
+      case Qt::Key_V:
+        Paste();
+        return true;
+      case Qt::Key_A:
+        SelectAll();
+        return true;
+      default:
+        return false;
     }
   }
   return false;
@@ -552,9 +566,15 @@ void TSParamForm::wavepMouseDown(QMouseEvent* e) {
 void TSParamForm::wavepMouseMove(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
   switch (View.CursorShapeAt(p.x(), p.y())) {
-    case 0: wavep->setCursor(Qt::ArrowCursor); break;
-    case 1: wavep->setCursor(Qt::SizeHorCursor); break;
-    default: wavep->setCursor(Qt::IBeamCursor); break;
+    case 0:
+      wavep->setCursor(Qt::ArrowCursor);
+      break;
+    case 1:
+      wavep->setCursor(Qt::SizeHorCursor);
+      break;
+    default:
+      wavep->setCursor(Qt::IBeamCursor);
+      break;
   }
   View.MouseMove(p.x(), p.y());
 }
@@ -600,8 +620,9 @@ void TSParamForm::Paste() {
   const std::optional<ClipboardWave> wave = ReadClipboardWave(
       {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
   if (!wave) return;
-  const std::optional<PasteOutcome> out = PasteClipboardWave(
-      CurrentSampleRef(), *wave, static_cast<std::uint32_t>(View.SelStart), static_cast<std::uint32_t>(View.SelEnd));
+  const std::optional<PasteOutcome> out =
+      PasteClipboardWave(CurrentSampleRef(), *wave, static_cast<std::uint32_t>(View.SelStart),
+                         static_cast<std::uint32_t>(View.SelEnd));
   if (!out) return;
   View.SelStart = out->SelStart;
   View.SelEnd = out->SelEnd;

@@ -90,12 +90,14 @@ std::optional<SampleFields> ReadSampleFields(const SampleRef& r) {
   SampleFields f;
   if (r.FT2) {
     const TXMSampleHeader& h = XMSamples[r.Instrument][r.Sample];
-    f = {h.Length, h.Frames, h.Rate, h.LoopStart, h.LoopEnd, h.Volume, h.BytesPerSample, h.Channels,
-         h.BytesPerFrame, h.LoopType, nullptr};
+    f = {h.Length,         h.Frames,   h.Rate,          h.LoopStart, h.LoopEnd, h.Volume,
+         h.BytesPerSample, h.Channels, h.BytesPerFrame, h.LoopType,  nullptr};
   } else {
     const TSampleHeader& h = Samples[r.Sample];
-    f = {h.Length, h.Frames, h.Rate, h.LoopStart, h.LoopEnd, h.Volume, h.BytesPerSample, h.Channels,
-         static_cast<std::uint8_t>(h.BytesPerFrame), h.LoopType, nullptr};
+    f = {h.Length,         h.Frames,   h.Rate,
+         h.LoopStart,      h.LoopEnd,  h.Volume,
+         h.BytesPerSample, h.Channels, static_cast<std::uint8_t>(h.BytesPerFrame),
+         h.LoopType,       nullptr};
   }
   f.Data = DataSlot(r);
   return f;

@@ -214,7 +214,8 @@ void WaveView::CopyColumns(int first, int last) {
 
 void WaveView::VerticalLine(int column, QRgb colour) {
   if (column < 0 || column >= ViewWidth) return;
-  for (int y = 0; y < ViewHeight - kScrollBarHeight; ++y) reinterpret_cast<QRgb*>(Picture.scanLine(y))[column] = colour;
+  for (int y = 0; y < ViewHeight - kScrollBarHeight; ++y)
+    reinterpret_cast<QRgb*>(Picture.scanLine(y))[column] = colour;
 }
 
 void WaveView::InvertColumn(int column) {
@@ -325,7 +326,8 @@ void WaveView::RenderWaveColumns(int first, int last) {
   Status[3] = QStringLiteral("Loop: %1 - %2").arg(Hex8(w.LoopStart), Hex8(w.LoopEnd));
   if (OnStatus) OnStatus();
   if (has_data) {
-    const int end = static_cast<int>(std::min<std::int64_t>(last, (std::int64_t{w.Frames} - ViewStart) / Zoom));
+    const int end =
+        static_cast<int>(std::min<std::int64_t>(last, (std::int64_t{w.Frames} - ViewStart) / Zoom));
     const auto centre_line = [&](int y) {
       std::uint8_t* line = WaveBitmap.scanLine(y);
       std::fill(line + first, line + fill_last + 1, kWaveCentreLine);
@@ -396,7 +398,8 @@ void WaveView::SetPlayCursors(const std::array<std::array<std::int64_t, 4>, kPla
   DrawPlayCursors(true);
   for (auto& row : PlayCursors) row.fill(-1);
   PlayCursorRowsUsed = std::clamp(rows, 0, kPlayCursorRows);
-  for (int r = 0; r < PlayCursorRowsUsed; ++r) PlayCursors[static_cast<std::size_t>(r)] = positions[static_cast<std::size_t>(r)];
+  for (int r = 0; r < PlayCursorRowsUsed; ++r)
+    PlayCursors[static_cast<std::size_t>(r)] = positions[static_cast<std::size_t>(r)];
   DrawPlayCursors(false);
   Changed();
 }
@@ -544,7 +547,9 @@ bool WaveView::MouseDown(int x, int y, std::uint32_t now) {
     return false;
   }
   DragActive = true;
-  const auto near = [&](std::int64_t frame, int columns) { return std::llabs(ColumnOf(frame) - x) <= columns; };
+  const auto near = [&](std::int64_t frame, int columns) {
+    return std::llabs(ColumnOf(frame) - x) <= columns;
+  };
   if (y <= 7 && near(LoopStartMark, 8)) {
     DragKind = 3;
   } else if (y > ViewHeight - 24 && near(LoopEndMark, 8)) {
@@ -565,17 +570,28 @@ bool WaveView::MouseDown(int x, int y, std::uint32_t now) {
 
 void WaveView::ScrollRepeat() {
   switch (ScrollPart) {
-    case 1: ScrollBy(ViewStart - VisibleSpan); break;
-    case 2: ScrollBy(ViewStart + VisibleSpan); break;
-    case 3: ScrollBy(ViewStart - Zoom); break;
-    case 4: ScrollBy(ViewStart + Zoom); break;
-    default: break;
+    case 1:
+      ScrollBy(ViewStart - VisibleSpan);
+      break;
+    case 2:
+      ScrollBy(ViewStart + VisibleSpan);
+      break;
+    case 3:
+      ScrollBy(ViewStart - Zoom);
+      break;
+    case 4:
+      ScrollBy(ViewStart + Zoom);
+      break;
+    default:
+      break;
   }
 }
 
 int WaveView::CursorShapeAt(int x, int y) const {
   if (y >= ViewHeight - kScrollBarHeight) return 0;
-  const auto near = [&](std::int64_t frame, int columns) { return std::llabs(ColumnOf(frame) - x) <= columns; };
+  const auto near = [&](std::int64_t frame, int columns) {
+    return std::llabs(ColumnOf(frame) - x) <= columns;
+  };
   if ((y < 8 && near(LoopStartMark, 8)) || (y > ViewHeight - 24 && near(LoopEndMark, 8)) ||
       near(SelStart, 3) || near(SelEnd, 3))
     return 1;

@@ -24,9 +24,9 @@
 #include "tracker/engine/resampling.h"
 #include "tracker/engine/voice_render.h"
 #include "tracker/shell/settings/program_settings.h"
+#include "tracker/song/language_texts.h"
 #include "tracker/song/module_loader.h"
 #include "tracker/song/palettes.h"
-#include "tracker/song/language_texts.h"
 #include "tracker/song/sample_formats.h"
 #include "tracker/song/sample_functions.h"
 
@@ -71,8 +71,8 @@ class SampleEditorTest : public SampleEditFixture {
   }
   void PutOnClipboard(const std::vector<std::uint8_t>& bytes) {
     auto* data = new QMimeData;
-    data->setData(QStringLiteral("audio/wav"),
-                  QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    data->setData(QStringLiteral("audio/wav"), QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                          static_cast<qsizetype>(bytes.size())));
     QApplication::clipboard()->setMimeData(data);
   }
   void Answer(int button) {
@@ -88,8 +88,8 @@ TEST_F(SampleEditorTest, PicturesOfEachFormatAndZoom) {
     int bps, channels;
     const char* name;
   };
-  for (const Format& fmt : {Format{1, 1, "8bit_mono"}, Format{2, 1, "16bit_mono"}, Format{1, 2, "8bit_stereo"},
-                            Format{2, 2, "16bit_stereo"}}) {
+  for (const Format& fmt : {Format{1, 1, "8bit_mono"}, Format{2, 1, "16bit_mono"},
+                            Format{1, 2, "8bit_stereo"}, Format{2, 2, "16bit_stereo"}}) {
     Make(Current(), Pluck(200000, fmt.bps, fmt.channels), fmt.bps, fmt.channels, 22050, 9000, 140000, 1);
     form->FormActivate();
     form->View.SelStart = 2100;
@@ -331,8 +331,8 @@ TEST_F(SampleEditorTest, DroppedFiles) {
   w.data = Pcm16({1, -1, 2, -2, 3, -3});
   const std::filesystem::path good = folder / "good.wav";
   const std::vector<std::uint8_t> image = w.Build();
-  std::ofstream(good, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                               static_cast<std::streamsize>(image.size()));
+  std::ofstream(good, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   form->DropFiles({QString::fromStdString(good.string())});
   EXPECT_EQ(Bytes(Current()), w.data);
   EXPECT_TRUE(form->stereoc->isChecked());

@@ -4,6 +4,7 @@
 // clipboard is read and filled by xclip as another program would.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 #include "platform/forms/prompts.h"
 #include "platform/forms/tests/qt_test_app.h"
@@ -65,7 +65,8 @@ class SampleEditorX11Test : public SampleEditFixture {
   void SetUp() override {
     if (test::X11App() == nullptr) GTEST_SKIP() << "SORVINAXEL_TEST_DISPLAY is not set";
     for (const char* tool : {"xdotool", "xclip", "sox", "soxi"})
-      if (!RunProgram(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("command -v %1").arg(tool)}))
+      if (!RunProgram(QStringLiteral("sh"),
+                      {QStringLiteral("-c"), QStringLiteral("command -v %1").arg(tool)}))
         GTEST_SKIP() << tool << " is missing";
     SampleEditFixture::SetUp();
     InitSampleFormats();
@@ -82,7 +83,8 @@ class SampleEditorX11Test : public SampleEditFixture {
     form->resize(760, 300);
     form->move(20, 20);
     form->show();
-    ASSERT_TRUE(test::ProcessUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        test::ProcessUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
     started = true;
   }
   void TearDown() override {
@@ -154,9 +156,10 @@ TEST_F(SampleEditorX11Test, PicturesOnTheDisplay) {
     int bps, channels;
     const char* name;
   };
-  for (const Format& fmt : {Format{1, 1, "8bit_mono"}, Format{2, 1, "16bit_mono"}, Format{1, 2, "8bit_stereo"},
-                            Format{2, 2, "16bit_stereo"}}) {
-    Make(CurrentSampleRef(), Pluck(200000, fmt.bps, fmt.channels), fmt.bps, fmt.channels, 22050, 9000, 140000, 1);
+  for (const Format& fmt : {Format{1, 1, "8bit_mono"}, Format{2, 1, "16bit_mono"},
+                            Format{1, 2, "8bit_stereo"}, Format{2, 2, "16bit_stereo"}}) {
+    Make(CurrentSampleRef(), Pluck(200000, fmt.bps, fmt.channels), fmt.bps, fmt.channels, 22050, 9000, 140000,
+         1);
     form->FormActivate();
     const struct {
       std::uint32_t zoom;
@@ -184,9 +187,11 @@ TEST_F(SampleEditorX11Test, PicturesOnTheDisplay) {
       form->UpdatePlayCursors();
       test::ProcessUntil([] { return false; }, 50);
       const QImage shown = form->wavep->grab().toImage().convertToFormat(QImage::Format_RGB32);
-      EXPECT_TRUE(shown == form->View.Picture.copy(0, 0, shown.width(), shown.height())) << fmt.name << v.name;
-      test::SaveScreenshot(form->grab().toImage(),
-                           QStringLiteral("sample_editor_x11_%1_%2").arg(QLatin1String(fmt.name), QLatin1String(v.name)));
+      EXPECT_TRUE(shown == form->View.Picture.copy(0, 0, shown.width(), shown.height()))
+          << fmt.name << v.name;
+      test::SaveScreenshot(
+          form->grab().toImage(),
+          QStringLiteral("sample_editor_x11_%1_%2").arg(QLatin1String(fmt.name), QLatin1String(v.name)));
     }
     ClearAllVoices();
   }
@@ -208,12 +213,14 @@ TEST_F(SampleEditorX11Test, CutAndPasteWithTheKeysMatchSoxPieces) {
   test::SaveScreenshot(form->grab().toImage(), QStringLiteral("sample_editor_x11_selection"));
   Key("ctrl+x");
   const fs::path cut = SaveSample(QStringLiteral("cut.wav"));
-  const fs::path a = Sox(QStringLiteral("a.wav"), {QStringLiteral("SRC"), QStringLiteral("OUT"), QStringLiteral("trim"),
-                                                   QStringLiteral("0"), QStringLiteral("100s")});
-  const fs::path b = Sox(QStringLiteral("b.wav"), {QStringLiteral("SRC"), QStringLiteral("OUT"), QStringLiteral("trim"),
-                                                   QStringLiteral("300s")});
-  const fs::path ref = Sox(QStringLiteral("ref.wav"), {QString::fromStdString(a.string()),
-                                                       QString::fromStdString(b.string()), QStringLiteral("OUT")});
+  const fs::path a =
+      Sox(QStringLiteral("a.wav"), {QStringLiteral("SRC"), QStringLiteral("OUT"), QStringLiteral("trim"),
+                                    QStringLiteral("0"), QStringLiteral("100s")});
+  const fs::path b = Sox(QStringLiteral("b.wav"), {QStringLiteral("SRC"), QStringLiteral("OUT"),
+                                                   QStringLiteral("trim"), QStringLiteral("300s")});
+  const fs::path ref =
+      Sox(QStringLiteral("ref.wav"),
+          {QString::fromStdString(a.string()), QString::fromStdString(b.string()), QStringLiteral("OUT")});
   EXPECT_EQ(WavData(cut), WavData(ref));
   EXPECT_FALSE(WavData(cut).empty());
   // The cut piece goes back in at the cursor.
@@ -232,12 +239,14 @@ TEST_F(SampleEditorX11Test, CutAndPasteWithTheKeysMatchSoxPieces) {
   Key("End");
   EXPECT_EQ(form->View.EditCursor, 3950);
   Key("ctrl+v");
-  const fs::path head = Sox(QStringLiteral("h.wav"), {QStringLiteral("SRC"), QStringLiteral("OUT"), QStringLiteral("trim"),
-                                                      QStringLiteral("0"), QStringLiteral("50s")});
-  const fs::path tail = Sox(QStringLiteral("t.wav"), {QStringLiteral("SRC"), QStringLiteral("OUT"), QStringLiteral("trim"),
-                                                      QStringLiteral("50s")});
-  const fs::path moved = Sox(QStringLiteral("moved.wav"), {QString::fromStdString(tail.string()),
-                                                           QString::fromStdString(head.string()), QStringLiteral("OUT")});
+  const fs::path head =
+      Sox(QStringLiteral("h.wav"), {QStringLiteral("SRC"), QStringLiteral("OUT"), QStringLiteral("trim"),
+                                    QStringLiteral("0"), QStringLiteral("50s")});
+  const fs::path tail = Sox(QStringLiteral("t.wav"), {QStringLiteral("SRC"), QStringLiteral("OUT"),
+                                                      QStringLiteral("trim"), QStringLiteral("50s")});
+  const fs::path moved = Sox(
+      QStringLiteral("moved.wav"),
+      {QString::fromStdString(tail.string()), QString::fromStdString(head.string()), QStringLiteral("OUT")});
   EXPECT_EQ(WavData(SaveSample(QStringLiteral("moved_out.wav"))), WavData(moved));
 }
 
@@ -289,13 +298,16 @@ TEST_F(SampleEditorX11Test, ReverseFromTheToolMenuMatchesSox) {
   ASSERT_NE(reverse, nullptr);
   reverse->trigger();
   const auto src = QStringLiteral("SRC");
-  const fs::path a = Sox(QStringLiteral("a.wav"), {src, QStringLiteral("OUT"), QStringLiteral("trim"), QStringLiteral("0"),
-                                                   QStringLiteral("1000s")});
-  const fs::path p = Sox(QStringLiteral("p.wav"), {src, QStringLiteral("OUT"), QStringLiteral("trim"),
-                                                   QStringLiteral("1000s"), QStringLiteral("700s"), QStringLiteral("reverse")});
-  const fs::path c = Sox(QStringLiteral("c.wav"), {src, QStringLiteral("OUT"), QStringLiteral("trim"), QStringLiteral("1700s")});
-  const fs::path ref = Sox(QStringLiteral("ref.wav"), {QString::fromStdString(a.string()), QString::fromStdString(p.string()),
-                                                       QString::fromStdString(c.string()), QStringLiteral("OUT")});
+  const fs::path a = Sox(QStringLiteral("a.wav"), {src, QStringLiteral("OUT"), QStringLiteral("trim"),
+                                                   QStringLiteral("0"), QStringLiteral("1000s")});
+  const fs::path p = Sox(QStringLiteral("p.wav"),
+                         {src, QStringLiteral("OUT"), QStringLiteral("trim"), QStringLiteral("1000s"),
+                          QStringLiteral("700s"), QStringLiteral("reverse")});
+  const fs::path c = Sox(QStringLiteral("c.wav"),
+                         {src, QStringLiteral("OUT"), QStringLiteral("trim"), QStringLiteral("1700s")});
+  const fs::path ref =
+      Sox(QStringLiteral("ref.wav"), {QString::fromStdString(a.string()), QString::fromStdString(p.string()),
+                                      QString::fromStdString(c.string()), QStringLiteral("OUT")});
   EXPECT_EQ(WavData(SaveSample(QStringLiteral("reversed.wav"))), WavData(ref));
 }
 
@@ -365,17 +377,21 @@ TEST_F(SampleEditorX11Test, CopyIsReadByAnotherProgram) {
   form->View.SelEnd = 1500;
   Key("ctrl+c");
   QByteArray out;
-  ASSERT_TRUE(RunProgram(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                            QStringLiteral("audio/wav"), QStringLiteral("-o")},
-                  &out));
+  ASSERT_TRUE(RunProgram(QStringLiteral("xclip"),
+                         {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                          QStringLiteral("audio/wav"), QStringLiteral("-o")},
+                         &out));
   const fs::path got = folder / "got.wav";
   std::ofstream(got, std::ios::binary).write(out.constData(), out.size());
   for (const char* option : {"-r", "-c", "-b", "-s"}) {
     QByteArray a, b;
-    RunProgram(QStringLiteral("soxi"), {QString::fromLatin1(option), QString::fromStdString(got.string())}, &a);
-    const fs::path piece = Sox(QStringLiteral("piece.wav"), {QStringLiteral("SRC"), QStringLiteral("OUT"), QStringLiteral("trim"),
-                                                             QStringLiteral("500s"), QStringLiteral("1000s")});
-    RunProgram(QStringLiteral("soxi"), {QString::fromLatin1(option), QString::fromStdString(piece.string())}, &b);
+    RunProgram(QStringLiteral("soxi"), {QString::fromLatin1(option), QString::fromStdString(got.string())},
+               &a);
+    const fs::path piece = Sox(QStringLiteral("piece.wav"),
+                               {QStringLiteral("SRC"), QStringLiteral("OUT"), QStringLiteral("trim"),
+                                QStringLiteral("500s"), QStringLiteral("1000s")});
+    RunProgram(QStringLiteral("soxi"), {QString::fromLatin1(option), QString::fromStdString(piece.string())},
+               &b);
     EXPECT_EQ(a.trimmed().toStdString(), b.trimmed().toStdString()) << option;
   }
   const fs::path piece = folder / "piece.wav";
@@ -390,9 +406,9 @@ TEST_F(SampleEditorX11Test, PasteFromAnotherProgram) {
   auto offer = [&](const fs::path& file) {
     servers.push_back(std::make_unique<QProcess>());
     servers.back()->start(QStringLiteral("xclip"),
-                          {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                           QStringLiteral("-t"), QStringLiteral("audio/wav"), QStringLiteral("-i"),
-                           QString::fromStdString(file.string())});
+                          {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                           QStringLiteral("clipboard"), QStringLiteral("-t"), QStringLiteral("audio/wav"),
+                           QStringLiteral("-i"), QString::fromStdString(file.string())});
     ASSERT_TRUE(servers.back()->waitForStarted(2000));
     test::ProcessUntil([] {
       const QMimeData* d = QApplication::clipboard()->mimeData();
@@ -401,11 +417,12 @@ TEST_F(SampleEditorX11Test, PasteFromAnotherProgram) {
     test::ProcessUntil([] { return false; }, 200);
   };
   // 8-bit stereo into the 16-bit mono sample: converted (8 to 16 bits, then the channels mixed).
-  const fs::path e8s = Sox(QStringLiteral("e8s.wav"), {QStringLiteral("-r"), QStringLiteral("11025"), QStringLiteral("-c"),
-                                                       QStringLiteral("2"), QStringLiteral("-n"),
-                                                       QStringLiteral("-b"), QStringLiteral("8"), QStringLiteral("OUT"), QStringLiteral("synth"),
-                                                       QStringLiteral("300s"), QStringLiteral("sine"), QStringLiteral("300"),
-                                                       QStringLiteral("sine"), QStringLiteral("500")});
+  const fs::path e8s =
+      Sox(QStringLiteral("e8s.wav"),
+          {QStringLiteral("-r"), QStringLiteral("11025"), QStringLiteral("-c"), QStringLiteral("2"),
+           QStringLiteral("-n"), QStringLiteral("-b"), QStringLiteral("8"), QStringLiteral("OUT"),
+           QStringLiteral("synth"), QStringLiteral("300s"), QStringLiteral("sine"), QStringLiteral("300"),
+           QStringLiteral("sine"), QStringLiteral("500")});
   offer(e8s);
   form->View.SelStart = form->View.SelEnd = form->View.EditCursor = 1000;
   Key("ctrl+v");
@@ -424,18 +441,19 @@ TEST_F(SampleEditorX11Test, PasteFromAnotherProgram) {
   EXPECT_EQ(Bytes(CurrentSampleRef()), expect);
   EXPECT_EQ(Fields(CurrentSampleRef()).Rate, 22050u);
   // 16-bit mono with an extra chunk before the data replaces the selection as it is.
-  const fs::path m16 = Sox(QStringLiteral("m16.wav"), {QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"),
-                                                       QStringLiteral("1"), QStringLiteral("-n"),
-                                                       QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("OUT"), QStringLiteral("synth"),
-                                                       QStringLiteral("100s"), QStringLiteral("square"), QStringLiteral("200")});
+  const fs::path m16 =
+      Sox(QStringLiteral("m16.wav"),
+          {QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"),
+           QStringLiteral("-n"), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("OUT"),
+           QStringLiteral("synth"), QStringLiteral("100s"), QStringLiteral("square"), QStringLiteral("200")});
   std::vector<std::uint8_t> image = ReadFile(m16);
   const std::vector<std::uint8_t> chunk = {'j', 'u', 'n', 'k', 5, 0, 0, 0, 1, 2, 3, 4, 5, 0};
   image.insert(image.begin() + 36, chunk.begin(), chunk.end());
   const std::uint32_t riff = static_cast<std::uint32_t>(image.size() - 8);
   std::memcpy(image.data() + 4, &riff, 4);
   const fs::path with_chunk = folder / "chunk.wav";
-  std::ofstream(with_chunk, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                    static_cast<std::streamsize>(image.size()));
+  std::ofstream(with_chunk, std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   ASSERT_TRUE(ReadClipboardWave(image).has_value());
   offer(with_chunk);
   form->View.SelStart = 0;
@@ -447,15 +465,16 @@ TEST_F(SampleEditorX11Test, PasteFromAnotherProgram) {
   EXPECT_EQ(Bytes(CurrentSampleRef()), replaced);
   EXPECT_EQ(form->View.SelEnd, 100);
   // A float WAV and a truncated one change nothing.
-  const fs::path f32 = Sox(QStringLiteral("f32.wav"), {QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-n"),
-                                                       QStringLiteral("-e"), QStringLiteral("floating-point"), QStringLiteral("-b"),
-                                                       QStringLiteral("32"), QStringLiteral("OUT"), QStringLiteral("synth"),
-                                                       QStringLiteral("100s"), QStringLiteral("sine"), QStringLiteral("200")});
+  const fs::path f32 = Sox(
+      QStringLiteral("f32.wav"),
+      {QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-n"), QStringLiteral("-e"),
+       QStringLiteral("floating-point"), QStringLiteral("-b"), QStringLiteral("32"), QStringLiteral("OUT"),
+       QStringLiteral("synth"), QStringLiteral("100s"), QStringLiteral("sine"), QStringLiteral("200")});
   std::vector<std::uint8_t> cut_short = ReadFile(m16);
   cut_short.resize(30);
   const fs::path truncated = folder / "truncated.wav";
-  std::ofstream(truncated, std::ios::binary).write(reinterpret_cast<const char*>(cut_short.data()),
-                                                   static_cast<std::streamsize>(cut_short.size()));
+  std::ofstream(truncated, std::ios::binary)
+      .write(reinterpret_cast<const char*>(cut_short.data()), static_cast<std::streamsize>(cut_short.size()));
   for (const fs::path& file : {f32, truncated}) {
     offer(file);
     Key("ctrl+v");

@@ -38,8 +38,8 @@ struct ExactSample {
 
 void UseTestPalette() {
   std::array<std::uint32_t, kSchemeColors> scheme{};
-  scheme[0] = 0x00FF40;   // wave
-  scheme[1] = 0x404040;   // centre line
+  scheme[0] = 0x00FF40;  // wave
+  scheme[1] = 0x404040;  // centre line
   scheme[2] = 0x606060;
   scheme[8] = 0x200000;   // background
   scheme[9] = 0x804000;   // selection
@@ -73,7 +73,7 @@ TEST(WaveRow, FollowsTheTableAtTheEdges) {
     int bps, channels, channel, s, v, y;
   };
   const Case cases[] = {
-      {2, 1, 0, 32767, 40, 0},  {2, 1, 0, -32768, 40, 40}, {2, 1, 0, 0, 40, 20},   {2, 1, 0, 1000, 40, 19},
+      {2, 1, 0, 32767, 40, 0},  {2, 1, 0, -32768, 40, 40}, {2, 1, 0, 0, 40, 20},    {2, 1, 0, 1000, 40, 19},
       {2, 1, 0, 819, 40, 20},   {1, 1, 0, 127, 40, 0},     {1, 1, 0, -128, 40, 40}, {1, 1, 0, 3, 40, 20},
       {1, 1, 0, -4, 40, 21},    {1, 1, 0, -16, 40, 22},    {2, 2, 0, 32767, 40, 0}, {2, 2, 0, -32768, 40, 20},
       {2, 2, 1, 32767, 40, 20}, {2, 2, 1, -32768, 40, 40}, {1, 2, 0, 127, 40, 0},   {1, 2, 1, -128, 40, 40},
@@ -92,9 +92,9 @@ TEST_F(WaveViewTest, PlottedBitmapEqualsTheSamplingRules) {
     std::int64_t start;
   };
   const Case cases[] = {
-      {37, 2, 1, 1, 0},       {37, 1, 1, 1, 5},      {101, 2, 2, 3, 0},     {1001, 1, 2, 127, 0},
-      {3001, 2, 1, 128, 77},  {6001, 1, 1, 200, 0},  {9999, 2, 2, 255, 13}, {20001, 1, 2, 256, 0},
-      {50001, 2, 1, 300, 99}, {64003, 2, 2, 1001, 0}, {17, 1, 1, 1, 0},     {1, 2, 2, 1, 0},
+      {37, 2, 1, 1, 0},       {37, 1, 1, 1, 5},       {101, 2, 2, 3, 0},     {1001, 1, 2, 127, 0},
+      {3001, 2, 1, 128, 77},  {6001, 1, 1, 200, 0},   {9999, 2, 2, 255, 13}, {20001, 1, 2, 256, 0},
+      {50001, 2, 1, 300, 99}, {64003, 2, 2, 1001, 0}, {17, 1, 1, 1, 0},      {1, 2, 2, 1, 0},
   };
   for (const Case& c : cases) {
     const ExactSample sample(c.frames, c.bps, c.channels, c.frames);
@@ -109,7 +109,8 @@ TEST_F(WaveViewTest, PlottedBitmapEqualsTheSamplingRules) {
     const std::int64_t start =
         std::min<std::int64_t>(c.start, std::max<std::int64_t>(0, std::int64_t{c.frames} - zoom * 64));
     ASSERT_EQ(view.ViewStart, start);
-    std::vector<std::vector<std::uint8_t>> expect(static_cast<std::size_t>(v + 1), std::vector<std::uint8_t>(64, 0));
+    std::vector<std::vector<std::uint8_t>> expect(static_cast<std::size_t>(v + 1),
+                                                  std::vector<std::uint8_t>(64, 0));
     for (int x = 0; x < 64; ++x) {
       expect[static_cast<std::size_t>(v / 2)][static_cast<std::size_t>(x)] = kWaveCentreLine;
       if (c.channels == 2) {
@@ -133,7 +134,8 @@ TEST_F(WaveViewTest, PlottedBitmapEqualsTheSamplingRules) {
     int wrong = 0;
     for (int y = 0; y <= v; ++y)
       for (int x = 0; x < 64; ++x)
-        if (view.WaveBitmap.constScanLine(y)[x] != expect[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
+        if (view.WaveBitmap.constScanLine(y)[x] !=
+            expect[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)])
           ++wrong;
     EXPECT_EQ(wrong, 0) << c.frames << " frames, " << c.bps << " bytes, " << c.channels << " ch, zoom "
                         << c.zoom;
