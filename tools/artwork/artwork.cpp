@@ -654,6 +654,91 @@ QImage PenCursor() {
   return cursor;
 }
 
+// The sample editor's scroll arrows and loop marks, 32 x 48: rows 0-15 the two arrow glyphs (non-black is
+// glyph), rows 16-31 the marks' masks (white keeps the picture), rows 32-47 the marks' colours by colour
+// number (green the darkest shade, white the lightest, greys the shades between, black see-through).
+QImage SampleArrows() {
+  QImage t(32, 48, QImage::Format_RGB32);
+  t.fill(Qt::black);
+  QPainter p(&t);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  p.drawPolygon(QPolygon({{5, 7}, {9, 3}, {9, 11}}));
+  p.drawPolygon(QPolygon({{16 + 10, 7}, {16 + 6, 3}, {16 + 6, 11}}));
+  p.fillRect(0, 16, 32, 16, Qt::white);
+  // The loop-start mark hangs from the top edge, the loop-end mark stands on the scroll bar.
+  const QPolygon start({{3, 0}, {12, 0}, {12, 4}, {8, 8}, {3, 4}});
+  const QPolygon end({{16 + 3, 15}, {16 + 12, 15}, {16 + 12, 11}, {16 + 8, 7}, {16 + 3, 11}});
+  p.setBrush(Qt::black);
+  p.drawPolygon(start.translated(0, 16));
+  p.drawPolygon(end.translated(0, 16));
+  p.setBrush(QColor(0xC0, 0xC0, 0xC0));
+  p.drawPolygon(start.translated(0, 32));
+  p.drawPolygon(end.translated(0, 32));
+  p.setPen(QColor(0, 255, 0));
+  p.setBrush(Qt::NoBrush);
+  p.drawPolygon(start.translated(0, 32));
+  p.drawPolygon(end.translated(0, 32));
+  p.setPen(Qt::white);
+  p.drawLine(4, 33, 11, 33);
+  p.drawLine(16 + 4, 46, 16 + 11, 46);
+  return t;
+}
+
+// The sample editor's tool images, 16 x 16, magenta see-through: cut, copy, paste, zoom in, zoom out,
+// zoom 1:1, zoom selection, see everything, modify.
+QImage SampleTools() {
+  constexpr int kCount = 9;
+  QImage strip(kToolSize * kCount, kToolSize, QImage::Format_RGB32);
+  strip.fill(kMagenta);
+  QPainter p(&strip);
+  const QColor ink(20, 20, 20), paper(250, 250, 250), blue(40, 80, 180);
+  auto sheet = [&](int x, int dx, int dy) {
+    p.setPen(ink);
+    p.setBrush(paper);
+    p.drawRect(x + dx, dy, 8, 10);
+    for (int i = 0; i < 3; ++i) p.drawLine(x + dx + 2, dy + 3 + 2 * i, x + dx + 6, dy + 3 + 2 * i);
+  };
+  auto glass = [&](int x, const char* sign) {
+    p.setPen(QPen(ink, 2));
+    p.drawLine(x + 10, 10, x + 14, 14);
+    p.setPen(ink);
+    p.setBrush(QColor(200, 220, 250));
+    p.drawEllipse(x + 1, 1, 10, 10);
+    p.setPen(blue);
+    QFont f;
+    f.setPixelSize(8);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(x + 1, 1, 11, 11), Qt::AlignCenter, QString::fromLatin1(sign));
+  };
+  // Cut: scissors.
+  p.setPen(QPen(ink, 1));
+  p.drawLine(4, 1, 10, 10);
+  p.drawLine(11, 1, 5, 10);
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(2, 10, 4, 4);
+  p.drawEllipse(9, 10, 4, 4);
+  sheet(16, 1, 1);
+  sheet(16, 6, 5);
+  p.setPen(ink);
+  p.setBrush(QColor(170, 120, 60));
+  p.drawRect(32 + 2, 2, 11, 13);
+  sheet(32, 6, 5);
+  glass(48, "+");
+  glass(64, "-");
+  glass(80, "1");
+  glass(96, "[]");
+  glass(112, "*");
+  // Modify: a small wave with a pencil.
+  p.setPen(QPen(blue, 1));
+  for (int x = 0; x < 12; ++x)
+    p.drawPoint(128 + 1 + x, 8 + static_cast<int>(std::lround(4 * std::sin(x * 0.8))));
+  p.setPen(QPen(ink, 2));
+  p.drawLine(128 + 9, 14, 128 + 14, 5);
+  return strip;
+}
+
 bool Save(const QImage& image, const QString& path) {
   if (image.save(path, "PNG")) return true;
   std::fprintf(stderr, "artwork: cannot write %s\n", qPrintable(path));
@@ -688,6 +773,8 @@ int main(int argc, char** argv) {
   items.push_back({"HINTUP", HintArrow(false)});
   items.push_back({"VQ2LOGO", Logo()});
   items.push_back({"REWIREPANEL", ReWirePanel()});
+  items.push_back({"CARROWS", SampleArrows()});
+  items.push_back({"STOOLS", SampleTools()});
 
   std::string source =
       "// Written by tools/artwork at build time.\n#include \"tracker/shell/artwork/artwork.h\"\n\n"

@@ -1,6 +1,7 @@
 #include "tracker/app/service_hooks.h"
 
 #include "tracker/app/program_support.h"
+#include "tracker/app/sample_editor_hooks.h"
 #include "tracker/app/sequences.h"
 #include "tracker/shell/export_dialogs/sample_dialogs.h"
 #include "tracker/shell/file_commands/file_commands.h"
@@ -21,6 +22,7 @@ void InstallServiceHooks(TVQ2Form& window) {
   Hooks().CreateSecondaryForms = [&window] {
     service_forms = CreateServiceForms(window, StartupSwitches.OggExport);
   };
+  InstallSampleEditorHooks(window);
   Hooks().DisconnectChat = [] {
     if (service_forms.chat != nullptr) service_forms.chat->Connection().Disconnect();
   };

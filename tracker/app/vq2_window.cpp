@@ -10,7 +10,9 @@
 #include "platform/system/folders.h"
 #include "tracker/app/instance_link.h"
 #include "tracker/app/program_support.h"
+#include "tracker/app/sample_editor_hooks.h"
 #include "tracker/app/sequences.h"
+#include "tracker/editors/sample/sample_editor.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/output/output_neighbours.h"
 #include "tracker/engine/output/sound_devices.h"
@@ -35,6 +37,14 @@ void SetMainDisplayMode(int mode) {
 }
 
 VQ2MainWindow::VQ2MainWindow(QWidget* parent) : TVQ2Form(parent) {}
+
+bool VQ2MainWindow::SampleEditorVisible() {
+  return SampleEditorWindow() != nullptr && SampleEditorWindow()->isVisible();
+}
+
+void VQ2MainWindow::UpdateSamplePlayCursors() {
+  SampleEditorWindow()->UpdatePlayCursors();
+}
 
 VQ2MainWindow::~VQ2MainWindow() {
   if (display_) display_->Stop();

@@ -33,6 +33,8 @@ class VQ2MainWindow : public TVQ2Form, public DisplayTargets {
   void AnimateAboutWave() override;
   bool ReWirePanelVisible() override;
   void UpdateReWireScope() override;
+  bool SampleEditorVisible() override;
+  void UpdateSamplePlayCursors() override;
 
   // ModuleFileHost
   void ShowMessage(std::string_view text, MessageIcon icon, bool owned) override;

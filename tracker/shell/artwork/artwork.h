@@ -2,8 +2,9 @@
 // The program's artwork as PNG data that tools/artwork wrote at build time: "FONTS" the pattern font, "TOOLS"
 // the tool image strip (16 x 16 images, magenta transparent), "VQ2" the program icon, "VQ2_1" to "VQ2_10"
 // the document icons, "CUR1" the pen cursor, "HINTDOWN" and "HINTUP" the hint balloon's arrows (32 x 32,
-// fuchsia see-through), "VQ2LOGO" the start-up logo (512 x 192),
-// "REWIREPANEL" the ReWire panel's picture (352 x 88, the scope's place at 80,31).
+// fuchsia see-through), "VQ2LOGO" the start-up logo (512 x 192), "REWIREPANEL" the ReWire panel's picture
+// (352 x 88, the scope's place at 80,31), "CARROWS" the sample editor's arrow and loop-mark template
+// (32 x 48), "STOOLS" the sample editor's tool images (16 x 16, magenta see-through).
 #include <QImage>
 #include <cstddef>
 #include <span>
