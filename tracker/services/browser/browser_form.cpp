@@ -127,7 +127,7 @@ void BrowserContent::SetViewStyle(int style) {
     case 1:
       icons_->setViewMode(QListView::ListMode);
       icons_->setIconSize(QSize(16, 16));
-      icons_->setGridSize(QSize(160, 20));
+      icons_->setGridSize(QSize(112, 20));
       icons_->setFlow(QListView::LeftToRight);
       break;
     case 2:
@@ -487,6 +487,7 @@ void TBrowserForm::RebuildModuleNode() {
 
 void TBrowserForm::listChange(QTreeWidgetItem* node) {
   if (node == nullptr) return;
+  list->scrollToItem(node);
   FillContent(node);
   if (node->data(0, kNodeRole).toInt() == kItemNode) Select(node->data(0, kCodeRole).toUInt(), false);
 }
@@ -535,7 +536,9 @@ void TBrowserForm::ShowRows(const std::vector<BrowserRow>& rows, ContentKind kin
       model->appendRow(items);
     }
     // The first column keeps the width the user gave it.
-    if (first_width > 0 && model->columnCount() > 0) content->DetailView()->setColumnWidth(0, first_width);
+    if (first_column_sized_ && first_width > 0 && model->columnCount() > 0)
+      content->DetailView()->setColumnWidth(0, first_width);
+    first_column_sized_ = true;
   }
   filling_ = false;
   UpdateStatus();
@@ -545,9 +548,10 @@ void TBrowserForm::SetColumns(ContentKind kind) {
   const std::vector<BrowserColumn> columns = ContentColumns(kind, English());
   QStandardItemModel* model = content->Model();
   model->setColumnCount(static_cast<int>(columns.size()));
+  // The first column keeps the width the user gave it once it has had its design width.
   for (std::size_t c = 0; c < columns.size(); ++c) {
     model->setHorizontalHeaderItem(static_cast<int>(c), new QStandardItem(Q(columns[c].Caption)));
-    if (c > 0 || content->DetailView()->columnWidth(0) <= 0)
+    if (c > 0 || !first_column_sized_)
       content->DetailView()->setColumnWidth(static_cast<int>(c), columns[c].Width);
   }
 }

@@ -168,6 +168,7 @@ class TBrowserForm : public ToolWindow, public LibraryServices {
   int sort_ = 0;
   int client_width_ = 0;
   bool filling_ = false;
+  bool first_column_sized_ = false;
   bool shown_once_ = false;
 };
 
