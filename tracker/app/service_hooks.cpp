@@ -2,11 +2,13 @@
 
 #include <QAction>
 
+#include "tracker/app/browser_link.h"
 #include "tracker/app/program_support.h"
 #include "tracker/app/sequences.h"
 #include "tracker/shell/export_dialogs/sample_dialogs.h"
 #include "tracker/shell/file_commands/file_commands.h"
 #include "tracker/services/cleanup/cleanup_form.h"
+#include "tracker/shell/main_window/main_window.h"
 #include "tracker/shell/main_window/service_links.h"
 
 namespace sorv {
@@ -29,6 +31,7 @@ void InstallServiceHooks(TVQ2Form& window) {
       item->setEnabled(true);
       QObject::connect(item, &QAction::triggered, cleanup, [cleanup] { cleanup->ShowModal(); });
     }
+    CreateBrowser(window);
   };
   Hooks().DisconnectChat = [] {
     if (service_forms.chat != nullptr) service_forms.chat->Connection().Disconnect();
