@@ -68,14 +68,15 @@ TEST_F(CleanupWhilePlaying, RunsCleanWithThePlayerReading) {
   }
   for (int round = 0; round < 20; ++round) {
     AddWhatTheSongDoesNotUse();
-    const std::int32_t before = testing::StampCount;
     {
       // Every other round in pattern mode on a pattern that no order names, as the player may be.
       AudioLockGuard lock;
       PlayState = round % 2 == 1 ? kPlayPattern : kPlaySong;
       PlayPattern = round % 2 == 1 ? 5 : OrderList[0];
     }
-    EXPECT_TRUE(testing::WaitFor([&] { return testing::StampCount > before + 64; })) << round;
+    // The player reaches the next row and reads its pattern meanwhile. No wait on the frame counter here:
+    // reading it would order the player's reads before the clean-up for the race detector.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     RunCleanup({true, true, true, true, true});
     EXPECT_EQ(PatternData[5], nullptr) << round;
     EXPECT_EQ(XMSampleData[2][3], nullptr) << round;
