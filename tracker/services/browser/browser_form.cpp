@@ -19,6 +19,8 @@
 
 #include "tracker/services/browser/browser_load.h"
 #include "tracker/shell/artwork/artwork.h"
+#include "tracker/shell/controls/gradients.h"
+#include "tracker/shell/settings/program_settings.h"
 #include "tracker/song/formats/vqp.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_reset.h"
@@ -31,15 +33,17 @@ TBrowserForm* BrowserForm = nullptr;
 namespace {
 
 constexpr int kCodeRole = Qt::UserRole;
+// The browser's entry in the window layout and the stay-on-top flags.
+constexpr int kBrowserWindow = 8;
 constexpr int kNodeRole = Qt::UserRole + 1;
 constexpr int kPathRole = Qt::UserRole + 2;
 
 enum NodeKind : int { kHomeNode = 1, kDrivesNode, kFolderNode, kModuleNode, kGroupNode, kItemNode };
 
 constexpr DesignText kEnglish[] = {
-    {"pdisplay", "title", "&View"},   {"plarge", "text", "Lar&ge Icons"}, {"psmall", "text", "S&mall Icons"},
-    {"plist", "text", "&List"},       {"pdetail", "text", "&Details"},    {"pload", "text", "&Load"},
-    {"psave", "text", "&Save..."},    {"pdelete", "text", "&Delete"},
+    {"pdisplay", "title", "&View"}, {"plarge", "text", "Lar&ge Icons"}, {"psmall", "text", "S&mall Icons"},
+    {"plist", "text", "&List"},     {"pdetail", "text", "&Details"},    {"pload", "text", "&Load"},
+    {"psave", "text", "&Save..."},  {"pdelete", "text", "&Delete"},
 };
 
 BrowserShell default_shell;
@@ -67,10 +71,10 @@ QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback) {
 bool RealVolume(const QStorageInfo& volume) {
   if (!volume.isValid()) return false;
   const QByteArray type = volume.fileSystemType();
-  static const char* const kHidden[] = {"proc",   "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs",
-                                        "pstore", "bpf",   "tracefs",  "debugfs", "mqueue", "hugetlbfs",
-                                        "configfs", "fusectl", "autofs", "binfmt_misc", "tmpfs", "overlay",
-                                        "squashfs", "nsfs", "efivarfs", "ramfs", "rpc_pipefs"};
+  static const char* const kHidden[] = {
+      "proc",        "sysfs",   "devtmpfs", "devpts",   "cgroup",    "cgroup2",  "securityfs", "pstore",
+      "bpf",         "tracefs", "debugfs",  "mqueue",   "hugetlbfs", "configfs", "fusectl",    "autofs",
+      "binfmt_misc", "tmpfs",   "overlay",  "squashfs", "nsfs",      "efivarfs", "ramfs",      "rpc_pipefs"};
   for (const char* hidden : kHidden)
     if (type == hidden) return false;
   return volume.device().startsWith("/") || type.startsWith("nfs") || type == "cifs" || type == "smb3" ||
@@ -96,7 +100,8 @@ BrowserContent::BrowserContent(QWidget* parent) : QWidget(parent) {
   icons_->setObjectName(QStringLiteral("contenticons"));
   details_ = new QTreeView(stack_);
   details_->setObjectName(QStringLiteral("contentdetails"));
-  for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(icons_), static_cast<QAbstractItemView*>(details_)}) {
+  for (QAbstractItemView* view :
+       {static_cast<QAbstractItemView*>(icons_), static_cast<QAbstractItemView*>(details_)}) {
     view->setModel(model_);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -161,8 +166,9 @@ std::vector<int> BrowserContent::SelectedRows() const {
 
 void BrowserContent::SelectRow(int row, bool add) {
   const QModelIndex index = model_->index(row, 0);
-  icons_->selectionModel()->select(index, (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
-                                              QItemSelectionModel::Rows);
+  icons_->selectionModel()->select(
+      index,
+      (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows);
   icons_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
 
@@ -240,9 +246,10 @@ TBrowserForm::TBrowserForm(QWidget* panel) : ToolWindow(panel), shell_(&default_
   connect(list, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) { listExpanding(node); });
   connect(content->IconView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { contentChange(); });
-  for (QAbstractItemView* view :
-       {static_cast<QAbstractItemView*>(content->IconView()), static_cast<QAbstractItemView*>(content->DetailView())}) {
-    connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { contentDblClick(i.row()); });
+  for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(content->IconView()),
+                                  static_cast<QAbstractItemView*>(content->DetailView())}) {
+    connect(view, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& i) { contentDblClick(i.row()); });
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
       if (QMenu* menu = contentMouseDown(pos)) menu->popup(view->viewport()->mapToGlobal(pos));
     });
@@ -289,17 +296,33 @@ void TBrowserForm::FormCreate() {
 void TBrowserForm::FormShow() {
   if (shown_once_) return;
   shown_once_ = true;
-  if (parentWidget() == nullptr && Layout.Width > 0 && Layout.Height > 0)
-    setGeometry(Layout.Left, Layout.Top, Layout.Width, Layout.Height);
+  TWindowBounds bounds = WindowLayout.Bounds[kBrowserWindow];
+  if (parentWidget() != nullptr || bounds.Width <= 0 || bounds.Height <= 0) return;
+  ClampToWorkArea(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
+  setGeometry(bounds.Left, bounds.Top, bounds.Width, bounds.Height);
 }
 
 void TBrowserForm::ApplyStayOnTop() {
   // A docked browser is part of the main window; only the floating one can stay on top.
-  if (parentWidget() == nullptr) ToolWindow::ApplyStayOnTop(shell_->BrowserOnTop());
+  if (parentWidget() == nullptr) ToolWindow::ApplyStayOnTop(TopWindows[kBrowserWindow] != 0);
+}
+
+void TBrowserForm::KeepBounds() {
+  if (parentWidget() != nullptr || !isActiveWindow()) return;
+  const QRect r = frameGeometry();
+  WindowLayout.Bounds[kBrowserWindow] = {
+      static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(r.top()),
+      static_cast<std::int16_t>(r.width()), static_cast<std::int16_t>(r.height())};
+}
+
+void TBrowserForm::moveEvent(QMoveEvent* e) {
+  ToolWindow::moveEvent(e);
+  KeepBounds();
 }
 
 void TBrowserForm::resizeEvent(QResizeEvent* e) {
   ToolWindow::resizeEvent(e);
+  KeepBounds();
   const int width = Client()->width();
   if (client_width_ <= 0 || width <= 0) {
     client_width_ = width;
@@ -337,12 +360,14 @@ void TBrowserForm::FillIcons() {
 void TBrowserForm::BuildShellNodes() {
   const QString home = QDir::homePath();
   home_node_ = new QTreeWidgetItem(list, {QDir(home).dirName()});
-  home_node_->setIcon(0, icons[static_cast<std::size_t>(AddIcon(ThemeIcon("user-home", QStyle::SP_DirHomeIcon)))]);
+  home_node_->setIcon(
+      0, icons[static_cast<std::size_t>(AddIcon(ThemeIcon("user-home", QStyle::SP_DirHomeIcon)))]);
   home_node_->setData(0, kNodeRole, kHomeNode);
   home_node_->setData(0, kPathRole, Q(WithSlash(home.toStdString())));
-  drives_node_ = new QTreeWidgetItem(home_node_, {English() ? QStringLiteral("File systems")
-                                                            : QStringLiteral("Systèmes de fichiers")});
-  drives_node_->setIcon(0, icons[static_cast<std::size_t>(AddIcon(ThemeIcon("computer", QStyle::SP_ComputerIcon)))]);
+  drives_node_ = new QTreeWidgetItem(
+      home_node_, {English() ? QStringLiteral("File systems") : QStringLiteral("Systèmes de fichiers")});
+  drives_node_->setIcon(
+      0, icons[static_cast<std::size_t>(AddIcon(ThemeIcon("computer", QStyle::SP_ComputerIcon)))]);
   drives_node_->setData(0, kNodeRole, kDrivesNode);
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
     if (!RealVolume(volume)) continue;
@@ -351,9 +376,9 @@ void TBrowserForm::BuildShellNodes() {
     auto* node = new QTreeWidgetItem(drives_node_, {name});
     const bool removable = !volume.isReady() || volume.rootPath().startsWith("/media") ||
                            volume.rootPath().startsWith("/run/media");
-    node->setIcon(0, icons[static_cast<std::size_t>(AddIcon(
-                         removable ? ThemeIcon("drive-removable-media", QStyle::SP_DriveFDIcon)
-                                   : ThemeIcon("drive-harddisk", QStyle::SP_DriveHDIcon)))]);
+    node->setIcon(0, icons[static_cast<std::size_t>(
+                         AddIcon(removable ? ThemeIcon("drive-removable-media", QStyle::SP_DriveFDIcon)
+                                           : ThemeIcon("drive-harddisk", QStyle::SP_DriveHDIcon)))]);
     node->setData(0, kNodeRole, kFolderNode);
     node->setData(0, kPathRole, Q(WithSlash(volume.rootPath().toStdString())));
     node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
@@ -390,7 +415,8 @@ void TBrowserForm::listExpanding(QTreeWidgetItem* node) {
     // A volume that is not ready (a drive without its disc) may be tried again later.
     std::error_code ec;
     const bool volume = node->parent() == drives_node_;
-    node->setChildIndicatorPolicy(volume ? QTreeWidgetItem::ShowIndicator : QTreeWidgetItem::DontShowIndicator);
+    node->setChildIndicatorPolicy(volume ? QTreeWidgetItem::ShowIndicator
+                                         : QTreeWidgetItem::DontShowIndicator);
     return;
   }
   for (const std::string& name : names) AddFolderNode(node, Q(name), path / name);
@@ -434,7 +460,8 @@ QTreeWidgetItem* TBrowserForm::InstrumentNode(int instrument) const {
   QTreeWidgetItem* group = InstrumentsNode();
   if (group == nullptr) return nullptr;
   for (int i = 0; i < group->childCount(); ++i)
-    if (group->child(i)->data(0, kCodeRole).toUInt() == kInstrumentCode + static_cast<std::uint32_t>(instrument))
+    if (group->child(i)->data(0, kCodeRole).toUInt() ==
+        kInstrumentCode + static_cast<std::uint32_t>(instrument))
       return group->child(i);
   return nullptr;
 }
@@ -444,21 +471,25 @@ void TBrowserForm::RebuildModuleNode() {
   std::uint32_t selected_code = 0;
   if (QTreeWidgetItem* current = list->currentItem(); current != nullptr && module_node_ != nullptr) {
     if (current->parent() == module_node_) group = module_node_->indexOfChild(current);
-    if (current->data(0, kNodeRole).toInt() == kItemNode) selected_code = current->data(0, kCodeRole).toUInt();
+    if (current->data(0, kNodeRole).toInt() == kItemNode)
+      selected_code = current->data(0, kCodeRole).toUInt();
   }
   {
     const QSignalBlocker block(list);
     if (module_node_ != nullptr && list->currentItem() != nullptr &&
         (list->currentItem() == module_node_ || list->currentItem()->parent() == module_node_ ||
-         (list->currentItem()->parent() != nullptr && list->currentItem()->parent()->parent() == module_node_)))
+         (list->currentItem()->parent() != nullptr &&
+          list->currentItem()->parent()->parent() == module_node_)))
       list->setCurrentItem(nullptr);
-    if (shown_node_ != nullptr && (shown_node_ == module_node_ || shown_node_->parent() == module_node_ ||
-                                   (shown_node_->parent() != nullptr && shown_node_->parent()->parent() == module_node_)))
+    if (shown_node_ != nullptr &&
+        (shown_node_ == module_node_ || shown_node_->parent() == module_node_ ||
+         (shown_node_->parent() != nullptr && shown_node_->parent()->parent() == module_node_)))
       shown_node_ = nullptr;
     delete module_node_;
   }
   const std::string title = ModuleTitle.Str();
-  module_node_ = new QTreeWidgetItem(list, {title.empty() ? Q(std::string(Text(TextKey::UntitledText))) : Q(title)});
+  module_node_ =
+      new QTreeWidgetItem(list, {title.empty() ? Q(std::string(Text(TextKey::UntitledText))) : Q(title)});
   module_node_->setIcon(0, icons[static_cast<std::size_t>(ModuleIcon(ModuleFileName, FT2Mode))]);
   module_node_->setData(0, kNodeRole, kModuleNode);
   const char* groups[] = {"Instruments", English() ? "Samples" : "Échantillons", "Patterns"};
@@ -493,7 +524,8 @@ void TBrowserForm::listChange(QTreeWidgetItem* node) {
 }
 
 void TBrowserForm::listDblClick(QTreeWidgetItem* node) {
-  if (node != nullptr && node->data(0, kNodeRole).toInt() == kItemNode) Select(node->data(0, kCodeRole).toUInt(), true);
+  if (node != nullptr && node->data(0, kNodeRole).toInt() == kItemNode)
+    Select(node->data(0, kCodeRole).toUInt(), true);
 }
 
 void TBrowserForm::FillContent(QTreeWidgetItem* node) {
@@ -627,15 +659,17 @@ void TBrowserForm::SortRows() {
   std::vector<BrowserRow> rows = rows_;
   const int sort = sort_;
   const ContentKind kind = kind_;
-  std::stable_sort(rows.begin(), rows.end(),
-                   [sort, kind](const BrowserRow& a, const BrowserRow& b) { return CompareRows(a, b, sort, kind) < 0; });
+  std::stable_sort(rows.begin(), rows.end(), [sort, kind](const BrowserRow& a, const BrowserRow& b) {
+    return CompareRows(a, b, sort, kind) < 0;
+  });
   ShowRows(rows, kind);
 }
 
 QMenu* TBrowserForm::contentMouseDown(const QPoint& pos) {
   QAbstractItemView* view = static_cast<QAbstractItemView*>(content->Shown());
   const QModelIndex under = view->indexAt(pos);
-  if (under.isValid() && !view->selectionModel()->isRowSelected(under.row(), {})) content->SelectRow(under.row());
+  if (under.isValid() && !view->selectionModel()->isRowSelected(under.row(), {}))
+    content->SelectRow(under.row());
   return content->SelectedRows().empty() ? cpopup : ipopup;
 }
 
@@ -710,7 +744,8 @@ void TBrowserForm::Delete() {
     } else if (CodeKind(code) == kSampleCode) {
       const int instrument = FT2Mode ? index >> 8 : 0;
       const int sample = FT2Mode ? index & 0xFF : index;
-      DeleteSample(static_cast<std::uint8_t>(instrument), static_cast<std::uint16_t>(sample), FT2Mode, kDeleteQuiet);
+      DeleteSample(static_cast<std::uint8_t>(instrument), static_cast<std::uint16_t>(sample), FT2Mode,
+                   kDeleteQuiet);
       ItemDeleted(kBrowserSample, instrument, sample);
       samples = true;
     }
@@ -737,7 +772,8 @@ void TBrowserForm::RemoveRowsWithCode(std::uint32_t code) {
 void TBrowserForm::ItemChanged(int kind, int instrument, int sample) {
   if (kind == kBrowserInstrument) {
     const std::uint32_t code = kInstrumentCode + static_cast<std::uint32_t>(instrument);
-    if (QTreeWidgetItem* node = InstrumentNode(instrument)) node->setText(0, Q(InstrumentCaption(instrument)));
+    if (QTreeWidgetItem* node = InstrumentNode(instrument))
+      node->setText(0, Q(InstrumentCaption(instrument)));
     if (kind_ != ContentKind::Instruments) return;
     for (int row = 0; row < RowCount(); ++row)
       if (RowCode(row) == code) {
@@ -745,7 +781,8 @@ void TBrowserForm::ItemChanged(int kind, int instrument, int sample) {
         rows_[static_cast<std::size_t>(row)].Caption = InstrumentCaption(instrument);
       }
   } else if (kind == kBrowserSample && kind_ == ContentKind::Samples) {
-    const std::uint32_t code = kSampleCode + static_cast<std::uint32_t>(FT2Mode ? 256 * instrument + sample : sample);
+    const std::uint32_t code =
+        kSampleCode + static_cast<std::uint32_t>(FT2Mode ? 256 * instrument + sample : sample);
     for (int row = 0; row < RowCount(); ++row)
       if (RowCode(row) == code) {
         content->Model()->item(row, 0)->setText(Q(SampleCaption(instrument, sample)));
@@ -762,7 +799,8 @@ void TBrowserForm::ItemDeleted(int kind, int index, int sample) {
       if (shown_node_ == node) shown_node_ = nullptr;
       delete node;
     }
-    if (kind_ == ContentKind::Instruments) RemoveRowsWithCode(kInstrumentCode + static_cast<std::uint32_t>(index));
+    if (kind_ == ContentKind::Instruments)
+      RemoveRowsWithCode(kInstrumentCode + static_cast<std::uint32_t>(index));
   } else if (kind == kBrowserSample && kind_ == ContentKind::Samples) {
     RemoveRowsWithCode(kSampleCode + static_cast<std::uint32_t>(FT2Mode ? 256 * index + sample : sample));
   } else if (kind == kBrowserPattern && kind_ == ContentKind::Patterns) {

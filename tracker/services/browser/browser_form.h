@@ -45,12 +45,11 @@ class BrowserShell {
   virtual void SaveSample() {}
   // The pattern save dialog titled `title` on the pattern folder with the proposed name; the chosen path, or
   // an empty one when cancelled. The folder is remembered by the caller.
-  virtual std::filesystem::path AskPatternFile(const std::string& /*title*/, const std::string& /*proposed*/) {
+  virtual std::filesystem::path AskPatternFile(const std::string& /*title*/,
+                                               const std::string& /*proposed*/) {
     return {};
   }
   virtual bool OptionSwitch(int /*index*/) { return false; }
-  // The browser's stay-on-top flag (window 8 of the tool-window layout).
-  virtual bool BrowserOnTop() { return false; }
 };
 
 // The list of the browser in its four view styles over one model: large icons, small icons, list (icon
@@ -92,7 +91,9 @@ class TBrowserForm : public ToolWindow, public LibraryServices {
   void ItemChanged(int kind, int instrument, int sample) override;
   void ItemDeleted(int kind, int index, int sample) override;
   void ApplyStayOnTop();
-  static std::uint32_t FileTypeOf(std::string_view upper_extension) { return sorv::FileTypeOf(upper_extension); }
+  static std::uint32_t FileTypeOf(std::string_view upper_extension) {
+    return sorv::FileTypeOf(upper_extension);
+  }
 
   // ---- Handlers ----
   void listChange(QTreeWidgetItem* node);
@@ -139,10 +140,13 @@ class TBrowserForm : public ToolWindow, public LibraryServices {
   void FormCreate() override;
   void FormShow() override;
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   std::span<const DesignText> EnglishTexts() const override;
 
  private:
+  // While active, a floating browser's bounds are the stored ones of window 8.
+  void KeepBounds();
   void FillIcons();
   void BuildShellNodes();
   void FillContent(QTreeWidgetItem* node);
@@ -152,7 +156,8 @@ class TBrowserForm : public ToolWindow, public LibraryServices {
   void Select(std::uint32_t code, bool open);
   void SortRows();
   std::filesystem::path NodePath(QTreeWidgetItem* node) const;
-  QTreeWidgetItem* AddFolderNode(QTreeWidgetItem* parent, const QString& name, const std::filesystem::path& path);
+  QTreeWidgetItem* AddFolderNode(QTreeWidgetItem* parent, const QString& name,
+                                 const std::filesystem::path& path);
   int AddIcon(const QIcon& icon);
   QTreeWidgetItem* InstrumentNode(int instrument) const;
   void RemoveRowsWithCode(std::uint32_t code);

@@ -45,14 +45,20 @@ std::string SampleFormatText(std::uint8_t bytes, std::uint8_t channels) {
 
 BrowserRow PoolSampleRow(int s) {
   const TSampleHeader& h = Samples[s];
-  return {kSampleCode + static_cast<std::uint32_t>(s), SampleNames[s].Str(), kSampleIcon,
-          {SampleFormatText(h.BytesPerSample, h.Channels), FormatByteSize(h.Length)}, h.Length};
+  return {kSampleCode + static_cast<std::uint32_t>(s),
+          SampleNames[s].Str(),
+          kSampleIcon,
+          {SampleFormatText(h.BytesPerSample, h.Channels), FormatByteSize(h.Length)},
+          h.Length};
 }
 
 BrowserRow XMSampleRow(int i, int s) {
   const TXMSampleHeader& h = XMSamples[i][s];
-  return {kSampleCode + static_cast<std::uint32_t>(256 * i + s), XMSampleNames[i][s].Str(), kSampleIcon,
-          {SampleFormatText(h.BytesPerSample, h.Channels), FormatByteSize(h.Length)}, h.Length};
+  return {kSampleCode + static_cast<std::uint32_t>(256 * i + s),
+          XMSampleNames[i][s].Str(),
+          kSampleIcon,
+          {SampleFormatText(h.BytesPerSample, h.Channels), FormatByteSize(h.Length)},
+          h.Length};
 }
 
 int LastInstrument() {
@@ -68,7 +74,8 @@ bool Listed(int i) {
 std::uint32_t FileTypeOf(std::string_view upper_extension) {
   for (const FixedType& t : kFixedTypes)
     if (t.Extension == upper_extension) return t.Type;
-  for (std::int32_t n = 0; n < SampleFormatTable.Count && n < static_cast<std::int32_t>(kSampleFormatSlots); ++n)
+  for (std::int32_t n = 0; n < SampleFormatTable.Count && n < static_cast<std::int32_t>(kSampleFormatSlots);
+       ++n)
     if (!upper_extension.empty() && SampleFormatTable.Entries[n].Extension.Str() == upper_extension)
       return kSampleCode + static_cast<std::uint32_t>(n);
   return 0;
@@ -132,8 +139,11 @@ std::vector<BrowserRow> InstrumentRows() {
       samples = 0;
       for (int s = 0; s < kXMSamplesPerInstrument; ++s) samples += XMSampleData[i][s] != nullptr ? 1 : 0;
     }
-    rows.push_back({kInstrumentCode + static_cast<std::uint32_t>(i), InstrumentCaption(i), kInstrumentIcon,
-                    {std::to_string(samples)}, 0});
+    rows.push_back({kInstrumentCode + static_cast<std::uint32_t>(i),
+                    InstrumentCaption(i),
+                    kInstrumentIcon,
+                    {std::to_string(samples)},
+                    0});
   }
   return rows;
 }
@@ -161,15 +171,19 @@ std::vector<BrowserRow> PatternListRows() {
   std::vector<BrowserRow> rows;
   for (int p = 0; p < kPatternSlots; ++p)
     if (PatternData[p] != nullptr)
-      rows.push_back({kPatternCode + static_cast<std::uint32_t>(p), "Pattern " + HexByte(p), kPatternIcon,
-                      {std::to_string(PatternRows[p])}, 0});
+      rows.push_back({kPatternCode + static_cast<std::uint32_t>(p),
+                      "Pattern " + HexByte(p),
+                      kPatternIcon,
+                      {std::to_string(PatternRows[p])},
+                      0});
   return rows;
 }
 
 std::vector<BrowserRow> FolderRows(const std::filesystem::path& folder) {
   std::vector<BrowserRow> rows;
   std::error_code ec;
-  std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, ec);
+  std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
+                                         ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::error_code kind_error;
     if (!it->is_regular_file(kind_error)) continue;
@@ -188,7 +202,8 @@ std::vector<BrowserRow> FolderRows(const std::filesystem::path& folder) {
 bool ListSubFolders(const std::filesystem::path& folder, std::vector<std::string>& names) {
   names.clear();
   std::error_code ec;
-  std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, ec);
+  std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
+                                         ec);
   if (ec) return false;
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::error_code kind_error;
@@ -203,7 +218,8 @@ bool ListSubFolders(const std::filesystem::path& folder, std::vector<std::string
 
 bool HasSubFolders(const std::filesystem::path& folder) {
   std::error_code ec;
-  std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, ec);
+  std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
+                                         ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     std::error_code kind_error;
     if (it->is_directory(kind_error)) return true;

@@ -102,7 +102,8 @@ class InstrumentSnapshot {
     std::uint8_t* old = nullptr;
     {
       AudioLockGuard lock;
-      old = Engine().DetachSample(static_cast<std::uint8_t>(ft2_ ? i_ : 0), static_cast<std::uint16_t>(s), ft2_);
+      old = Engine().DetachSample(static_cast<std::uint8_t>(ft2_ ? i_ : 0), static_cast<std::uint16_t>(s),
+                                  ft2_);
       if (ft2_) {
         XMSamples[i_][s] = saved.XM;
         XMSampleNames[i_][s] = saved.Name;
@@ -131,7 +132,8 @@ class InstrumentSnapshot {
 
 bool ReadInstrument(const std::filesystem::path& file, std::uint32_t type, int instrument) {
   if (type == 0x10001) return LoadXIInstrument(file, instrument, FT2Mode);
-  return LoadInstrumentFile(file, static_cast<std::uint8_t>(instrument), FT2Mode ? kVQIFT2Mode : kVQIModuleMode);
+  return LoadInstrumentFile(file, static_cast<std::uint8_t>(instrument),
+                            FT2Mode ? kVQIFT2Mode : kVQIModuleMode);
 }
 
 bool LoadInstrument(const std::filesystem::path& file, std::uint32_t type, bool replace) {
@@ -161,7 +163,8 @@ bool LoadSample(const std::filesystem::path& file, bool replace) {
   if (FT2Mode) {
     const int s = replace ? CurSample : FirstFreeSample();
     if (s < 0 || s >= kXMSamplesPerInstrument) return false;
-    return LoadSampleFile(file, static_cast<std::uint8_t>(CurInstrument), static_cast<std::uint16_t>(s), 0, true);
+    return LoadSampleFile(file, static_cast<std::uint8_t>(CurInstrument), static_cast<std::uint16_t>(s), 0,
+                          true);
   }
   const int s = replace ? CurSample : FirstFreeSample();
   if (s < 0 || s >= kPoolSamples) return false;
@@ -173,7 +176,8 @@ bool LoadSample(const std::filesystem::path& file, bool replace) {
 bool LoadPattern(const std::filesystem::path& file, bool replace) {
   const int p = replace ? CurPattern : FirstMissingPattern();
   if (p < 0 || p >= kPatternSlots) return false;
-  return LoadPatternFile(file, static_cast<std::uint8_t>(p), TrackCount, FT2Mode ? kXMPatternKind : kModulePatternKind);
+  return LoadPatternFile(file, static_cast<std::uint8_t>(p), TrackCount,
+                         FT2Mode ? kXMPatternKind : kModulePatternKind);
 }
 
 }  // namespace

@@ -10,14 +10,10 @@ TCleanupForm* CleanupForm = nullptr;
 
 namespace {
 constexpr DesignText kEnglish[] = {
-    {"", "windowTitle", "Cleanup"},
-    {"allc", "text", "Everything"},
-    {"pattc", "text", "Unused patterns"},
-    {"instrc", "text", "Unused instruments"},
-    {"splc", "text", "Unused samples"},
-    {"silencec", "text", "Sample-end silences"},
-    {"loopc", "text", "Cut after loops"},
-    {"cleanupb", "text", "Cleanup!"},
+    {"", "windowTitle", "Cleanup"},       {"allc", "text", "Everything"},
+    {"pattc", "text", "Unused patterns"}, {"instrc", "text", "Unused instruments"},
+    {"splc", "text", "Unused samples"},   {"silencec", "text", "Sample-end silences"},
+    {"loopc", "text", "Cut after loops"}, {"cleanupb", "text", "Cleanup!"},
 };
 
 QCheckBox* AddBox(QWidget* parent, const char* name, const char* french, int top, bool checked) {

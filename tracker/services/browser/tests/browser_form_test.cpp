@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QSplitter>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "platform/system/tests/temp_folder.h"
 #include "tools/modtool/tests/small_modules.h"
 #include "tracker/services/browser/browser_load.h"
+#include "tracker/shell/settings/program_settings.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/formats/vqp.h"
 #include "tracker/song/formats/xi.h"
@@ -29,7 +31,9 @@ namespace sorv {
 namespace {
 
 struct RecordingShell : BrowserShell {
-  void SelectInstrument(int instrument) override { calls.push_back("instrument " + std::to_string(instrument)); }
+  void SelectInstrument(int instrument) override {
+    calls.push_back("instrument " + std::to_string(instrument));
+  }
   void SelectSample(int instrument, int sample) override {
     calls.push_back("sample " + std::to_string(instrument) + " " + std::to_string(sample));
   }
@@ -440,6 +444,44 @@ TEST_F(BrowserTest, ModuleFileLoadsAndRebuildsTheModuleNode) {
   form->RebuildModuleNode();
   EXPECT_EQ(form->ModuleNode()->text(0), "tool song");
   EXPECT_EQ(form->InstrumentsNode()->childCount(), 1);
+}
+
+}  // namespace
+}  // namespace sorv
+
+namespace sorv {
+namespace {
+
+TEST_F(BrowserTest, TheTreeKeepsItsShareOfTheWidthAndNeverGoesBelow128) {
+  form->split->setSizes({200, 400});
+  Show();
+  const int tree = form->split->sizes()[0];
+  const int width = form->Client()->width();
+  form->resize(form->width() + width, form->height());
+  test::ProcessUntil([&] { return form->Client()->width() >= 2 * width - 2; });
+  EXPECT_NEAR(form->split->sizes()[0], 2 * tree, 3);
+  form->resize(260, form->height());
+  test::ProcessUntil([&] { return form->Client()->width() <= 262; });
+  EXPECT_EQ(form->split->sizes()[0], 128);
+}
+
+TEST_F(BrowserTest, StaysOnTopByItsFlagAndDocksIntoThePanel) {
+  TopWindows[8] = -1;
+  form->ApplyStayOnTop();
+  EXPECT_TRUE(form->StaysOnTop());
+  TopWindows[8] = 0;
+  form->ApplyStayOnTop();
+  EXPECT_FALSE(form->StaysOnTop());
+  QWidget panel;
+  panel.resize(500, 200);
+  InstallLibraryServices(nullptr);
+  std::unique_ptr<TBrowserForm> docked(CreateForm<TBrowserForm>(&panel));
+  panel.show();
+  docked->show();
+  test::ProcessUntil([&] { return docked->isVisible(); });
+  EXPECT_FALSE(docked->isWindow());
+  EXPECT_EQ(docked->geometry(), panel.rect());
+  InstallLibraryServices(form.get());
 }
 
 }  // namespace

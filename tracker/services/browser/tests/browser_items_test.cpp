@@ -22,9 +22,19 @@ TEST(BrowserItems, FileTypesOfTheFixedAndSampleExtensions) {
     const char* extension;
     std::uint32_t type;
   } cases[] = {
-      {".VQI", 0x10000}, {".XI", 0x10001},  {".VQP", 0x30000}, {".VQ2", 0x80000}, {".XM", 0x80001},
-      {".IT", 0x80002},  {".MOD", 0x80003}, {".S3M", 0x80004}, {".UMX", 0x80005}, {".MID", 0x80000},
-      {".WAV", 0x20000u + static_cast<std::uint32_t>(wav)},    {".TXT", 0},         {"", 0},
+      {".VQI", 0x10000},
+      {".XI", 0x10001},
+      {".VQP", 0x30000},
+      {".VQ2", 0x80000},
+      {".XM", 0x80001},
+      {".IT", 0x80002},
+      {".MOD", 0x80003},
+      {".S3M", 0x80004},
+      {".UMX", 0x80005},
+      {".MID", 0x80000},
+      {".WAV", 0x20000u + static_cast<std::uint32_t>(wav)},
+      {".TXT", 0},
+      {"", 0},
       {".xm", 0},  // the caller upper-cases
   };
   for (const auto& c : cases) EXPECT_EQ(FileTypeOf(c.extension), c.type) << c.extension;
@@ -39,7 +49,7 @@ TEST(BrowserItems, ModuleIconByFileOrMode) {
     const char* file;
     bool ft2;
     int icon;
-  } cases[] = {{"", false, 2}, {"", true, 3}, {"/m/a.xm", false, 3}, {"/m/a.IT", true, 4},
+  } cases[] = {{"", false, 2},         {"", true, 3},          {"/m/a.xm", false, 3}, {"/m/a.IT", true, 4},
                {"/m/a.mod", false, 5}, {"/m/a.s3m", false, 6}, {"/m/a.vq2", true, 2}};
   for (const auto& c : cases) EXPECT_EQ(ModuleIcon(c.file, c.ft2), c.icon) << c.file << " " << c.ft2;
 }
@@ -47,7 +57,8 @@ TEST(BrowserItems, ModuleIconByFileOrMode) {
 TEST(BrowserItems, ColumnsByKindAndLanguage) {
   const auto captions = [](ContentKind kind, bool english) {
     std::string out;
-    for (const BrowserColumn& c : ContentColumns(kind, english)) out += c.Caption + ":" + std::to_string(c.Width) + " ";
+    for (const BrowserColumn& c : ContentColumns(kind, english))
+      out += c.Caption + ":" + std::to_string(c.Width) + " ";
     return out;
   };
   EXPECT_EQ(captions(ContentKind::Instruments, true), "Name:160 Samples:64 ");

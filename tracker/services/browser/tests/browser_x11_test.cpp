@@ -83,7 +83,8 @@ class BrowserX11 : public ::testing::Test {
     form->InstallShell(&shell);
     form->move(0, 0);
     form->show();
-    ASSERT_TRUE(test::ProcessUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        test::ProcessUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
     QTreeWidgetItem* node = form->RevealFolder(folder.path());
     ASSERT_NE(node, nullptr);
     form->list->setCurrentItem(node);
@@ -115,18 +116,21 @@ class BrowserX11 : public ::testing::Test {
 };
 
 TEST_F(BrowserX11, DoubleClickOnAModuleLoadsIt) {
-  const modtool_test::ModtoolRun info = modtool_test::RunModtool("info " + (folder.path() / "song.xm").string(), false);
+  const modtool_test::ModtoolRun info =
+      modtool_test::RunModtool("info " + (folder.path() / "song.xm").string(), false);
   ASSERT_EQ(info.Status, 0);
   DoubleClick(QStringLiteral("song.xm"));
   ASSERT_TRUE(test::ProcessUntil([] { return ModuleTitle.Str() == "tool song"; }, 4000));
   test::ProcessUntil([] { return false; }, 100);
-  EXPECT_NE(info.Output.find("\"title\":\"" + form->ModuleNode()->text(0).toStdString() + "\""), std::string::npos)
+  EXPECT_NE(info.Output.find("\"title\":\"" + form->ModuleNode()->text(0).toStdString() + "\""),
+            std::string::npos)
       << info.Output;
   EXPECT_NE(info.Output.find("\"instruments\":" + std::to_string(form->InstrumentsNode()->childCount())),
             std::string::npos)
       << info.Output;
   form->list->setCurrentItem(form->PatternsNode());
-  EXPECT_NE(info.Output.find("\"patterns\":" + std::to_string(form->RowCount())), std::string::npos) << info.Output;
+  EXPECT_NE(info.Output.find("\"patterns\":" + std::to_string(form->RowCount())), std::string::npos)
+      << info.Output;
   form->ModuleNode()->setExpanded(true);
   test::SaveScreenshot(form->grab().toImage(), "browser_x11_module");
 }

@@ -44,7 +44,8 @@ class CleanupCorpus : public ::testing::TestWithParam<const char*> {
   }
 
   // Loads `source` and saves it in the writer of its mode, cleaned or not; the saved path.
-  std::filesystem::path LoadAndSave(const std::filesystem::path& source, const std::string& name, bool clean) {
+  std::filesystem::path LoadAndSave(const std::filesystem::path& source, const std::string& name,
+                                    bool clean) {
     if (!LoadModuleFile(source, false)) return {};
     modtool::ApplyLoadedModuleMode();
     if (clean) RunCleanup({true, true, true, false, false});
@@ -75,7 +76,8 @@ TEST_P(CleanupCorpus, CleanedModulesSoundTheSameAndAreNotLarger) {
     EXPECT_LE(std::filesystem::file_size(cleaned), std::filesystem::file_size(plain));
     const std::filesystem::path plain_wav = folder_.path() / "plain.wav";
     const std::filesystem::path cleaned_wav = folder_.path() / "cleaned.wav";
-    const auto a = modtool_test::RunModtool("render " + plain.string() + " " + plain_wav.string() + kRenderOptions);
+    const auto a =
+        modtool_test::RunModtool("render " + plain.string() + " " + plain_wav.string() + kRenderOptions);
     const auto b =
         modtool_test::RunModtool("render " + cleaned.string() + " " + cleaned_wav.string() + kRenderOptions);
     ASSERT_EQ(a.Status, 0) << a.Output;

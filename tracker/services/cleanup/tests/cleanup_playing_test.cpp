@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/system/tests/temp_folder.h"
 #include "tools/modtool/render_tool.h"
 #include "tools/modtool/tests/small_modules.h"
 #include "tracker/engine/output/tests/output_fixture.h"
@@ -13,7 +14,6 @@
 #include "tracker/song/module_loader.h"
 #include "tracker/song/module_reset.h"
 #include "tracker/song/song_model.h"
-#include "platform/system/tests/temp_folder.h"
 
 namespace sorv {
 namespace {

@@ -1,5 +1,5 @@
-// The clean-up steps on small songs built here, in module mode and in FT2 mode: what goes, what stays, and that
-// what stays is left byte for byte as it was.
+// The clean-up steps on small songs built here, in module mode and in FT2 mode: what goes, what stays, and
+// that what stays is left byte for byte as it was.
 #include "tracker/services/cleanup/module_cleanup.h"
 
 #include <gtest/gtest.h>
@@ -226,7 +226,9 @@ const StepCase kSteps[] = {
          EXPECT_EQ(song.Shape(n).frames, 0u) << n;
        }
      }},
-    {"with patterns kept, what only they name stays", {false, true, true, false, false}, {},
+    {"with patterns kept, what only they name stays",
+     {false, true, true, false, false},
+     {},
      [](CleanupSong& song) {
        EXPECT_NE(PatternData[2], nullptr);
        EXPECT_TRUE(InstrumentUsed[2]);
@@ -234,7 +236,9 @@ const StepCase kSteps[] = {
        ExpectFramesKept(song, 1, {}, 64);
        EXPECT_EQ(song.Data(3), nullptr);
      }},
-    {"with instruments kept, their samples stay", {true, false, true, false, false}, {},
+    {"with instruments kept, their samples stay",
+     {true, false, true, false, false},
+     {},
      [](CleanupSong& song) {
        EXPECT_EQ(PatternData[2], nullptr);
        EXPECT_TRUE(InstrumentUsed[2] && InstrumentUsed[4]);
@@ -256,7 +260,8 @@ const StepCase kSteps[] = {
        ExpectFramesKept(song, 0, kSilentTail, 900);
        ExpectFramesKept(song, 1, {}, 64);
      }},
-    {"an all-zero sample keeps one frame", kSilencesOnly, [](CleanupSong& song) { song.GiveSample(2, kAllZero); },
+    {"an all-zero sample keeps one frame", kSilencesOnly,
+     [](CleanupSong& song) { song.GiveSample(2, kAllZero); },
      [](CleanupSong& song) {
        EXPECT_EQ(song.Shape(2).frames, 1u);
        EXPECT_EQ(song.Length(2), 2u);
