@@ -201,6 +201,13 @@ TBrowserForm::TBrowserForm(QWidget* panel) : ToolWindow(panel), shell_(&default_
   split->addWidget(content);
   split->setStretchFactor(1, 1);
   split->setSizes({192, 416});
+  // The tree's share of the designed client width, kept as the form is resized.
+  tree_width_ = 192;
+  client_width_ = 608;
+  connect(split, &QSplitter::splitterMoved, this, [this](int pos, int) {
+    tree_width_ = pos;
+    client_width_ = Client()->width();
+  });
   layout->addWidget(split, 1);
   status = new QLabel(Client());
   status->setObjectName(QStringLiteral("status"));
@@ -288,7 +295,6 @@ void TBrowserForm::FormCreate() {
   setWindowIcon(ProgramIcon(1));
   FillIcons();
   BuildShellNodes();
-  client_width_ = Client()->width();
   RebuildModuleNode();
   UpdateStatus();
 }
@@ -324,18 +330,14 @@ void TBrowserForm::resizeEvent(QResizeEvent* e) {
   ToolWindow::resizeEvent(e);
   KeepBounds();
   const int width = Client()->width();
-  if (client_width_ <= 0 || width <= 0) {
-    client_width_ = width;
-    return;
-  }
-  const QList<int> sizes = split->sizes();
-  if (sizes.size() != 2) return;
-  int tree = static_cast<int>(static_cast<double>(width) * sizes[0] / client_width_ + 0.5);
+  if (width <= 0 || client_width_ <= 0) return;
+  int tree = static_cast<int>(static_cast<double>(width) * tree_width_ / client_width_ + 0.5);
   if (tree < 128) {
     tree = 128;
   } else {
     client_width_ = width;
   }
+  tree_width_ = tree;
   split->setSizes({tree, std::max(0, width - tree - split->handleWidth())});
 }
 

@@ -172,6 +172,7 @@ class TBrowserForm : public ToolWindow, public LibraryServices {
   std::filesystem::path folder_;
   int sort_ = 0;
   int client_width_ = 0;
+  int tree_width_ = 0;
   bool filling_ = false;
   bool first_column_sized_ = false;
   bool shown_once_ = false;

@@ -453,10 +453,10 @@ namespace sorv {
 namespace {
 
 TEST_F(BrowserTest, TheTreeKeepsItsShareOfTheWidthAndNeverGoesBelow128) {
-  form->split->setSizes({200, 400});
   Show();
-  const int tree = form->split->sizes()[0];
   const int width = form->Client()->width();
+  const int tree = form->split->sizes()[0];
+  EXPECT_NEAR(tree, 192 * width / 608, 3) << "the designed share";
   form->resize(form->width() + width, form->height());
   test::ProcessUntil([&] { return form->Client()->width() >= 2 * width - 2; });
   EXPECT_NEAR(form->split->sizes()[0], 2 * tree, 3);
@@ -482,6 +482,31 @@ TEST_F(BrowserTest, StaysOnTopByItsFlagAndDocksIntoThePanel) {
   EXPECT_FALSE(docked->isWindow());
   EXPECT_EQ(docked->geometry(), panel.rect());
   InstallLibraryServices(form.get());
+}
+
+}  // namespace
+}  // namespace sorv
+
+namespace sorv {
+namespace {
+
+TEST_F(BrowserTest, RebuildingSelectsTheSameChildOrInstrumentAgain) {
+  for (int group = 0; group < 3; ++group) {
+    Open(form->ModuleNode()->child(group));
+    form->RebuildModuleNode();
+    EXPECT_EQ(form->list->currentItem(), form->ModuleNode()->child(group)) << group;
+  }
+  Open(form->InstrumentsNode()->child(1));
+  form->RebuildModuleNode();
+  ASSERT_NE(form->list->currentItem(), nullptr);
+  EXPECT_EQ(form->list->currentItem()->text(0), "Snare");
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"snare sample"}));
+  // An instrument that is neither in use nor named any more is not selected again.
+  InstrumentUsed[2] = false;
+  InstrumentNames[2].Clear();
+  form->RebuildModuleNode();
+  EXPECT_EQ(form->InstrumentsNode()->childCount(), 1);
+  EXPECT_NE(form->list->currentItem() != nullptr ? form->list->currentItem()->text(0) : QString(), "Snare");
 }
 
 }  // namespace
