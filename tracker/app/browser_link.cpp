@@ -1,5 +1,6 @@
 #include "tracker/app/browser_link.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <filesystem>
 #include <string>
@@ -46,9 +47,15 @@ class MainWindowBrowserShell : public BrowserShell {
     PatternFolder = file.parent_path().string();
     return file;
   }
+  // The main window's instrument and sample save commands (mssave follows the mode).
+  void SaveInstrument() override { Trigger("misave"); }
+  void SaveSample() override { Trigger("mssave"); }
   bool OptionSwitch(int index) override { return window_.OptionSwitch(index); }
 
  private:
+  void Trigger(const char* name) {
+    if (auto* item = qobject_cast<QAction*>(window_.Item(QString::fromUtf8(name)))) item->trigger();
+  }
   TVQ2Form& window_;
 };
 
