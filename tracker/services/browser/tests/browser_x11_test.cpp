@@ -142,6 +142,12 @@ TEST_F(BrowserX11, DoubleClickOnASampleFillsTheFirstFreeOrTheCurrentOne) {
   DoubleClick(QStringLiteral("tone.wav"));
   ASSERT_TRUE(test::ProcessUntil([] { return SampleData[1] != nullptr; }, 4000));
   ASSERT_EQ(Samples[1].Length, wav.size());
+  const modtool_test::ModtoolRun read =
+      modtool_test::RunModtool("sample " + (folder.path() / "tone.wav").string(), false);
+  ASSERT_EQ(read.Status, 0);
+  const std::string shape = "\"frames\":" + std::to_string(Samples[1].Frames) +
+                            ",\"channels\":1,\"bits\":8,\"rate\":" + std::to_string(Samples[1].Rate);
+  EXPECT_NE(read.Output.find(shape), std::string::npos) << read.Output << " / " << shape;
   // 8-bit WAV data is unsigned; the song keeps signed bytes.
   for (std::size_t i = 0; i < wav.size(); ++i)
     EXPECT_EQ(static_cast<int>(static_cast<std::int8_t>(SampleData[1][i])), wav[i] - 128) << i;
