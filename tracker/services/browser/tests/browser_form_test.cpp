@@ -511,3 +511,40 @@ TEST_F(BrowserTest, RebuildingSelectsTheSameChildOrInstrumentAgain) {
 
 }  // namespace
 }  // namespace sorv
+
+namespace sorv {
+namespace {
+
+TEST_F(BrowserTest, FT2ModeSamplesAreCodedByInstrumentAndSlot) {
+  ResetModule(kResetAll);
+  FT2Mode = true;
+  BuildSampleHeaderPointers(true);
+  InstrumentUsed[3] = true;
+  InstrumentNames[3] = "Lead";
+  for (int slot : {0, 2}) {
+    XMSamples[3][slot].Length = 100 + static_cast<std::uint32_t>(slot);
+    XMSamples[3][slot].BytesPerSample = 2;
+    XMSamples[3][slot].Channels = 1;
+    XMSampleData[3][slot] = SampleBlock::Allocate(XMSamples[3][slot].Length).Release();
+    XMSampleNames[3][slot] = "slot " + std::to_string(slot);
+  }
+  form->RebuildModuleNode();
+  Open(form->SamplesNode());
+  ASSERT_EQ(Captions(), (std::vector<std::string>{"slot 0", "slot 2"}));
+  EXPECT_EQ(form->RowCode(1), 0x20000u + 256 * 3 + 2);
+  EXPECT_EQ(form->RowText(1, 1), "16-bit mono");
+  form->content->SelectRow(1);
+  EXPECT_EQ(shell.calls.back(), "sample 3 2");
+  Open(form->InstrumentsNode()->child(0));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"slot 0", "slot 2"}));
+  SetSampleName(3, 2, true, "renamed");
+  EXPECT_EQ(form->RowText(1), "renamed");
+  form->content->SelectRow(0);
+  form->pdelete->trigger();
+  EXPECT_EQ(XMSampleData[3][0], nullptr);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"renamed"}));
+  BuildSampleHeaderPointers(false);
+}
+
+}  // namespace
+}  // namespace sorv
