@@ -1,10 +1,15 @@
 #include "tracker/app/service_hooks.h"
 
+#include <QAction>
+
+#include "tracker/app/browser_link.h"
 #include "tracker/app/program_support.h"
 #include "tracker/app/sample_editor_hooks.h"
 #include "tracker/app/sequences.h"
 #include "tracker/shell/export_dialogs/sample_dialogs.h"
 #include "tracker/shell/file_commands/file_commands.h"
+#include "tracker/services/cleanup/cleanup_form.h"
+#include "tracker/shell/main_window/main_window.h"
 #include "tracker/shell/main_window/service_links.h"
 
 namespace sorv {
@@ -21,6 +26,13 @@ void InstallServiceHooks(TVQ2Form& window) {
   };
   Hooks().CreateSecondaryForms = [&window] {
     service_forms = CreateServiceForms(window, StartupSwitches.OggExport);
+    // The clean-up command shows its dialog modally (mcleanupClick).
+    TCleanupForm* cleanup = CreateForm<TCleanupForm>(&window);
+    if (auto* item = qobject_cast<QAction*>(window.Item(QStringLiteral("mcleanup")))) {
+      item->setEnabled(true);
+      QObject::connect(item, &QAction::triggered, cleanup, [cleanup] { cleanup->ShowModal(); });
+    }
+    CreateBrowser(window);
   };
   InstallSampleEditorHooks(window);
   Hooks().DisconnectChat = [] {

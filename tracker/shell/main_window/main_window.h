@@ -168,7 +168,12 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
   void StepProgress() override;
   void AdvanceProgress(int amount) override;
   void ResetProgress() override;
-  void RefreshAfterLoad() override { DrawOrderStrip(true); }
+  void RefreshAfterLoad() override {
+    DrawOrderStrip(true);
+    if (AfterModuleLoad) AfterModuleLoad();
+  }
+  // Run after every module load (the browser rebuilds its module node).
+  std::function<void()> AfterModuleLoad;
 
   // ---- Handlers ----
   void Play(int tag, QObject* sender);
