@@ -348,18 +348,20 @@ inline __m128i MulLow(__m128i a, __m128i b) {
                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
-// Bits 8 to 39 of each lane's signed 64-bit product by `b`: (a * b) >> 8 cut to 32 bits, as the 16-bit
-// scaling takes it. The unsigned products are corrected in their high halves for negative factors; the
-// shift may then be a logical one, since only bits below 40 are kept.
-inline __m128i MulShift8(__m128i a, __m128i b) {
+// Bits Shift to Shift + 31 of each lane's signed 64-bit product of `a` and `b`: (a * b) >> Shift cut to 32
+// bits, as the 16-bit scaling (8) takes it. The unsigned products are corrected
+// in their high halves for negative factors; the shift may then be a logical one, since only bits below
+// Shift + 32 are kept.
+template <int Shift>
+inline __m128i MulShift(__m128i a, __m128i b) {
   const __m128i correction = _mm_add_epi32(_mm_and_si128(_mm_srai_epi32(a, 31), b),
                                            _mm_and_si128(_mm_srai_epi32(b, 31), a));
   __m128i even = _mm_mul_epu32(a, b);
   __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
   even = _mm_sub_epi64(even, _mm_slli_epi64(correction, 32));
   odd = _mm_sub_epi64(odd, _mm_and_si128(correction, _mm_set_epi32(-1, 0, -1, 0)));
-  even = _mm_srli_epi64(even, 8);
-  odd = _mm_srli_epi64(odd, 8);
+  even = _mm_srli_epi64(even, Shift);
+  odd = _mm_srli_epi64(odd, Shift);
   return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
@@ -369,6 +371,13 @@ inline __m128i SumLanes(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
   const __m128i a = _mm_add_epi32(_mm_unpacklo_epi32(p0, p1), _mm_unpackhi_epi32(p0, p1));
   const __m128i b = _mm_add_epi32(_mm_unpacklo_epi32(p2, p3), _mm_unpackhi_epi32(p2, p3));
   return _mm_add_epi32(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+}
+
+inline __m128i Load4(const std::int32_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+inline void Store4(std::int32_t* at, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
 }
 
 template <Kernel K, int Format, bool Fast>
@@ -418,13 +427,6 @@ struct FourFrames {
   }
 };
 
-inline __m128i Load4(const std::int32_t* at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
-inline void Store4(std::int32_t* at, __m128i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v);
-}
-
 inline void Accumulate(std::int32_t& bus, std::int32_t v) {
   bus = static_cast<std::int32_t>(static_cast<std::uint32_t>(bus) + static_cast<std::uint32_t>(v));
 }
@@ -470,8 +472,8 @@ void RunFrames(RunState& st, std::uint64_t n, const TapBounds& b) {
       const __m128i v = V::Values(st.Data, p);
       __m128i left, right;
       if constexpr (S::kWide) {
-        left = MulShift8(v, vgainL);
-        right = MulShift8(v, vgainR);
+        left = MulShift<8>(v, vgainL);
+        right = MulShift<8>(v, vgainR);
       } else {
         left = MulLow(v, vgainL);
         right = MulLow(v, vgainR);
