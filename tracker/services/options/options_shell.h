@@ -1,0 +1,68 @@
+#pragma once
+// What the options dialog and the windows dialog reach outside themselves. OptionsShell is the main window
+// and the other windows (each default does nothing, as a program without that window would); OptionsEngine
+// is the sound output and the MIDI devices, whose defaults run the engine's own routines. Tests install
+// their own to record the calls.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QIcon>
+
+class QWidget;
+
+namespace sorv {
+
+class OptionsShell {
+ public:
+  virtual ~OptionsShell() = default;
+  virtual QWidget* MainWindow() { return nullptr; }
+  // An image of the main window's tool strip; the default takes it from the program's artwork.
+  virtual QIcon ToolIcon(int index);
+  // The main window's plug-in menu is rebuilt at its next showing.
+  virtual void MarkPluginMenu() {}
+  virtual void SelectPatternManagerPage(bool /*old_manager*/) {}
+  virtual void SetMultichannelEditButton(bool /*down*/) {}
+  virtual void SetKeyjazzButton(bool /*down*/) {}
+  virtual void SetMidiMenuChecked(bool /*on*/) {}
+  virtual void RestoreStatusText() {}
+  virtual void ClearPatternStatusPanel() {}
+  // A default folder changed (0 modules, 1 samples, 2 instruments): the file dialogs of that kind open there.
+  virtual void DefaultFolderChanged(int /*kind*/, const std::string& /*folder*/) {}
+  // The pattern editor finishes a pending block selection before the dialog shows.
+  virtual void NormalizeSelection() {}
+  // Opens a page of the help folder ("c_audio.htm").
+  virtual void ShowHelpTopic(const std::string& /*topic*/) {}
+  // The folder browser; none when closed without a choice.
+  virtual std::optional<std::string> SelectFolder(const std::string& title, const std::string& start);
+  // Window `number` (1 pattern window .. 8 browser) takes its TopWindows flag.
+  virtual void ApplyStayOnTop(int /*number*/) {}
+  // Every open plug-in editor window takes TopWindows[9].
+  virtual void SetPluginWindowsOnTop(bool /*on_top*/) {}
+  // Records which tool windows are visible into WindowLayout (before a save).
+  virtual void RememberVisibleWindows() {}
+};
+OptionsShell& OptionsPeers();
+void InstallOptionsShell(OptionsShell* shell);
+
+class OptionsEngine {
+ public:
+  virtual ~OptionsEngine() = default;
+  virtual bool StopPlayback(bool force);
+  virtual bool StartPlayback(std::uint8_t mode);
+  virtual void StopSound();
+  virtual void StartSound();
+  virtual void SyncWaveOutPosition();
+  virtual void SelectInterpolation();
+  virtual void ResetFilterWindow();
+  virtual void UpdateTrackEffect(int track, std::uint32_t changed);
+  virtual void CloseMidiDevices();
+  virtual void OpenMidiDevices();
+  virtual void SetSMPMode(bool on);
+  virtual void LoadSettings();
+  virtual void SaveSettings();
+};
+OptionsEngine& OptionsOutput();
+void InstallOptionsEngine(OptionsEngine* engine);
+
+}  // namespace sorv
