@@ -2,6 +2,7 @@
 
 #include "tracker/app/program_support.h"
 #include "tracker/app/sequences.h"
+#include "tracker/services/options/options_links.h"
 #include "tracker/shell/export_dialogs/sample_dialogs.h"
 #include "tracker/shell/file_commands/file_commands.h"
 #include "tracker/shell/main_window/service_links.h"
@@ -20,6 +21,7 @@ void InstallServiceHooks(TVQ2Form& window) {
   };
   Hooks().CreateSecondaryForms = [&window] {
     service_forms = CreateServiceForms(window, StartupSwitches.OggExport);
+    CreateOptionsForms(window);
   };
   Hooks().DisconnectChat = [] {
     if (service_forms.chat != nullptr) service_forms.chat->Connection().Disconnect();

@@ -88,7 +88,8 @@ constexpr Pair kSwitchCaptions[kSwitchRows] = {
     {"Voir les astuces au démarrage", "Show tips on startup"},
     {"Aller à la nouvelle position du pattern avec le click de la souris",
      "Go to new pattern position on mouse click"},
-    {"Comportement de FastTracker 2 pour la barre d'espacement", "FastTracker 2 behaviour for the spacebar key"},
+    {"Comportement de FastTracker 2 pour la barre d'espacement",
+     "FastTracker 2 behaviour for the spacebar key"},
     {"Quantisation plus fine lors de l'enregistrement de notes", "Finer quantization when recording notes"},
     {"Ancien routage (moins de CPU mais plus limité)", "Old routing (less CPU but more limited)"},
 };
@@ -99,17 +100,20 @@ struct PageInfo {
   const char* topic;
 };
 constexpr PageInfo kPages[] = {
-    {"general", {"Général", "General"}, "c_general"},    {"audio", {"Audio", "Audio"}, "c_audio"},
-    {"midi", {"MIDI", "MIDI"}, "c_midi"},                {"waveexport", {"Wave Export", "Wave Export"}, "c_waveexport"},
-    {"display", {"Affichage", "Display"}, "c_display"}, {"network", {"Réseau", "Network"}, "c_network"},
+    {"general", {"Général", "General"}, "c_general"},
+    {"audio", {"Audio", "Audio"}, "c_audio"},
+    {"midi", {"MIDI", "MIDI"}, "c_midi"},
+    {"waveexport", {"Wave Export", "Wave Export"}, "c_waveexport"},
+    {"display", {"Affichage", "Display"}, "c_display"},
+    {"network", {"Réseau", "Network"}, "c_network"},
     {"plugins", {"Plugins", "Plugins"}, "c_plugins"},
 };
 
-constexpr const char* kFunctionNames[kMidiRemoteFunctions] = {"Edit",   "Play",   "Play pattern", "Play loop",
-                                                              "Stop",   "Add -1", "Add +1",       "Pause/Restart"};
+constexpr const char* kFunctionNames[kMidiRemoteFunctions] = {
+    "Edit", "Play", "Play pattern", "Play loop", "Stop", "Add -1", "Add +1", "Pause/Restart"};
 constexpr const char* kRates[] = {"11 025 Hz", "22 050 Hz", "44 100 Hz", "48 000 Hz", "96 000 Hz"};
-constexpr const char* kFormats[] = {"8-bit Mono",  "8-bit Stereo",  "16-bit Mono",
-                                    "16-bit Stereo", "24-bit Mono", "24-bit Stereo"};
+constexpr const char* kFormats[] = {"8-bit Mono",    "8-bit Stereo", "16-bit Mono",
+                                    "16-bit Stereo", "24-bit Mono",  "24-bit Stereo"};
 constexpr std::uint8_t kFormatBytes[][2] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}, {4, 1}, {4, 2}};
 constexpr const char* kPresets[] = {"(User defined)", "Fast quality", "CD quality",
                                     "DAT quality",    "CD mastering", "DAT mastering"};
@@ -141,7 +145,8 @@ constexpr DesignText kEnglish[] = {
     {"accuratec", "text", "Accurate device"},
     {"masterbpmc", "text", "Tempo master in ReWire mode"},
     {"lbpmmaster", "text",
-     "This will make Sorvinaxel responsible of the tempo, which may not be compatible with some ReWire hosts."},
+     "This will make Sorvinaxel responsible of the tempo, which may not be compatible with some ReWire "
+     "hosts."},
     {"autogainc", "text", "Lower automatically"},
     {"polyc", "text", "Polyphony"},
     {"trackfxc", "text", "Track effects"},
@@ -199,7 +204,8 @@ QSpinBox* UpDown(QWidget* parent, const char* name, int x, int y, int low, int h
 }
 
 std::string ComboText(const QComboBox* combo) {
-  return combo->currentIndex() < 0 && !combo->isEditable() ? std::string() : combo->currentText().toStdString();
+  return combo->currentIndex() < 0 && !combo->isEditable() ? std::string()
+                                                           : combo->currentText().toStdString();
 }
 
 // Selects the item whose digits give `value`, or shows the value typed.
@@ -246,7 +252,8 @@ TConfigForm::TConfigForm(QWidget* parent) : Form(parent) {
     config->addTab(*pages[i], QString::fromUtf8(kPages[i].caption.french));
   }
   const auto button = [this](const char* name, const char* text, int x) {
-    return Place(Named(new QPushButton(QString::fromUtf8(text), Client()), name), x, 364, x >= 308 ? 64 : 48, 24);
+    return Place(Named(new QPushButton(QString::fromUtf8(text), Client()), name), x, 364, x >= 308 ? 64 : 48,
+                 24);
   };
   loadnowb = button("loadnowb", "Charger", 4);
   savenowb = button("savenowb", "Sauver", 56);
@@ -305,8 +312,8 @@ void TConfigForm::BuildGeneral() {
   Label(optionsg, "lrft", "Fichiers récents :", 336, 16, 90);
   rfs = UpDown(optionsg, "rft", 428, 16, 0, 16);
   connect(rfs, &QSpinBox::valueChanged, this, [this] { eapply(); });
-  windowsb = Place(Named(new QPushButton(QStringLiteral("Configuration des fenêtres"), optionsg), "windowsb"), 336,
-                   44, 144, 24);
+  windowsb = Place(Named(new QPushButton(QStringLiteral("Configuration des fenêtres"), optionsg), "windowsb"),
+                   336, 44, 144, 24);
   connect(windowsb, &QPushButton::clicked, this, [this] { windowsbClick(); });
   Label(optionsg, "lvstposc", "Position de l'éditeur VST:", 336, 72, 148);
   vstposc = Place(Named(new QComboBox(optionsg), "vstposc"), 336, 88, 144, 20);
@@ -322,8 +329,8 @@ void TConfigForm::BuildAudio() {
   });
   bitc = Check(deviceg, "bitc", "16 bits", 8, 48, 60);
   stereoc = Check(deviceg, "stereoc", "Stéréo", 72, 48, 70);
-  Label(deviceg, "lfrequencyc", "Fréquence :", 160, 46, 70);
-  frequencyc = Place(Named(new QComboBox(deviceg), "frequencyc"), 232, 46, 80, 20);
+  Label(deviceg, "lfrequencyc", "Fréquence :", 146, 46, 68);
+  frequencyc = Place(Named(new QComboBox(deviceg), "frequencyc"), 212, 46, 100, 20);
   frequencyc->setEditable(true);
   for (const char* rate : kRates) frequencyc->addItem(QString::fromUtf8(rate));
   for (QCheckBox* box : {bitc, stereoc}) connect(box, &QCheckBox::clicked, this, [this] { eapply(); });
@@ -345,17 +352,19 @@ void TConfigForm::BuildAudio() {
   masterbpmc = Check(tsstd, "masterbpmc", "Maître du tempo en ReWire", 0, 63, 300);
   for (QCheckBox* box : {mindelayc, accuratec, masterbpmc})
     connect(box, &QCheckBox::clicked, this, [this] { eapply(); });
-  auto* lbpmmaster = Label(tsstd, "lbpmmaster",
-                           "Ceci rendra Sorvinaxel responsable du tempo, ce qui ne sera pas focrément compatible "
-                           "avec certains hôtes ReWire.",
-                           16, 82, 290);
+  auto* lbpmmaster =
+      Label(tsstd, "lbpmmaster",
+            "Ceci rendra Sorvinaxel responsable du tempo, ce qui ne sera pas focrément compatible "
+            "avec certains hôtes ReWire.",
+            16, 82, 290);
   lbpmmaster->setWordWrap(true);
   lbpmmaster->setGeometry(16, 82, 290, 44);
   clasio = Place(Named(new QListWidget(tsasio), "clasio"), 0, 0, 304, 128);
   connect(clasio, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (!loading_) clasioClickCheck(clasio->row(item));
   });
-  basiocfg = Place(Named(new QPushButton(QStringLiteral("ASIO Config"), tsasio), "basiocfg"), 224, 138, 80, 24);
+  basiocfg =
+      Place(Named(new QPushButton(QStringLiteral("ASIO Config"), tsasio), "basiocfg"), 224, 138, 80, 24);
   connect(basiocfg, &QPushButton::clicked, this, [this] {
     if (plist->currentIndex() >= 0) ShowASIOControlPanel(plist->currentText().toStdString());
   });
@@ -414,8 +423,8 @@ void TConfigForm::BuildMidi() {
   keylist->setColumnWidth(1, 52);
   for (const char* name : kFunctionNames) new QTreeWidgetItem(keylist, {QString::fromUtf8(name), QString()});
   keylist->installEventFilter(this);
-  auto* keyl = Label(keyg, "keyl", "Pour changer une touche de fonction, pressez une touche de votre clavier.", 8,
-                     220, 144);
+  auto* keyl = Label(
+      keyg, "keyl", "Pour changer une touche de fonction, pressez une touche de votre clavier.", 8, 220, 144);
   keyl->setWordWrap(true);
   keyl->setGeometry(8, 220, 144, 44);
 }
@@ -442,7 +451,8 @@ void TConfigForm::BuildWaveExport() {
   connect(presetc, &QComboBox::activated, this, [this] { presetcChange(); });
   connect(formatc, &QComboBox::currentIndexChanged, this, [this] { change(); });
   connect(bfrequencyc, &QComboBox::currentTextChanged, this, [this] { change(); });
-  for (QComboBox* combo : {bmixc, cfilters}) connect(combo, &QComboBox::currentIndexChanged, this, [this] { eapply(); });
+  for (QComboBox* combo : {bmixc, cfilters})
+    connect(combo, &QComboBox::currentIndexChanged, this, [this] { eapply(); });
   for (QCheckBox* box : {bpolyc, btrackfxc}) connect(box, &QCheckBox::clicked, this, [this] { eapply(); });
 }
 
@@ -469,7 +479,8 @@ void TConfigForm::BuildNetwork() {
   ircporte->setText(QStringLiteral("6667"));
   for (QLineEdit* edit : {httpproxye, httpporte, sockshoste, socksporte, ircporte})
     connect(edit, &QLineEdit::textEdited, this, [this] { eapply(); });
-  for (QRadioButton* radio : {socks4c, socks5c}) connect(radio, &QRadioButton::clicked, this, [this] { eapply(); });
+  for (QRadioButton* radio : {socks4c, socks5c})
+    connect(radio, &QRadioButton::clicked, this, [this] { eapply(); });
 }
 
 void TConfigForm::FormCreate() {
@@ -477,7 +488,8 @@ void TConfigForm::FormCreate() {
   for (int i = 0; i < config->count(); ++i)
     config->setTabText(i, QString::fromUtf8(english ? kPages[i].caption.english : kPages[i].caption.french));
   for (int row = 0; row < kSwitchRows; ++row)
-    optionsc->item(row)->setText(QString::fromUtf8(english ? kSwitchCaptions[row].english : kSwitchCaptions[row].french));
+    optionsc->item(row)->setText(
+        QString::fromUtf8(english ? kSwitchCaptions[row].english : kSwitchCaptions[row].french));
   if (english) {
     lmididelay->setHeaderLabels({QStringLiteral("Device"), QStringLiteral("Delay")});
     keylist->setHeaderLabels({QStringLiteral("Function"), QStringLiteral("Key")});
@@ -487,8 +499,11 @@ void TConfigForm::FormCreate() {
   // The monitors: "Default", then one entry a screen numbered from 1.
   vstposc->addItem(QStringLiteral("Default"));
   const QString monitor = english ? QStringLiteral("Monitor ") : QStringLiteral("Moniteur ");
-  for (qsizetype i = 0; i < QGuiApplication::screens().size(); ++i) vstposc->addItem(monitor + QString::number(i + 1));
-  WriteDetached(vstposc, [this] { vstposc->setCurrentIndex(std::min<int>(static_cast<int>(VSTMonitor), vstposc->count() - 1)); });
+  for (qsizetype i = 0; i < QGuiApplication::screens().size(); ++i)
+    vstposc->addItem(monitor + QString::number(i + 1));
+  WriteDetached(vstposc, [this] {
+    vstposc->setCurrentIndex(std::min<int>(static_cast<int>(VSTMonitor), vstposc->count() - 1));
+  });
   if (!InterfaceFont.Name.empty()) {
     QFont f = font();
     f.setFamily(QString::fromStdString(InterfaceFont.Name));
@@ -563,9 +578,12 @@ void TConfigForm::LoadGeneral() {
   modulep->setText(QString::fromStdString(FolderSettings.Modules));
   samplep->setText(QString::fromStdString(FolderSettings.Samples));
   instrp->setText(QString::fromStdString(FolderSettings.Instruments));
-  for (int row = 0; row < kSwitchRows; ++row) SetRowChecked(optionsc, row, OptionSwitches[static_cast<std::size_t>(row)] != 0);
+  for (int row = 0; row < kSwitchRows; ++row)
+    SetRowChecked(optionsc, row, OptionSwitches[static_cast<std::size_t>(row)] != 0);
   WriteDetached(rfs, [this] { rfs->setValue(LastFilesCount); });
-  WriteDetached(vstposc, [this] { vstposc->setCurrentIndex(std::min<int>(static_cast<int>(VSTMonitor), vstposc->count() - 1)); });
+  WriteDetached(vstposc, [this] {
+    vstposc->setCurrentIndex(std::min<int>(static_cast<int>(VSTMonitor), vstposc->count() - 1));
+  });
 }
 
 void TConfigForm::LoadAudio() {
@@ -582,7 +600,8 @@ void TConfigForm::LoadAudio() {
   stereoc->setChecked(OutputChannels == 2);
   ShowRate(frequencyc, static_cast<std::uint64_t>(std::max(MixRate, 0)));
   anbs->setValue(BufferCount);
-  abss->setValue(ShownBlockMilliseconds(BlockBytes, MixRate, BytesPerFrame, UseDirectSound || !UseCallbackThread));
+  abss->setValue(
+      ShownBlockMilliseconds(BlockBytes, MixRate, BytesPerFrame, UseDirectSound || !UseCallbackThread));
   shown_block_ms_ = abss->value();
   callbackc->setChecked(UseCallbackThread);
   mindelayc->setChecked(MinimumDelay);
@@ -618,7 +637,8 @@ void TConfigForm::LoadWaveExport() {
   ShowRate(bfrequencyc, BuildPreferences.SamplingRate);
   int format = 3;
   for (int i = 0; i < static_cast<int>(std::size(kFormatBytes)); ++i) {
-    if (kFormatBytes[i][0] == BuildPreferences.BytesPerSample && kFormatBytes[i][1] == BuildPreferences.Channels)
+    if (kFormatBytes[i][0] == BuildPreferences.BytesPerSample &&
+        kFormatBytes[i][1] == BuildPreferences.Channels)
       format = i;
   }
   formatc->setCurrentIndex(format);
@@ -649,8 +669,8 @@ void TConfigForm::selectfolder(int tag) {
   static constexpr TextKey kTitles[] = {TextKey::SelectModulesPathTitle, TextKey::SelectSamplesPathTitle,
                                         TextKey::SelectInstrumentsPathTitle};
   QLineEdit* edits[] = {modulep, samplep, instrp};
-  const auto chosen = OptionsPeers().SelectFolder(std::string(Text(kTitles[tag])),
-                                                  edits[tag]->text().toStdString());
+  const auto chosen =
+      OptionsPeers().SelectFolder(std::string(Text(kTitles[tag])), edits[tag]->text().toStdString());
   if (!chosen) return;
   edits[tag]->setText(QString::fromStdString(*chosen));
   eapply();
@@ -761,7 +781,8 @@ bool TConfigForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == keylist && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     QTreeWidgetItem* item = keylist->currentItem();
-    if ((key->key() == Qt::Key_Delete || key->nativeVirtualKey() == 211) && item != nullptr && item->isSelected()) {
+    if ((key->key() == Qt::Key_Delete || key->nativeVirtualKey() == 211) && item != nullptr &&
+        item->isSelected()) {
       const int row = keylist->indexOfTopLevelItem(item);
       MidiRemoteKeys[static_cast<std::size_t>(row)] = 0;
       ShowFunctionKey(row);
@@ -773,7 +794,8 @@ bool TConfigForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TConfigForm::change() {
   const auto rate = RateDigits(bfrequencyc->currentText().toStdString());
-  WriteDetached(presetc, [&] { presetc->setCurrentIndex(ExportPresetFor(formatc->currentIndex(), rate.value_or(0))); });
+  WriteDetached(
+      presetc, [&] { presetc->setCurrentIndex(ExportPresetFor(formatc->currentIndex(), rate.value_or(0))); });
   eapply();
 }
 
@@ -787,7 +809,8 @@ void TConfigForm::presetcChange() {
 
 void TConfigForm::proxycClick(bool by_user) {
   const bool on = proxyc->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{httpproxye, httpporte, sockshoste, socksporte, socks4c, socks5c})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{httpproxye, httpporte, sockshoste, socksporte, socks4c, socks5c})
     w->setEnabled(on);
   if (by_user) eapply();
 }
@@ -812,7 +835,8 @@ void TConfigForm::ApplySettings() {
   if (Checked(optionsc, kRowSortPlugins) != (OptionSwitches[kRowSortPlugins] != 0)) shell.MarkPluginMenu();
   if (Checked(optionsc, kRowOldPatternManager) != (OptionSwitches[kRowOldPatternManager] != 0))
     shell.SelectPatternManagerPage(Checked(optionsc, kRowOldPatternManager));
-  for (int row = 0; row < kSwitchRows; ++row) OptionSwitches[static_cast<std::size_t>(row)] = Checked(optionsc, row) ? 1 : 0;
+  for (int row = 0; row < kSwitchRows; ++row)
+    OptionSwitches[static_cast<std::size_t>(row)] = Checked(optionsc, row) ? 1 : 0;
   OptionsOutput().SetSMPMode(OptionSwitches[kRowMultiProcessor] != 0);
   shell.SetMultichannelEditButton(OptionSwitches[kRowMultichannelEdit] != 0);
   shell.SetKeyjazzButton(OptionSwitches[kRowKeyjazz] != 0);
@@ -857,8 +881,9 @@ void TConfigForm::ApplyAudio() {
       typed && OutputFitsSettings(*typed, abss->value(), bytes * channels, doubled, anbs->value()))
     rate = static_cast<std::int32_t>(*typed);
   const bool same_format = bytes == BytesPerSample && !clasio_touched_ && channels == OutputChannels &&
-                           rate == MixRate && anbs->value() == BufferCount && abss->value() == shown_block_ms_ &&
-                           filter == FilterHalfLength && callback == UseCallbackThread;
+                           rate == MixRate && anbs->value() == BufferCount &&
+                           abss->value() == shown_block_ms_ && filter == FilterHalfLength &&
+                           callback == UseCallbackThread;
   if (ReWireMode || (index >= 0 && SameDeviceName(device, OutputDeviceName) && same_format)) {
     if (mindelayc->isChecked() != MinimumDelay || accuratec->isChecked() != AccurateDevice) {
       MinimumDelay = mindelayc->isChecked();
@@ -921,7 +946,8 @@ void TConfigForm::ApplyWaveExport() {
   const int format = std::max(formatc->currentIndex(), 0);
   BuildPreferences.BytesPerSample = kFormatBytes[format][0];
   BuildPreferences.Channels = kFormatBytes[format][1];
-  if (const auto rate = TypedRate(bfrequencyc->currentText().toStdString())) BuildPreferences.SamplingRate = *rate;
+  if (const auto rate = TypedRate(bfrequencyc->currentText().toStdString()))
+    BuildPreferences.SamplingRate = *rate;
   if (bmixc->currentIndex() >= 0)
     BuildPreferences.InterpolationMode =
         static_cast<std::uint8_t>(export_modes_[static_cast<std::size_t>(bmixc->currentIndex())]);

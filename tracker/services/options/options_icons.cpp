@@ -43,6 +43,35 @@ QIcon ShellIcon(int spec, QColor fallback) {
   return QIcon(pixmap);
 }
 
+// The tool images of the ASIO drivers and the ReWire link where the strip has none of its own.
+QIcon DrawnToolIcon(DeviceKind kind) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (kind == DeviceKind::ASIO) {
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(QColor(0xC0, 0x30, 0x30));
+    painter.drawRoundedRect(1, 2, 14, 12, 2, 2);
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.drawLine(4, 10, 6, 5);
+    painter.drawLine(6, 5, 9, 11);
+    painter.drawLine(9, 11, 12, 5);
+  } else {
+    painter.setPen(QPen(QColor(0x20, 0x20, 0x20), 2));
+    painter.drawLine(2, 5, 13, 5);
+    painter.drawLine(10, 2, 13, 5);
+    painter.drawLine(3, 11, 14, 11);
+    painter.drawLine(3, 11, 6, 14);
+  }
+  return QIcon(pixmap);
+}
+
+QIcon ToolIconOr(int index, DeviceKind kind) {
+  QIcon icon = OptionsPeers().ToolIcon(index);
+  return icon.isNull() ? DrawnToolIcon(kind) : icon;
+}
+
 }  // namespace
 
 QIcon DeviceIcon(DeviceKind kind) {
@@ -52,9 +81,9 @@ QIcon DeviceIcon(DeviceKind kind) {
     case DeviceKind::DirectSound:
       return ShellIcon(kDirectSoundIconSpec, QColor(0x40, 0x70, 0xD0));
     case DeviceKind::ASIO:
-      return OptionsPeers().ToolIcon(kASIOToolImage);
+      return ToolIconOr(kASIOToolImage, kind);
     case DeviceKind::ReWire:
-      return OptionsPeers().ToolIcon(kReWireToolImage);
+      return ToolIconOr(kReWireToolImage, kind);
   }
   return {};
 }

@@ -26,7 +26,8 @@ std::optional<std::uint64_t> RateDigits(std::string_view text) {
 std::optional<std::uint32_t> TypedRate(std::string_view text) {
   const auto value = RateDigits(text);
   // The settings keep the rate as a signed 32-bit number.
-  if (!value || *value <= 4999 || *value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+  if (!value || *value <= 4999 ||
+      *value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
     return std::nullopt;
   return static_cast<std::uint32_t>(*value);
 }

@@ -42,7 +42,7 @@ QIcon OptionsShell::ToolIcon(int index) {
     }
     return image;
   }();
-  if (strip.isNull()) return {};
+  if (strip.isNull() || (index + 1) * kToolImageSize > strip.width()) return {};
   return ImageListIcon(strip, index, kToolImageSize);
 }
 

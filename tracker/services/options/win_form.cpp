@@ -66,7 +66,8 @@ void TWinForm::FormShow() {
   applied_ = false;
   for (int row = 0; row < winl->count(); ++row) {
     const int window = winl->item(row)->data(Qt::UserRole).toInt();
-    winl->item(row)->setCheckState(TopWindows[static_cast<std::size_t>(window)] != 0 ? Qt::Checked : Qt::Unchecked);
+    winl->item(row)->setCheckState(TopWindows[static_cast<std::size_t>(window)] != 0 ? Qt::Checked
+                                                                                     : Qt::Unchecked);
   }
 }
 

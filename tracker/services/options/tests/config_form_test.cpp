@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -73,8 +73,9 @@ TEST_F(OptionsDialogTest, EveryPageInBothLanguages) {
     for (int i = 0; i < 7; ++i) {
       form->config->setCurrentIndex(i);
       test::ProcessUntil([] { return false; }, 30);
-      test::SaveScreenshot(form->grab().toImage(),
-                           QStringLiteral("options_%1_%2").arg(form->config->widget(i)->objectName(), c.suffix));
+      test::SaveScreenshot(
+          form->grab().toImage(),
+          QStringLiteral("options_%1_%2").arg(form->config->widget(i)->objectName(), c.suffix));
     }
     form->close();
   }
@@ -107,7 +108,8 @@ TEST_F(OptionsDialogTest, DeviceListInItsOrderWithIcons) {
   {
     QPainter painter(&picture);
     painter.drawImage(0, 0, form->grab().toImage());
-    painter.drawImage(form->plist->mapTo(form.get(), QPoint(0, form->plist->height())), popup->grab().toImage());
+    painter.drawImage(form->plist->mapTo(form.get(), QPoint(0, form->plist->height())),
+                      popup->grab().toImage());
   }
   test::SaveScreenshot(picture, QStringLiteral("options_device_list"));
   form->plist->hidePopup();
@@ -174,8 +176,9 @@ TEST_F(OptionsDialogTest, ADeviceChangeReopensTheOutputInOrderAndPlaybackResumes
   Select(form->plist, DeviceIndex("Wave B"));
   EXPECT_TRUE(form->applyb->isEnabled());
   form->okbClick();
-  const std::vector<std::string> expected = {"StopPlayback", "StopSound", "StartSound Wave B",
-                                             "UpdateTrackEffect 0", "UpdateTrackEffect 64", "StartPlayback 1"};
+  const std::vector<std::string> expected = {"StopPlayback",         "StopSound",
+                                             "StartSound Wave B",    "UpdateTrackEffect 0",
+                                             "UpdateTrackEffect 64", "StartPlayback 1"};
   EXPECT_EQ(engine.Calls, expected);
   EXPECT_EQ(OutputDeviceName, "Wave B");
   EXPECT_TRUE(SoundOn);
@@ -438,8 +441,14 @@ TEST_F(OptionsDialogTest, WindowsDialogAppliesOnEveryWayOfClosing) {
     const int window = kWinFormWindows[c.row];
     EXPECT_EQ(TopWindows[static_cast<std::size_t>(window)], -1);
     const std::vector<std::string> expected = {
-        "ApplyStayOnTop 1", "ApplyStayOnTop 2", "ApplyStayOnTop 3", "ApplyStayOnTop 4",
-        "ApplyStayOnTop 6", "ApplyStayOnTop 5", "ApplyStayOnTop 7", "ApplyStayOnTop 8",
+        "ApplyStayOnTop 1",
+        "ApplyStayOnTop 2",
+        "ApplyStayOnTop 3",
+        "ApplyStayOnTop 4",
+        "ApplyStayOnTop 6",
+        "ApplyStayOnTop 5",
+        "ApplyStayOnTop 7",
+        "ApplyStayOnTop 8",
         std::string("SetPluginWindowsOnTop ") + (window == 9 ? "1" : "0")};
     EXPECT_EQ(shell.Calls, expected);
   }

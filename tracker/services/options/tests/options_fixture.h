@@ -105,10 +105,15 @@ struct RecordingEngine : OptionsEngine {
 class OptionsDialogTest : public ::testing::Test {
  protected:
   // `fake_devices`: the fake sound families and MIDI system; otherwise the system's (JACK, PulseAudio, ALSA).
-  explicit OptionsDialogTest(bool fake_devices = true) : fake_(fake_devices) {}
+  explicit OptionsDialogTest(bool fake_devices = true, bool display = false)
+      : fake_(fake_devices), display_(display) {}
 
   void SetUp() override {
-    test::OffscreenApp();
+    if (display_) {
+      if (test::X11App() == nullptr) GTEST_SKIP() << "SORVINAXEL_TEST_DISPLAY is not set";
+    } else {
+      test::OffscreenApp();
+    }
     ResetSettingsToDefaults();
     if (!AudioLock) CreateAudioLocks();
     InitMixer();
@@ -170,6 +175,7 @@ class OptionsDialogTest : public ::testing::Test {
   }
 
   bool fake_;
+  bool display_;
   audio::FakeAudioBackend backend;
   audio::FakeMidi midi;
   ManualMixTimer timer;

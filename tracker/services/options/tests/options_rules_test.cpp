@@ -18,19 +18,20 @@ TEST(OptionsRules, BlockBytesAndTheMillisecondsShownAgain) {
       {44100, 80, 4, false, 14112, true},  // callback on
       {44100, 80, 4, true, 28224, true},   // callback off, or not a wave out device
       {11025, 2, 1, false, 256, false},    // 22, down to 20, then the 256 floor
-      {11025, 2, 1, true, 256, false},
-      {48000, 20, 4, false, 3840, true},
+      {11025, 2, 1, true, 256, false},    {48000, 20, 4, false, 3840, true},
       {22050, 7, 2, false, 308, false},  // 154 frames of 2 bytes
       {22050, 9, 1, false, 256, false},  // 198, down to 196, then the floor
       {44101, 5, 2, false, 440, false},  // 220.5 frames: the division drops the half
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rate << " Hz " << c.ms << " ms " << c.frame << (c.doubled ? " x2" : ""));
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz " << c.ms << " ms " << c.frame
+                                    << (c.doubled ? " x2" : ""));
     const std::int64_t bytes = OutputBlockBytes(c.rate, c.ms, c.frame, c.doubled);
     EXPECT_EQ(bytes, c.bytes);
     EXPECT_EQ(bytes % 4, 0);
     if (c.shown_again) {
-      EXPECT_EQ(ShownBlockMilliseconds(bytes, c.rate, c.frame, c.doubled), c.ms) << "the same value shows again";
+      EXPECT_EQ(ShownBlockMilliseconds(bytes, c.rate, c.frame, c.doubled), c.ms)
+          << "the same value shows again";
     }
   }
 }
@@ -41,12 +42,17 @@ TEST(OptionsRules, TypedRatesKeepTheStoredOneUnlessTheyFit) {
     std::optional<std::uint32_t> rate;
   };
   const Case cases[] = {
-      {"32000", 32000u},         {"44 100 Hz", 44100u},     {"4000", std::nullopt},
-      {"4999", std::nullopt},    {"5000", 5000u},           {"", std::nullopt},
-      {"Hz", std::nullopt},      {"9999999999", std::nullopt},  // wraps in 32 bits
-      {"4294967297", std::nullopt},                               // 2^32 + 1 would read as 1
-      {"2147483648", std::nullopt},                               // past the signed range
-      {"99999999999999999999999", std::nullopt},                  // past 64 bits
+      {"32000", 32000u},
+      {"44 100 Hz", 44100u},
+      {"4000", std::nullopt},
+      {"4999", std::nullopt},
+      {"5000", 5000u},
+      {"", std::nullopt},
+      {"Hz", std::nullopt},
+      {"9999999999", std::nullopt},               // wraps in 32 bits
+      {"4294967297", std::nullopt},               // 2^32 + 1 would read as 1
+      {"2147483648", std::nullopt},               // past the signed range
+      {"99999999999999999999999", std::nullopt},  // past 64 bits
       {"2147483647", 2147483647u},
   };
   for (const Case& c : cases) {
