@@ -504,11 +504,11 @@ void TConfigForm::FormCreate() {
   WriteDetached(vstposc, [this] {
     vstposc->setCurrentIndex(std::min<int>(static_cast<int>(VSTMonitor), vstposc->count() - 1));
   });
-  if (!InterfaceFont.Name.empty()) {
-    QFont f = font();
-    f.setFamily(QString::fromStdString(InterfaceFont.Name));
-    setFont(f);
-  }
+  // The controls sit at the places of the design, which was drawn for an 11-pixel interface font.
+  QFont f = font();
+  if (!InterfaceFont.Name.empty()) f.setFamily(QString::fromStdString(InterfaceFont.Name));
+  f.setPixelSize(11);
+  setFont(f);
   for (int i = 0; i < InterpolationModeCount; ++i) {
     const TInterpolationMode& mode = InterpolationModes[static_cast<std::size_t>(i)];
     const QString name = QString::fromStdString(mode.Name.Str());

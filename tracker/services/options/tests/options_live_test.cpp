@@ -54,6 +54,7 @@ TEST_F(OptionsLiveOutput, SwitchesToTheJackServerAndBackWhilePlaying) {
     EXPECT_TRUE(Plays()) << "before the change";
   }
   engine.Calls.clear();
+  form->config->setCurrentWidget(form->audio);
   form->plist->setCurrentIndex(jack);
   EXPECT_EQ(form->pcaudio->currentWidget(), form->tsasio);
   ASSERT_GE(form->clasio->count(), 2) << "the JACK driver's output channels";
