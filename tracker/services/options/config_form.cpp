@@ -168,6 +168,27 @@ constexpr DesignText kEnglish[] = {
     {"proxyc", "text", "Connection thru proxy"},
     {"lhttpproxye", "text", "HTTP Proxy:"},
     {"lsockshoste", "text", "SOCKS Host:"},
+    {"colorsg", "title", "Colors"},
+    {"ltext", "text", "Text:"},
+    {"lselection", "text", "Selection:"},
+    {"lcursor", "text", "Cursor:"},
+    {"lmarks", "text", "Marks:"},
+    {"llines", "text", "Lines:"},
+    {"lirctext", "text", "Text:"},
+    {"lircinfo", "text", "Info:"},
+    {"lircjoin", "text", "Join/Part:"},
+    {"lirckick", "text", "Kick/Quit:"},
+    {"lircnick", "text", "Nick/Topic:"},
+    {"lircmode", "text", "Mode/Other:"},
+    {"Label21", "text", "Gradient:"},
+    {"lvuc", "text", " Vu-meters "},
+    {"lschemec", "text", "Color scheme:"},
+    {"csaveb", "text", "Save as..."},
+    {"cdelb", "text", "Delete"},
+    {"lfontc", "text", " Font "},
+    {"lrefresht", "text", " Refresh rate "},
+    {"mcopy", "text", "&Copy"},
+    {"mpaste", "text", "&Paste"},
 };
 
 template <class W>
@@ -267,6 +288,7 @@ TConfigForm::TConfigForm(QWidget* parent) : Form(parent) {
   BuildMidi();
   BuildWaveExport();
   BuildNetwork();
+  BuildDisplay();
   connect(okb, &QPushButton::clicked, this, [this] { okbClick(); });
   connect(cancelb, &QPushButton::clicked, this, [this] { cancelbClick(); });
   connect(applyb, &QPushButton::clicked, this, [this] { applybClick(); });
@@ -569,6 +591,7 @@ void TConfigForm::LoadPages() {
   LoadAudio();
   LoadMidi();
   LoadWaveExport();
+  LoadDisplay();
   LoadNetwork();
   loading_ = false;
   applyb->setEnabled(false);
@@ -847,6 +870,7 @@ void TConfigForm::ApplySettings() {
   ApplyWaveExport();
   shell.RestoreStatusText();
   shell.ClearPatternStatusPanel();
+  ApplyDisplay();
   ApplyNetwork();
 }
 
@@ -969,6 +993,7 @@ void TConfigForm::ApplyNetwork() {
 void TConfigForm::applybClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ApplySettings();
+  DisplayRefreshes();
   applyb->setEnabled(false);
   QApplication::restoreOverrideCursor();
 }
@@ -980,6 +1005,10 @@ void TConfigForm::okbClick() {
 }
 
 void TConfigForm::cancelbClick() {
+  WorkingColors[6] = ColorScheme[6];
+  WorkingColors[7] = ColorScheme[7];
+  OptionsPeers().Refresh(DisplayRefresh::KeyboardImages);
+  OptionsPeers().Refresh(DisplayRefresh::InstrumentSampleList);
   SetModalResult(kModalCancel);
   close();
 }

@@ -8,8 +8,10 @@
 
 #include "platform/forms/form.h"
 #include "tracker/services/options/options_rules.h"
+#include "tracker/shell/settings/program_settings.h"
 
 class QCheckBox;
+class QMenu;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -24,6 +26,8 @@ class QTabWidget;
 class QTreeWidget;
 
 namespace sorv {
+
+class ColorBox;
 
 // The message the MIDI input posts while the dialog is the active window: WParam is the note value.
 inline constexpr std::uint32_t kConfigMidiNote = kWmUser;
@@ -77,6 +81,22 @@ class TConfigForm : public Form {
   // Wave Export
   QComboBox *presetc, *formatc, *bfrequencyc, *bmixc, *cfilters;
   QCheckBox *bpolyc, *btrackfxc;
+  // Display
+  QComboBox *schemec, *fontc, *vuc;
+  QPushButton *csaveb, *cdelb;
+  QListWidget* displayc;
+  QSlider* refresht;
+  QLabel *fpsl, *Label21;
+  QMenu* cpopup;
+  // The colour box of each colour index, none for the colours without one.
+  ColorBox* ColorBoxOf(int index) const;
+  // The working copy of the colours, taken from ColorScheme at each showing.
+  ColorTable WorkingColors{};
+  void colorClick(int index);
+  void mcopyClick();
+  void mpasteClick();
+  void csavebClick();
+  void cdelbClick();
   // Network
   QCheckBox* proxyc;
   QLineEdit *httpproxye, *httpporte, *sockshoste, *socksporte, *ircporte;
@@ -97,6 +117,16 @@ class TConfigForm : public Form {
   void BuildMidi();
   void BuildWaveExport();
   void BuildNetwork();
+  void BuildDisplay();
+  void LoadDisplay();
+  void ApplyDisplay();
+  void DisplayRefreshes();
+  void FillSchemeList();
+  void schemecChange();
+  void vucChange(bool by_user);
+  void UpdateGradientPreview();
+  void refreshtChange();
+  void RepaintColorBoxes();
   void FillDeviceLists();
   void LoadGeneral();
   void LoadAudio();
@@ -130,6 +160,13 @@ class TConfigForm : public Form {
   bool clasio_touched_ = false;
   bool loading_ = false;
   std::atomic<bool> active_{false};
+  // Display: the change flags, kept until the refreshes have acted on them.
+  bool colors_changed_ = false, vu_changed_ = false, envelope_changed_ = false, pattern_changed_ = false,
+       font_changed_ = false;
+  std::uint32_t copied_color_ = 0;
+  int popup_box_ = -1;
+  QImage meter_styles_;
+  std::vector<ColorBox*> color_boxes_;
 };
 
 extern TConfigForm* ConfigForm;

@@ -1,7 +1,11 @@
 #include "tracker/services/options/options_shell.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QScreen>
 
 #include "platform/forms/controls.h"
 #include "tracker/shell/artwork/artwork.h"
@@ -44,6 +48,34 @@ QIcon OptionsShell::ToolIcon(int index) {
   }();
   if (strip.isNull() || (index + 1) * kToolImageSize > strip.width()) return {};
   return ImageListIcon(strip, index, kToolImageSize);
+}
+
+int OptionsShell::DesktopColorDepth() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->depth() : 24;
+}
+
+std::optional<std::uint32_t> OptionsShell::PickColor(std::uint32_t color) {
+  const QColor initial(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                       static_cast<int>((color >> 16) & 0xFF));
+  const QColor chosen = QColorDialog::getColor(initial, MainWindow());
+  if (!chosen.isValid()) return std::nullopt;
+  return static_cast<std::uint32_t>(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
+}
+
+QImage OptionsShell::MeterStyles() {
+  // Plain bars, a segmented bar, a green to red bar and the gradient strip (painted by the dialog).
+  QImage image(128, 64, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter p(&image);
+  p.fillRect(2, 4, 100, 8, QColor(0, 200, 0));
+  for (int x = 2; x < 100; x += 6) p.fillRect(x, 20, 4, 8, QColor(0, 200, 0));
+  QLinearGradient g(0, 0, 128, 0);
+  g.setColorAt(0, QColor(0, 200, 0));
+  g.setColorAt(0.7, QColor(240, 220, 0));
+  g.setColorAt(1, QColor(240, 0, 0));
+  p.fillRect(2, 36, 124, 8, g);
+  return image;
 }
 
 OptionsShell& OptionsPeers() {

@@ -8,10 +8,27 @@
 #include <string>
 
 #include <QIcon>
+#include <QImage>
 
 class QWidget;
 
 namespace sorv {
+
+// The windows' rebuilds after the display settings were applied, in the order the dialog asks for them.
+enum class DisplayRefresh {
+  SelectFontRow,    // the pattern window takes the font row
+  ToolbarStyles,    // main window, instrument, sample and drum editors, mixer, plug-in windows
+  KeyboardImages,   // the instrument editor's keyboard
+  ReleasePalettes,  // main window scope, pattern window, sample editor, recording window
+  CreatePalettes,
+  ApplyColors,    // main window, pattern window and sample editor palettes, recording window, automation
+  ChatColors,     // the chat's panes and lists: background colour 8, text colour 0
+  OrderStrip,     // the main window's order strip
+  PatternLayout,  // the pattern view laid out again
+  MixerImages,    // the mixer's strip images, then a repaint
+  DrumGrid,       // the drum editor's grid
+  InstrumentSampleList,  // the instrument editor's sample list
+};
 
 class OptionsShell {
  public:
@@ -41,6 +58,13 @@ class OptionsShell {
   virtual void SetPluginWindowsOnTop(bool /*on_top*/) {}
   // Records which tool windows are visible into WindowLayout (before a save).
   virtual void RememberVisibleWindows() {}
+  virtual void Refresh(DisplayRefresh /*step*/) {}
+  // The desktop's colour depth in bits per pixel; the default asks the primary screen.
+  virtual int DesktopColorDepth();
+  // The colour dialog (full, any colour) on a 0x00BBGGRR colour; none when cancelled.
+  virtual std::optional<std::uint32_t> PickColor(std::uint32_t color);
+  // The mixer's meter-style picture: four strips of 128 x 16, style n at row n x 16.
+  virtual QImage MeterStyles();
 };
 OptionsShell& OptionsPeers();
 void InstallOptionsShell(OptionsShell* shell);

@@ -33,6 +33,17 @@ namespace sorv::testing {
 
 struct RecordingShell : OptionsShell {
   std::vector<std::string> Calls;
+  std::vector<DisplayRefresh> Refreshes;
+  int Depth = 32;
+  std::vector<std::uint32_t> Colors;  // answers of the colour dialog; empty: cancelled
+  void Refresh(DisplayRefresh step) override { Refreshes.push_back(step); }
+  int DesktopColorDepth() override { return Depth; }
+  std::optional<std::uint32_t> PickColor(std::uint32_t) override {
+    if (Colors.empty()) return std::nullopt;
+    const std::uint32_t c = Colors.front();
+    Colors.erase(Colors.begin());
+    return c;
+  }
   std::vector<std::string> Folders;  // answers of the folder browser; empty: closed without a choice
   void MarkPluginMenu() override { Calls.push_back("MarkPluginMenu"); }
   void SelectPatternManagerPage(bool old_manager) override {
