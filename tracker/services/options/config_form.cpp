@@ -189,6 +189,12 @@ constexpr DesignText kEnglish[] = {
     {"lrefresht", "text", " Refresh rate "},
     {"mcopy", "text", "&Copy"},
     {"mpaste", "text", "&Paste"},
+    {"vstg", "title", "VST folders"},
+    {"vstb0", "text", "Browse..."},
+    {"vstb1", "text", "Browse..."},
+    {"vstb2", "text", "Browse..."},
+    {"brescan", "text", "Re-scan VST plugins"},
+    {"bvstclear", "text", "Clear all"},
 };
 
 template <class W>
@@ -289,6 +295,7 @@ TConfigForm::TConfigForm(QWidget* parent) : Form(parent) {
   BuildWaveExport();
   BuildNetwork();
   BuildDisplay();
+  BuildPlugins();
   connect(okb, &QPushButton::clicked, this, [this] { okbClick(); });
   connect(cancelb, &QPushButton::clicked, this, [this] { cancelbClick(); });
   connect(applyb, &QPushButton::clicked, this, [this] { applybClick(); });
@@ -593,6 +600,7 @@ void TConfigForm::LoadPages() {
   LoadWaveExport();
   LoadDisplay();
   LoadNetwork();
+  LoadPlugins();
   loading_ = false;
   applyb->setEnabled(false);
 }
@@ -853,6 +861,7 @@ void TConfigForm::ApplyGeneral() {
 
 void TConfigForm::ApplySettings() {
   ApplyGeneral();
+  ApplyPluginFolders();
   // Switches.
   OptionsShell& shell = OptionsPeers();
   if (Checked(optionsc, kRowSortPlugins) != (OptionSwitches[kRowSortPlugins] != 0)) shell.MarkPluginMenu();

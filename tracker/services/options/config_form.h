@@ -24,6 +24,7 @@ class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace sorv {
 
@@ -97,6 +98,18 @@ class TConfigForm : public Form {
   void mpasteClick();
   void csavebClick();
   void cdelbClick();
+  // Plugins
+  QLineEdit* vstp[3];
+  QPushButton* vstb[3];
+  QTreeWidget* lplugs;
+  QComboBox* ecat;
+  QPushButton *bdel, *brescan, *bvstclear;
+  void FillPluginList();
+  void bdelClick();
+  void brescanClick();
+  void bvstclearClick();
+  void lplugsColumnClick(int column);
+  void ecatSelect();
   // Network
   QCheckBox* proxyc;
   QLineEdit *httpproxye, *httpporte, *sockshoste, *socksporte, *ircporte;
@@ -127,6 +140,12 @@ class TConfigForm : public Form {
   void UpdateGradientPreview();
   void refreshtChange();
   void RepaintColorBoxes();
+  void BuildPlugins();
+  void LoadPlugins();
+  void ApplyPluginFolders();
+  void selectvstfolder(int tag);
+  void lplugsSelectItem(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  void StoreCategory(QTreeWidgetItem* row, const QString& category);
   void FillDeviceLists();
   void LoadGeneral();
   void LoadAudio();

@@ -126,6 +126,19 @@ void OptionsEngine::SaveSettings() {
   ::sorv::SaveSettings();
 }
 
+namespace {
+OptionsLibrary default_library;
+OptionsLibrary* installed_library = nullptr;
+}  // namespace
+
+OptionsLibrary& OptionsPlugins() {
+  return installed_library != nullptr ? *installed_library : default_library;
+}
+
+void InstallOptionsLibrary(OptionsLibrary* library) {
+  installed_library = library;
+}
+
 OptionsEngine& OptionsOutput() {
   return installed_engine != nullptr ? *installed_engine : default_engine;
 }

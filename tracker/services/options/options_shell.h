@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QIcon>
 #include <QImage>
@@ -44,7 +45,8 @@ class OptionsShell {
   virtual void SetMidiMenuChecked(bool /*on*/) {}
   virtual void RestoreStatusText() {}
   virtual void ClearPatternStatusPanel() {}
-  // A default folder changed (0 modules, 1 samples, 2 instruments): the file dialogs of that kind open there.
+  // A default folder changed (0 modules, 1 samples, 2 instruments, 3 plug-ins): the file dialogs of that kind
+  // open there.
   virtual void DefaultFolderChanged(int /*kind*/, const std::string& /*folder*/) {}
   // The pattern editor finishes a pending block selection before the dialog shows.
   virtual void NormalizeSelection() {}
@@ -87,6 +89,27 @@ class OptionsEngine {
   virtual void SaveSettings();
 };
 OptionsEngine& OptionsOutput();
+
+// The library database and the scanner as the plug-ins page uses them; the default has no database (the
+// list stays empty, nothing is scanned).
+class OptionsLibrary {
+ public:
+  using Row = std::vector<std::optional<std::string>>;
+  virtual ~OptionsLibrary() = default;
+  // (id, name, category, filename) of the readable plug-ins, by name.
+  virtual std::vector<Row> PluginList() { return {}; }
+  // The changes are sent without waiting for them.
+  virtual void SetPluginCategory(std::int64_t /*id*/, const std::string& /*file*/,
+                                 const std::string& /*category*/) {}
+  virtual void DeletePlugin(std::int64_t /*id*/, const std::string& /*file*/) {}
+  virtual void ClearPlugins() {}
+  // Each job runs with the scan status window shown modally, titled "Scanning VST plugins..." (not shown when
+  // the scanner's queue is full); `details`: the window names each file read.
+  virtual void PurgeMissingPlugins() {}
+  virtual void ScanFolder(const std::string& /*folder*/, bool /*details*/) {}
+};
+OptionsLibrary& OptionsPlugins();
+void InstallOptionsLibrary(OptionsLibrary* library);
 void InstallOptionsEngine(OptionsEngine* engine);
 
 }  // namespace sorv
