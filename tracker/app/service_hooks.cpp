@@ -21,7 +21,9 @@ void InstallServiceHooks(TVQ2Form& window) {
   };
   Hooks().CreateSecondaryForms = [&window] {
     service_forms = CreateServiceForms(window, StartupSwitches.OggExport);
-    CreateOptionsForms(window);
+    CreateOptionsForms(window, [] {
+      if (service_forms.chat != nullptr) service_forms.chat->ApplyColours();
+    });
   };
   Hooks().DisconnectChat = [] {
     if (service_forms.chat != nullptr) service_forms.chat->Connection().Disconnect();

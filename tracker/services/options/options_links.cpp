@@ -19,7 +19,26 @@ namespace {
 
 class MainWindowOptions final : public OptionsShell {
  public:
-  explicit MainWindowOptions(TVQ2Form& form) : form_(form) {}
+  MainWindowOptions(TVQ2Form& form, std::function<void()> chat_colours)
+      : form_(form), chat_colours_(std::move(chat_colours)) {}
+  void Refresh(DisplayRefresh step) override {
+    switch (step) {
+      case DisplayRefresh::ToolbarStyles:
+        form_.ApplyToolbarStyle();
+        break;
+      case DisplayRefresh::ApplyColors:
+        form_.ApplyColors();
+        break;
+      case DisplayRefresh::ChatColors:
+        if (chat_colours_) chat_colours_();
+        break;
+      case DisplayRefresh::OrderStrip:
+        form_.DrawOrderStrip(true);
+        break;
+      default:  // the editors' rebuilds belong to their own windows
+        break;
+    }
+  }
   QWidget* MainWindow() override { return &form_; }
   QIcon ToolIcon(int index) override {
     const QImage& strip = form_.ToolImages();
@@ -49,12 +68,13 @@ class MainWindowOptions final : public OptionsShell {
     }
   }
   TVQ2Form& form_;
+  std::function<void()> chat_colours_;
 };
 
 }  // namespace
 
-void CreateOptionsForms(TVQ2Form& window) {
-  static MainWindowOptions links(window);
+void CreateOptionsForms(TVQ2Form& window, std::function<void()> chat_colours) {
+  static MainWindowOptions links(window, std::move(chat_colours));
   InstallOptionsShell(&links);
   CreateForm<TWinForm>(&window);
   CreateForm<TConfigForm>(&window);
