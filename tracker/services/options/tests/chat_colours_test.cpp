@@ -31,7 +31,8 @@ TEST(OptionsChatColours, ThePanesTakeColourEightAfterApply) {
   form->colorClick(8);  // background
   form->colorClick(0);  // text
   ASSERT_NE(window->FindLog(0), nullptr);
-  EXPECT_NE(window->FindLog(0)->palette().color(QPalette::Base), QColor(0x40, 0x30, 0x20)) << "not before Apply";
+  EXPECT_NE(window->FindLog(0)->palette().color(QPalette::Base), QColor(0x40, 0x30, 0x20))
+      << "not before Apply";
   form->applybClick();
   EXPECT_EQ(window->FindLog(0)->palette().color(QPalette::Base), QColor(0x40, 0x30, 0x20));
   form.reset();
