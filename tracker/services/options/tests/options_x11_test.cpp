@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QScreen>
 #include <QWindow>
 #include <fstream>
 #include <sstream>
@@ -155,6 +156,37 @@ TEST_F(OptionsDialogX11, ShiftHeldShowsTheAsioChannelNumbers) {
   ASSERT_EQ(numbered.size(), 8);
   EXPECT_EQ(numbered[0].toStdString(), "Fake ASIO 1 (0)");
   EXPECT_EQ(numbered[7].toStdString(), "Fake ASIO 8 (7)");
+}
+
+}  // namespace
+}  // namespace sorv
+
+namespace sorv {
+namespace {
+
+// Every page and the windows dialog as the X server shows them.
+TEST_F(OptionsDialogX11, PagesOnTheDisplay) {
+  backend.Asio.Drivers = {{"Fake ASIO", {}}};
+  EnumerateSoundDevices();
+  for (const bool english : {false, true}) {
+    MakeDialog(english);
+    form->show();
+    ASSERT_TRUE(test::ProcessUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+    for (int i = 0; i < form->config->count(); ++i) {
+      form->config->setCurrentIndex(i);
+      test::ProcessUntil([] { return false; }, 60);
+      const QImage shot = form->windowHandle()->screen()->grabWindow(form->winId()).toImage();
+      EXPECT_FALSE(shot.isNull());
+      test::SaveScreenshot(shot, QStringLiteral("options_x11_%1_%2")
+                                     .arg(form->config->widget(i)->objectName(), english ? "en" : "fr"));
+    }
+    form->close();
+  }
+  windows->show();
+  ASSERT_TRUE(test::ProcessUntil([&] { return windows->windowHandle() && windows->windowHandle()->isExposed(); }));
+  test::SaveScreenshot(windows->windowHandle()->screen()->grabWindow(windows->winId()).toImage(),
+                       QStringLiteral("options_x11_windows"));
+  windows->close();
 }
 
 }  // namespace
