@@ -581,6 +581,16 @@ void TConfigForm::FillDeviceLists() {
 
 void TConfigForm::FormShow() {
   OptionsPeers().NormalizeSelection();
+  // The program makes this dialog while its devices are still being listed on another thread: lists made
+  // before that ended are made again.
+  const std::vector<OutputDeviceEntry> entries = OutputDeviceEntries();
+  const bool same =
+      entries.size() == devices_.size() &&
+      std::equal(entries.begin(), entries.end(), devices_.begin(),
+                 [](const auto& a, const auto& b) { return a.Name == b.Name && a.Kind == b.Kind; });
+  if (!same || miplist->count() != MidiInDeviceCount ||
+      lmididelay->topLevelItemCount() != std::min(MidiOutDeviceCount, kMidiPortSlots))
+    FillDeviceLists();
   LoadPages();
 }
 

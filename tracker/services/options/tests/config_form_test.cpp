@@ -115,6 +115,21 @@ TEST_F(OptionsDialogTest, DeviceListInItsOrderWithIcons) {
   form->plist->hidePopup();
 }
 
+TEST_F(OptionsDialogTest, DevicesListedAfterTheDialogWasMadeAppearAtItsShowing) {
+  WaveOutDeviceNames.clear();
+  DirectSoundDevices.clear();
+  ClearASIODrivers();
+  MidiInDeviceCount = 0;
+  MakeDialog(true);  // as the program does while its devices are being listed
+  EXPECT_EQ(form->DeviceEntries().size(), 1u) << "only ReWire so far";
+  EnumerateSoundDevices();
+  EnumerateMidiDevices();
+  Show();
+  EXPECT_GE(DeviceIndex("Wave B"), 0);
+  EXPECT_EQ(form->plist->count(), static_cast<int>(form->DeviceEntries().size()));
+  EXPECT_EQ(form->miplist->count(), 2);
+}
+
 TEST_F(OptionsDialogTest, OkWithoutAChangeAppliesNothingAndKeepsTheSettingsFile) {
   LoadSettings();
   OpenOutput("Wave A");

@@ -6,9 +6,9 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QScreen>
 #include <QWindow>
 #include <fstream>
 #include <sstream>
@@ -171,7 +171,8 @@ TEST_F(OptionsDialogX11, PagesOnTheDisplay) {
   for (const bool english : {false, true}) {
     MakeDialog(english);
     form->show();
-    ASSERT_TRUE(test::ProcessUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        test::ProcessUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
     for (int i = 0; i < form->config->count(); ++i) {
       form->config->setCurrentIndex(i);
       test::ProcessUntil([] { return false; }, 60);
@@ -183,7 +184,8 @@ TEST_F(OptionsDialogX11, PagesOnTheDisplay) {
     form->close();
   }
   windows->show();
-  ASSERT_TRUE(test::ProcessUntil([&] { return windows->windowHandle() && windows->windowHandle()->isExposed(); }));
+  ASSERT_TRUE(
+      test::ProcessUntil([&] { return windows->windowHandle() && windows->windowHandle()->isExposed(); }));
   test::SaveScreenshot(windows->windowHandle()->screen()->grabWindow(windows->winId()).toImage(),
                        QStringLiteral("options_x11_windows"));
   windows->close();
