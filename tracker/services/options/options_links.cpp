@@ -8,6 +8,7 @@
 #include "platform/forms/controls.h"
 #include "platform/system/folders.h"
 #include "platform/system/opener.h"
+#include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/services/options/config_form.h"
 #include "tracker/services/options/options_shell.h"
 #include "tracker/services/options/win_form.h"
@@ -55,6 +56,7 @@ class MainWindowOptions final : public OptionsShell {
     if (auto* item = qobject_cast<QAction*>(form_.Item(QStringLiteral("mmidi")))) item->setChecked(on);
   }
   void RestoreStatusText() override { form_.RestoreStatusText(); }
+  void SetPluginWindowsOnTop(bool on_top) override { ::sorv::SetPluginWindowsOnTop(on_top); }
   void ShowHelpTopic(const std::string& topic) override {
     const std::filesystem::path page = ProgramFolder() / "help" / topic;
     if (!OpenFile(page)) form_.ShowError("The help file " + page.string() + " cannot be opened.");
