@@ -406,6 +406,34 @@ TEST_F(OptionsDialogTest, MidiDevicesReopenOnlyWhenTheirSettingsChange) {
   EXPECT_TRUE(midi.InOpen(1));
 }
 
+TEST_F(OptionsDialogTest, SaveWritesTheStoreAndLoadReadsItBack) {
+  LoadSettings();
+  OpenOutput("Wave A");
+  MakeDialog(true);
+  Show();
+  form->gains->setValue(7);
+  form->savenowbClick();
+  EXPECT_EQ(OutputGain, 7) << "Save applies first";
+  EXPECT_EQ(engine.Calls.back(), "SaveSettings");
+  // The store holds gain 7 (byte 11 of "WaveOutOptions"); another value in memory is read back by Load.
+  OutputGain = 2;
+  form->close();
+  Show();
+  EXPECT_EQ(form->gains->value(), 2);
+  ASSERT_TRUE(StartPlayback(kPlaySong));
+  engine.Calls.clear();
+  form->loadnowbClick();
+  EXPECT_EQ(OutputGain, 7);
+  EXPECT_EQ(form->gains->value(), 7);
+  ASSERT_GE(engine.Calls.size(), 5u);
+  const std::vector<std::string> first(engine.Calls.begin(), engine.Calls.begin() + 5);
+  EXPECT_EQ(first, (std::vector<std::string>{"StopPlayback", "StopSound", "LoadSettings", "StartSound Wave A",
+                                             "StartPlayback 1"}));
+  EXPECT_TRUE(SoundOn);
+  EXPECT_EQ(PlayState, kPlaySong);
+  StopPlayback(true);
+}
+
 TEST_F(OptionsDialogTest, HelpOpensTheActivePagesTopic) {
   MakeDialog(false);
   Show();

@@ -111,6 +111,10 @@ struct RecordingEngine : OptionsEngine {
     Calls.push_back("SaveSettings");
     OptionsEngine::SaveSettings();
   }
+  void LoadSettings() override {
+    Calls.push_back("LoadSettings");
+    OptionsEngine::LoadSettings();
+  }
 };
 
 class OptionsDialogTest : public ::testing::Test {
