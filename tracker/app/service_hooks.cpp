@@ -6,6 +6,7 @@
 #include "tracker/app/program_support.h"
 #include "tracker/app/sample_editor_hooks.h"
 #include "tracker/app/sequences.h"
+#include "tracker/services/options/options_links.h"
 #include "tracker/shell/export_dialogs/sample_dialogs.h"
 #include "tracker/shell/file_commands/file_commands.h"
 #include "tracker/services/cleanup/cleanup_form.h"
@@ -33,6 +34,9 @@ void InstallServiceHooks(TVQ2Form& window) {
       QObject::connect(item, &QAction::triggered, cleanup, [cleanup] { cleanup->ShowModal(); });
     }
     CreateBrowser(window);
+    CreateOptionsForms(window, [] {
+      if (service_forms.chat != nullptr) service_forms.chat->ApplyColours();
+    });
   };
   InstallSampleEditorHooks(window);
   Hooks().DisconnectChat = [] {

@@ -24,6 +24,7 @@
 #include "tracker/shell/extension_host.h"
 #include "tracker/shell/file_commands/file_commands.h"
 #include "tracker/shell/file_commands/module_library.h"
+#include "tracker/services/options/options_library.h"
 #include "tracker/shell/library/scan_form.h"
 #include "tracker/shell/main_window/main_window.h"
 #include "tracker/song/language_texts.h"
@@ -35,6 +36,7 @@ namespace {
 std::unique_ptr<DBThread> database;
 std::unique_ptr<ScanThread> scanner;
 std::unique_ptr<TScanForm> scan_form;
+std::unique_ptr<DatabaseOptionsLibrary> options_library;
 
 // The File menu's module library on the database worker.
 class WorkerModuleQuery final : public ModuleQuery {
@@ -156,6 +158,10 @@ void InstallLibraryHooks() {
       scanner->SetUserInterface(
           ScanUserInterfaceOn(VQ2Form, [](const std::string& text) { VQ2Form->SetStatusText(text); }));
     }
+    // The options dialog's plug-ins page works on the same worker and scanner.
+    if (!scan_form) scan_form.reset(CreateForm<TScanForm>(VQ2Form));
+    options_library = std::make_unique<DatabaseOptionsLibrary>(*database, *scanner, *scan_form);
+    InstallOptionsLibrary(options_library.get());
   };
   Hooks().PluginTableEmpty = [] { return database && !LibraryQueries(*database).AnyPluginKnown(); };
   Hooks().ScanPluginFolder = [](const std::string& folder) {
@@ -165,6 +171,8 @@ void InstallLibraryHooks() {
   };
   Hooks().TerminateScanThread = [] {
     if (!scanner) return;
+    InstallOptionsLibrary(nullptr);
+    options_library.reset();
     scanner->Terminate();
     scanner->WaitFor();
     scanner.reset();
