@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/forms/form.h"
 #include "platform/system/opener.h"
 #include "tracker/shell/settings/program_settings.h"
 #include "tracker/song/language_texts.h"
@@ -54,6 +55,45 @@ std::string WebPageAddress(int tag, const std::string& host, const OnlineAddress
 bool mhomepageClick(int tag, const std::string& host, const OnlineAddresses& outside) {
   const std::string address = WebPageAddress(tag, host, outside);
   return !address.empty() && OpenAddress(address);
+}
+
+void AddWebPageItems(QMenu* menu, const std::string& site_name, std::function<void(int tag)> open) {
+  struct Item {
+    const char* name;
+    int tag;
+    const char* french;
+    const char* english;
+  };
+  const Item items[] = {
+      {"mhome", kHomePage, "Sorvinaxel Homepage", nullptr},
+      {"mtutorial", kTutorialPage, "Sorvinaxel Tutorial", nullptr},
+      {"mforum", kForumPage, "Forum de discussion", "Forum"},
+      {"mmusic", kMusicPage, "Musique faite avec Sorvinaxel", "Music made with Sorvinaxel"},
+      {"mhosting", kHostingPage, "Hébergement ", nullptr},
+      {"mjoinchat", kVoiceChatPage, "Joindre le chat vocal (logiciel Ventrilo requis)",
+       "Join voice chat (Ventrilo software required)"},
+      {"mventrilo", kVoiceChatDownloadPage, "Télécharger Ventrilo", "Download Ventrilo"},
+      {"mdlplugs2", kPluginDownloadsPage, "Télécharger des plugins", "Download plugins"},
+      {"mfreeplugins", kFreePluginsPage, "Plugins VST gratuits", "Free VST plugins"},
+      {"mmaz", kMazPage, "MAZ Sound Tools", nullptr},
+      {"mctg", kCtgPage, "CTG Music", nullptr},
+      {"mut", kUnitedTrackersPage, "United-Trackers", nullptr},
+      {"mts", kTrackerSitePage, "", nullptr},
+      {"Firefox1", kBrowserDownloadPage, "Firefox", nullptr},
+  };
+  for (const Item& item : items) {
+    QString caption = QString::fromUtf8(FormsEnglish() && item.english != nullptr ? item.english : item.french);
+    if (item.tag == kHostingPage) caption += Caption(site_name);
+    if (item.tag == kTrackerSitePage) caption = QStringLiteral("Tracker site");
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromUtf8(item.name));
+    action->setData(item.tag);
+    action->setVisible(item.tag != kTrackerSitePage);
+    const int tag = item.tag;
+    QObject::connect(action, &QAction::triggered, menu, [open, tag] {
+      if (open) open(tag);
+    });
+  }
 }
 
 PluginDatabaseMenu::PluginDatabaseMenu(DBThread* database, LoadPlugin load, QObject* parent)

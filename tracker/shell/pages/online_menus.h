@@ -50,6 +50,10 @@ std::string UpdatePageAddress(const std::string& host);
 // when the Tag has no page or the opener refused the address.
 bool mhomepageClick(int tag, const std::string& host, const OnlineAddresses& outside);
 
+// The Community menu's page items (the voice chat ones, the downloads, the sites), each with its Tag; a
+// chosen item runs `open` with it. The item of the other tracker site is added hidden.
+void AddWebPageItems(QMenu* menu, const std::string& site_name, std::function<void(int tag)> open);
+
 // The plug-in library menu.
 class PluginDatabaseMenu : public QObject {
  public:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <map>
 
 #include "platform/forms/tests/qt_test_app.h"
 #include "platform/system/opener.h"
@@ -172,6 +173,7 @@ TEST_F(LibraryMenus, TheModuleDatabaseListsAuthorsThenTheirModules) {
 }
 
 TEST(WebPages, EveryTagOpensItsAddressAtTheBrowser) {
+  test::OffscreenApp();
   test::BrowserScript browser;
   const std::string host = "www.example.test";
   const OnlineAddresses outside = DefaultOnlineAddresses(host);
@@ -195,14 +197,31 @@ TEST(WebPages, EveryTagOpensItsAddressAtTheBrowser) {
       {kFreePluginsPage, "https://www.example.test/plugins.php?free"},
       {kBrowserDownloadPage, outside.BrowserDownload},
   };
+  // The items of the menu, each by its Tag.
+  QMenu community;
+  std::vector<int> chosen;
+  bool handed = false;
+  AddWebPageItems(&community, "Sorvinaxel.net", [&](int tag) {
+    chosen.push_back(tag);
+    handed = mhomepageClick(tag, host, outside);
+  });
+  std::map<int, QAction*> by_tag;
+  for (QAction* a : community.actions()) by_tag[a->data().toInt()] = a;
+  by_tag[kUpdatePage] = nullptr;  // the ? menu's item, opened by its Tag alone
   std::size_t opened = 0;
   for (const Case& c : cases) {
     ASSERT_TRUE(IsOpenableAddress(c.address)) << c.tag << " " << c.address;
-    ASSERT_TRUE(mhomepageClick(c.tag, host, outside)) << c.tag;
+    ASSERT_TRUE(by_tag.count(c.tag)) << c.tag;
+    handed = false;
+    if (QAction* item = by_tag[c.tag]) item->trigger();
+    else handed = mhomepageClick(c.tag, host, outside);
+    ASSERT_TRUE(handed) << c.tag;
     const std::vector<std::string> lines = browser.Opened(++opened);
     ASSERT_EQ(lines.size(), opened) << c.tag;
     EXPECT_EQ(lines.back(), c.address) << c.tag;
   }
+  EXPECT_EQ(community.findChild<QAction*>("mhosting")->text(), QString::fromUtf8("Hébergement Sorvinaxel.net"));
+  EXPECT_FALSE(community.findChild<QAction*>("mts")->isVisible());
   // A Tag without a page, and a voice chat address in the chat client's own scheme, open nothing.
   EXPECT_FALSE(mhomepageClick(6, host, outside));
   OnlineAddresses client_scheme = outside;
