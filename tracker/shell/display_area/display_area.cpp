@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "platform/forms/indexed_image.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mix_block.h"
 #include "tracker/engine/mixer_setup.h"
@@ -228,6 +229,8 @@ QImage DrawTimePanel(std::uint32_t seconds, bool meter_on, double load) {
   return panel;
 }
 
+DisplayArea::~DisplayArea() = default;
+
 DisplayArea::DisplayArea(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("plogo"));
   setFixedSize(kDisplayWidth + 4, kDisplayHeight + 4);
@@ -254,18 +257,18 @@ void DisplayArea::SetDisplayMode(int mode) {
   const bool scopes_after = mode == 2 || mode == 3;
   if (scopes_before && !scopes_after) {
     ReleaseScopePalette();
-    scope_ = IndexedImage();
+    scope_.reset();
     composition_ = QImage();
     logo2->hide();
     logo->show();
   } else if (!scopes_before && scopes_after) {
     logo->hide();
     logo2->show();
-    scope_ = IndexedImage(kDisplayWidth, kDisplayHeight);
-    scope_.SetColorTable(PaletteColors(Palettes.Record));
-    scope_.Fill(0);
+    scope_ = std::make_unique<IndexedImage>(kDisplayWidth, kDisplayHeight);
+    scope_->SetColorTable(PaletteColors(Palettes.Record));
+    scope_->Fill(0);
     palette_released_ = false;
-    composition_ = scope_.Image().convertToFormat(QImage::Format_RGB32);
+    composition_ = scope_->Image().convertToFormat(QImage::Format_RGB32);
   }
   mode_ = mode;
   ShowLogo();
@@ -278,17 +281,17 @@ void DisplayArea::ReleaseScopePalette() {
 
 void DisplayArea::ApplyColors() {
   if (!ScopesExist()) return;
-  scope_.SetColorTable(PaletteColors(Palettes.Record));
+  scope_->SetColorTable(PaletteColors(Palettes.Record));
   palette_released_ = false;
 }
 
 void DisplayArea::DrawScopes() {
   if (!ScopesExist() || palette_released_) return;
   if (mode_ == 2) {
-    DrawMasterScope(scope_, ScopeFade);
-    composition_ = scope_.Image().convertToFormat(QImage::Format_RGB32);
+    DrawMasterScope(*scope_, ScopeFade);
+    composition_ = scope_->Image().convertToFormat(QImage::Format_RGB32);
   } else {
-    DrawTrackScopes(scope_, composition_, overlay_, ScopeFade, [this](int t) { return peers_->TrackMarked(t); });
+    DrawTrackScopes(*scope_, composition_, overlay_, ScopeFade, [this](int t) { return peers_->TrackMarked(t); });
   }
   static_cast<ScopeBox*>(logo2)->Picture = composition_;
   logo2->update();

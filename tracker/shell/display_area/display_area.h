@@ -9,11 +9,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-#include "platform/forms/indexed_image.h"
 #include "tracker/song/timing.h"
 
 namespace sorv {
+
+// Kept out of this header: the settings name another thing ColorTable.
+class IndexedImage;
 
 inline constexpr int kDisplayWidth = 256;
 inline constexpr int kDisplayHeight = 96;
@@ -79,6 +82,7 @@ class DisplayAreaPeers {
 class DisplayArea : public QWidget {
  public:
   explicit DisplayArea(QWidget* parent = nullptr);
+  ~DisplayArea() override;
   void SetPeers(DisplayAreaPeers* peers) { peers_ = peers; }
   void SetLogos(const QImage& first, const QImage& second) {
     logos_ = {first, second};
@@ -98,8 +102,8 @@ class DisplayArea : public QWidget {
   void ApplyColors();
   // The refresh's drawing (under the audio lock) and the picture it leaves.
   void DrawScopes();
-  bool ScopesExist() const { return scope_.Width() > 0; }
-  const IndexedImage& Scope() const { return scope_; }
+  bool ScopesExist() const { return scope_ != nullptr; }
+  const IndexedImage* Scope() const { return scope_.get(); }
   QImage Shown() const;
 
   QLabel* logo;
@@ -115,7 +119,7 @@ class DisplayArea : public QWidget {
   DisplayAreaPeers* peers_ = &default_peers_;
   std::array<QImage, 2> logos_;
   QImage module_picture_, overlay_, composition_;
-  IndexedImage scope_;
+  std::unique_ptr<IndexedImage> scope_;
   bool palette_released_ = false;
   int mode_ = 0;
 };
