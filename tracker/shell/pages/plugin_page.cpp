@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/forms/form.h"
+#include "platform/forms/prompts.h"
 #include "platform/system/opener.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/engine/plugins/vst_host.h"
@@ -188,9 +189,13 @@ void TPluginPage::ploadpopupPopup(bool from_page) {
 }
 
 void TPluginPage::Pload(int tag) {
-  // The open dialog: "Load a plugin", "VST Plugin (*.so)|*.so", the plug-ins folder.
-  const std::string file = peers_->ChoosePluginFile(PluginFolder);
-  if (file.empty()) return;
+  FileDialogRequest request;
+  request.title = QStringLiteral("Load a plugin");
+  request.filter = QStringLiteral("VST Plugin (*.so)|*.so");
+  request.folder = QString::fromStdString(PluginFolder);
+  const std::optional<FileDialogResult> chosen = Prompts().OpenDialog(request);
+  if (!chosen || chosen->files.isEmpty()) return;
+  const std::string file = chosen->files[0].toStdString();
   PluginFolder = std::filesystem::path(file).parent_path().string();
   LoadPluginFile(file, (tag & 1) != 0, (tag & 2) != 0);
 }

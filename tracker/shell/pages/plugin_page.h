@@ -29,8 +29,6 @@ class PluginPagePeers {
   virtual void RefreshInstrumentList() {}
   virtual void ShowInstrumentSynthSettings() {}
   virtual void ShowPluginPage() {}
-  // The open dialog's file, empty when cancelled.
-  virtual std::string ChoosePluginFile(const std::string& /*folder*/) { return {}; }
 };
 
 class TPluginPage : public QWidget {

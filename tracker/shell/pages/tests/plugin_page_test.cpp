@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include <QApplication>
+
+#include "platform/forms/prompts.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/engine/plugins/vst_host.h"
@@ -44,10 +46,8 @@ bool Installed(const std::string& path) { return std::filesystem::exists(path); 
 
 struct Peers : PluginPagePeers {
   int MixerTrackChoice() override { return choice; }
-  std::string ChoosePluginFile(const std::string&) override { return file; }
   void RefreshInstrumentList() override { ++instrument_lists; }
   int choice = 0, instrument_lists = 0;
-  std::string file;
 };
 
 // The application comes before the page the fixture holds.
@@ -198,7 +198,11 @@ TEST_F(PluginPage, ASynthMakesItsInstrumentWithOptionThreeUnlessEveryOneIsTaken)
 
 TEST_F(PluginPage, LoadANewPluginFromTheMixerRoutesToItsTrackChoice) {
   if (!Installed(kEq)) GTEST_SKIP() << "dpf-plugins-vst missing";
-  peers.file = kEq;
+  auto scripted = std::make_unique<ScriptedPrompts>();
+  ScriptedPrompts* prompts = scripted.get();
+  SetPromptService(std::move(scripted));
+  for (int i = 0; i < 6; ++i)
+    prompts->Push({ScriptedPrompts::Kind::OpenDialog, kIdOk, std::nullopt, FileDialogResult{{QString::fromStdString(kEq)}, 1}});
   struct Case {
     int choice, output;
   } cases[] = {{0, 72}, {1, 0}, {8, 7}, {9, 64}, {11, 66}};
@@ -215,6 +219,15 @@ TEST_F(PluginPage, LoadANewPluginFromTheMixerRoutesToItsTrackChoice) {
   peers.choice = 5;
   page.pploadnew->trigger();
   EXPECT_EQ(PluginSlots[PluginCount - 1].Output, 0);
+  ASSERT_FALSE(prompts->Asked().empty());
+  EXPECT_EQ(prompts->Asked()[0].dialog.title, "Load a plugin");
+  EXPECT_EQ(prompts->Asked()[0].dialog.filter, "VST Plugin (*.so)|*.so");
+  EXPECT_EQ(prompts->Asked().back().dialog.folder, "/usr/lib/vst");
+  // Cancelled: nothing is loaded.
+  const int before = PluginCount;
+  page.pploadnew->trigger();
+  EXPECT_EQ(PluginCount, before);
+  SetPromptService(nullptr);
 }
 
 TEST_F(PluginPage, EditOfAMissingPluginOpensItsPageWithTheValuesEncoded) {
