@@ -4,6 +4,7 @@
 
 #include "tracker/app/program_support.h"
 #include "tracker/app/online_hooks.h"
+#include "tracker/app/page_hooks.h"
 #include "tracker/app/sequences.h"
 #include "tracker/shell/export_dialogs/sample_dialogs.h"
 #include "tracker/shell/file_commands/file_commands.h"
@@ -38,6 +39,7 @@ void InstallServiceHooks(TVQ2Form& window) {
   InstallFileCommands(window);
   InstallSampleFunctionDialogs();
   InstallOnlineHooks(window);
+  InstallPluginPage(window);
   Hooks().SaveModule = [] {
     if (FileCommands* commands = InstalledFileCommands()) commands->Save();
   };

@@ -10,6 +10,7 @@
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/engine/plugins/vst_host.h"
 #include "tracker/services/windows/missing_plugins.h"
+#include "tracker/shell/settings/program_settings.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/track_model.h"
@@ -22,6 +23,7 @@ constexpr int kMasterOutput = 72;
 constexpr int kDrumOutputs = 64;
 constexpr std::uint16_t kPlaysPluginFlag = 1 << 2;
 constexpr int kPluginRole = Qt::UserRole + 1;
+constexpr int kAutomaticInstrumentsSwitch = 3;
 
 QString Tr(const char* french, const char* english) {
   return QString::fromUtf8(FormsEnglish() ? english : french);
@@ -72,7 +74,7 @@ TPluginPage::TPluginPage(QWidget* parent) : QWidget(parent) {
   lplug->setSelectionBehavior(QAbstractItemView::SelectRows);
   lplug->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lplug->setHeaderLabels({QStringLiteral("Plugin"), QStringLiteral("Preset"), Tr("E/S", "I/O"), Tr("Piste", "Track")});
-  lplug->setGeometry(0, 26, 400, 150);
+  lplug->setGeometry(0, 26, 316, 156);
 
   connect(tpload, &QAction::triggered, this, [this] {
     if (SelectedRow() < 0) Pload(1);
@@ -131,7 +133,7 @@ int TPluginPage::LoadPluginFile(const std::string& path, bool new_slot, bool rou
   int result = -1;
   if (loaded != nullptr) {
     result = SlotOf(loaded);
-    if (adding && AutomaticInstruments && loaded->EffectOptions.Has(TEffOption::IsSynth)) MakeSynthInstrument(result);
+    if (adding && OptionSwitches[kAutomaticInstrumentsSwitch] != 0 && loaded->EffectOptions.Has(TEffOption::IsSynth)) MakeSynthInstrument(result);
     if (route) {
       const int choice = peers_->MixerTrackChoice();
       const int tracks = TrackCount;
@@ -209,7 +211,7 @@ void TPluginPage::PEdit() {
   TVSTPlugin* plugin = RowPlugin(row);
   if (plugin == nullptr || OpenPluginEditor(plugin)) return;
   // A missing plug-in has no editor: its page on the program's web site.
-  OpenAddress(PluginInfoAddress(WebHost, static_cast<std::uint32_t>(plugin->uIDi),
+  OpenAddress(PluginInfoAddress(NetworkSettings.WebHost, static_cast<std::uint32_t>(plugin->uIDi),
                                 lplug->topLevelItem(row)->text(0).toStdString()));
 }
 

@@ -35,9 +35,7 @@ class TPluginPage : public QWidget {
  public:
   explicit TPluginPage(QWidget* parent = nullptr);
   void SetPeers(PluginPagePeers* peers) { peers_ = peers != nullptr ? peers : &default_peers_; }
-  // Option 3 "Automatic instrument creation" and the web server host (the settings' values).
-  bool AutomaticInstruments = false;
-  std::string WebHost = "www.sorvinaxel.net";
+  // The folder of the last plug-in loaded.
   std::string PluginFolder;
 
   QTreeWidget* lplug;

@@ -16,6 +16,7 @@
 #include "tracker/engine/plugins/vst_host.h"
 #include "tracker/shell/pages/tests/browser_script.h"
 #include "tracker/song/song_model.h"
+#include "tracker/shell/settings/program_settings.h"
 #include "tracker/song/track_model.h"
 
 // Leaks inside the plug-ins' and Qt's font and bus libraries are their own. (This test makes its own Qt
@@ -70,6 +71,7 @@ class PluginPage : public ::testing::Test, private ApplicationFirst {
     page.SetPeers(&peers);
   }
   ~PluginPage() override {
+    OptionSwitches[3] = 0;
     ClosePlugin(nullptr, true);
     for (int i = 1; i <= 255; ++i) {
       Instruments[i] = TInstrument{};
@@ -174,7 +176,7 @@ TEST_F(PluginPage, DuplicateCopiesAChunkOrEachParameter) {
 
 TEST_F(PluginPage, ASynthMakesItsInstrumentWithOptionThreeUnlessEveryOneIsTaken) {
   if (!Installed(kZyn)) GTEST_SKIP() << "zynaddsubfx-vst missing";
-  page.AutomaticInstruments = true;
+  OptionSwitches[3] = 1;
   InstrumentUsed[1] = InstrumentUsed[2] = true;
   Instruments[3].SampleCount = 1;  // has samples: not free
   ASSERT_EQ(page.LoadPluginFile(kZyn, true, false), 0);
@@ -188,6 +190,12 @@ TEST_F(PluginPage, ASynthMakesItsInstrumentWithOptionThreeUnlessEveryOneIsTaken)
   for (int i = 1; i <= 255; ++i) InstrumentUsed[i] = true;
   ASSERT_EQ(page.LoadPluginFile(kZyn, true, false), 1);
   EXPECT_EQ(peers.instrument_lists, 1);
+  // Off: none.
+  OptionSwitches[3] = 0;
+  for (int i = 1; i <= 255; ++i) InstrumentUsed[i] = false;
+  ASSERT_EQ(page.LoadPluginFile(kZyn, true, false), 2);
+  EXPECT_FALSE(InstrumentUsed[1]);
+  OptionSwitches[3] = 1;
   // An effect makes none either.
   for (int i = 1; i <= 255; ++i) InstrumentUsed[i] = false;
   if (Installed(kEq)) {
@@ -232,7 +240,8 @@ TEST_F(PluginPage, LoadANewPluginFromTheMixerRoutesToItsTrackChoice) {
 
 TEST_F(PluginPage, EditOfAMissingPluginOpensItsPageWithTheValuesEncoded) {
   test::BrowserScript browser;
-  page.WebHost = "www.example.test";
+  const std::string host = NetworkSettings.WebHost;
+  NetworkSettings.WebHost = "www.example.test";
   TVSTPlugin* missing = LoadPlugin("my plug&in=1.so", nullptr, 0, 0x41424344);
   ASSERT_NE(missing, nullptr);
   ASSERT_TRUE(missing->IsDummy());
@@ -249,6 +258,7 @@ TEST_F(PluginPage, EditOfAMissingPluginOpensItsPageWithTheValuesEncoded) {
   const std::string encoded = rest.substr(0, rest.rfind("&title="));
   EXPECT_EQ(encoded.find_first_of(" &="), std::string::npos) << encoded;
   EXPECT_EQ(QUrl::fromPercentEncoding(QByteArray::fromStdString(encoded)).toStdString(), Row(0)[0]);
+  NetworkSettings.WebHost = host;
 }
 
 }  // namespace

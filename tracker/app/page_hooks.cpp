@@ -1,0 +1,47 @@
+#include "tracker/app/page_hooks.h"
+
+#include <QAction>
+#include <QVBoxLayout>
+
+#include "tracker/engine/plugins/plugin_slots.h"
+#include "tracker/shell/main_window/main_window.h"
+#include "tracker/shell/pages/plugin_page.h"
+
+namespace sorv {
+namespace {
+
+TPluginPage* plugin_page = nullptr;
+
+}  // namespace
+
+void InstallPluginPage(TVQ2Form& window) {
+  QWidget* host = window.findChild<QWidget*>(QStringLiteral("ppage"));
+  if (host == nullptr || plugin_page != nullptr) return;
+  plugin_page = new TPluginPage(host);
+  plugin_page->resize(host->size());
+  QObject::connect(plugin_page, &QObject::destroyed, [] { plugin_page = nullptr; });
+  // The Plugin menu's items run the page's commands.
+  const std::pair<const char*, std::function<void()>> items[] = {
+      {"mplugload", [] { plugin_page->Pload(1); }},
+      {"mplugdup", [] { plugin_page->PDuplicate(); }},
+      {"mplugedit", [] { plugin_page->PEdit(); }},
+      {"mplugdelete", [] { plugin_page->PDelete(); }},
+  };
+  for (const auto& [name, run] : items) {
+    if (auto* item = qobject_cast<QAction*>(window.Item(QString::fromUtf8(name)))) {
+      item->setEnabled(true);
+      QObject::connect(item, &QAction::triggered, plugin_page, run);
+    }
+  }
+}
+
+void RemovePluginPageItem(int slot) {
+  if (plugin_page != nullptr && slot >= 0 && slot < kPluginSlots && PluginSlots[slot].Plugin)
+    plugin_page->RemovePluginItem(PluginSlots[slot].Plugin.get());
+}
+
+void RefreshPluginPage() {
+  if (plugin_page != nullptr) plugin_page->UpdatePluginItem(nullptr);
+}
+
+}  // namespace sorv
