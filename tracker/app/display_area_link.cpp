@@ -76,6 +76,8 @@ class Link final : public DisplayAreaLink {
 
 }  // namespace
 
-std::unique_ptr<DisplayAreaLink> CreateDisplayAreaLink(TVQ2Form& window) { return std::make_unique<Link>(window); }
+std::unique_ptr<DisplayAreaLink> CreateDisplayAreaLink(TVQ2Form& window) {
+  return std::make_unique<Link>(window);
+}
 
 }  // namespace sorv

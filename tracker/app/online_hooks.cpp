@@ -50,7 +50,8 @@ void InstallOnlineHooks(TVQ2Form& window) {
   StartupHints().CheckForUpdates = [] {
     if (updates) updates->Start();
   };
-  for (auto [name, tag] : {std::pair{"mupdate", int{kUpdatePage}}, std::pair{"mdlplugs1", int{kPluginDownloadsPage}}}) {
+  for (auto [name, tag] :
+       {std::pair{"mupdate", int{kUpdatePage}}, std::pair{"mdlplugs1", int{kPluginDownloadsPage}}}) {
     if (auto* item = qobject_cast<QAction*>(window.Item(QString::fromUtf8(name)))) {
       item->setEnabled(true);
       QObject::connect(item, &QAction::triggered, &window, [tag] { OpenWebPage(tag); });

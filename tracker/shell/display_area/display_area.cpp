@@ -21,9 +21,13 @@ namespace {
 
 constexpr int kScale = 1 << 24;
 
-bool SoundRunning() { return SoundOn && SuspendCount == 0; }
+bool SoundRunning() {
+  return SoundOn && SuspendCount == 0;
+}
 
-std::uint8_t* Row(IndexedImage& image, int y) { return const_cast<uchar*>(image.Image().constScanLine(y)); }
+std::uint8_t* Row(IndexedImage& image, int y) {
+  return const_cast<uchar*>(image.Image().constScanLine(y));
+}
 
 void Plot(IndexedImage& image, int x, int y, std::uint8_t color) {
   if (x >= 0 && x < image.Width() && y >= 0 && y < image.Height()) image.SetPixel(x, y, color);
@@ -76,8 +80,10 @@ void DrawMasterScope(IndexedImage& scope, bool fade) {
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = Row(scope, y);
     for (int x = 0; x < scope.Width(); ++x) {
-      if (fade) row[x] = static_cast<std::uint8_t>((row[x] & ~7) | std::max(0, (row[x] & 7) - 1));
-      else row[x] = 0;
+      if (fade)
+        row[x] = static_cast<std::uint8_t>((row[x] & ~7) | std::max(0, (row[x] & 7) - 1));
+      else
+        row[x] = 0;
     }
   }
   if (MasterMixBuffer == nullptr || HistoryFrames < kDisplayWidth) return;
@@ -100,8 +106,10 @@ void DrawTrackScopes(IndexedImage& scope, QImage& composition, const QImage& ove
   for (int y = 0; y < scope.Height(); ++y) {
     std::uint8_t* row = Row(scope, y);
     for (int x = 0; x < scope.Width(); ++x) {
-      if (running && fade) row[x] = (row[x] == 0 || row[x] > 128) ? 0 : static_cast<std::uint8_t>(row[x] - 1);
-      else row[x] = 0;
+      if (running && fade)
+        row[x] = (row[x] == 0 || row[x] > 128) ? 0 : static_cast<std::uint8_t>(row[x] - 1);
+      else
+        row[x] = 0;
     }
   }
   const int number_flags = n > 32 ? 152 : 24;
@@ -151,7 +159,8 @@ void DrawTrackScopes(IndexedImage& scope, QImage& composition, const QImage& ove
   };
   for (int t = 0; t < n; ++t) {
     const ScopeCell cell = TrackScopeCell(t, n);
-    if (!TrackAudible[static_cast<std::size_t>(t)]) combine(cell.X, cell.Y + cell.Height / 2 - 12, 0, 0, ow, 16);
+    if (!TrackAudible[static_cast<std::size_t>(t)])
+      combine(cell.X, cell.Y + cell.Height / 2 - 12, 0, 0, ow, 16);
     if (marked && marked(t)) combine(cell.X + cell.Width - ow, cell.Y + cell.Height - 12, 32 - ow, 4, ow, 12);
   }
 }
@@ -246,8 +255,10 @@ DisplayArea::DisplayArea(QWidget* parent) : QWidget(parent) {
 }
 
 void DisplayArea::ShowLogo() {
-  if (mode_ < 0) logo->setPixmap(QPixmap::fromImage(module_picture_));
-  else if (mode_ < 2) logo->setPixmap(QPixmap::fromImage(logos_[static_cast<std::size_t>(mode_)]));
+  if (mode_ < 0)
+    logo->setPixmap(QPixmap::fromImage(module_picture_));
+  else if (mode_ < 2)
+    logo->setPixmap(QPixmap::fromImage(logos_[static_cast<std::size_t>(mode_)]));
 }
 
 void DisplayArea::SetDisplayMode(int mode) {
@@ -291,7 +302,8 @@ void DisplayArea::DrawScopes() {
     DrawMasterScope(*scope_, ScopeFade);
     composition_ = scope_->Image().convertToFormat(QImage::Format_RGB32);
   } else {
-    DrawTrackScopes(*scope_, composition_, overlay_, ScopeFade, [this](int t) { return peers_->TrackMarked(t); });
+    DrawTrackScopes(*scope_, composition_, overlay_, ScopeFade,
+                    [this](int t) { return peers_->TrackMarked(t); });
   }
   static_cast<ScopeBox*>(logo2)->Picture = composition_;
   logo2->update();
@@ -311,8 +323,10 @@ void DisplayArea::mousePressEvent(QMouseEvent* e) {
     bool all_audible = true;
     const int count = peers_->DrumsOn() ? kVoiceBlocks : kMaxTracks;
     for (int t = 0; t < count; ++t) all_audible = all_audible && TrackAudible[static_cast<std::size_t>(t)];
-    if (!all_audible) peers_->SwitchAllTracksOn();
-    else peers_->ToggleTrackSolo(track);
+    if (!all_audible)
+      peers_->SwitchAllTracksOn();
+    else
+      peers_->ToggleTrackSolo(track);
     peers_->RedrawTrackHeaders();
   };
   switch (e->button()) {
@@ -321,8 +335,10 @@ void DisplayArea::mousePressEvent(QMouseEvent* e) {
       {
         bool solo = false;
         for (int t = 0; t < n; ++t) solo = solo || peers_->TrackSolo(t);
-        if (solo && peers_->AnySolo()) peers_->ToggleTrackSolo(track);
-        else peers_->ToggleTrackOn(track);
+        if (solo && peers_->AnySolo())
+          peers_->ToggleTrackSolo(track);
+        else
+          peers_->ToggleTrackOn(track);
         peers_->RedrawTrackHeaders();
       }
       break;
@@ -337,7 +353,8 @@ void DisplayArea::mousePressEvent(QMouseEvent* e) {
         SetDisplayMode(mode_ < 0 ? (~mode_) % 4 : (mode_ + 1) % 4);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

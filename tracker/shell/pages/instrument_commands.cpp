@@ -13,27 +13,21 @@
 #include "tracker/song/sample_formats.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/song_services.h"
+#include "tracker/song/text_routines.h"
 #include "tracker/song/track_model.h"
 
 namespace sorv {
 
 namespace {
 
-int Count(bool ft2) { return ft2 ? kXMInstrumentSlots : 255; }
+int Count(bool ft2) {
+  return ft2 ? kXMInstrumentSlots : 255;
+}
 
 std::string UpperExtension(const std::filesystem::path& file) {
   std::string ext = file.extension().string();
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return ext;
-}
-
-bool ValidFileName(std::string_view name) {
-  if (name.empty()) return false;
-  for (const char c : name)
-    if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
-        c == '|' || static_cast<unsigned char>(c) < 0x20)
-      return false;
-  return true;
 }
 
 int FirstAbsentInstrument() {
@@ -52,8 +46,10 @@ int PresentInstrumentFor(int typed, int current, bool ft2) {
   if (!down && i == count + 1) i = 1;
   for (int steps = 0; steps < count; ++steps) {
     if (i >= 1 && i <= count && InstrumentUsed[i]) return i;
-    if (down) i = i <= 1 ? count : i - 1;
-    else i = i >= count ? 0 : i + 1;
+    if (down)
+      i = i <= 1 ? count : i - 1;
+    else
+      i = i >= count ? 0 : i + 1;
   }
   return 1;
 }
@@ -89,10 +85,10 @@ bool ILoad(bool new_instrument, std::string& instruments_folder) {
   LoadingInstrument = instrument;
   Engine().StopInstrumentVoices(instrument);
   if (!FT2Mode && Instruments[instrument].SampleCount > 0 &&
-      Prompts().MessageBox(QString::fromUtf8(Text(TextKey::DeleteLinkedSamplesQuestion).data(),
-                                            static_cast<qsizetype>(Text(TextKey::DeleteLinkedSamplesQuestion).size())),
-                           kDefaultCaption, kMbYesNo | kMbIconQuestion) ==
-          kIdYes) {
+      Prompts().MessageBox(
+          QString::fromUtf8(Text(TextKey::DeleteLinkedSamplesQuestion).data(),
+                            static_cast<qsizetype>(Text(TextKey::DeleteLinkedSamplesQuestion).size())),
+          kDefaultCaption, kMbYesNo | kMbIconQuestion) == kIdYes) {
     const int entries = std::min<int>(Instruments[instrument].SampleCount, kInstrumentSampleEntries);
     for (int k = 0; k < entries; ++k)
       if (NoteMapUsesEntry(instrument, static_cast<std::uint8_t>(k)))
@@ -101,15 +97,17 @@ bool ILoad(bool new_instrument, std::string& instruments_folder) {
   InstrumentUsed[instrument] = true;
   bool loaded = false;
   const std::string ext = UpperExtension(file);
-  if (ext == ".VQI") loaded = LoadInstrumentFile(file, instrument, FT2Mode ? kVQIFT2Mode : 0);
-  else if (ext == ".XI") loaded = LoadXIInstrument(file, instrument, FT2Mode);
+  if (ext == ".VQI")
+    loaded = LoadInstrumentFile(file, instrument, FT2Mode ? kVQIFT2Mode : 0);
+  else if (ext == ".XI")
+    loaded = LoadXIInstrument(file, instrument, FT2Mode);
   RefreshInstrumentList();
   LoadingInstrument = 0;
   return loaded;
 }
 
 std::string ProposeInstrumentSave(std::string_view name, bool ft2) {
-  if (!ValidFileName(name)) return {};
+  if (name.empty() || !IsValidFileName(name)) return {};
   return std::string(name) + (ft2 ? ".xi" : ".vqi");
 }
 
@@ -120,9 +118,10 @@ bool ISave(std::string& instruments_folder) {
   request.filter = QString::fromStdString(FileFilters.InstrumentFileFilters[FT2Mode ? 1 : 0]);
   request.filter_index = 1;
   request.folder = QString::fromStdString(instruments_folder);
-  request.file_name = QString::fromStdString(ProposeInstrumentSave(
-      FT2Mode ? std::string_view(InstrumentNames[instrument].View()).substr(0, 22) : InstrumentNames[instrument].View(),
-      FT2Mode));
+  request.file_name = QString::fromStdString(
+      ProposeInstrumentSave(FT2Mode ? std::string_view(InstrumentNames[instrument].View()).substr(0, 22)
+                                    : InstrumentNames[instrument].View(),
+                            FT2Mode));
   const std::optional<FileDialogResult> chosen = Prompts().SaveDialog(request);
   if (!chosen || chosen->files.isEmpty()) return false;
   std::filesystem::path file(chosen->files[0].toStdString());
@@ -135,8 +134,8 @@ bool ISave(std::string& instruments_folder) {
 }
 
 void IDelete(bool english) {
-  const QString question =
-      QString::fromStdString(FormatText(TextKey::EraseFormat, english ? "this instrument" : "cet instrument"));
+  const QString question = QString::fromStdString(
+      FormatText(TextKey::EraseFormat, english ? "this instrument" : "cet instrument"));
   if (Prompts().MessageBox(question, kDefaultCaption, kMbYesNo | kMbIconQuestion) == kIdNo) return;
   DeleteInstrument(static_cast<std::uint8_t>(CurInstrument), FT2Mode, kDeleteAskAboutSamples);
 }

@@ -15,16 +15,26 @@ constexpr int kBuiltTag = 1;
 constexpr int kSortPluginsByNameSwitch = 19;
 constexpr const char* kProgramVersion = "2.6.1";
 
-QString Caption(const std::string& text) { return QString::fromStdString(text); }
+QString Caption(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
-std::string Site(const std::string& host) { return "https://" + host + "/"; }
+std::string Site(const std::string& host) {
+  return "https://" + host + "/";
+}
 
 }  // namespace
 
 OnlineAddresses DefaultOnlineAddresses(const std::string& host) {
   const std::string links = Site(host) + "links.php?to=";
-  return {links + "maz", links + "trackers", links + "ctg",  links + "unitedtrackers",
-          Site(host) + "hosting.php", Site(host) + "voicechat.php", links + "voicechatclient", links + "browser"};
+  return {links + "maz",
+          links + "trackers",
+          links + "ctg",
+          links + "unitedtrackers",
+          Site(host) + "hosting.php",
+          Site(host) + "voicechat.php",
+          links + "voicechatclient",
+          links + "browser"};
 }
 
 std::string UpdatePageAddress(const std::string& host) {
@@ -33,22 +43,38 @@ std::string UpdatePageAddress(const std::string& host) {
 
 std::string WebPageAddress(int tag, const std::string& host, const OnlineAddresses& outside) {
   switch (tag) {
-    case kHomePage: return Site(host);
-    case kTutorialPage: return Site(host) + "tutorial.php";
-    case kMazPage: return outside.Maz;
-    case kTrackerSitePage: return outside.TrackerSite;
-    case kCtgPage: return outside.Ctg;
-    case kUnitedTrackersPage: return outside.UnitedTrackers;
-    case kForumPage: return Site(host) + "forum/";
-    case kMusicPage: return Site(host) + "music.php";
-    case kHostingPage: return outside.Hosting;
-    case kVoiceChatPage: return outside.VoiceChat;
-    case kVoiceChatDownloadPage: return outside.VoiceChatDownload;
-    case kUpdatePage: return UpdatePageAddress(host);
-    case kPluginDownloadsPage: return Site(host) + "plugins.php";
-    case kFreePluginsPage: return Site(host) + "plugins.php?free";
-    case kBrowserDownloadPage: return outside.BrowserDownload;
-    default: return {};
+    case kHomePage:
+      return Site(host);
+    case kTutorialPage:
+      return Site(host) + "tutorial.php";
+    case kMazPage:
+      return outside.Maz;
+    case kTrackerSitePage:
+      return outside.TrackerSite;
+    case kCtgPage:
+      return outside.Ctg;
+    case kUnitedTrackersPage:
+      return outside.UnitedTrackers;
+    case kForumPage:
+      return Site(host) + "forum/";
+    case kMusicPage:
+      return Site(host) + "music.php";
+    case kHostingPage:
+      return outside.Hosting;
+    case kVoiceChatPage:
+      return outside.VoiceChat;
+    case kVoiceChatDownloadPage:
+      return outside.VoiceChatDownload;
+    case kUpdatePage:
+      return UpdatePageAddress(host);
+    case kPluginDownloadsPage:
+      return Site(host) + "plugins.php";
+    case kFreePluginsPage:
+      return Site(host) + "plugins.php?free";
+    case kBrowserDownloadPage:
+      return outside.BrowserDownload;
+    default:
+      return {};
   }
 }
 
@@ -82,7 +108,8 @@ void AddWebPageItems(QMenu* menu, const std::string& site_name, std::function<vo
       {"Firefox1", kBrowserDownloadPage, "Firefox", nullptr},
   };
   for (const Item& item : items) {
-    QString caption = QString::fromUtf8(FormsEnglish() && item.english != nullptr ? item.english : item.french);
+    QString caption =
+        QString::fromUtf8(FormsEnglish() && item.english != nullptr ? item.english : item.french);
     if (item.tag == kHostingPage) caption += Caption(site_name);
     if (item.tag == kTrackerSitePage) caption = QStringLiteral("Tracker site");
     QAction* action = menu->addAction(caption);
@@ -129,8 +156,8 @@ void PluginDatabaseMenu::AddNodes(QMenu* menu, const std::vector<CatalogueNode>&
 void PluginDatabaseMenu::pdbPopup() {
   if (database_ == nullptr) return;
   LibraryQueries queries(*database_);
-  const QString favourites_caption = QString::fromUtf8(Text(TextKey::FavouritesText).data(),
-                                                       static_cast<qsizetype>(Text(TextKey::FavouritesText).size()));
+  const QString favourites_caption = QString::fromUtf8(
+      Text(TextKey::FavouritesText).data(), static_cast<qsizetype>(Text(TextKey::FavouritesText).size()));
   if (pdb->property("Tag").toInt() == kBuiltTag) {
     const std::vector<LibraryItem> rows = queries.MostUsedPlugins(20);
     if (rows.empty()) return;
@@ -171,7 +198,9 @@ void PluginDatabaseMenu::mpluginClick(std::int64_t id) {
 }
 
 ModuleDatabaseMenu::ModuleDatabaseMenu(DBThread* database, OpenModule open, QObject* parent)
-    : QObject(parent), mmoddb(new QMenu(QString::fromUtf8("Base de données"))), database_(database),
+    : QObject(parent),
+      mmoddb(new QMenu(QString::fromUtf8("Base de données"))),
+      database_(database),
       open_(std::move(open)) {
   mmoddb->setObjectName(QStringLiteral("mmoddb"));
   mmodauthor = mmoddb->addMenu(QStringLiteral("Par auteur"));

@@ -60,7 +60,8 @@ void EndCategory(CategoryBuild& category) {
 
 }  // namespace
 
-std::vector<CatalogueNode> BuildPluginCatalogue(const std::vector<CatalogueRow>& rows, bool groups_are_vendors) {
+std::vector<CatalogueNode> BuildPluginCatalogue(const std::vector<CatalogueRow>& rows,
+                                                bool groups_are_vendors) {
   std::vector<CatalogueNode> categories;
   std::optional<CategoryBuild> open;
   std::string group_value;
@@ -87,7 +88,8 @@ std::vector<CatalogueNode> BuildPluginCatalogue(const std::vector<CatalogueRow>&
       open->group = static_cast<int>(open->node.Children.size()) - 1;
       group_value = row.Group;
     }
-    open->node.Children[static_cast<std::size_t>(open->group)].Children.push_back({row.Name, row.Id, false, {}});
+    open->node.Children[static_cast<std::size_t>(open->group)].Children.push_back(
+        {row.Name, row.Id, false, {}});
     ++open->plugins;
   }
   close();

@@ -31,6 +31,7 @@ inline constexpr int kFlatCategoryMost = 20;
 // The category submenus. A group of 1 to 4 plug-ins followed by another group of its category moves its
 // items into the category (named "vendor / name" when the groups are vendors); a category of at most 20
 // plug-ins in all gives up every group submenu it still has, their items appended to it.
-std::vector<CatalogueNode> BuildPluginCatalogue(const std::vector<CatalogueRow>& rows, bool groups_are_vendors);
+std::vector<CatalogueNode> BuildPluginCatalogue(const std::vector<CatalogueRow>& rows,
+                                                bool groups_are_vendors);
 
 }  // namespace sorv

@@ -73,12 +73,15 @@ TPluginPage::TPluginPage(QWidget* parent) : QWidget(parent) {
   lplug->setRootIsDecorated(false);
   lplug->setSelectionBehavior(QAbstractItemView::SelectRows);
   lplug->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lplug->setHeaderLabels({QStringLiteral("Plugin"), QStringLiteral("Preset"), Tr("E/S", "I/O"), Tr("Piste", "Track")});
+  lplug->setHeaderLabels(
+      {QStringLiteral("Plugin"), QStringLiteral("Preset"), Tr("E/S", "I/O"), Tr("Piste", "Track")});
   lplug->setGeometry(0, 26, 316, 156);
 
   connect(tpload, &QAction::triggered, this, [this] {
-    if (SelectedRow() < 0) Pload(1);
-    else ploadpopup->popup(QCursor::pos());
+    if (SelectedRow() < 0)
+      Pload(1);
+    else
+      ploadpopup->popup(QCursor::pos());
   });
   connect(pploadreplace, &QAction::triggered, this, [this] { Pload(pploadreplace->data().toInt()); });
   connect(pploadnew, &QAction::triggered, this, [this] { Pload(pploadnew->data().toInt()); });
@@ -111,7 +114,8 @@ void TPluginPage::FillRow(QTreeWidgetItem* item, int slot) {
 
 void TPluginPage::MakeSynthInstrument(int slot) {
   for (int i = 1; i <= 255; ++i) {
-    if (InstrumentUsed[i] || Instruments[i].SampleCount != 0 || (Instruments[i].KindFlags & kPlaysPluginFlag)) continue;
+    if (InstrumentUsed[i] || Instruments[i].SampleCount != 0 || (Instruments[i].KindFlags & kPlaysPluginFlag))
+      continue;
     {
       AudioLockGuard lock;
       InstrumentUsed[i] = true;
@@ -133,7 +137,9 @@ int TPluginPage::LoadPluginFile(const std::string& path, bool new_slot, bool rou
   int result = -1;
   if (loaded != nullptr) {
     result = SlotOf(loaded);
-    if (adding && OptionSwitches[kAutomaticInstrumentsSwitch] != 0 && loaded->EffectOptions.Has(TEffOption::IsSynth)) MakeSynthInstrument(result);
+    if (adding && OptionSwitches[kAutomaticInstrumentsSwitch] != 0 &&
+        loaded->EffectOptions.Has(TEffOption::IsSynth))
+      MakeSynthInstrument(result);
     if (route) {
       const int choice = peers_->MixerTrackChoice();
       const int tracks = TrackCount;
@@ -259,7 +265,8 @@ QString TPluginPage::lplugInfoTip(int row) const {
   if (plugin == nullptr) return {};
   return QStringLiteral("Version: %1\nProduct: %2\nVendor: %3")
       .arg(plugin->GetVendorVersion())
-      .arg(QString::fromStdString(plugin->GetProductString()), QString::fromStdString(plugin->GetVendorString()));
+      .arg(QString::fromStdString(plugin->GetProductString()),
+           QString::fromStdString(plugin->GetVendorString()));
 }
 
 }  // namespace sorv

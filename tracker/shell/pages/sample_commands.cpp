@@ -46,7 +46,8 @@ bool LoadSampleIntoSlot(const std::filesystem::path& file, std::uint16_t sample)
   if (sample >= kPoolSamples) return false;
   if (!LoadSampleFile(file, 0, sample, 0, false)) return false;
   SampleFileNames[sample] = file.string().substr(0, 255);
-  if (OptionSwitches[kAutomaticInstrumentsSwitch] != 0 && !InstrumentListsSample(sample)) MakeInstrumentFor(sample);
+  if (OptionSwitches[kAutomaticInstrumentsSwitch] != 0 && !InstrumentListsSample(sample))
+    MakeInstrumentFor(sample);
   return true;
 }
 
@@ -67,8 +68,7 @@ bool SRevert(std::uint16_t sample) {
 
 bool SSave(std::uint16_t sample, std::string& samples_folder) {
   if (sample >= kPoolSamples || SampleData[sample] == nullptr || Samples[sample].Length == 0) return false;
-  const SaveProposal proposal =
-      ProposeSampleSave(SampleFileNames[sample].View(), SampleNames[sample].View());
+  const SaveProposal proposal = ProposeSampleSave(SampleFileNames[sample].View(), SampleNames[sample].View());
   FileDialogRequest request;
   request.title = QStringLiteral("Save a sample");
   request.filter = QString::fromStdString(FileFilters.SampleSaveFilter);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tracker/song/song_model.h"
+#include "tracker/song/text_routines.h"
 
 namespace sorv {
 
@@ -36,15 +37,6 @@ std::string FourDecimals(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.4f", value);
   return text;
-}
-
-bool ValidFileName(std::string_view name) {
-  if (name.empty()) return false;
-  for (const char c : name)
-    if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
-        c == '|' || static_cast<unsigned char>(c) < 0x20)
-      return false;
-  return true;
 }
 
 int FilterOfExtension(std::string_view file) {
@@ -112,7 +104,9 @@ std::optional<int> ParseFinetuneText(std::string_view text) {
   return static_cast<std::int8_t>(static_cast<std::uint8_t>((negative ? -value : value) & 0xFF));
 }
 
-int OctaveStep(int note, bool up) { return std::clamp(note + (up ? 12 : -12), 1, 96); }
+int OctaveStep(int note, bool up) {
+  return std::clamp(note + (up ? 12 : -12), 1, 96);
+}
 
 std::optional<int> ParseNoteText(std::string_view text) {
   const std::string t = Upper(text);
@@ -153,11 +147,11 @@ SaveProposal ProposeSampleSave(std::string_view linked_file, std::string_view sa
     return {std::string(linked_file), index == 0 ? 1 : index};
   }
   if (const int index = FilterOfExtension(sample_name); index != 0)
-    return {ValidFileName(sample_name) ? std::string(sample_name) : std::string(), index};
+    return {IsValidFileName(sample_name) ? std::string(sample_name) : std::string(), index};
   std::string stem = std::filesystem::path(std::string(sample_name)).stem().string();
   if (sample_name.empty()) stem = "Untitled";
   const std::string name = stem + ".vqs";
-  return {ValidFileName(stem) ? name : std::string(), 1};
+  return {!stem.empty() && IsValidFileName(stem) ? name : std::string(), 1};
 }
 
 std::string WithSaveExtension(const std::string& file, int filter_index) {

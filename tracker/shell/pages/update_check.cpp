@@ -54,8 +54,9 @@ bool Ask(const UpdateServer& server, const std::atomic<bool>& abort, std::string
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &abort);
   if (!server.socksProxy.empty()) {
     curl_easy_setopt(c, CURLOPT_PROXY, server.socksProxy.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXYTYPE,
-                     static_cast<long>(server.socksLevel == 4 ? CURLPROXY_SOCKS4 : CURLPROXY_SOCKS5_HOSTNAME));
+    curl_easy_setopt(
+        c, CURLOPT_PROXYTYPE,
+        static_cast<long>(server.socksLevel == 4 ? CURLPROXY_SOCKS4 : CURLPROXY_SOCKS5_HOSTNAME));
   } else if (!server.httpProxy.empty()) {
     curl_easy_setopt(c, CURLOPT_PROXY, server.httpProxy.c_str());
     curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
@@ -75,7 +76,9 @@ bool Ask(const UpdateServer& server, const std::atomic<bool>& abort, std::string
 
 UpdateCheck::UpdateCheck(Post post) : post_(std::move(post)) {}
 
-UpdateCheck::~UpdateCheck() { Abort(); }
+UpdateCheck::~UpdateCheck() {
+  Abort();
+}
 
 void UpdateCheck::SetServer(const UpdateServer& server) {
   std::lock_guard lock(mutex_);
@@ -88,7 +91,8 @@ void UpdateCheck::Start(int retries) {
   started_ = true;
   running_ = true;
   // The handler goes with the task, so that a task still queued needs nothing of this object.
-  thread_ = std::thread([this, server = server_, retries, handler = OnDocData] { Run(server, retries, handler); });
+  thread_ =
+      std::thread([this, server = server_, retries, handler = OnDocData] { Run(server, retries, handler); });
 }
 
 void UpdateCheck::Abort() {

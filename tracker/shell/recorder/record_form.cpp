@@ -21,11 +21,8 @@ constexpr int kWaveInDataMessage = 0x3C0;
 constexpr int kSourceKindRole = Qt::UserRole + 1;
 
 const DesignText kEnglish[] = {
-    {"Label1", "text", "Length:"},
-    {"stereoc", "text", "Stereo"},
-    {"Label2", "text", "Frequency:"},
-    {"Label3", "text", "Start:"},
-    {"Label4", "text", "Length:"},
+    {"Label1", "text", "Length:"}, {"stereoc", "text", "Stereo"}, {"Label2", "text", "Frequency:"},
+    {"Label3", "text", "Start:"},  {"Label4", "text", "Length:"},
 };
 
 // The two pictures of the source list: a wave for an input, a disc for a CD drive.
@@ -184,7 +181,8 @@ TRecordForm::TRecordForm(QWidget* owner) : ToolWindow(owner), scope_(kScopeWidth
   connect(stereoc, &QCheckBox::clicked, this, [this] { sourcecChange(); });
   connect(frequencyc, &QComboBox::currentIndexChanged, this, [this] { sourcecChange(); });
   connect(recb, &QPushButton::clicked, this, [this] { recbClick(); });
-  for (QWidget* w : std::initializer_list<QWidget*>{sourcec, lent, frequencyc, trackc, sm, ss, sf, lm, ls, lf})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{sourcec, lent, frequencyc, trackc, sm, ss, sf, lm, ls, lf})
     w->installEventFilter(this);
   adjustSize();
   setFixedSize(size());
@@ -195,7 +193,9 @@ TRecordForm::~TRecordForm() {
   if (&RecordingPeers() == this) InstallRecordingNeighbours(nullptr);
 }
 
-std::span<const DesignText> TRecordForm::EnglishTexts() const { return kEnglish; }
+std::span<const DesignText> TRecordForm::EnglishTexts() const {
+  return kEnglish;
+}
 
 void TRecordForm::FormCreate() {
   InstallRecordingNeighbours(this);
@@ -228,7 +228,9 @@ void TRecordForm::ReleasePalette() {
   // The bitmap keeps its colours until the next RealizePalette; nothing is drawn in between.
 }
 
-void TRecordForm::ShowScope() { scopev->SetPicture(scope_.Image().copy(0, 0, kScopeWidth, 128)); }
+void TRecordForm::ShowScope() {
+  scopev->SetPicture(scope_.Image().copy(0, 0, kScopeWidth, 128));
+}
 
 void TRecordForm::CloseSources() {
   poll_->stop();
@@ -309,9 +311,13 @@ void TRecordForm::ShowWarning(const std::string& caption, const std::string& tex
   Prompts().MessageBox(QString::fromStdString(text), QString::fromStdString(caption), kMbOk | kMbIconWarning);
 }
 
-void TRecordForm::ShowWavePage() { scroll->setCurrentIndex(0); }
+void TRecordForm::ShowWavePage() {
+  scroll->setCurrentIndex(0);
+}
 
-void TRecordForm::SetGainEnabled(bool enabled) { volb->setEnabled(enabled); }
+void TRecordForm::SetGainEnabled(bool enabled) {
+  volb->setEnabled(enabled);
+}
 
 void TRecordForm::SetStartButton(bool enabled, const std::string& caption) {
   recb->setEnabled(enabled);
@@ -321,19 +327,27 @@ void TRecordForm::SetStartButton(bool enabled, const std::string& caption) {
 void TRecordForm::SetBusyCursor(bool busy) {
   if (busy == busy_cursor_) return;
   busy_cursor_ = busy;
-  if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-  else QApplication::restoreOverrideCursor();
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
 }
 
 void TRecordForm::RefreshSampleEditor() {
   if (OnRefreshSampleEditor) OnRefreshSampleEditor();
 }
 
-void TRecordForm::ProcessMessages() { QCoreApplication::processEvents(); }
+void TRecordForm::ProcessMessages() {
+  QCoreApplication::processEvents();
+}
 
-int TRecordForm::GainPosition() { return volb->value(); }
+int TRecordForm::GainPosition() {
+  return volb->value();
+}
 
-std::string TRecordForm::LengthText() { return lent->text().toStdString(); }
+std::string TRecordForm::LengthText() {
+  return lent->text().toStdString();
+}
 
 void TRecordForm::DrawScope(const std::vector<int>& columns) {
   scope_.Fill(0);

@@ -69,7 +69,8 @@ class Display : public ::testing::Test {
     scope.Fill(0);
     return scope;
   }
-  static std::vector<int> TraceRows(const IndexedImage& scope, int x, int top = 0, int bottom = kDisplayHeight) {
+  static std::vector<int> TraceRows(const IndexedImage& scope, int x, int top = 0,
+                                    int bottom = kDisplayHeight) {
     std::vector<int> rows;
     for (int y = top; y < bottom; ++y)
       if (scope.Pixel(x, y) == kTraceColor) rows.push_back(y);
@@ -92,16 +93,18 @@ TEST(DisplayLayout, CellsAndThePointsThatNameTracks) {
     int track, tracks;
     ScopeCell cell;
   } cells[] = {
-      {0, 5, {0, 0, 85, 48}},   {2, 5, {170, 0, 85, 48}}, {4, 5, {85, 48, 85, 48}}, {3, 5, {0, 48, 85, 48}},
-      {0, 1, {0, 0, 256, 48}},  {63, 64, {248, 48, 8, 48}}, {1, 2, {0, 48, 256, 48}},
+      {0, 5, {0, 0, 85, 48}},  {2, 5, {170, 0, 85, 48}},   {4, 5, {85, 48, 85, 48}}, {3, 5, {0, 48, 85, 48}},
+      {0, 1, {0, 0, 256, 48}}, {63, 64, {248, 48, 8, 48}}, {1, 2, {0, 48, 256, 48}},
   };
-  for (const Cell& c : cells) EXPECT_EQ(TrackScopeCell(c.track, c.tracks), c.cell) << c.track << " of " << c.tracks;
+  for (const Cell& c : cells)
+    EXPECT_EQ(TrackScopeCell(c.track, c.tracks), c.cell) << c.track << " of " << c.tracks;
   struct Point {
     int x, y, tracks, track;
   } points[] = {
-      {0, 0, 5, 0},     {86, 50, 5, 4},    {84, 47, 5, 0},  {170, 48, 5, -1},  // the sixth cell has no track
-      {255, 10, 5, -1},                                                       // right of the third column
-      {245, 90, 64, -1}, {239, 90, 64, 61}, {245, 80, 64, 62},                // the corner names none
+      {0, 0, 5, 0},      {86, 50, 5, 4},    {84, 47, 5, 0},
+      {170, 48, 5, -1},                                         // the sixth cell has no track
+      {255, 10, 5, -1},                                         // right of the third column
+      {245, 90, 64, -1}, {239, 90, 64, 61}, {245, 80, 64, 62},  // the corner names none
       {10, 60, 1, -1},
   };
   for (const Point& p : points) EXPECT_EQ(TrackAtPoint(p.x, p.y, p.tracks), p.track) << p.x << "," << p.y;
@@ -115,7 +118,8 @@ TEST_F(Display, MasterScopeOfASilentSongIsTheMiddleRowAndLoudValuesClip) {
   // Frame s + x with s = write position - output frames: column x shows frame 256 + x.
   struct Case {
     int left, right, row;
-  } cases[] = {{1 << 22, 1 << 22, 24}, {-(1 << 22), -(1 << 22), 72}, {1 << 30, 1 << 30, 0}, {-(1 << 30), 0, 95}};
+  } cases[] = {
+      {1 << 22, 1 << 22, 24}, {-(1 << 22), -(1 << 22), 72}, {1 << 30, 1 << 30, 0}, {-(1 << 30), 0, 95}};
   for (int i = 0; i < 4; ++i) {
     master[2 * (256 + i)] = cases[i].left;
     master[2 * (256 + i) + 1] = cases[i].right;
@@ -160,9 +164,10 @@ TEST_F(Display, TrackScopesDrawEachAudibleTrackInItsCellWithOverlays) {
   TrackAudible[2] = false;
   DrawTrackScopes(scope, composition, overlay, false, [](int t) { return t == 3; });
   EXPECT_EQ(TraceRows(scope, 85 + 40, 48, 96), std::vector<int>{60});
-  EXPECT_EQ(TraceRows(scope, 85 + 40, 0, 48), std::vector<int>{36});  // track 1 above, 12 under its middle line
-  EXPECT_TRUE(TraceRows(scope, 170 + 40, 0, 48).empty());             // track 2 is silent: no trace
-  EXPECT_EQ(TraceRows(scope, 40, 48, 96), std::vector<int>{72});     // track 3's ring is silence
+  EXPECT_EQ(TraceRows(scope, 85 + 40, 0, 48),
+            std::vector<int>{36});                                // track 1 above, 12 under its middle line
+  EXPECT_TRUE(TraceRows(scope, 170 + 40, 0, 48).empty());         // track 2 is silent: no trace
+  EXPECT_EQ(TraceRows(scope, 40, 48, 96), std::vector<int>{72});  // track 3's ring is silence
   // The cell's last column holds no trace (columns 0 .. w - 2).
   EXPECT_TRUE(TraceRows(scope, 85 + 84, 48, 96).empty());
   // The corner shows that the sound runs.
@@ -223,15 +228,14 @@ TEST_F(Display, ModesAndTheMouseReachTheTrackSwitches) {
   peers.solo[1] = true;
   click(Qt::LeftButton, 100, 60);  // a solo is on but the master's flag is not: still On
   peers.any_solo = true;
-  click(Qt::LeftButton, 100, 60);  // now Solo
+  click(Qt::LeftButton, 100, 60);   // now Solo
   click(Qt::MiddleButton, 10, 10);  // everything audible: solo track 0
   TrackAudible[2] = false;
-  click(Qt::MiddleButton, 10, 10);  // one silent: all on
-  click(Qt::RightButton, 200, 20);  // marks track 2
-  click(Qt::LeftButton, 250, 92);   // the corner: no track
+  click(Qt::MiddleButton, 10, 10);                              // one silent: all on
+  click(Qt::RightButton, 200, 20);                              // marks track 2
+  click(Qt::LeftButton, 250, 92);                               // the corner: no track
   click(Qt::LeftButton, 250, 92, QEvent::MouseButtonDblClick);  // the corner's double click: the About window
-  const std::vector<std::string> expected = {"on 4",   "on 4",   "solo 4", "solo 0",
-                                             "all on", "mark 2", "about"};
+  const std::vector<std::string> expected = {"on 4", "on 4", "solo 4", "solo 0", "all on", "mark 2", "about"};
   EXPECT_EQ(peers.calls, expected);
   click(Qt::RightButton, 250, 92);  // the corner's right click: next mode
   EXPECT_EQ(area.Mode(), 0);

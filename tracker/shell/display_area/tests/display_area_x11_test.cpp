@@ -63,13 +63,14 @@ TEST(DisplayAreaOnTheDisplay, PointerClicksOnCellsReachTheirTracks) {
   click(175, 30, 3);  // track 2: its mark
   click(90, 10, 2);   // all audible: the middle button solos track 1
   TrackAudible[3] = false;
-  click(90, 10, 2);   // one silent: all on again
+  click(90, 10, 2);  // one silent: all on again
   const std::vector<std::string> expected = {"on 4", "on 0", "mark 2", "solo 1", "all on"};
   EXPECT_EQ(peers.calls, expected);
   // A right click where no track is: the next mode.
   const QPoint empty = area.mapToGlobal(QPoint(200, 70));
-  ASSERT_EQ(std::system(("xdotool mousemove --sync " + std::to_string(empty.x()) + " " + std::to_string(empty.y()) +
-                         " click 3").c_str()),
+  ASSERT_EQ(std::system(("xdotool mousemove --sync " + std::to_string(empty.x()) + " " +
+                         std::to_string(empty.y()) + " click 3")
+                            .c_str()),
             0);
   EXPECT_TRUE(test::ProcessUntil([&] { return area.Mode() == 0; }));
   TrackAudible.fill(true);

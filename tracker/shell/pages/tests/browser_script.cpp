@@ -22,7 +22,9 @@ BrowserScript::BrowserScript() : log_(folder_ / "opened.txt") {
   unsetenv("GNOME_DESKTOP_SESSION_ID");
 }
 
-BrowserScript::~BrowserScript() { unsetenv("BROWSER"); }
+BrowserScript::~BrowserScript() {
+  unsetenv("BROWSER");
+}
 
 std::vector<std::string> BrowserScript::Opened(std::size_t count) const {
   std::vector<std::string> lines;

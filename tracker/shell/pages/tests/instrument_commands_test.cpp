@@ -45,7 +45,8 @@ class InstrumentCommands : public ::testing::Test {
   // Instrument i playing one sample loaded from a WAV that sox makes.
   bool MakeInstrumentWithSample(int i, int sample) {
     const std::string wav = (folder / ("tone" + std::to_string(i) + ".wav")).string();
-    if (std::system(("sox -q -n -r 22050 -b 16 -c 1 " + test::Quoted(wav) + " synth 0.05 sine 330").c_str()) != 0)
+    if (std::system(
+            ("sox -q -n -r 22050 -b 16 -c 1 " + test::Quoted(wav) + " synth 0.05 sine 330").c_str()) != 0)
       return false;
     if (!LoadSampleIntoSlot(wav, static_cast<std::uint16_t>(sample))) return false;
     AudioLockGuard lock;
@@ -69,11 +70,12 @@ TEST_F(InstrumentCommands, TheNumberEditSelectsAPresentInstrument) {
     bool ft2;
     int selected;
   } cases[] = {
-      {6, 5, false, 9},  {4, 5, false, 1},   {0, 5, false, 9},   {5, 5, false, 5},  {10, 9, false, 1},
-      {8, 9, false, 5},  {200, 5, true, 1},  {129, 9, true, 1},  {2, 1, false, 5},
+      {6, 5, false, 9}, {4, 5, false, 1},  {0, 5, false, 9},  {5, 5, false, 5}, {10, 9, false, 1},
+      {8, 9, false, 5}, {200, 5, true, 1}, {129, 9, true, 1}, {2, 1, false, 5},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(PresentInstrumentFor(c.typed, c.current, c.ft2), c.selected) << c.typed << " from " << c.current;
+    EXPECT_EQ(PresentInstrumentFor(c.typed, c.current, c.ft2), c.selected)
+        << c.typed << " from " << c.current;
   for (int i = 1; i <= 255; ++i) InstrumentUsed[i] = false;
   EXPECT_EQ(PresentInstrumentFor(7, 5, false), 1);  // none present
 }
@@ -121,7 +123,8 @@ TEST_F(InstrumentCommands, VqiAndXiFilesSaveAndLoadBack) {
     ASSERT_GE(Instruments[1].SampleCount, 1);
     const int sample = InstrumentSamples[1][0].Sample;
     ASSERT_NE(sample, 10);
-    EXPECT_EQ(std::vector<std::uint8_t>(SampleData[sample], SampleData[sample] + Samples[sample].Length), data);
+    EXPECT_EQ(std::vector<std::uint8_t>(SampleData[sample], SampleData[sample] + Samples[sample].Length),
+              data);
   }
 }
 

@@ -21,8 +21,10 @@ std::string Shape(const QMenu* menu) {
   std::string out;
   for (const QAction* a : menu->actions()) {
     if (!out.empty()) out += ", ";
-    if (a->isSeparator()) out += "-";
-    else out += a->text().toStdString();
+    if (a->isSeparator())
+      out += "-";
+    else
+      out += a->text().toStdString();
     if (a->menu() != nullptr) out += "[" + Shape(a->menu()) + "]";
   }
   return out;
@@ -75,14 +77,23 @@ TEST_F(LibraryMenus, TheCatalogueFoldsByVendorOrByInitial) {
     bool by_initial;
     std::string shape;
   } cases[] = {
-      {"20 of three vendors", {{"Ka", 3}, {"Lu", 10}, {"Mo", 7}}, false,
-       "Delay[Ka / Ka1, Ka / Ka2, Ka / Ka3, Lu1, Lu10, Lu2, Lu3, Lu4, Lu5, Lu6, Lu7, Lu8, Lu9, Mo1, Mo2, Mo3, Mo4, "
+      {"20 of three vendors",
+       {{"Ka", 3}, {"Lu", 10}, {"Mo", 7}},
+       false,
+       "Delay[Ka / Ka1, Ka / Ka2, Ka / Ka3, Lu1, Lu10, Lu2, Lu3, Lu4, Lu5, Lu6, Lu7, Lu8, Lu9, Mo1, Mo2, "
+       "Mo3, Mo4, "
        "Mo5, Mo6, Mo7]"},
-      {"21 of three vendors", {{"Ka", 3}, {"Lu", 10}, {"Mo", 8}}, false,
-       "Delay[Ka / Ka1, Ka / Ka2, Ka / Ka3, Lu[Lu1, Lu10, Lu2, Lu3, Lu4, Lu5, Lu6, Lu7, Lu8, Lu9], Mo[Mo1, Mo2, Mo3, "
+      {"21 of three vendors",
+       {{"Ka", 3}, {"Lu", 10}, {"Mo", 8}},
+       false,
+       "Delay[Ka / Ka1, Ka / Ka2, Ka / Ka3, Lu[Lu1, Lu10, Lu2, Lu3, Lu4, Lu5, Lu6, Lu7, Lu8, Lu9], Mo[Mo1, "
+       "Mo2, Mo3, "
        "Mo4, Mo5, Mo6, Mo7, Mo8]]"},
-      {"21 by initial with option 19", {{"Ka", 3}, {"Lu", 10}, {"Mo", 8}}, true,
-       "Delay[Ka1, Ka2, Ka3, L[Lu1, Lu10, Lu2, Lu3, Lu4, Lu5, Lu6, Lu7, Lu8, Lu9], M[Mo1, Mo2, Mo3, Mo4, Mo5, Mo6, "
+      {"21 by initial with option 19",
+       {{"Ka", 3}, {"Lu", 10}, {"Mo", 8}},
+       true,
+       "Delay[Ka1, Ka2, Ka3, L[Lu1, Lu10, Lu2, Lu3, Lu4, Lu5, Lu6, Lu7, Lu8, Lu9], M[Mo1, Mo2, Mo3, Mo4, "
+       "Mo5, Mo6, "
        "Mo7, Mo8]]"},
   };
   for (const Case& c : cases) {
@@ -147,13 +158,15 @@ TEST_F(LibraryMenus, AnItemLoadsTheFileOfItsIdEvenWithQuotesInTheName) {
   item->trigger();
   // An id no longer in the database loads nothing.
   menu.mpluginClick(99);
-  const std::vector<Load> expected = {{"/p/it's \"quoted\".so", true, false}, {"/p/it's \"quoted\".so", false, true}};
+  const std::vector<Load> expected = {{"/p/it's \"quoted\".so", true, false},
+                                      {"/p/it's \"quoted\".so", false, true}};
   EXPECT_EQ(got, expected);
   delete menu.pdb;
 }
 
 TEST_F(LibraryMenus, TheModuleDatabaseListsAuthorsThenTheirModules) {
-  Sql("INSERT INTO modules (filename,authorid,author) VALUES ('/m/b/two.vqx',7,'Bea'),('/m/b/one.vqx',7,'Bea'),"
+  Sql("INSERT INTO modules (filename,authorid,author) VALUES "
+      "('/m/b/two.vqx',7,'Bea'),('/m/b/one.vqx',7,'Bea'),"
       "('/m/a/x.xm',3,'Al');");
   DBThread database(database_file);
   std::vector<std::int64_t> opened;
@@ -213,14 +226,17 @@ TEST(WebPages, EveryTagOpensItsAddressAtTheBrowser) {
     ASSERT_TRUE(IsOpenableAddress(c.address)) << c.tag << " " << c.address;
     ASSERT_TRUE(by_tag.count(c.tag)) << c.tag;
     handed = false;
-    if (QAction* item = by_tag[c.tag]) item->trigger();
-    else handed = mhomepageClick(c.tag, host, outside);
+    if (QAction* item = by_tag[c.tag])
+      item->trigger();
+    else
+      handed = mhomepageClick(c.tag, host, outside);
     ASSERT_TRUE(handed) << c.tag;
     const std::vector<std::string> lines = browser.Opened(++opened);
     ASSERT_EQ(lines.size(), opened) << c.tag;
     EXPECT_EQ(lines.back(), c.address) << c.tag;
   }
-  EXPECT_EQ(community.findChild<QAction*>("mhosting")->text(), QString::fromUtf8("Hébergement Sorvinaxel.net"));
+  EXPECT_EQ(community.findChild<QAction*>("mhosting")->text(),
+            QString::fromUtf8("Hébergement Sorvinaxel.net"));
   EXPECT_FALSE(community.findChild<QAction*>("mts")->isVisible());
   // A Tag without a page, and a voice chat address in the chat client's own scheme, open nothing.
   EXPECT_FALSE(mhomepageClick(6, host, outside));

@@ -17,8 +17,8 @@ std::string Shape(const std::vector<CatalogueNode>& nodes) {
 }
 
 // Rows of one category: `counts` plug-ins per group, named group letter (lower case) and a number.
-std::vector<CatalogueRow> Rows(const std::string& category, const std::vector<std::pair<std::string, int>>& groups,
-                               std::int64_t& id) {
+std::vector<CatalogueRow> Rows(const std::string& category,
+                               const std::vector<std::pair<std::string, int>>& groups, std::int64_t& id) {
   std::vector<CatalogueRow> rows;
   for (const auto& [group, count] : groups)
     for (int i = 1; i <= count; ++i) rows.push_back({++id, category, group, group + std::to_string(i)});
@@ -45,11 +45,13 @@ TEST(PluginCatalogue, SmallGroupsAndSmallCategoriesFold) {
       {"21 of three vendors: the small first vendor folds as vendor / name, the others stay",
        {{"A", 3}, {"B", 10}, {"C", 8}},
        true,
-       "Fx[" + Items("A / ", "A", 1, 3) + ", B[" + Items("", "B", 1, 10) + "], C[" + Items("", "C", 1, 8) + "]]"},
+       "Fx[" + Items("A / ", "A", 1, 3) + ", B[" + Items("", "B", 1, 10) + "], C[" + Items("", "C", 1, 8) +
+           "]]"},
       {"21 with a small last vendor: the last group never folds",
        {{"A", 10}, {"B", 8}, {"C", 3}},
        true,
-       "Fx[A[" + Items("", "A", 1, 10) + "], B[" + Items("", "B", 1, 8) + "], C[" + Items("", "C", 1, 3) + "]]"},
+       "Fx[A[" + Items("", "A", 1, 10) + "], B[" + Items("", "B", 1, 8) + "], C[" + Items("", "C", 1, 3) +
+           "]]"},
       {"a group of five stays a submenu",
        {{"A", 5}, {"B", 17}},
        true,
@@ -83,7 +85,8 @@ TEST(PluginCatalogue, EachCategoryFoldsOnItsOwnAndItemsKeepTheirIds) {
 }
 
 TEST(PluginCatalogue, DatabaseRowsWithNullsBecomeEmptyTexts) {
-  const CatalogueRow row = ToCatalogueRow({std::string("42"), std::nullopt, std::string("V"), std::string("N")});
+  const CatalogueRow row =
+      ToCatalogueRow({std::string("42"), std::nullopt, std::string("V"), std::string("N")});
   EXPECT_EQ(row.Id, 42);
   EXPECT_EQ(row.Category, "");
   EXPECT_EQ(row.Group, "V");

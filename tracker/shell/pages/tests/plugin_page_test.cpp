@@ -15,14 +15,15 @@
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/engine/plugins/vst_host.h"
 #include "tracker/shell/pages/tests/browser_script.h"
-#include "tracker/song/song_model.h"
 #include "tracker/shell/settings/program_settings.h"
+#include "tracker/song/song_model.h"
 #include "tracker/song/track_model.h"
 
 // Leaks inside the plug-ins' and Qt's font and bus libraries are their own. (This test makes its own Qt
 // application, so that these suppressions are the only ones.)
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:ZynAddSubFX.so\nleak:lsp-plugins-vst2-\nleak:liblsp-r3d-\nleak:libfontconfig.so\nleak:libdbus-1.so\n";
+  return "leak:ZynAddSubFX.so\nleak:lsp-plugins-vst2-\nleak:liblsp-r3d-\nleak:libfontconfig.so\nleak:libdbus-"
+         "1.so\n";
 }
 
 namespace sorv {
@@ -43,7 +44,9 @@ const std::string kEq = "/usr/lib/vst/3BandEQ-vst.so";
 const std::string kComp = "/usr/lib/vst/ZamComp-vst.so";
 const std::string kZyn = "/usr/lib/vst/ZynAddSubFX.so";
 
-bool Installed(const std::string& path) { return std::filesystem::exists(path); }
+bool Installed(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 struct Peers : PluginPagePeers {
   int MixerTrackChoice() override { return choice; }
@@ -100,8 +103,10 @@ TEST(PluginOutputs, TheTrackColumnNamesMasterDrumsAndTracks) {
   struct Case {
     int output;
     std::string text;
-  } cases[] = {{72, "Master"}, {64, "Drums 0"}, {65, "D1 Kick"}, {0, "Track 0"}, {5, "5 Bass"}, {63, "Track 63"}};
-  for (const Case& c : cases) EXPECT_EQ(PluginOutputText(static_cast<std::uint8_t>(c.output)), c.text) << c.output;
+  } cases[] = {{72, "Master"}, {64, "Drums 0"}, {65, "D1 Kick"},
+               {0, "Track 0"}, {5, "5 Bass"},   {63, "Track 63"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(PluginOutputText(static_cast<std::uint8_t>(c.output)), c.text) << c.output;
   for (auto& name : TrackNames) name = "";
 }
 
@@ -112,7 +117,8 @@ TEST_F(PluginPage, RowsShowNumberedNamesPresetInputsOutputsAndTrack) {
   ASSERT_EQ(page.LoadPluginFile(kEq, true, false), 2);
   ASSERT_EQ(page.lplug->topLevelItemCount(), 3);
   const std::string preset = PluginSlots[0].Plugin->GetProgramName();
-  EXPECT_EQ(Row(0), (std::vector<std::string>{"3 Band EQ", preset, "2/2", PluginOutputText(PluginSlots[0].Output)}));
+  EXPECT_EQ(Row(0),
+            (std::vector<std::string>{"3 Band EQ", preset, "2/2", PluginOutputText(PluginSlots[0].Output)}));
   EXPECT_EQ(Row(1)[0], "ZamComp");
   EXPECT_EQ(Row(1)[2], "2/1");
   EXPECT_EQ(Row(2)[0], "3 Band EQ #2");
@@ -163,15 +169,17 @@ TEST_F(PluginPage, DuplicateCopiesAChunkOrEachParameter) {
   void* data = nullptr;
   const int size = zyn->GetChunk(data, false);
   ASSERT_GT(size, 0);
-  const std::vector<std::uint8_t> chunk(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+  const std::vector<std::uint8_t> chunk(static_cast<std::uint8_t*>(data),
+                                        static_cast<std::uint8_t*>(data) + size);
   Select(2);
   page.PDuplicate();
   ASSERT_EQ(PluginCount, 4);
   data = nullptr;
   const int copied = PluginSlots[3].Plugin->GetChunk(data, false);
   ASSERT_EQ(copied, size);
-  EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + copied),
-            chunk);
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + copied),
+      chunk);
 }
 
 TEST_F(PluginPage, ASynthMakesItsInstrumentWithOptionThreeUnlessEveryOneIsTaken) {
@@ -210,7 +218,8 @@ TEST_F(PluginPage, LoadANewPluginFromTheMixerRoutesToItsTrackChoice) {
   ScriptedPrompts* prompts = scripted.get();
   SetPromptService(std::move(scripted));
   for (int i = 0; i < 6; ++i)
-    prompts->Push({ScriptedPrompts::Kind::OpenDialog, kIdOk, std::nullopt, FileDialogResult{{QString::fromStdString(kEq)}, 1}});
+    prompts->Push({ScriptedPrompts::Kind::OpenDialog, kIdOk, std::nullopt,
+                   FileDialogResult{{QString::fromStdString(kEq)}, 1}});
   struct Case {
     int choice, output;
   } cases[] = {{0, 72}, {1, 0}, {8, 7}, {9, 64}, {11, 66}};

@@ -14,8 +14,8 @@
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/services/library/tests/library_test_files.h"
 #include "tracker/shell/settings/program_settings.h"
-#include "tracker/song/module_reset.h"
 #include "tracker/song/audio_lock.h"
+#include "tracker/song/module_reset.h"
 #include "tracker/song/sample_formats.h"
 #include "tracker/song/song_model.h"
 
@@ -50,8 +50,8 @@ class SampleCommands : public ::testing::Test {
     SetPromptService(nullptr);
   }
   void Sox(const std::string& synth, const std::string& name) {
-    const std::string command = "sox -q -n -r 22050 -b 16 -c 1 " + test::Quoted((folder / name).string()) +
-                                " synth 0.1 " + synth;
+    const std::string command =
+        "sox -q -n -r 22050 -b 16 -c 1 " + test::Quoted((folder / name).string()) + " synth 0.1 " + synth;
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
 
@@ -73,7 +73,8 @@ TEST_F(SampleCommands, ALoadLinksTheFileAndARefusedOneChangesNothing) {
   } cases[] = {
       {"load", [&] { return LoadSampleIntoSlot(folder / "broken.wav", 4); }},
       {"load of a missing file", [&] { return LoadSampleIntoSlot(folder / "none.wav", 4); }},
-      {"revert to a file that went bad", [&] {
+      {"revert to a file that went bad",
+       [&] {
          std::filesystem::copy_file(folder / "broken.wav", folder / "tone.wav",
                                     std::filesystem::copy_options::overwrite_existing);
          return SRevert(4);
@@ -110,7 +111,8 @@ TEST_F(SampleCommands, AnFT2SampleThatIsRefusedStaysAsItWas) {
   const std::uint8_t* data = XMSampleData[1][0];
   const std::vector<std::uint8_t> square(data, data + XMSamples[1][0].Length);
   EXPECT_FALSE(LoadFT2Sample(folder / "broken.wav", 1, 0));
-  EXPECT_EQ(std::vector<std::uint8_t>(XMSampleData[1][0], XMSampleData[1][0] + XMSamples[1][0].Length), square);
+  EXPECT_EQ(std::vector<std::uint8_t>(XMSampleData[1][0], XMSampleData[1][0] + XMSamples[1][0].Length),
+            square);
   FT2Mode = false;
   ResetModule(0);
 }
@@ -141,7 +143,8 @@ TEST_F(SampleCommands, SaveProposesTheNameAndLinksTheSavedFile) {
   EXPECT_TRUE(prompts->Asked().empty());
   ASSERT_TRUE(LoadSampleIntoSlot(folder / "tone.wav", 9));
   const std::string saved = (folder / "copy").string();
-  prompts->Push({ScriptedPrompts::Kind::SaveDialog, kIdOk, std::nullopt, FileDialogResult{{QString::fromStdString(saved)}, 2}});
+  prompts->Push({ScriptedPrompts::Kind::SaveDialog, kIdOk, std::nullopt,
+                 FileDialogResult{{QString::fromStdString(saved)}, 2}});
   ASSERT_TRUE(SSave(9, samples_folder));
   ASSERT_EQ(prompts->Asked().size(), 1u);
   EXPECT_EQ(prompts->Asked()[0].dialog.title, "Save a sample");

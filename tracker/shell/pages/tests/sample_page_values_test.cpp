@@ -11,10 +11,12 @@ TEST(SamplePageTexts, PanningOfBothModes) {
   struct Parse {
     const char* text;
     std::optional<int> pan;
-  } native[] = {{"L64", -64}, {"R127", 127}, {"R128", std::nullopt}, {"P", -128}, {"p", -128}, {"mid", 0},
-                {"0", 0},     {"L127", -127}, {"X5", std::nullopt}, {"L", std::nullopt}, {"", std::nullopt}},
-    ft2[] = {{"L128", 0}, {"R127", 255}, {"R128", std::nullopt}, {"MID", 128}, {"0", 128}, {"l1", 127},
-             {"L129", std::nullopt}, {"Q3", std::nullopt}};
+  } native[] =
+      {{"L64", -64},      {"R127", 127}, {"R128", std::nullopt}, {"P", -128},          {"p", -128},
+       {"mid", 0},        {"0", 0},      {"L127", -127},         {"X5", std::nullopt}, {"L", std::nullopt},
+       {"", std::nullopt}},
+    ft2[] = {{"L128", 0}, {"R127", 255}, {"R128", std::nullopt}, {"MID", 128},
+             {"0", 128},  {"l1", 127},   {"L129", std::nullopt}, {"Q3", std::nullopt}};
   for (const Parse& p : native) EXPECT_EQ(ParsePanText(p.text), p.pan) << p.text;
   for (const Parse& p : ft2) EXPECT_EQ(ParseFT2PanText(p.text), p.pan) << p.text;
   struct Show {
@@ -39,7 +41,8 @@ TEST(SamplePageTexts, FinetuneOctavesAndNotes) {
     bool up;
     int result;
   } steps[] = {{90, true, 96}, {5, false, 1}, {49, true, 61}, {49, false, 37}, {96, true, 96}, {1, false, 1}};
-  for (const Step& s : steps) EXPECT_EQ(OctaveStep(s.note, s.up), s.result) << s.note << (s.up ? " up" : " down");
+  for (const Step& s : steps)
+    EXPECT_EQ(OctaveStep(s.note, s.up), s.result) << s.note << (s.up ? " up" : " down");
   InitModuleData();  // the note names
   EXPECT_EQ(ParseNoteText("c-4"), 49);
   EXPECT_EQ(ParseNoteText("C#4"), 50);
@@ -85,7 +88,8 @@ TEST(SamplePageTexts, SaveProposals) {
       {"", "", {"Untitled.vqs", 1}},
       {"", "a/b?", {"", 1}},  // not a file name
   };
-  for (const Case& c : cases) EXPECT_EQ(ProposeSampleSave(c.linked, c.name), c.proposal) << c.linked << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(ProposeSampleSave(c.linked, c.name), c.proposal) << c.linked << c.name;
   EXPECT_EQ(WithSaveExtension("/s/x", 2), "/s/x.wav");
   EXPECT_EQ(WithSaveExtension("/s/x.aif", 1), "/s/x.aif");
 }

@@ -137,9 +137,9 @@ TEST(UpdateCheck, TheProxySettingsGoToTheProxyOptionsNotIntoTheRequest) {
   test::OffscreenApp();
   test::TempFolder site;
   std::ofstream(site / "checkupdate.php") << "Y";
-  Server server({"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory",
-                 site.Path().string()},
-                " port ");
+  Server server(
+      {"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site.Path().string()},
+      " port ");
   ASSERT_GT(server.Port(), 0);
   bool answered = false;
   UpdateCheck check(OnTheUiThread());

@@ -26,8 +26,9 @@ void MakeSchemePalettes();
 namespace {
 
 pid_t PlayTone(int seconds) {
-  std::vector<std::string> args = {"sox", "-q", "-n", "-t", "pulseaudio", "sorv_null", "synth",
-                                   std::to_string(seconds), "sine", "1000", "vol", "0.5"};
+  std::vector<std::string> args = {"sox",        "-q",        "-n",    "-t",
+                                   "pulseaudio", "sorv_null", "synth", std::to_string(seconds),
+                                   "sine",       "1000",      "vol",   "0.5"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -83,11 +83,8 @@ TEST_F(RecordWindow, ListsTheInputsAndOpensTheFirstWithTheChosenFormat) {
     std::uint16_t bits, channels;
     std::uint32_t rate;
   } cases[] = {
-      {"start", 16, 1, 44100},
-      {"stereo", 16, 2, 44100},
-      {"8-bit", 8, 2, 44100},
-      {"8363 Hz", 8, 2, 8363},
-      {"second input", 8, 2, 8363},
+      {"start", 16, 1, 44100}, {"stereo", 16, 2, 44100},     {"8-bit", 8, 2, 44100},
+      {"8363 Hz", 8, 2, 8363}, {"second input", 8, 2, 8363},
   };
   for (const Case& c : cases) {
     const std::string change = c.change;
@@ -163,17 +160,17 @@ TEST_F(RecordWindow, TheScopeDrawsEachColumnAroundTheMiddleRow) {
     std::uint8_t value;
     int row;
   } cases[] = {
-      {false, 0x80, 64},  // 8-bit silence
-      {false, 0xFF, 1},
-      {false, 0x00, 128},
-      {true, 0x00, 64},  // 16-bit silence (both bytes 0)
-      {true, 0x40, 32},  // 0x4040: high byte 64, half of it up
+      {false, 0x80, 64},                                        // 8-bit silence
+      {false, 0xFF, 1},  {false, 0x00, 128}, {true, 0x00, 64},  // 16-bit silence (both bytes 0)
+      {true, 0x40, 32},                                         // 0x4040: high byte 64, half of it up
       {true, 0xC0, 96},
   };
   Make();
   for (const Case& c : cases) {
-    if (form->bitc->isChecked() != c.sixteen) form->bitc->click();
-    else form->sourcecChange();
+    if (form->bitc->isChecked() != c.sixteen)
+      form->bitc->click();
+    else
+      form->sourcecChange();
     Capture(c.sixteen ? 2048 : 1024, c.value);
     const IndexedImage& scope = form->Scope();
     for (int x : {0, 100, kScopeWidth - 1}) {

@@ -5,6 +5,8 @@
 
 namespace sorv::test {
 
-void MakeSchemePalettes() { CreatePalettes(ColorScheme); }
+void MakeSchemePalettes() {
+  CreatePalettes(ColorScheme);
+}
 
 }  // namespace sorv::test
