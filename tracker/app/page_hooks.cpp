@@ -3,9 +3,14 @@
 #include <QAction>
 #include <QVBoxLayout>
 
+#include "platform/forms/form.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/shell/main_window/main_window.h"
+#include "tracker/shell/pages/instrument_commands.h"
 #include "tracker/shell/pages/plugin_page.h"
+#include "tracker/shell/pages/sample_commands.h"
+#include "tracker/shell/settings/program_settings.h"
+#include "tracker/song/song_model.h"
 
 namespace sorv {
 namespace {
@@ -27,10 +32,31 @@ void InstallPluginPage(TVQ2Form& window) {
       {"mplugedit", [] { plugin_page->PEdit(); }},
       {"mplugdelete", [] { plugin_page->PDelete(); }},
   };
+  // The Instrument menu and the Sample menu's save and revert (module mode) run the pages' commands.
+  const std::pair<const char*, std::function<void()>> song_items[] = {
+      {"minew", [] { INew(FormsEnglish()); }},
+      {"miload", [] { ILoad(false, FolderSettings.Instruments); }},
+      {"misave", [] { ISave(FolderSettings.Instruments); }},
+      {"midelete", [] { IDelete(FormsEnglish()); }},
+      {"mssave",
+       [] {
+         if (!FT2Mode) SSave(CurSample, FolderSettings.Samples);
+       }},
+      {"msrevert",
+       [] {
+         if (!FT2Mode) SRevert(CurSample);
+       }},
+  };
   for (const auto& [name, run] : items) {
     if (auto* item = qobject_cast<QAction*>(window.Item(QString::fromUtf8(name)))) {
       item->setEnabled(true);
       QObject::connect(item, &QAction::triggered, plugin_page, run);
+    }
+  }
+  for (const auto& [name, run] : song_items) {
+    if (auto* item = qobject_cast<QAction*>(window.Item(QString::fromUtf8(name)))) {
+      item->setEnabled(true);
+      QObject::connect(item, &QAction::triggered, &window, run);
     }
   }
 }
