@@ -1,12 +1,14 @@
 #include "tracker/app/page_hooks.h"
 
 #include <QAction>
-#include <QVBoxLayout>
+#include <QCursor>
 
 #include "platform/forms/form.h"
+#include "tracker/app/unit_hooks.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/shell/main_window/main_window.h"
 #include "tracker/shell/pages/instrument_commands.h"
+#include "tracker/shell/pages/online_menus.h"
 #include "tracker/shell/pages/plugin_page.h"
 #include "tracker/shell/pages/sample_commands.h"
 #include "tracker/shell/settings/program_settings.h"
@@ -25,6 +27,22 @@ void InstallPluginPage(TVQ2Form& window) {
   plugin_page = new TPluginPage(host);
   plugin_page->resize(host->size());
   QObject::connect(plugin_page, &QObject::destroyed, [] { plugin_page = nullptr; });
+  // The plug-in library menu drops down from the page's tool bar; its items load into the page.
+  auto* library = new PluginDatabaseMenu([] { return LibraryDatabase(); },
+                                         [](const std::string& file, bool new_slot, bool route) {
+                                           if (plugin_page)
+                                             plugin_page->LoadPluginFile(file, new_slot, route);
+                                         },
+                                         plugin_page);
+  library->pdb->setParent(plugin_page, library->pdb->windowFlags());
+  QAction* tpdb = plugin_page->ptools->addAction(QStringLiteral("DB"));
+  tpdb->setObjectName(QStringLiteral("tpdb"));
+  tpdb->setMenu(library->pdb);
+  QObject::connect(tpdb, &QAction::triggered, plugin_page, [library] {
+    library->FromPluginList = false;
+    library->SourceTag = 0;
+    library->pdb->popup(QCursor::pos());
+  });
   // The Plugin menu's items run the page's commands.
   const std::pair<const char*, std::function<void()>> items[] = {
       {"mplugload", [] { plugin_page->Pload(1); }},

@@ -124,7 +124,10 @@ void AddWebPageItems(QMenu* menu, const std::string& site_name, std::function<vo
 }
 
 PluginDatabaseMenu::PluginDatabaseMenu(DBThread* database, LoadPlugin load, QObject* parent)
-    : QObject(parent), pdb(new QMenu()), database_(database), load_(std::move(load)) {
+    : PluginDatabaseMenu([database] { return database; }, std::move(load), parent) {}
+
+PluginDatabaseMenu::PluginDatabaseMenu(std::function<DBThread*()> database, LoadPlugin load, QObject* parent)
+    : QObject(parent), pdb(new QMenu()), database_(std::move(database)), load_(std::move(load)) {
   pdb->setObjectName(QStringLiteral("pdb"));
   pdb->setProperty("Tag", 0);
   connect(pdb, &QMenu::aboutToShow, this, [this] { pdbPopup(); });
@@ -154,8 +157,9 @@ void PluginDatabaseMenu::AddNodes(QMenu* menu, const std::vector<CatalogueNode>&
 }
 
 void PluginDatabaseMenu::pdbPopup() {
-  if (database_ == nullptr) return;
-  LibraryQueries queries(*database_);
+  DBThread* database = database_ ? database_() : nullptr;
+  if (database == nullptr) return;
+  LibraryQueries queries(*database);
   const QString favourites_caption = QString::fromUtf8(
       Text(TextKey::FavouritesText).data(), static_cast<qsizetype>(Text(TextKey::FavouritesText).size()));
   if (pdb->property("Tag").toInt() == kBuiltTag) {
@@ -191,8 +195,9 @@ void PluginDatabaseMenu::pdbPopup() {
 }
 
 void PluginDatabaseMenu::mpluginClick(std::int64_t id) {
-  if (database_ == nullptr) return;
-  const std::optional<std::string> file = LibraryQueries(*database_).PluginFile(id);
+  DBThread* database = database_ ? database_() : nullptr;
+  if (database == nullptr) return;
+  const std::optional<std::string> file = LibraryQueries(*database).PluginFile(id);
   if (!file) return;
   if (load_) load_(*file, !FromPluginList, (SourceTag & 2) != 0);
 }

@@ -61,6 +61,8 @@ class PluginDatabaseMenu : public QObject {
   // to the mixer's chosen track).
   using LoadPlugin = std::function<void(const std::string& file, bool new_slot, bool route)>;
   PluginDatabaseMenu(DBThread* database, LoadPlugin load, QObject* parent = nullptr);
+  // The database as it is when the menu opens (the worker may come after the menu).
+  PluginDatabaseMenu(std::function<DBThread*()> database, LoadPlugin load, QObject* parent = nullptr);
 
   QMenu* pdb;
   // Where the menu popped up from: the plug-in list replaces its selected plug-in; bit 1 of the Tag of the
@@ -77,7 +79,7 @@ class PluginDatabaseMenu : public QObject {
  private:
   void FillFavourites(QMenu* menu, const std::vector<LibraryItem>& rows);
   void AddNodes(QMenu* menu, const std::vector<CatalogueNode>& nodes);
-  DBThread* database_;
+  std::function<DBThread*()> database_;
   LoadPlugin load_;
 };
 
