@@ -638,6 +638,49 @@ QImage ReWirePanel() {
   p.setPen(QColor(120, 128, 152));
   p.drawRect(0, 0, 351, 87);
   return panel;
+// The display area's two logos, 256 x 96: the name over a wave, and the name over level bars.
+QImage DisplayLogo(bool bars) {
+  QImage logo(256, 96, QImage::Format_RGB32);
+  QPainter p(&logo);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 0, 96);
+  g.setColorAt(0, bars ? QColor(56, 24, 40) : QColor(24, 40, 72));
+  g.setColorAt(1, QColor(8, 10, 20));
+  p.fillRect(logo.rect(), g);
+  if (bars) {
+    for (int i = 0; i < 16; ++i) {
+      const int h = 10 + static_cast<int>(30 * (0.5 + 0.5 * std::cos(i * 0.7)));
+      p.fillRect(8 + i * 15, 90 - h, 10, h, QColor(240, 120, 60, 90));
+    }
+  } else {
+    QPainterPath wave;
+    wave.moveTo(0, 70);
+    for (int x = 0; x <= 256; x += 2) wave.lineTo(x, 70 + 14 * std::sin(x * 0.08) * std::cos(x * 0.013));
+    p.setPen(QPen(QColor(90, 200, 255, 160), 2));
+    p.drawPath(wave);
+  }
+  QFont f;
+  f.setPixelSize(34);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRect(0, 8, 256, 48), Qt::AlignCenter, QStringLiteral("Sorvinaxel"));
+  return logo;
+}
+
+// The track scopes' overlays, 32 x 16 on black (they are ORed onto the scopes): at the left the "muted" sign
+// (16 x 16), at the right the mark of a track chosen for multichannel entry (x 16, y 4, 16 x 12).
+QImage ScopeOverlays() {
+  QImage overlay(32, 16, QImage::Format_RGB32);
+  overlay.fill(Qt::black);
+  QPainter p(&overlay);
+  p.setPen(QPen(QColor(255, 40, 40), 2));
+  p.drawLine(3, 3, 12, 12);
+  p.drawLine(12, 3, 3, 12);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 220, 0));
+  p.drawPolygon(QPolygon({{20, 6}, {28, 10}, {20, 14}}));
+  return overlay;
 }
 
 // The pen cursor, 32 x 32, its point (the hot spot) at (1, 30).
@@ -775,6 +818,9 @@ int main(int argc, char** argv) {
   items.push_back({"REWIREPANEL", ReWirePanel()});
   items.push_back({"CARROWS", SampleArrows()});
   items.push_back({"STOOLS", SampleTools()});
+  items.push_back({"LOGO1", DisplayLogo(false)});
+  items.push_back({"LOGO2", DisplayLogo(true)});
+  items.push_back({"IOSC", ScopeOverlays()});
 
   std::string source =
       "// Written by tools/artwork at build time.\n#include \"tracker/shell/artwork/artwork.h\"\n\n"

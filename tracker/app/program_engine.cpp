@@ -1,5 +1,6 @@
 #include "tracker/app/program_engine.h"
 
+#include "tracker/app/page_hooks.h"
 #include "tracker/app/unit_hooks.h"
 
 #include <QAction>
@@ -90,6 +91,8 @@ class ProgramSlotServices final : public PluginSlotServices {
   void ShowMissingPluginsIfAny() override {
     if (PluginsForm != nullptr) PluginsForm->ShowIfAny();
   }
+  void RemovePluginListItem(int slot) override { RemovePluginPageItem(slot); }
+  void UpdatePluginList() override { RefreshPluginPage(); }
 };
 
 class ProgramOggHost final : public OggExportHost {

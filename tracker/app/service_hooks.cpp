@@ -5,6 +5,8 @@
 #include "tracker/app/browser_link.h"
 #include "tracker/app/program_support.h"
 #include "tracker/app/sample_editor_hooks.h"
+#include "tracker/app/online_hooks.h"
+#include "tracker/app/page_hooks.h"
 #include "tracker/app/sequences.h"
 #include "tracker/services/options/options_links.h"
 #include "tracker/shell/export_dialogs/sample_dialogs.h"
@@ -12,16 +14,36 @@
 #include "tracker/services/cleanup/cleanup_form.h"
 #include "tracker/shell/main_window/main_window.h"
 #include "tracker/shell/main_window/service_links.h"
+#include "tracker/shell/recorder/record_form.h"
 
 namespace sorv {
 namespace {
 // Kept to the end of the process: the windows ask it until they are gone with the main window.
 ServiceForms service_forms;
+// The recorder lives with the main window, its owner; the Recorder item shows it.
+void CreateRecorder(TVQ2Form& window) {
+  auto* recorder = CreateForm<TRecordForm>(&window);
+  recorder->OnRefreshSampleEditor = [] {
+    if (Hooks().RefreshSampleEditor) Hooks().RefreshSampleEditor();
+  };
+  recorder->OnEndShiftSelection = [] {
+    if (Hooks().EndShiftSelection) Hooks().EndShiftSelection();
+  };
+  if (auto* item = qobject_cast<QAction*>(window.Item(QStringLiteral("mrecord")))) {
+    QObject::connect(item, &QAction::triggered, recorder, [recorder] {
+      recorder->show();
+      recorder->raise();
+      recorder->activateWindow();
+    });
+  }
+}
 }  // namespace
 
 void InstallServiceHooks(TVQ2Form& window) {
   InstallFileCommands(window);
   InstallSampleFunctionDialogs();
+  InstallOnlineHooks(window);
+  InstallPluginPage(window);
   Hooks().SaveModule = [] {
     if (FileCommands* commands = InstalledFileCommands()) commands->Save();
   };
@@ -37,6 +59,7 @@ void InstallServiceHooks(TVQ2Form& window) {
     CreateOptionsForms(window, [] {
       if (service_forms.chat != nullptr) service_forms.chat->ApplyColours();
     });
+    CreateRecorder(window);
   };
   InstallSampleEditorHooks(window);
   Hooks().DisconnectChat = [] {

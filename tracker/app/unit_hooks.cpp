@@ -230,6 +230,8 @@ std::optional<std::string> LookUpPluginInLibrary(const std::string& unique_id) {
   return LibraryQueries(*database).LookUpPluginFile(unique_id);
 }
 
+DBThread* LibraryDatabase() { return database.get(); }
+
 void IndexPluginInLibrary(const std::string& path) {
   if (scanner) scanner->IndexPluginNow(path);
 }

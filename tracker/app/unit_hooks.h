@@ -12,5 +12,8 @@ void InstallUnitHooks();
 // to index now. Nothing while the database worker is not there.
 std::optional<std::string> LookUpPluginInLibrary(const std::string& unique_id);
 void IndexPluginInLibrary(const std::string& path);
+// The library database worker; nullptr while it is not there.
+class DBThread;
+DBThread* LibraryDatabase();
 
 }  // namespace sorv

@@ -73,6 +73,7 @@ void VQ2MainWindow::StartUp() {
   TraceStep("StartUp.SkinForm");
   TraceStep("StartUp.Fonts");
   TraceStep("StartUp.DisplayArea");
+  display_area_ = CreateDisplayAreaLink(*this);
   TraceStep("StartUp.WindowBounds");
   TraceStep("StartUp.Colors");
   ApplyColors();

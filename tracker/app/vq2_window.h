@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "tracker/app/display.h"
+#include "tracker/app/display_area_link.h"
 #include "tracker/shell/main_window/main_window.h"
 
 namespace sorv {
@@ -35,6 +36,14 @@ class VQ2MainWindow : public TVQ2Form, public DisplayTargets {
   void UpdateReWireScope() override;
   bool SampleEditorVisible() override;
   void UpdateSamplePlayCursors() override;
+  void DrawMasterScope() override { DrawScopes(); }
+  void DrawTrackScopes() override { DrawScopes(); }
+  void DrawPlayTime() override {
+    if (display_area_) display_area_->DrawPlayTime(PatternView.CursorRow);
+  }
+  void DrawCpuMeter() override {
+    if (display_area_) display_area_->DrawCpuMeter();
+  }
 
   // ModuleFileHost
   void ShowMessage(std::string_view text, MessageIcon icon, bool owned) override;
@@ -50,6 +59,10 @@ class VQ2MainWindow : public TVQ2Form, public DisplayTargets {
 
  private:
   void TempoChanged();
+  void DrawScopes() {
+    if (display_area_) display_area_->DrawScopes();
+  }
+  std::unique_ptr<DisplayAreaLink> display_area_;
   std::unique_ptr<DisplayThread> display_;
   bool shown_ = false;
   bool closing_ = false;

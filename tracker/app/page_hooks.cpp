@@ -1,0 +1,91 @@
+#include "tracker/app/page_hooks.h"
+
+#include <QAction>
+#include <QCursor>
+
+#include "platform/forms/form.h"
+#include "tracker/app/unit_hooks.h"
+#include "tracker/engine/plugins/plugin_slots.h"
+#include "tracker/shell/main_window/main_window.h"
+#include "tracker/shell/pages/instrument_commands.h"
+#include "tracker/shell/pages/online_menus.h"
+#include "tracker/shell/pages/plugin_page.h"
+#include "tracker/shell/pages/sample_commands.h"
+#include "tracker/shell/settings/program_settings.h"
+#include "tracker/song/song_model.h"
+
+namespace sorv {
+namespace {
+
+TPluginPage* plugin_page = nullptr;
+
+}  // namespace
+
+void InstallPluginPage(TVQ2Form& window) {
+  QWidget* host = window.findChild<QWidget*>(QStringLiteral("ppage"));
+  if (host == nullptr || plugin_page != nullptr) return;
+  plugin_page = new TPluginPage(host);
+  plugin_page->resize(host->size());
+  QObject::connect(plugin_page, &QObject::destroyed, [] { plugin_page = nullptr; });
+  // The plug-in library menu drops down from the page's tool bar; its items load into the page.
+  auto* library = new PluginDatabaseMenu([] { return LibraryDatabase(); },
+                                         [](const std::string& file, bool new_slot, bool route) {
+                                           if (plugin_page)
+                                             plugin_page->LoadPluginFile(file, new_slot, route);
+                                         },
+                                         plugin_page);
+  library->pdb->setParent(plugin_page, library->pdb->windowFlags());
+  QAction* tpdb = plugin_page->ptools->addAction(QStringLiteral("DB"));
+  tpdb->setObjectName(QStringLiteral("tpdb"));
+  tpdb->setMenu(library->pdb);
+  QObject::connect(tpdb, &QAction::triggered, plugin_page, [library] {
+    library->FromPluginList = false;
+    library->SourceTag = 0;
+    library->pdb->popup(QCursor::pos());
+  });
+  // The Plugin menu's items run the page's commands.
+  const std::pair<const char*, std::function<void()>> items[] = {
+      {"mplugload", [] { plugin_page->Pload(1); }},
+      {"mplugdup", [] { plugin_page->PDuplicate(); }},
+      {"mplugedit", [] { plugin_page->PEdit(); }},
+      {"mplugdelete", [] { plugin_page->PDelete(); }},
+  };
+  // The Instrument menu and the Sample menu's save and revert (module mode) run the pages' commands.
+  const std::pair<const char*, std::function<void()>> song_items[] = {
+      {"minew", [] { INew(FormsEnglish()); }},
+      {"miload", [] { ILoad(false, FolderSettings.Instruments); }},
+      {"misave", [] { ISave(FolderSettings.Instruments); }},
+      {"midelete", [] { IDelete(FormsEnglish()); }},
+      {"mssave",
+       [] {
+         if (!FT2Mode) SSave(CurSample, FolderSettings.Samples);
+       }},
+      {"msrevert",
+       [] {
+         if (!FT2Mode) SRevert(CurSample);
+       }},
+  };
+  for (const auto& [name, run] : items) {
+    if (auto* item = qobject_cast<QAction*>(window.Item(QString::fromUtf8(name)))) {
+      item->setEnabled(true);
+      QObject::connect(item, &QAction::triggered, plugin_page, run);
+    }
+  }
+  for (const auto& [name, run] : song_items) {
+    if (auto* item = qobject_cast<QAction*>(window.Item(QString::fromUtf8(name)))) {
+      item->setEnabled(true);
+      QObject::connect(item, &QAction::triggered, &window, run);
+    }
+  }
+}
+
+void RemovePluginPageItem(int slot) {
+  if (plugin_page != nullptr && slot >= 0 && slot < kPluginSlots && PluginSlots[slot].Plugin)
+    plugin_page->RemovePluginItem(PluginSlots[slot].Plugin.get());
+}
+
+void RefreshPluginPage() {
+  if (plugin_page != nullptr) plugin_page->UpdatePluginItem(nullptr);
+}
+
+}  // namespace sorv
