@@ -11,6 +11,7 @@
 
 #include "platform/forms/colors.h"
 #include "tracker/engine/engine_globals.h"
+#include "tracker/engine/player.h"
 #include "tracker/engine/voices.h"
 #include "tracker/shell/pattern/pattern_font.h"
 #include "tracker/song/palettes.h"
@@ -560,6 +561,63 @@ void PaintPatternView(QPainter& p, const TPatternDisplay& d, bool docked) {
       }
     }
   }
+}
+
+}  // namespace sorv
+
+namespace sorv {
+
+std::function<void()> PatternViewChanged;
+
+namespace {
+void Changed() {
+  if (PatternViewChanged) PatternViewChanged();
+}
+}  // namespace
+
+void MoveCursorTo(int row) {
+  row = std::clamp(row, 0, CurrentPatternRows() - 1);
+  if (PatternDisplay != nullptr) {
+    if (std::abs(row - CursorRow) >= PatternDisplay->RowsAbove) {
+      CursorRow = row;
+      PatternDisplay->DrawAll();
+    } else if (row != CursorRow) {
+      PatternDisplay->ScrollRows(row - CursorRow);
+    }
+  } else {
+    CursorRow = row;
+  }
+  if (PlayState == 0) PlayRow = static_cast<std::uint16_t>(CursorRow);
+  Changed();
+}
+
+void ClampCursorRow() {
+  if (CursorRow >= CurrentPatternRows()) CursorRow = CurrentPatternRows() - 1;
+  if (PatternDisplay != nullptr) PatternDisplay->DrawAll();
+  Changed();
+}
+
+void ShowPatternChange(const PatternChange& change) {
+  if (PatternDisplay == nullptr || !change.Changed()) return;
+  if (change.What == PatternChange::Kind::kRow) {
+    PatternDisplay->DrawRow(change.Row);
+  } else {
+    ClampCursorRow();
+    return;
+  }
+  Changed();
+}
+
+bool ScrollTrackIntoView(int track) {
+  if (PatternDisplay == nullptr) return false;
+  TPatternDisplay& d = *PatternDisplay;
+  const int before = d.FirstTrack;
+  if (track > d.FirstTrack + d.LastVisibleTrack) d.FirstTrack = track - d.LastVisibleTrack;
+  if (track < d.FirstTrack) d.FirstTrack = track;
+  if (d.FirstTrack == before) return false;
+  d.DrawAll();
+  Changed();
+  return true;
 }
 
 }  // namespace sorv

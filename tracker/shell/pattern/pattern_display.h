@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <array>
+#include <functional>
 #include <cstdint>
 
 #include "platform/forms/indexed_image.h"
@@ -114,5 +115,22 @@ struct EQStrip {
   std::array<int, 64> Curve{};
 };
 EQStrip ComputeEQStrip(const TTrackEQ& eq, int track_width, int strip_height);
+
+}  // namespace sorv
+
+namespace sorv {
+
+// ---- The view's operations that the key map and the windows share ----------------------------------------
+
+// Run after the view's image changed, so that the window showing it repaints (set by the pattern window).
+extern std::function<void()> PatternViewChanged;
+// The cursor moved to a row: clamped to the pattern, scrolled or redrawn; while stopped the play row follows.
+void MoveCursorTo(int row);
+// Puts the cursor row back inside the pattern (after the rows shrank).
+void ClampCursorRow();
+// Redraws what an edit changed.
+void ShowPatternChange(const PatternChange& change);
+// Scrolls the view sideways so that `track` is shown; true when the first track moved.
+bool ScrollTrackIntoView(int track);
 
 }  // namespace sorv
