@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
 
@@ -424,8 +425,11 @@ bool DispatchKeyMessage(bool down, std::uint32_t key_data, int) {
   bool for_editor = false;
   if (form != nullptr) {
     const bool plugin_window = form->objectName() == QStringLiteral("TVSTWindow");
+    // A read-only field takes no typing either: the main window's octave and step fields hold the focus
+    // when the window opens.
+    const auto* edit = qobject_cast<QLineEdit*>(focus);
     const bool plain_focus = focus == nullptr || focus == form || qobject_cast<QAbstractButton*>(focus) != nullptr ||
-                             !focus->focusPolicy();
+                             (edit != nullptr && edit->isReadOnly()) || focus->focusPolicy() == Qt::NoFocus;
     for_editor = (form->Tag == 0 || plugin_window) && plain_focus;
     if (!for_editor) for_editor = form->Tag == 3;
   }

@@ -90,6 +90,7 @@ void PatternViewBox::paintEvent(QPaintEvent*) {
   if (PatternDisplay != nullptr && !PatternIsDocked()) PaintPatternView(p, *PatternDisplay, false);
 }
 void PatternViewBox::mousePressEvent(QMouseEvent* e) {
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
   form_->MouseDown(e->button(), e->modifiers(), e->position().toPoint().x(), e->position().toPoint().y());
 }
 void PatternViewBox::mouseMoveEvent(QMouseEvent* e) {
@@ -349,6 +350,14 @@ void TPatternForm::UpdateMarkedTracks() {
 void TPatternForm::UpdatePlayPosition() {
   if (!display_) return;
   SyncSettings();
+  // A load, a new pattern number, the mode switch or a track count change: the whole view again.
+  const std::array<int, 4> shape{CurPattern, CurrentPatternRows(), TrackCount, FT2Mode ? 1 : 0};
+  if (shape != shape_) {
+    shape_ = shape;
+    setWindowTitle(QStringLiteral("Pattern - %1").arg(CurPattern, 2, 16, QLatin1Char('0')).toUpper().replace(
+        QStringLiteral("PATTERN"), QStringLiteral("Pattern")));
+    FormResize();
+  }
   if (PlayState != 0 && FollowPlay) {
     if (PlayRow != CursorRow) MoveCursorTo(PlayRow);
   } else if (PlayRow != last_play_row_) {
@@ -637,9 +646,15 @@ void TPatternForm::AttachDocked(QWidget* panel) {
 
 bool TPatternForm::eventFilter(QObject* watched, QEvent* e) {
   if (watched != docked_ || !PatternIsDocked()) return ToolWindow::eventFilter(watched, e);
-  auto* m = static_cast<QMouseEvent*>(e);
+  auto* m = dynamic_cast<QMouseEvent*>(e);
+  if (m == nullptr) {
+    if (e->type() == QEvent::Resize) FormResize();
+    return ToolWindow::eventFilter(watched, e);
+  }
   switch (e->type()) {
     case QEvent::MouseButtonPress:
+      // A click on the grid gives the keys back to the editor.
+      if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
       MouseDown(m->button(), m->modifiers(), m->position().toPoint().x(), m->position().toPoint().y());
       return true;
     case QEvent::MouseMove:
@@ -651,7 +666,6 @@ bool TPatternForm::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonDblClick:
       FormDblClick(m->position().toPoint().x(), m->position().toPoint().y());
       return true;
-    case QEvent::Resize: FormResize(); break;
     default: break;
   }
   return ToolWindow::eventFilter(watched, e);

@@ -127,6 +127,7 @@ class TPatternForm : public ToolWindow {
   std::unique_ptr<TPatternDisplay> display_;
   QWidget* docked_ = nullptr;
   int last_play_row_ = -1;
+  std::array<int, 4> shape_{-1, -1, -1, -1};
 };
 
 // The one pattern window (nullptr before it is made).
