@@ -7,6 +7,7 @@
 
 #include "tracker/app/sequences.h"
 #include "tracker/shell/keys/key_dispatcher.h"
+#include "tracker/shell/keys/sample_clipboard.h"
 #include "tracker/shell/main_window/main_window.h"
 #include "tracker/shell/main_window/settings_view.h"
 #include "tracker/shell/pattern/pattern_form.h"
@@ -26,8 +27,6 @@ constexpr std::pair<const char*, const char*> kMenuItems[] = {
     {"Save", "msave"},
     {"Configuration", "mconfig"},
     {"mmidiexpClick", "mmidiexp"},
-    {"SaveToClipboard", "mstoclipbrd"},
-    {"PasteFromClipboard", "msfromclipbrd"},
     {"Browser", "tbrowser"},
     {"New", "mnewvq"},
     {"AutomationW", "mauto"},
@@ -87,6 +86,13 @@ void InstallPatternHooks(TVQ2Form& window) {
   CommandTable& commands = EditorCommands();
   for (const auto& [name, item] : kMenuItems) commands[name] = [w, item] { Trigger(*w, item); };
   commands["Edition"] = [w] { w->Edition(); };
+  commands["SaveToClipboard"] = [] { SaveToClipboard(); };
+  commands["PasteFromClipboard"] = [] { PasteFromClipboard(); };
+  for (const auto& [item, command] : {std::pair{"mstoclipbrd", "SaveToClipboard"}, {"msfromclipbrd", "PasteFromClipboard"}}) {
+    if (auto* a = qobject_cast<QAction*>(w->Item(QString::fromUtf8(item)))) {
+      QObject::connect(a, &QAction::triggered, a, [name = std::string(command)] { RunCommand(name); });
+    }
+  }
   commands["CloseMainWindow"] = [w] { w->close(); };
   commands["PatternW"] = [w, form] {
     if (PatternIsDocked()) {
