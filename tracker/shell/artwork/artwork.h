@@ -2,7 +2,8 @@
 // The program's artwork as PNG data that tools/artwork wrote at build time: "FONTS" the pattern font, "TOOLS"
 // the tool image strip (16 x 16 images, magenta transparent), "VQ2" the program icon, "VQ2_1" to "VQ2_10"
 // the document icons, "CUR1" the pen cursor, "HINTDOWN" and "HINTUP" the hint balloon's arrows (32 x 32,
-// fuchsia see-through), "VQ2LOGO" the start-up logo (512 x 192).
+// fuchsia see-through), "VQ2LOGO" the start-up logo (512 x 192), and the piano keyboard's "KEYBOARDPOS" (63 x 48),
+// "KEYBOARDMASK" (72 x 96) and "KEYBOARDKEYS" (144 x 96).
 #include <QImage>
 #include <cstddef>
 #include <span>
