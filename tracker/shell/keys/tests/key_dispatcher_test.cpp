@@ -2,9 +2,12 @@
 // languages, the Alt block with the block clipboard keys, row keys and the finishing step's cursor moves.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <string>
 #include <vector>
 
+#include "platform/forms/form.h"
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/shell/keys/key_dispatcher.h"
 #include "tracker/shell/main_window/main_window.h"
@@ -304,6 +307,37 @@ TEST_F(KeyMap, EditingKeysNeedEditMode) {
   CursorRow = 3;
   Press(211);
   EXPECT_EQ(Cell(3, 0)[0], 9);
+}
+
+}  // namespace
+}  // namespace sorv
+
+namespace sorv {
+namespace {
+
+// The key data word of a key message with a scan code.
+std::uint32_t KeyData(std::uint8_t scan) {
+  return 1u | (std::uint32_t{static_cast<std::uint8_t>(scan & 0x7F)} << 16) | ((scan & 0x80) ? 1u << 24 : 0u);
+}
+
+TEST_F(KeyMap, AFocusedTextBoxKeepsLettersButNotTheFunctionKeys) {
+  Form form;
+  auto* edit = new QLineEdit(form.Client());
+  form.show();
+  form.activateWindow();
+  QApplication::setActiveWindow(&form);
+  edit->setFocus();
+  test::ProcessUntil([&] { return QApplication::focusWidget() == edit; });
+  Record({"MixerW", "Chat"});
+  EXPECT_FALSE(DispatchKeyMessage(true, KeyData(30), 0)) << "a letter goes to the box";
+  EXPECT_EQ(Cell(0, 0)[0], 0);
+  EXPECT_TRUE(DispatchKeyMessage(true, KeyData(87), 0));
+  EXPECT_TRUE(DispatchKeyMessage(true, KeyData(66), 0));
+  EXPECT_EQ(ran_, (std::vector<std::string>{"MixerW", "Chat"}));
+  // A read-only field holds no typing: the key is the editor's.
+  edit->setReadOnly(true);
+  EXPECT_TRUE(DispatchKeyMessage(true, KeyData(44), 0));
+  EXPECT_EQ(Cell(0, 0)[0], 49);
 }
 
 }  // namespace
