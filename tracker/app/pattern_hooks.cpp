@@ -88,7 +88,8 @@ void InstallPatternHooks(TVQ2Form& window) {
   commands["Edition"] = [w] { w->Edition(); };
   commands["SaveToClipboard"] = [] { SaveToClipboard(); };
   commands["PasteFromClipboard"] = [] { PasteFromClipboard(); };
-  for (const auto& [item, command] : {std::pair{"mstoclipbrd", "SaveToClipboard"}, {"msfromclipbrd", "PasteFromClipboard"}}) {
+  for (const auto& [item, command] :
+       {std::pair{"mstoclipbrd", "SaveToClipboard"}, {"msfromclipbrd", "PasteFromClipboard"}}) {
     if (auto* a = qobject_cast<QAction*>(w->Item(QString::fromUtf8(item)))) {
       QObject::connect(a, &QAction::triggered, a, [name = std::string(command)] { RunCommand(name); });
     }

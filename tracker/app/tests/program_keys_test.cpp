@@ -1,8 +1,8 @@
 // VQ2 on the virtual display driven by real key presses (xdotool, keys named by their US legend): notes from
 // both rows at two octaves, a note-off, instrument, volume and effect digits, an Alt+cursor block copied,
-// pasted and transposed, the step key, Shift+Insert, Backspace and Ctrl+S, in English and in French (the French letter
-// table reaches the same keys by scan code). The saved XM is read by the reference library and must hold the
-// same cells as one written directly with the expected cells.
+// pasted and transposed, the step key, Shift+Insert, Backspace and Ctrl+S, in English and in French (the
+// French letter table reaches the same keys by scan code). The saved XM is read by the reference library and
+// must hold the same cells as one written directly with the expected cells.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -89,14 +89,16 @@ TEST_P(ProgramKeys, TypedCellsAreSaved) {
   WriteBytes(song, PatternXM({}));
   WithSettingsOf(home, [language] {
     reg::Key program;
-    ASSERT_EQ(reg::CreateKey(reg::Root::CurrentUser, "Software\\Pelkwist\\Sorvinaxel", program), reg::Status::Ok);
+    ASSERT_EQ(reg::CreateKey(reg::Root::CurrentUser, "Software\\Pelkwist\\Sorvinaxel", program),
+              reg::Status::Ok);
     ASSERT_EQ(reg::SetDWord(program, "Language", static_cast<std::uint32_t>(language)), reg::Status::Ok);
   });
   auto env = home.Environment();
   env["DISPLAY"] = display;
   env["QT_QPA_PLATFORM"] = "xcb";
   const std::string log = (home.Root() / "vq2.log").string();
-  const std::string before = Capture("DISPLAY=" + display + " xdotool search --onlyvisible --name '^Sorvinaxel 2' 2>/dev/null");
+  const std::string before =
+      Capture("DISPLAY=" + display + " xdotool search --onlyvisible --name '^Sorvinaxel 2' 2>/dev/null");
   const pid_t vq2 = Spawn({VQ2_PATH, "-nosound", song.string()}, env, log);
   std::string window;
   for (int i = 0; i < 300 && window.empty(); ++i) {
@@ -113,7 +115,8 @@ TEST_P(ProgramKeys, TypedCellsAreSaved) {
     ASSERT_EQ(std::system((x + "key --delay 60 " + k).c_str()), 0) << k;
   };
   const auto with_alt = [&](const std::string& k) {
-    ASSERT_EQ(std::system((x + "keydown Alt_L && " + x + "key --delay 60 " + k + " && " + x + "keyup Alt_L").c_str()),
+    ASSERT_EQ(std::system(
+                  (x + "keydown Alt_L && " + x + "key --delay 60 " + k + " && " + x + "keyup Alt_L").c_str()),
               0);
   };
   std::system((x + "windowfocus --sync " + window + " 2>/dev/null").c_str());
@@ -145,12 +148,12 @@ TEST_P(ProgramKeys, TypedCellsAreSaved) {
   ::waitpid(vq2, &status, 0);
 
   const std::map<std::pair<unsigned, unsigned>, XMCell> expected = {
-      {{0, 0}, {38, 1, 0, 0, 0}},      {{1, 0}, {39, 1, 0, 0, 0}},  {{2, 0}, {50, 1, 0, 0, 0}},
-      {{3, 0}, {51, 1, 0, 0, 0}},      {{4, 0}, {49, 1, 0, 0, 0}},  {{5, 0}, {73, 1, 0, 0, 0}},
-      {{6, 0}, {97, 0, 0, 0, 0}},      {{7, 0}, {0, 0x10, 0, 0, 0}}, {{8, 0}, {0, 0x05, 0, 0, 0}},
-      {{9, 0}, {0, 0, 0x30, 0, 0}},    {{10, 0}, {0, 0, 0x18, 0, 0}}, {{11, 0}, {0, 0, 0, 0x0A, 0xF3}},
-      {{20, 2}, {37, 1, 0, 0, 0}},
-      {{21, 2}, {38, 1, 0, 0, 0}},     {{22, 2}, {49, 1, 0, 0, 0}}, {{23, 2}, {50, 1, 0, 0, 0}},
+      {{0, 0}, {38, 1, 0, 0, 0}},   {{1, 0}, {39, 1, 0, 0, 0}},    {{2, 0}, {50, 1, 0, 0, 0}},
+      {{3, 0}, {51, 1, 0, 0, 0}},   {{4, 0}, {49, 1, 0, 0, 0}},    {{5, 0}, {73, 1, 0, 0, 0}},
+      {{6, 0}, {97, 0, 0, 0, 0}},   {{7, 0}, {0, 0x10, 0, 0, 0}},  {{8, 0}, {0, 0x05, 0, 0, 0}},
+      {{9, 0}, {0, 0, 0x30, 0, 0}}, {{10, 0}, {0, 0, 0x18, 0, 0}}, {{11, 0}, {0, 0, 0, 0x0A, 0xF3}},
+      {{20, 2}, {37, 1, 0, 0, 0}},  {{21, 2}, {38, 1, 0, 0, 0}},   {{22, 2}, {49, 1, 0, 0, 0}},
+      {{23, 2}, {50, 1, 0, 0, 0}},
   };
   const fs::path reference = home.Root() / "expected.xm";
   WriteBytes(reference, PatternXM(expected));

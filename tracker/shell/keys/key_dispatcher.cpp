@@ -29,7 +29,8 @@ KeySelection KeyBlock;
 namespace {
 
 // Option switches the key map reads.
-constexpr int kKeyjazz = 6, kStartStopSameKey = 9, kMultichannel = 10, kSpacebarFT2 = 25, kFinerQuantization = 26;
+constexpr int kKeyjazz = 6, kStartStopSameKey = 9, kMultichannel = 10, kSpacebarFT2 = 25,
+              kFinerQuantization = 26;
 constexpr int kCursorPositionDisplay = 6;
 
 bool Option(int n) {
@@ -103,7 +104,8 @@ void NoteKey(std::uint8_t scan, bool repeat) {
     if (note > kLastNote) return;
     const std::uint16_t word =
         Option(kFinerQuantization) && Following() && Key.Tick > 0 ? QuantizedNoteWord(Key.Tick) : 0;
-    r = EnterNote(o, CurPattern, Key.Row, Key.Track, static_cast<std::uint8_t>(note), 0, 0, word, repeat, true);
+    r = EnterNote(o, CurPattern, Key.Row, Key.Track, static_cast<std::uint8_t>(note), 0, 0, word, repeat,
+                  true);
   }
   Show(r.Change);
   if (r.Advance && o.EditActive) Key.Step = EditStep;
@@ -169,8 +171,12 @@ bool AnyModifierKey(std::uint8_t scan) {
       PlayMode(1);
       return true;
     case 184:
-    case 83: PlayMode(2); return true;
-    case 54: PlayRecording(ShiftDown ? 1 : 2); return true;
+    case 83:
+      PlayMode(2);
+      return true;
+    case 54:
+      PlayRecording(ShiftDown ? 1 : 2);
+      return true;
     case 28:
       if (AltDown) {
         RunCommand("Parameters");
@@ -178,55 +184,122 @@ bool AnyModifierKey(std::uint8_t scan) {
         PlayMode(3);
       }
       return true;
-    case 82: Engine().StopPlayback(false); return true;
-    case 15: NextTrack(); return true;
-    case 41: ChangeEditStep(); return true;
-    default: return false;
+    case 82:
+      Engine().StopPlayback(false);
+      return true;
+    case 15:
+      NextTrack();
+      return true;
+    case 41:
+      ChangeEditStep();
+      return true;
+    default:
+      return false;
   }
 }
 
 void CtrlShiftKey(std::uint8_t scan) {
   switch (scan) {
-    case 18: RunCommand("Build"); break;
-    case 31: RunCommand("SaveAs"); break;
-    case 33: RunCommand("mfollowposClick"); break;
-    case 49: RunCommand("NewFT2"); break;
-    case 88: RunCommand("mmidiClick"); break;
-    default: break;
+    case 18:
+      RunCommand("Build");
+      break;
+    case 31:
+      RunCommand("SaveAs");
+      break;
+    case 33:
+      RunCommand("mfollowposClick");
+      break;
+    case 49:
+      RunCommand("NewFT2");
+      break;
+    case 88:
+      RunCommand("mmidiClick");
+      break;
+    default:
+      break;
   }
 }
 
 void CtrlKey(std::uint8_t scan) {
   switch (scan) {
-    case 18: RunCommand("Build"); break;
-    case 19: RunCommand("Recorder"); break;
-    case 24: RunCommand("Open"); break;
-    case 31: RunCommand("Save"); break;
-    case 33: RunCommand("Configuration"); break;
+    case 18:
+      RunCommand("Build");
+      break;
+    case 19:
+      RunCommand("Recorder");
+      break;
+    case 24:
+      RunCommand("Open");
+      break;
+    case 31:
+      RunCommand("Save");
+      break;
+    case 33:
+      RunCommand("Configuration");
+      break;
     case 39:
-    case 50: RunCommand("mmidiexpClick"); break;
-    case 46: RunCommand("SaveToClipboard"); break;
-    case 47: RunCommand("PasteFromClipboard"); break;
-    case 48: RunCommand("Browser"); break;
-    case 49: RunCommand("New"); break;
-    case 59: RunCommand("mptaClick-1"); break;
-    case 60: RunCommand("mptaClick+1"); break;
-    case 61: RunCommand("mpcutClick"); break;
-    case 62: RunCommand("mpcopyClick"); break;
-    case 63: RunCommand("mppasteClick"); break;
-    case 65: RunCommand("mptClick-1"); break;
-    case 66: RunCommand("mptClick+1"); break;
-    case 74: RunCommand("DecrementOrderPattern"); break;
-    case 78: RunCommand("IncrementOrderPattern"); break;
+    case 50:
+      RunCommand("mmidiexpClick");
+      break;
+    case 46:
+      RunCommand("SaveToClipboard");
+      break;
+    case 47:
+      RunCommand("PasteFromClipboard");
+      break;
+    case 48:
+      RunCommand("Browser");
+      break;
+    case 49:
+      RunCommand("New");
+      break;
+    case 59:
+      RunCommand("mptaClick-1");
+      break;
+    case 60:
+      RunCommand("mptaClick+1");
+      break;
+    case 61:
+      RunCommand("mpcutClick");
+      break;
+    case 62:
+      RunCommand("mpcopyClick");
+      break;
+    case 63:
+      RunCommand("mppasteClick");
+      break;
+    case 65:
+      RunCommand("mptClick-1");
+      break;
+    case 66:
+      RunCommand("mptClick+1");
+      break;
+    case 74:
+      RunCommand("DecrementOrderPattern");
+      break;
+    case 78:
+      RunCommand("IncrementOrderPattern");
+      break;
     case 87:
       if (!FT2Mode) RunCommand("AutomationW");
       break;
-    case 88: RunCommand("msoundClick"); break;
-    case 200: RunEdit(CopyValueFromAbove); break;
-    case 203: RunCommand("PreviousPatternNumber"); break;
-    case 205: RunCommand("NextPatternNumber"); break;
-    case 211: RunEdit(ClearCellValues); break;
-    default: break;
+    case 88:
+      RunCommand("msoundClick");
+      break;
+    case 200:
+      RunEdit(CopyValueFromAbove);
+      break;
+    case 203:
+      RunCommand("PreviousPatternNumber");
+      break;
+    case 205:
+      RunCommand("NextPatternNumber");
+      break;
+    case 211:
+      RunEdit(ClearCellValues);
+      break;
+    default:
+      break;
   }
 }
 
@@ -236,36 +309,75 @@ void ShiftKey(std::uint8_t scan) {
     return;
   }
   switch (scan) {
-    case 14: RunEdit(DeleteRow); break;
+    case 14:
+      RunEdit(DeleteRow);
+      break;
     case 33:
       FollowPlay = !FollowPlay;
       Report(KeyReporting().ShowFollow);
       break;
-    case 47: RunCommand("mbinterpClick"); break;
-    case 59: RunCommand("mttaClick-1"); break;
-    case 60: RunCommand("mttaClick+1"); break;
-    case 61: RunCommand("mtcutClick"); break;
-    case 62: RunCommand("mtcopyClick"); break;
-    case 63: RunCommand("mtpasteClick"); break;
-    case 65: RunCommand("mttClick-1"); break;
-    case 66: RunCommand("mttClick+1"); break;
-    case 67: RunCommand("InstrumentPage"); break;
-    case 68: RunCommand("SamplePage"); break;
-    case 74: RunCommand("PreviousSample"); break;
-    case 78: RunCommand("NextSample"); break;
+    case 47:
+      RunCommand("mbinterpClick");
+      break;
+    case 59:
+      RunCommand("mttaClick-1");
+      break;
+    case 60:
+      RunCommand("mttaClick+1");
+      break;
+    case 61:
+      RunCommand("mtcutClick");
+      break;
+    case 62:
+      RunCommand("mtcopyClick");
+      break;
+    case 63:
+      RunCommand("mtpasteClick");
+      break;
+    case 65:
+      RunCommand("mttClick-1");
+      break;
+    case 66:
+      RunCommand("mttClick+1");
+      break;
+    case 67:
+      RunCommand("InstrumentPage");
+      break;
+    case 68:
+      RunCommand("SamplePage");
+      break;
+    case 74:
+      RunCommand("PreviousSample");
+      break;
+    case 78:
+      RunCommand("NextSample");
+      break;
     case 87:
       if (!FT2Mode) RunCommand("TrackFXW");
       break;
     case 88:
       if (DrumsOn) RunCommand("DrumsW");
       break;
-    case 200: RunCommand("FirstPosition"); break;
-    case 208: RunCommand("LastPosition"); break;
-    case 203: RunCommand("PreviousPosition"); break;
-    case 205: RunCommand("NextPosition"); break;
-    case 210: RunEdit(InsertRow); break;
-    case 211: RunEdit(ClearCell); break;
-    default: break;
+    case 200:
+      RunCommand("FirstPosition");
+      break;
+    case 208:
+      RunCommand("LastPosition");
+      break;
+    case 203:
+      RunCommand("PreviousPosition");
+      break;
+    case 205:
+      RunCommand("NextPosition");
+      break;
+    case 210:
+      RunEdit(InsertRow);
+      break;
+    case 211:
+      RunEdit(ClearCell);
+      break;
+    default:
+      break;
   }
 }
 
@@ -280,17 +392,39 @@ void AltKey(std::uint8_t scan) {
     return;
   }
   switch (scan) {
-    case 45: RunCommand("CloseMainWindow"); break;
-    case 59: RunCommand("mbtaClick-1"); break;
-    case 60: RunCommand("mbtaClick+1"); break;
-    case 61: RunCommand("mbcutClick"); break;
-    case 62: RunCommand("mbcopyClick"); break;
-    case 63: RunCommand("mbpasteClick"); break;
-    case 65: RunCommand("mbtClick-1"); break;
-    case 66: RunCommand("mbtClick+1"); break;
-    case 88: RunCommand("mfullClick"); break;
-    case 211: RunEdit(ClearCellEffect); break;
-    default: HandleCursorKey(Key, scan, true, Block(), KeyBlock, Option(kMultichannel)); break;
+    case 45:
+      RunCommand("CloseMainWindow");
+      break;
+    case 59:
+      RunCommand("mbtaClick-1");
+      break;
+    case 60:
+      RunCommand("mbtaClick+1");
+      break;
+    case 61:
+      RunCommand("mbcutClick");
+      break;
+    case 62:
+      RunCommand("mbcopyClick");
+      break;
+    case 63:
+      RunCommand("mbpasteClick");
+      break;
+    case 65:
+      RunCommand("mbtClick-1");
+      break;
+    case 66:
+      RunCommand("mbtClick+1");
+      break;
+    case 88:
+      RunCommand("mfullClick");
+      break;
+    case 211:
+      RunEdit(ClearCellEffect);
+      break;
+    default:
+      HandleCursorKey(Key, scan, true, Block(), KeyBlock, Option(kMultichannel));
+      break;
   }
 }
 
@@ -303,8 +437,12 @@ void PlainKey(std::uint8_t scan, bool repeat) {
     }
   }
   switch (scan) {
-    case 1: Report(KeyReporting().CloseActiveForm); break;
-    case 14: RunEdit(DeleteTrackRow); break;
+    case 1:
+      Report(KeyReporting().CloseActiveForm);
+      break;
+    case 14:
+      RunEdit(DeleteTrackRow);
+      break;
     case 57:
       if (Option(kSpacebarFT2) && Engine().PlayState() != 0) {
         Engine().StopPlayback(false);
@@ -312,22 +450,44 @@ void PlainKey(std::uint8_t scan, bool repeat) {
         RunCommand("Edition");
       }
       break;
-    case 59: SetOctave(0); break;
+    case 59:
+      SetOctave(0);
+      break;
     case 60:
     case 61:
     case 62:
     case 63:
     case 64:
-    case 65: SetOctave(scan - 59); break;
-    case 66: RunCommand("Chat"); break;
-    case 67: RunCommand("IEdit"); break;
-    case 68: RunCommand("SEdit"); break;
-    case 74: RunCommand("PreviousInstrument"); break;
-    case 78: RunCommand("NextInstrument"); break;
-    case 87: RunCommand("MixerW"); break;
-    case 88: RunCommand("PatternW"); break;
-    case 210: RunEdit(InsertTrackRow); break;
-    case 211: RunEdit(ClearField); break;
+    case 65:
+      SetOctave(scan - 59);
+      break;
+    case 66:
+      RunCommand("Chat");
+      break;
+    case 67:
+      RunCommand("IEdit");
+      break;
+    case 68:
+      RunCommand("SEdit");
+      break;
+    case 74:
+      RunCommand("PreviousInstrument");
+      break;
+    case 78:
+      RunCommand("NextInstrument");
+      break;
+    case 87:
+      RunCommand("MixerW");
+      break;
+    case 88:
+      RunCommand("PatternW");
+      break;
+    case 210:
+      RunEdit(InsertTrackRow);
+      break;
+    case 211:
+      RunEdit(ClearField);
+      break;
     default:
       if (HandleCursorKey(Key, scan, false, Block(), KeyBlock, Option(kMultichannel))) break;
       if (Key.Column == 0) {
@@ -417,7 +577,8 @@ void EndShiftSelection() {
 }
 
 bool DispatchKeyMessage(bool down, std::uint32_t key_data, int) {
-  const std::uint8_t scan = static_cast<std::uint8_t>(((key_data >> 16) & 0xFF) + ((key_data >> 24) & 1 ? 0x80 : 0));
+  const std::uint8_t scan =
+      static_cast<std::uint8_t>(((key_data >> 16) & 0xFF) + ((key_data >> 24) & 1 ? 0x80 : 0));
   const bool repeat = (key_data >> 30) & 1;
   QWidget* active = QApplication::activeWindow();
   auto* form = dynamic_cast<Form*>(active);
@@ -428,7 +589,8 @@ bool DispatchKeyMessage(bool down, std::uint32_t key_data, int) {
     // A read-only field takes no typing either: the main window's octave and step fields hold the focus
     // when the window opens.
     const auto* edit = qobject_cast<QLineEdit*>(focus);
-    const bool plain_focus = focus == nullptr || focus == form || qobject_cast<QAbstractButton*>(focus) != nullptr ||
+    const bool plain_focus = focus == nullptr || focus == form ||
+                             qobject_cast<QAbstractButton*>(focus) != nullptr ||
                              (edit != nullptr && edit->isReadOnly()) || focus->focusPolicy() == Qt::NoFocus;
     for_editor = (form->Tag == 0 || plugin_window) && plain_focus;
     if (!for_editor) for_editor = form->Tag == 3;

@@ -19,8 +19,8 @@ bool SaveToClipboard() {
   const std::optional<SampleContents> current = CurrentSample(instrument, CurSample, FT2Mode);
   if (!image || !current || current->Data.empty()) return false;
   auto* mime = new QMimeData;
-  mime->setData(QString::fromLatin1(kWaveMimeType),
-                QByteArray(reinterpret_cast<const char*>(image->data()), static_cast<qsizetype>(image->size())));
+  mime->setData(QString::fromLatin1(kWaveMimeType), QByteArray(reinterpret_cast<const char*>(image->data()),
+                                                               static_cast<qsizetype>(image->size())));
   QGuiApplication::clipboard()->setMimeData(mime);
   return true;
 }
@@ -69,21 +69,22 @@ bool PasteFromClipboard(const PasteQuestions& questions) {
   const std::optional<SampleContents> current = CurrentSample(instrument, CurSample, FT2Mode);
   if (current && !current->Data.empty()) {
     const std::string_view question = Text(TextKey::ReplaceSampleQuestion);
-    const bool go = questions.Ask ? questions.Ask(question)
-                                  : Prompts().MessageBox(QString::fromLatin1(question.data(), question.size()),
-                                                         kDefaultCaption, kMbYesNo | kMbIconQuestion) != kIdNo;
+    const bool go = questions.Ask
+                        ? questions.Ask(question)
+                        : Prompts().MessageBox(QString::fromLatin1(question.data(), question.size()),
+                                               kDefaultCaption, kMbYesNo | kMbIconQuestion) != kIdNo;
     if (!go) return false;
   }
-  const auto refusal = PasteWaveImage(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
-      instrument, CurSample, FT2Mode);
+  const auto refusal = PasteWaveImage(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                static_cast<std::size_t>(bytes.size())),
+                                      instrument, CurSample, FT2Mode);
   if (refusal) {
     const std::string_view text = Text(refusal->Text);
     if (questions.Show) {
       questions.Show(text);
     } else {
-      Prompts().MessageBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), kDefaultCaption,
-                           kMbOk | kMbIconWarning);
+      Prompts().MessageBox(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                           kDefaultCaption, kMbOk | kMbIconWarning);
     }
     return false;
   }

@@ -142,9 +142,11 @@ void TEnvelopeManager::ScalePoints(const Frame& source, const Frame& target) {
   for (int i = 0; i < PointCount; ++i) {
     const long p = static_cast<long>(std::trunc(double(Points[i].Position) * target.Right / source.Right));
     const double v = (double(Points[i].Value) - source.Bottom) * (target.Bottom - target.Top) /
-                         (source.Bottom - source.Top) + target.Bottom;
+                         (source.Bottom - source.Top) +
+                     target.Bottom;
     Points[i].Position = static_cast<std::uint16_t>(std::clamp<long>(p, 0, RangeX));
-    Points[i].Value = static_cast<std::uint16_t>(std::clamp<long>(static_cast<long>(std::trunc(v)), MinY, MaxY));
+    Points[i].Value =
+        static_cast<std::uint16_t>(std::clamp<long>(static_cast<long>(std::trunc(v)), MinY, MaxY));
   }
   Points[0].Position = 0;
 }
@@ -210,10 +212,13 @@ int TEnvelopeManager::ScaleHandleAt(int x, int y) const {
   for (int i = 0; i < 4; ++i) {
     if (std::abs(FramePoints[i].x() - x) <= 4 && std::abs(FramePoints[i].y() - y) <= 4) return i;
   }
-  const int x0 = FramePoints[0].x(), x1 = FramePoints[2].x(), y0 = FramePoints[1].y(), y1 = FramePoints[0].y();
+  const int x0 = FramePoints[0].x(), x1 = FramePoints[2].x(), y0 = FramePoints[1].y(),
+            y1 = FramePoints[0].y();
   int edge = -1;
-  if (std::abs(x - x0) <= 4) edge = 4;
-  else if (std::abs(x - x1) <= 4) edge = 6;
+  if (std::abs(x - x0) <= 4)
+    edge = 4;
+  else if (std::abs(x - x1) <= 4)
+    edge = 6;
   if (std::abs(y - y0) <= 4) return 5;
   if (std::abs(y - y1) <= 4) return 7;
   return edge;

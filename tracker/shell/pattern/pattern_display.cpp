@@ -66,7 +66,8 @@ int ColumnOffset(int column, bool ft2, const std::array<bool, 3>& shown) {
 
 int TrackColumnWidth(bool ft2, const std::array<bool, 3>& shown) {
   if (ft2) return 98 - (shown[kEffectColumns] ? 0 : 28) - (shown[kVolumeColumns] ? 0 : 20);
-  return 90 - (shown[kPanningColumns] ? 0 : 20) - (shown[kVolumeColumns] ? 0 : 20) + (shown[kEffectColumns] ? 54 : 0);
+  return 90 - (shown[kPanningColumns] ? 0 : 20) - (shown[kVolumeColumns] ? 0 : 20) +
+         (shown[kEffectColumns] ? 54 : 0);
 }
 
 bool IsBlackKey(int note) {
@@ -119,7 +120,8 @@ void TPatternDisplay::UpdateLayout() {
 
 void TPatternDisplay::RealizePalette() {
   bool empty = true;
-  for (const TPaletteEntry& e : Palettes.Record.Entries) empty = empty && e.Red == 0 && e.Green == 0 && e.Blue == 0;
+  for (const TPaletteEntry& e : Palettes.Record.Entries)
+    empty = empty && e.Red == 0 && e.Green == 0 && e.Blue == 0;
   if (empty) CreatePalettes(PatternSchemeColors(), kThemedButtonFace);
   std::array<std::uint32_t, kIndexedColors> colors{};
   for (int i = 0; i < kIndexedColors; ++i) {
@@ -159,7 +161,8 @@ void TPatternDisplay::DrawCell(int slot, int row, int& x, int y, bool preview) {
     if (data == nullptr || row < 0 || row >= CurrentPatternRows()) return;
     cell = CellOf(data, row, track);
   }
-  for (int ly = 0; ly < kRowHeight; ++ly) std::memset(Line.ScanLine(ly), 0, std::min(width + 2, kLineBitmapWidth));
+  for (int ly = 0; ly < kRowHeight; ++ly)
+    std::memset(Line.ScanLine(ly), 0, std::min(width + 2, kLineBitmapWidth));
   const bool zeroes = Switch(kShowZeroes);
   const auto blank = [&](int at) {
     for (int ly = 0; ly < kRowHeight; ++ly) std::memset(Line.ScanLine(ly) + at, 0, 8);
@@ -245,9 +248,10 @@ void TPatternDisplay::DrawCell(int slot, int row, int& x, int y, bool preview) {
       } else if (v < 0x60) {
         PutHex(at, v - 0x10);
       } else {
-        static constexpr int kSymbols[10] = {kGlyphBigDown, kGlyphBigUp, kGlyphSmallDown, kGlyphSmallUp,
-                                             kGlyphH + ('S' - 'H'), kGlyphH + ('V' - 'H'), kGlyphH + ('P' - 'H'),
-                                             kGlyphLeftArrow, kGlyphRightArrow, kGlyphH + ('M' - 'H')};
+        static constexpr int kSymbols[10] = {
+            kGlyphBigDown,         kGlyphBigUp,           kGlyphSmallDown,       kGlyphSmallUp,
+            kGlyphH + ('S' - 'H'), kGlyphH + ('V' - 'H'), kGlyphH + ('P' - 'H'), kGlyphLeftArrow,
+            kGlyphRightArrow,      kGlyphH + ('M' - 'H')};
         PutGlyph(at, kSymbols[(v >> 4) - 6]);
         PutGlyph(at + 8, kGlyphDigit0 + (v & 15));
         mark = (v >> 4) == 0xF;
@@ -357,8 +361,9 @@ void TPatternDisplay::DrawRow(int row) {
   if (y < 0) return;
   FillRows(y, 1);
   if (CurrentPatternData() == nullptr || row < 0 || row >= CurrentPatternRows()) {
-    const int n = y == CursorRowY ? 0 : y < CursorRowY ? -(RowsAbove - (y - UpperTop) / kRowHeight)
-                                                       : (y - LowerTop) / kRowHeight + 1;
+    const int n = y == CursorRowY  ? 0
+                  : y < CursorRowY ? -(RowsAbove - (y - UpperTop) / kRowHeight)
+                                   : (y - LowerTop) / kRowHeight + 1;
     if (n != 0) DrawSeparators(n);
     return;
   }
@@ -366,13 +371,15 @@ void TPatternDisplay::DrawRow(int row) {
   int x = 24;
   const int last = std::min<int>(LastVisibleTrack, std::max<int>(TrackCount, 1) - 1 - FirstTrack);
   for (int slot = 0; slot <= last; ++slot) DrawCell(slot, row, x, y, false);
-  if (y != CursorRowY) DrawSeparators(y < CursorRowY ? -(RowsAbove - (y - UpperTop) / kRowHeight)
-                                                     : (y - LowerTop) / kRowHeight + 1);
+  if (y != CursorRowY)
+    DrawSeparators(y < CursorRowY ? -(RowsAbove - (y - UpperTop) / kRowHeight)
+                                  : (y - LowerTop) / kRowHeight + 1);
 }
 
 void TPatternDisplay::DrawAll() {
   if (View.Width() == 0) return;
-  for (int y = UpperTop; y <= LowerBottom && y < View.Height(); ++y) std::memset(View.ScanLine(y), 0, View.Width());
+  for (int y = UpperTop; y <= LowerBottom && y < View.Height(); ++y)
+    std::memset(View.ScanLine(y), 0, View.Width());
   for (int i = 0; i < RowsAbove; ++i) DrawRow(CursorRow - RowsAbove + i);
   DrawRow(CursorRow);
   for (int i = 1; i <= RowsBelow; ++i) DrawRow(CursorRow + i);
@@ -406,9 +413,11 @@ void TPatternDisplay::DrawSeparators(int n) {
 void TPatternDisplay::MoveArea(int top, int bottom, int dy) {
   // Moves the pixel lines [top, bottom) by dy inside the view; the lines moved out of the area are lost.
   if (dy < 0) {
-    for (int y = top - dy; y < bottom; ++y) std::memcpy(View.ScanLine(y + dy), View.ScanLine(y), View.Width());
+    for (int y = top - dy; y < bottom; ++y)
+      std::memcpy(View.ScanLine(y + dy), View.ScanLine(y), View.Width());
   } else {
-    for (int y = bottom - 1 - dy; y >= top; --y) std::memcpy(View.ScanLine(y + dy), View.ScanLine(y), View.Width());
+    for (int y = bottom - 1 - dy; y >= top; --y)
+      std::memcpy(View.ScanLine(y + dy), View.ScanLine(y), View.Width());
   }
 }
 
@@ -464,7 +473,8 @@ void TPatternDisplay::NormalizeSelection() {
   if (Block.StartRow > Block.EndRow) std::swap(Block.StartRow, Block.EndRow);
 }
 
-// ---- Painting with the headers and strips ------------------------------------------------------------------
+// ---- Painting with the headers and strips
+// ------------------------------------------------------------------
 
 EQStrip ComputeEQStrip(const TTrackEQ& eq, int track_width, int strip_height) {
   EQStrip s;
@@ -501,8 +511,8 @@ void PaintPatternView(QPainter& p, const TPatternDisplay& d, bool docked) {
     p.setFont(font);
     if (docked) {
       p.setPen(ToQColor(SchemeColor(0)));
-      p.drawText(QRect(8, T - 4, 16, 18), Qt::AlignCenter, PatternViewSettings.FullScreen ? QStringLiteral("▼")
-                                                                                   : QStringLiteral("▲"));
+      p.drawText(QRect(8, T - 4, 16, 18), Qt::AlignCenter,
+                 PatternViewSettings.FullScreen ? QStringLiteral("▼") : QStringLiteral("▲"));
     }
     for (int slot = 0; slot < tracks; ++slot) {
       const int track = d.FirstTrack + slot;
@@ -511,9 +521,11 @@ void PaintPatternView(QPainter& p, const TPatternDisplay& d, bool docked) {
       p.setPen(c);
       const QString number = QStringLiteral("%1").arg(track, 2, 10, QLatin1Char('0'));
       const QString name = QString::fromStdString(TrackNames[track].Str());
-      const QString text = name.isEmpty() ? (Language == 0 ? QStringLiteral("Piste ") : QStringLiteral("Track ")) + number
-                                          : number + QLatin1Char(' ') + name;
-      p.drawText(QRect(28 + slot * d.TrackWidth, T - 4, d.TrackWidth, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
+      const QString text =
+          name.isEmpty() ? (Language == 0 ? QStringLiteral("Piste ") : QStringLiteral("Track ")) + number
+                         : number + QLatin1Char(' ') + name;
+      p.drawText(QRect(28 + slot * d.TrackWidth, T - 4, d.TrackWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                 text);
     }
   }
   if (d.TrackDisplayMode == 0) return;

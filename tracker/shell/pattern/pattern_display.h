@@ -6,8 +6,8 @@
 #include <QColor>
 #include <QImage>
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 
 #include "platform/forms/indexed_image.h"
 #include "tracker/shell/pattern/pattern_edit.h"
@@ -41,7 +41,9 @@ extern QColor HeaderDimColor;
 
 // The colour scheme the grid draws with (the program settings').
 const std::array<std::uint32_t, 32>& PatternSchemeColors();
-inline std::uint32_t SchemeColor(int i) { return PatternSchemeColors()[i]; }
+inline std::uint32_t SchemeColor(int i) {
+  return PatternSchemeColors()[i];
+}
 
 // The pixel columns of a column's glyph in a cell (from the cell's left edge) with the hidden columns.
 int ColumnOffset(int column, bool ft2, const std::array<bool, 3>& shown);

@@ -16,9 +16,9 @@
 #include "tracker/engine/track_effects.h"
 #include "tracker/engine/voices.h"
 #include "tracker/shell/keys/key_dispatcher.h"
-#include "tracker/shell/pattern/pattern_font.h"
 #include "tracker/shell/main_window/main_window.h"
 #include "tracker/shell/main_window/settings_view.h"
+#include "tracker/shell/pattern/pattern_font.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/song_services.h"
 
@@ -66,8 +66,8 @@ PatternFormServices& PatternServices() {
       bool ok = false;
       const QString name = QInputDialog::getText(
           QApplication::activeWindow(), QStringLiteral("Sorvinaxel"),
-          English() ? QStringLiteral("Track label:") : QStringLiteral("Nom de la piste :"), QLineEdit::Normal, current,
-          &ok);
+          English() ? QStringLiteral("Track label:") : QStringLiteral("Nom de la piste :"), QLineEdit::Normal,
+          current, &ok);
       if (!ok) return std::nullopt;
       return name;
     };
@@ -76,7 +76,8 @@ PatternFormServices& PatternServices() {
   return services;
 }
 
-// ---- The view widget ---------------------------------------------------------------------------------------
+// ---- The view widget
+// ---------------------------------------------------------------------------------------
 
 PatternViewBox::PatternViewBox(TPatternForm* form, QWidget* parent) : QWidget(parent), form_(form) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -106,7 +107,8 @@ void PatternViewBox::resizeEvent(QResizeEvent*) {
   form_->FormResize();
 }
 
-// ---- The window --------------------------------------------------------------------------------------------
+// ---- The window
+// --------------------------------------------------------------------------------------------
 
 TPatternForm::TPatternForm(QWidget* owner) : ToolWindow(owner) {
   setObjectName(QStringLiteral("TPatternForm"));
@@ -206,7 +208,8 @@ void TPatternForm::FormCreate() {
   FillGlyphTables();
   LoadPatternFont(PatternFontRow());
   SyncSettings();
-  display_ = std::make_unique<TPatternDisplay>(std::max(0, view->width() - 12), std::max(0, view->height() - 22), 6);
+  display_ =
+      std::make_unique<TPatternDisplay>(std::max(0, view->width() - 12), std::max(0, view->height() - 22), 6);
   PatternDisplay = display_.get();
   PatternViewChanged = [this] { Repaint(); };
   for (int c = 0; c < 256; ++c) {
@@ -218,7 +221,8 @@ void TPatternForm::FormCreate() {
   }
   for (int e = 0; e < kTrackEffectSlots; ++e) {
     if (TrackEffects[e].Id == 0) continue;
-    const QString caption = QStringLiteral("%1 %2").arg(TrackEffects[e].Id, 0, 16).arg(QString::fromLatin1(TrackEffects[e].Name));
+    const QString caption =
+        QStringLiteral("%1 %2").arg(TrackEffects[e].Id, 0, 16).arg(QString::fromLatin1(TrackEffects[e].Name));
     QAction* a = ptrkfx->addAction(caption);
     a->setData(e);
     connect(a, &QAction::triggered, this, [this, e] {
@@ -280,7 +284,8 @@ void TPatternForm::FormResize() {
 void TPatternForm::cpsChange() {
   if (!display_ || PatternIsDocked()) return;
   display_->FirstTrack = cps->value();
-  CursorTrack = std::clamp(CursorTrack, display_->FirstTrack, display_->FirstTrack + display_->LastVisibleTrack);
+  CursorTrack =
+      std::clamp(CursorTrack, display_->FirstTrack, display_->FirstTrack + display_->LastVisibleTrack);
   display_->DrawAll();
   Repaint();
 }
@@ -300,14 +305,19 @@ void TPatternForm::ShowOctave() {
 }
 
 void TPatternForm::ShowEditStep() {
-  status->SetPanelText(1, English() ? QStringLiteral("Add: %1").arg(EditStep) : QStringLiteral("Pas : %1").arg(EditStep));
+  status->SetPanelText(
+      1, English() ? QStringLiteral("Add: %1").arg(EditStep) : QStringLiteral("Pas : %1").arg(EditStep));
 }
 
 void TPatternForm::ShowColumnName() {
-  static const char* const kEnglishNames[6] = {"Note", "Instrument", "Volume column", "Panning column",
-                                               "Effect number", "Effect parameter"};
-  static const char* const kFrenchNames[6] = {"Note", "Instrument", "Colonne de volume", "Colonne de panoramique",
-                                              "Numéro de l'effet", "Paramètre de l'effet"};
+  static const char* const kEnglishNames[6] = {"Note",           "Instrument",    "Volume column",
+                                               "Panning column", "Effect number", "Effect parameter"};
+  static const char* const kFrenchNames[6] = {"Note",
+                                              "Instrument",
+                                              "Colonne de volume",
+                                              "Colonne de panoramique",
+                                              "Numéro de l'effet",
+                                              "Paramètre de l'effet"};
   const int field = ColumnField(CursorColumn, FT2Mode);
   const QString name = QString::fromUtf8(English() ? kEnglishNames[field] : kFrenchNames[field]);
   status->SetPanelText(2, name);
@@ -354,8 +364,10 @@ void TPatternForm::UpdatePlayPosition() {
   const std::array<int, 4> shape{CurPattern, CurrentPatternRows(), TrackCount, FT2Mode ? 1 : 0};
   if (shape != shape_) {
     shape_ = shape;
-    setWindowTitle(QStringLiteral("Pattern - %1").arg(CurPattern, 2, 16, QLatin1Char('0')).toUpper().replace(
-        QStringLiteral("PATTERN"), QStringLiteral("Pattern")));
+    setWindowTitle(QStringLiteral("Pattern - %1")
+                       .arg(CurPattern, 2, 16, QLatin1Char('0'))
+                       .toUpper()
+                       .replace(QStringLiteral("PATTERN"), QStringLiteral("Pattern")));
     FormResize();
   }
   if (PlayState != 0 && FollowPlay) {
@@ -383,11 +395,12 @@ bool TPatternForm::HandleMessage(std::uint32_t message, std::uintptr_t wparam, s
       const int note = (wparam >> 24) & 0xFF, track = (wparam >> 16) & 0xFF, row = (wparam >> 8) & 0xFF,
                 pattern = wparam & 0xFF;
       // The MIDI thread read the row and track before the pattern may have changed: both are checked here.
-      if (PatternData[pattern] == nullptr || row >= PatternRows[pattern] || track >= TrackTotalCount()) return true;
+      if (PatternData[pattern] == nullptr || row >= PatternRows[pattern] || track >= TrackTotalCount())
+        return true;
       const std::uint32_t l = static_cast<std::uint32_t>(lparam);
-      const NoteResult r = EnterNote(CurrentEditOptions(), pattern, row, track, static_cast<std::uint8_t>(note),
-                                     l & 0xFF, static_cast<std::uint8_t>((l >> 8) & 0xFF),
-                                     static_cast<std::uint16_t>(l >> 16), false, true);
+      const NoteResult r = EnterNote(
+          CurrentEditOptions(), pattern, row, track, static_cast<std::uint8_t>(note), l & 0xFF,
+          static_cast<std::uint8_t>((l >> 8) & 0xFF), static_cast<std::uint16_t>(l >> 16), false, true);
       if (pattern == CurPattern) ShowPatternChange(r.Change);
       return true;
     }
@@ -398,11 +411,17 @@ bool TPatternForm::HandleMessage(std::uint32_t message, std::uintptr_t wparam, s
       return true;
     case kRemoteKeyMessage:
       switch (wparam) {
-        case 0: RunCommand("Edition"); break;
+        case 0:
+          RunCommand("Edition");
+          break;
         case 1:
         case 2:
-        case 3: Engine().StartPlayback(static_cast<std::uint8_t>(wparam)); break;
-        case 4: Engine().StopPlayback(false); break;
+        case 3:
+          Engine().StartPlayback(static_cast<std::uint8_t>(wparam));
+          break;
+        case 4:
+          Engine().StopPlayback(false);
+          break;
         case 5:
           EditStep = static_cast<std::uint16_t>(EditStep <= 0 ? 32 : EditStep - 1);
           ShowEditStep();
@@ -411,15 +430,20 @@ bool TPatternForm::HandleMessage(std::uint32_t message, std::uintptr_t wparam, s
           EditStep = static_cast<std::uint16_t>(EditStep >= 32 ? 0 : EditStep + 1);
           ShowEditStep();
           break;
-        case 7: Engine().StartPlayback(5); break;
-        default: break;
+        case 7:
+          Engine().StartPlayback(5);
+          break;
+        default:
+          break;
       }
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
-// ---- Mouse -------------------------------------------------------------------------------------------------
+// ---- Mouse
+// -------------------------------------------------------------------------------------------------
 
 int TPatternForm::HeaderTop() const {
   return display_->UpperTop - display_->HeaderHeight;
@@ -458,7 +482,8 @@ void TPatternForm::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys,
       if (track == LastHeaderClickTrack && now - LastHeaderClickTime < QApplication::doubleClickInterval()) {
         LastHeaderClickTime = 0;
         PendingToggleTrack = -1;
-        if (const auto name = PatternServices().AskTrackName(QString::fromStdString(TrackNames[track].Str()))) {
+        if (const auto name =
+                PatternServices().AskTrackName(QString::fromStdString(TrackNames[track].Str()))) {
           TrackNames[track] = name->left(30).toStdString();
         }
         Repaint();
@@ -478,7 +503,8 @@ void TPatternForm::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys,
   if (y >= T + 16 && y < d.UpperTop) {
     if (d.TrackDisplayMode != 2) return;
     const EQStrip s = ComputeEQStrip(TrackEQ[track], d.TrackWidth, d.TrackDisplayHeight);
-    const int sx = x - (28 + (track - d.FirstTrack) * d.TrackWidth) - 2, sy = y - (d.UpperTop - d.TrackDisplayHeight);
+    const int sx = x - (28 + (track - d.FirstTrack) * d.TrackWidth) - 2,
+              sy = y - (d.UpperTop - d.TrackDisplayHeight);
     for (int i = 0; i < 5; ++i) {
       if (std::abs(s.Handles[i][0] - sx) > 2 || std::abs(s.Handles[i][1] - sy) > 2) continue;
       if (button == Qt::LeftButton) {
@@ -506,7 +532,8 @@ void TPatternForm::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys,
     }
   } else if (button == Qt::RightButton) {
     if (row == CursorRow && !FT2Mode) {
-      const std::uint8_t command = CurrentPatternData() ? CellOf(CurrentPatternData(), CursorRow, CursorTrack)[4] : 0;
+      const std::uint8_t command =
+          CurrentPatternData() ? CellOf(CurrentPatternData(), CursorRow, CursorTrack)[4] : 0;
       for (QAction* a : pfx->actions()) a->setChecked(a->data().toInt() == command);
       popup2->popup(QCursor::pos());
     } else {
@@ -628,7 +655,8 @@ void TPatternForm::FormDblClick(int x, int y) {
   } else if (row < rows && CurrentPatternData() != nullptr) {
     const int instrument = CellOf(CurrentPatternData(), row, d.TrackAt(x))[1];
     if (instrument != 0 && PatternServices().SetInstrumentField) {
-      PatternServices().SetInstrumentField(QStringLiteral("%1").arg(instrument, 2, 16, QLatin1Char('0')).toUpper());
+      PatternServices().SetInstrumentField(
+          QStringLiteral("%1").arg(instrument, 2, 16, QLatin1Char('0')).toUpper());
     }
     return;
   }
@@ -636,7 +664,8 @@ void TPatternForm::FormDblClick(int x, int y) {
   Repaint();
 }
 
-// ---- Docking -----------------------------------------------------------------------------------------------
+// ---- Docking
+// -----------------------------------------------------------------------------------------------
 
 void TPatternForm::AttachDocked(QWidget* panel) {
   docked_ = panel;
@@ -666,7 +695,8 @@ bool TPatternForm::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonDblClick:
       FormDblClick(m->position().toPoint().x(), m->position().toPoint().y());
       return true;
-    default: break;
+    default:
+      break;
   }
   return ToolWindow::eventFilter(watched, e);
 }
@@ -679,7 +709,8 @@ void TPatternForm::ResizeDocked() {
   FormResize();
 }
 
-// ---- Column preview ----------------------------------------------------------------------------------------
+// ---- Column preview
+// ----------------------------------------------------------------------------------------
 
 void TPatternForm::pdisplaybClick() {
   auto* preview = CreateForm<TPreviewForm>(this);

@@ -57,7 +57,8 @@ void TKeyboard::DrawLook(int note, bool marked, bool lit, int lines) {
     const int sx = marked ? 64 : 136;
     for (int dy = 0; dy < lines; ++dy)
       for (int dx = 0; dx < 7; ++dx)
-        if (x + dx < Box->width() && dy < Box->height()) Box->setPixel(x + dx, dy, KeyPictures.pixel(sx + dx, sy + dy));
+        if (x + dx < Box->width() && dy < Box->height())
+          Box->setPixel(x + dx, dy, KeyPictures.pixel(sx + dx, sy + dy));
     return;
   }
   const int w = kWhiteIndex[pitch];
@@ -74,7 +75,8 @@ void TKeyboard::DrawLook(int note, bool marked, bool lit, int lines) {
 void TKeyboard::Paint() {
   if (Box == nullptr) return;
   for (int y = 0; y < std::min(48, Box->height()); ++y)
-    for (int x = 0; x < std::min(kOctaveWidth * Octaves + 1, Box->width()); ++x) Box->setPixel(x, y, qRgb(0, 0, 0));
+    for (int x = 0; x < std::min(kOctaveWidth * Octaves + 1, Box->width()); ++x)
+      Box->setPixel(x, y, qRgb(0, 0, 0));
   DrawKeys();
 }
 

@@ -101,28 +101,50 @@ TEST_F(KeyMap, KeysRunTheirCommands) {
     const char* command;
   };
   const Case cases[] = {
-      {18, false, true, true, "Build"},         {31, false, true, true, "SaveAs"},
-      {33, false, true, true, "mfollowposClick"}, {49, false, true, true, "NewFT2"},
-      {88, false, true, true, "mmidiClick"},    {18, false, false, true, "Build"},
-      {19, false, false, true, "Recorder"},     {24, false, false, true, "Open"},
-      {31, false, false, true, "Save"},         {33, false, false, true, "Configuration"},
-      {39, false, false, true, "mmidiexpClick"}, {50, false, false, true, "mmidiexpClick"},
-      {46, false, false, true, "SaveToClipboard"}, {47, false, false, true, "PasteFromClipboard"},
-      {48, false, false, true, "Browser"},      {49, false, false, true, "New"},
-      {74, false, false, true, "DecrementOrderPattern"}, {78, false, false, true, "IncrementOrderPattern"},
-      {87, false, false, true, "AutomationW"},  {88, false, false, true, "msoundClick"},
-      {203, false, false, true, "PreviousPatternNumber"}, {205, false, false, true, "NextPatternNumber"},
-      {67, false, true, false, "InstrumentPage"}, {68, false, true, false, "SamplePage"},
-      {74, false, true, false, "PreviousSample"}, {78, false, true, false, "NextSample"},
-      {87, false, true, false, "TrackFXW"},     {200, false, true, false, "FirstPosition"},
-      {208, false, true, false, "LastPosition"}, {203, false, true, false, "PreviousPosition"},
-      {205, false, true, false, "NextPosition"}, {45, true, false, false, "CloseMainWindow"},
-      {88, true, false, false, "mfullClick"},   {28, true, false, false, "Parameters"},
-      {57, false, false, false, "Edition"},     {66, false, false, false, "Chat"},
-      {67, false, false, false, "IEdit"},       {68, false, false, false, "SEdit"},
-      {74, false, false, false, "PreviousInstrument"}, {78, false, false, false, "NextInstrument"},
-      {87, false, false, false, "MixerW"},      {88, false, false, false, "PatternW"},
-      {79, false, false, false, "SetNumberDigit0"}, {73, false, false, false, "SetNumberDigit8"},
+      {18, false, true, true, "Build"},
+      {31, false, true, true, "SaveAs"},
+      {33, false, true, true, "mfollowposClick"},
+      {49, false, true, true, "NewFT2"},
+      {88, false, true, true, "mmidiClick"},
+      {18, false, false, true, "Build"},
+      {19, false, false, true, "Recorder"},
+      {24, false, false, true, "Open"},
+      {31, false, false, true, "Save"},
+      {33, false, false, true, "Configuration"},
+      {39, false, false, true, "mmidiexpClick"},
+      {50, false, false, true, "mmidiexpClick"},
+      {46, false, false, true, "SaveToClipboard"},
+      {47, false, false, true, "PasteFromClipboard"},
+      {48, false, false, true, "Browser"},
+      {49, false, false, true, "New"},
+      {74, false, false, true, "DecrementOrderPattern"},
+      {78, false, false, true, "IncrementOrderPattern"},
+      {87, false, false, true, "AutomationW"},
+      {88, false, false, true, "msoundClick"},
+      {203, false, false, true, "PreviousPatternNumber"},
+      {205, false, false, true, "NextPatternNumber"},
+      {67, false, true, false, "InstrumentPage"},
+      {68, false, true, false, "SamplePage"},
+      {74, false, true, false, "PreviousSample"},
+      {78, false, true, false, "NextSample"},
+      {87, false, true, false, "TrackFXW"},
+      {200, false, true, false, "FirstPosition"},
+      {208, false, true, false, "LastPosition"},
+      {203, false, true, false, "PreviousPosition"},
+      {205, false, true, false, "NextPosition"},
+      {45, true, false, false, "CloseMainWindow"},
+      {88, true, false, false, "mfullClick"},
+      {28, true, false, false, "Parameters"},
+      {57, false, false, false, "Edition"},
+      {66, false, false, false, "Chat"},
+      {67, false, false, false, "IEdit"},
+      {68, false, false, false, "SEdit"},
+      {74, false, false, false, "PreviousInstrument"},
+      {78, false, false, false, "NextInstrument"},
+      {87, false, false, false, "MixerW"},
+      {88, false, false, false, "PatternW"},
+      {79, false, false, false, "SetNumberDigit0"},
+      {73, false, false, false, "SetNumberDigit8"},
   };
   for (const Case& c : cases) {
     ran_.clear();
@@ -147,8 +169,8 @@ TEST_F(KeyMap, NoteKeysFromBothRowsAtTwoOctaves) {
     int octave, note;
   };
   // Z (44) is k 1, S (31) k 2, Q (16) k 13, "]" (27) k 32, ";" (39) k 16.
-  const Case cases[] = {{44, 4, 49}, {31, 4, 50}, {16, 4, 61}, {27, 2, 56}, {44, 1, 13}, {16, 1, 25},
-                        {39, 6, 88}, {58, 3, kNoteOff}};
+  const Case cases[] = {{44, 4, 49}, {31, 4, 50}, {16, 4, 61}, {27, 2, 56},
+                        {44, 1, 13}, {16, 1, 25}, {39, 6, 88}, {58, 3, kNoteOff}};
   int row = 0;
   for (const Case& c : cases) {
     Octave = static_cast<std::uint8_t>(c.octave);

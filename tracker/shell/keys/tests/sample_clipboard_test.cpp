@@ -158,11 +158,14 @@ TEST_F(SampleClipboard, RealPeersReadAndWriteTheClipboard) {
   ASSERT_EQ(RunServing(QStringLiteral("soxi -c '%1'").arg(copied), &out), 0);
   EXPECT_EQ(out.trimmed().toInt(), 1);
   ASSERT_EQ(RunServing(QStringLiteral("sox '%1' -t s8 -").arg(copied), &out), 0);
-  EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.end()), std::vector<std::uint8_t>({0, 40, 80, 216, 176, 1}));
+  EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.end()),
+            std::vector<std::uint8_t>({0, 40, 80, 216, 176, 1}));
 
   // A sox-made 16-bit stereo wave given to the clipboard by xclip pastes into the current sample.
   const QString made = QString::fromStdString((dir / "made.wav").string());
-  ASSERT_EQ(RunServing(QStringLiteral("sox -n -r 22050 -c 2 -b 16 '%1' synth 0.01 sine 440 sine 660").arg(made)), 0);
+  ASSERT_EQ(
+      RunServing(QStringLiteral("sox -n -r 22050 -c 2 -b 16 '%1' synth 0.01 sine 440 sine 660").arg(made)),
+      0);
   ASSERT_EQ(RunServing(QStringLiteral("xclip -selection clipboard -t audio/wav -i '%1'").arg(made)), 0);
   ASSERT_TRUE(test::ProcessUntil([] {
     const QMimeData* m = QGuiApplication::clipboard()->mimeData();
@@ -177,13 +180,15 @@ TEST_F(SampleClipboard, RealPeersReadAndWriteTheClipboard) {
   EXPECT_EQ(long{Header().BytesPerSample}, static_cast<long>(2));
   EXPECT_EQ(long{Header().Rate}, static_cast<long>(22050u));
   EXPECT_EQ(long{Header().Frames}, static_cast<long>(out.size() / 4));
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(SampleData[3]), static_cast<qsizetype>(Header().Length)), out);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(SampleData[3]), static_cast<qsizetype>(Header().Length)),
+            out);
 
   // A truncated one is refused; the sample stays.
   const QString cut = QString::fromStdString((dir / "cut.wav").string());
-  ASSERT_EQ(RunServing(QStringLiteral("head -c 30 '%1' > '%2' && xclip -selection clipboard -t audio/wav -i '%2'")
-                           .arg(made, cut)),
-            0);
+  ASSERT_EQ(
+      RunServing(QStringLiteral("head -c 30 '%1' > '%2' && xclip -selection clipboard -t audio/wav -i '%2'")
+                     .arg(made, cut)),
+      0);
   ASSERT_TRUE(test::ProcessUntil([&] {
     const QMimeData* m = QGuiApplication::clipboard()->mimeData();
     return m != nullptr && m->data(QStringLiteral("audio/wav")).size() == 30;
@@ -193,7 +198,8 @@ TEST_F(SampleClipboard, RealPeersReadAndWriteTheClipboard) {
   EXPECT_FALSE(PasteFromClipboard(refuse));
   EXPECT_EQ(shown, "The file format is not valid!");
   EXPECT_EQ(long{Header().Rate}, static_cast<long>(22050u));
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(SampleData[3]), static_cast<qsizetype>(Header().Length)), out);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(SampleData[3]), static_cast<qsizetype>(Header().Length)),
+            out);
   // Taking the clipboard back ends the xclip that served it.
   QGuiApplication::clipboard()->clear();
   fs::remove_all(dir);

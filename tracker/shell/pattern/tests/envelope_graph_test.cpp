@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <vector>
 
-#include "platform/forms/tests/qt_test_app.h"
 #include "platform/forms/colors.h"
+#include "platform/forms/tests/qt_test_app.h"
 #include "tracker/shell/pattern/envelope_graph.h"
 #include "tracker/shell/pattern/pattern_display.h"
 
@@ -97,8 +97,8 @@ TEST_F(EnvelopeGraph, MovingPointsStaysBetweenNeighboursAndInRange) {
     int selected, position, value;
     std::pair<int, int> expect;
   };
-  const Case cases[] = {{0, 30, 70, {0, 64}},    {1, 40, 5, {39, 5}},    {1, 0, 5, {1, 5}},
-                        {2, 500, 20, {324, 20}}, {2, 10, -3, {21, 0}},   {1, 25, 33, {25, 33}}};
+  const Case cases[] = {{0, 30, 70, {0, 64}},    {1, 40, 5, {39, 5}},  {1, 0, 5, {1, 5}},
+                        {2, 500, 20, {324, 20}}, {2, 10, -3, {21, 0}}, {1, 25, 33, {25, 33}}};
   for (const Case& c : cases) {
     Load({{0, 10}, {20, 5}, {40, 9}});
     m_.SelectedPoint = c.selected;
@@ -139,7 +139,7 @@ TEST_F(EnvelopeGraph, ScaleFrameHandles) {
   struct Case {
     int x, y, handle;
   };
-  const Case cases[] = {{4, 68, 0}, {4, 4, 1}, {204, 4, 2}, {204, 68, 3}, {5, 40, 4},
+  const Case cases[] = {{4, 68, 0},  {4, 4, 1},    {204, 4, 2},  {204, 68, 3}, {5, 40, 4},
                         {100, 6, 5}, {202, 40, 6}, {100, 66, 7}, {100, 40, -1}};
   for (const Case& c : cases) EXPECT_EQ(m_.ScaleHandleAt(c.x, c.y), c.handle) << c.x << "," << c.y;
 }

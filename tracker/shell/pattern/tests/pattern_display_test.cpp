@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/forms/tests/qt_test_app.h"
+#include "tracker/engine/voices.h"
 #include "tracker/shell/pattern/pattern_display.h"
 #include "tracker/shell/pattern/pattern_font.h"
-#include "tracker/engine/voices.h"
 #include "tracker/song/palettes.h"
 
 namespace sorv {
@@ -48,11 +48,13 @@ class PatternGrid : public ::testing::Test {
     for (int b : bytes) Cell(row, track)[i++] = static_cast<std::uint8_t>(b);
   }
   // The font glyph `code` (width pixels) must be at (x, y) of the view, whatever colour bits lie on it.
-  static void ExpectGlyph(const TPatternDisplay& d, int x, int y, int code, int width, const std::string& what) {
+  static void ExpectGlyph(const TPatternDisplay& d, int x, int y, int code, int width,
+                          const std::string& what) {
     const int column = GlyphColumns[code];
     for (int ly = 0; ly < 12; ++ly) {
       for (int i = 0; i < width; ++i) {
-        ASSERT_EQ(d.View.Pixel(x + i, y + ly) & 7, FontPixel(column + i, ly)) << what << " at " << i << "," << ly;
+        ASSERT_EQ(d.View.Pixel(x + i, y + ly) & 7, FontPixel(column + i, ly))
+            << what << " at " << i << "," << ly;
       }
     }
   }
@@ -94,7 +96,9 @@ TEST_F(PatternGrid, VerticalLayoutForOddAndEvenHeights) {
     d.DrawAll();
     for (int i = -c.above; i <= c.below; ++i) {
       const int row = CursorRow + i;
-      const int y = i < 0 ? c.upper_top + 12 * (c.above + i) : i == 0 ? c.cursor_y : c.lower_top + 12 * (i - 1);
+      const int y = i < 0    ? c.upper_top + 12 * (c.above + i)
+                    : i == 0 ? c.cursor_y
+                             : c.lower_top + 12 * (i - 1);
       EXPECT_EQ(d.RowY(row), y);
       EXPECT_EQ(d.RowAt(y + 11), row);
       ExpectGlyph(d, 8, y, kGlyphDigit0 + row / 10, 8, "tens of row " + std::to_string(row));
@@ -117,7 +121,7 @@ TEST_F(PatternGrid, SlotsStartAtTheirTrackWidthAndSeparatorsSitBetween) {
     std::array<bool, 3> shown;
     int width;
   };
-  const Case cases[] = {{false, {true, true, true}, 144}, {false, {false, true, true}, 124},
+  const Case cases[] = {{false, {true, true, true}, 144},  {false, {false, true, true}, 124},
                         {false, {true, false, false}, 70}, {false, {false, false, false}, 50},
                         {true, {true, true, true}, 98},    {true, {false, true, false}, 50}};
   for (const Case& c : cases) {
@@ -131,7 +135,8 @@ TEST_F(PatternGrid, SlotsStartAtTheirTrackWidthAndSeparatorsSitBetween) {
     d.DrawAll();
     const int y = d.RowY(20);
     for (int slot = 0; slot < 4; ++slot) {
-      ExpectGlyph(d, 30 + slot * c.width, y, NoteGlyphs[1 + slot], 16, "note of slot " + std::to_string(slot));
+      ExpectGlyph(d, 30 + slot * c.width, y, NoteGlyphs[1 + slot], 16,
+                  "note of slot " + std::to_string(slot));
       EXPECT_EQ(d.TrackAt(30 + slot * c.width), slot);
       EXPECT_EQ(d.View.Pixel(26 + slot * c.width, y), 2) << "separator " << slot;
       EXPECT_EQ(d.View.Pixel(27 + slot * c.width, y), 6) << "separator " << slot;
@@ -151,20 +156,21 @@ TEST_F(PatternGrid, CursorMarkCoversExactlyItsColumnsGlyph) {
       UseMode(ft2);
       PatternColumnsShown = {(hidden & 1) == 0, (hidden & 2) == 0, (hidden & 4) == 0};
       if (ft2 && (hidden & 2)) continue;  // FT2 mode has no panning column
-      // Module: note C-4, instrument 0x1A, volume 0x3B (value 0x2B), panning 0x4C, command 0x5D, words 0x7E6F.
+      // Module: note C-4, instrument 0x1A, volume 0x3B (value 0x2B), panning 0x4C, command 0x5D, words
+      // 0x7E6F.
       if (ft2) {
         Put(16, 2, {49, 0x1A, 0x3B, 0x0C, 0x7E});
       } else {
         Put(16, 2, {49, 0x1A, 0x3B, 0x4C, 0x5D, 0x6F, 0x7E});
       }
-      const std::vector<ColumnGlyph> module = {{NoteGlyphs[49], 24}, {kGlyphDigit0 + 1, 8}, {kGlyphDigit0 + 10, 8},
-                                               {kGlyphDigit0 + 2, 8}, {kGlyphDigit0 + 11, 8}, {kGlyphDigit0 + 4, 8},
-                                               {kGlyphDigit0 + 12, 8}, {kGlyphDigit0 + 5, 8}, {kGlyphDigit0 + 13, 8},
-                                               {kGlyphDigit0 + 7, 8}, {kGlyphDigit0 + 14, 8}, {kGlyphDigit0 + 6, 8},
-                                               {kGlyphDigit0 + 15, 8}};
-      const std::vector<ColumnGlyph> xm = {{NoteGlyphs[49], 24}, {kGlyphDigit0 + 1, 8}, {kGlyphDigit0 + 10, 8},
-                                           {kGlyphDigit0 + 2, 8}, {kGlyphDigit0 + 11, 8}, {kGlyphDigit0 + 12, 8},
-                                           {kGlyphDigit0 + 7, 8}, {kGlyphDigit0 + 14, 8}};
+      const std::vector<ColumnGlyph> module = {
+          {NoteGlyphs[49], 24},   {kGlyphDigit0 + 1, 8}, {kGlyphDigit0 + 10, 8}, {kGlyphDigit0 + 2, 8},
+          {kGlyphDigit0 + 11, 8}, {kGlyphDigit0 + 4, 8}, {kGlyphDigit0 + 12, 8}, {kGlyphDigit0 + 5, 8},
+          {kGlyphDigit0 + 13, 8}, {kGlyphDigit0 + 7, 8}, {kGlyphDigit0 + 14, 8}, {kGlyphDigit0 + 6, 8},
+          {kGlyphDigit0 + 15, 8}};
+      const std::vector<ColumnGlyph> xm = {
+          {NoteGlyphs[49], 24},   {kGlyphDigit0 + 1, 8},  {kGlyphDigit0 + 10, 8}, {kGlyphDigit0 + 2, 8},
+          {kGlyphDigit0 + 11, 8}, {kGlyphDigit0 + 12, 8}, {kGlyphDigit0 + 7, 8},  {kGlyphDigit0 + 14, 8}};
       const auto& glyphs = ft2 ? xm : module;
       TPatternDisplay d(800, 200, 6);
       CursorTrack = 0;
@@ -218,17 +224,38 @@ TEST_F(PatternGrid, CellContents) {
       {"empty note", false, false, {0}, 0, {{kGlyphDots, 16}, {kGlyphDots, 8}}},
       {"six dots for no effect", false, false, {0}, 88, {{kGlyphDots, 8}, {kGlyphDots, 8}}},
       {"show zeroes: 000000", false, true, {0}, 88, {{D, 8}, {D, 8}, {0, 0}, {D, 8}, {D, 8}, {D, 8}, {D, 8}}},
-      {"command 16 letter", false, false, {0, 0, 0, 0, 16, 0x42, 2}, 88,
+      {"command 16 letter",
+       false,
+       false,
+       {0, 0, 0, 0, 16, 0x42, 2},
+       88,
        {{D + 1, 8}, {D, 8}, {0, 0}, {kGlyphDots, 8}, {kGlyphHexA + 1, 8}, {D + 4, 8}, {D + 2, 8}}},
-      {"FastTracker letter Z", false, false, {0, 0, 0, 0, 0, 0x10, 35}, 88,
+      {"FastTracker letter Z",
+       false,
+       false,
+       {0, 0, 0, 0, 0, 0x10, 35},
+       88,
        {{kGlyphDots, 8}, {D, 8}, {0, 0}, {kGlyphDots, 8}, {kGlyphH + 18, 8}, {D + 1, 8}, {D, 8}}},
-      {"FastTracker value past the glyphs", false, false, {0, 0, 0, 0, 0, 0x10, 42}, 88,
+      {"FastTracker value past the glyphs",
+       false,
+       false,
+       {0, 0, 0, 0, 0, 0x10, 42},
+       88,
        {{kGlyphDots, 8}, {D, 8}, {0, 0}, {kGlyphDots, 8}, {kGlyphQuestion, 8}}},
-      {"command 16 value past the glyphs", false, false, {0, 0, 0, 0, 16, 0, 33}, 88,
+      {"command 16 value past the glyphs",
+       false,
+       false,
+       {0, 0, 0, 0, 16, 0, 33},
+       88,
        {{D + 1, 8}, {D, 8}, {0, 0}, {kGlyphDots, 8}, {kGlyphQuestion, 8}}},
       {"module volume slide symbol", false, false, {0, 0, 0xB5}, 48, {{kGlyphBigUp, 8}, {D + 5, 8}}},
       {"FT2 volume M", true, false, {0, 0, 0xF3}, 48, {{kGlyphH + ('M' - 'H'), 8}, {D + 3, 8}}},
-      {"FT2 effect past the glyphs", true, false, {0, 0, 0, 50, 0x12}, 68, {{kGlyphQuestion, 8}, {D + 1, 8}, {D + 2, 8}}},
+      {"FT2 effect past the glyphs",
+       true,
+       false,
+       {0, 0, 0, 50, 0x12},
+       68,
+       {{kGlyphQuestion, 8}, {D + 1, 8}, {D + 2, 8}}},
   };
   for (const Case& c : cases) {
     UseMode(c.ft2);
@@ -339,7 +366,8 @@ TEST_F(PatternGrid, Pictures) {
       if (ft2) {
         Put(r, 0, {1 + (r * 5) % 96, 1, 0x30 + r % 32, r % 16, r});
       } else {
-        Put(r, 0, {1 + (r * 5) % 96, 1, 0x30 + r % 32, 0x80, r % 4 == 0 ? 0 : 16, r, r % 4 == 0 ? 1 + r % 20 : 4});
+        Put(r, 0,
+            {1 + (r * 5) % 96, 1, 0x30 + r % 32, 0x80, r % 4 == 0 ? 0 : 16, r, r % 4 == 0 ? 1 + r % 20 : 4});
       }
     }
     Put(14, 1, {97});

@@ -103,7 +103,7 @@ TEST_F(PatternWindow, MidiNoteMessagesAreCheckedBeforeTheyWrite) {
     bool written;
   };
   PatternRows[0] = 32;
-  const Case cases[] = {{0, 5, 2, true}, {0, 31, 7, true}, {0, 32, 2, false}, {0, 200, 2, false},
+  const Case cases[] = {{0, 5, 2, true},  {0, 31, 7, true},  {0, 32, 2, false}, {0, 200, 2, false},
                         {0, 5, 8, false}, {0, 5, 63, false}, {3, 5, 2, false}};
   for (const Case& c : cases) {
     std::fill(buffer_.begin(), buffer_.end(), 0);
@@ -157,7 +157,8 @@ TEST_F(PatternWindow, StepAndRemoteKeyMessages) {
 TEST_F(PatternWindow, HeaderClickTogglesOnlyAfterTheDoubleClickTime) {
   QTest::mouseClick(form_->view, Qt::LeftButton, {}, HeaderPoint(1));
   EXPECT_TRUE(toggles_.empty()) << "not yet";
-  EXPECT_TRUE(test::ProcessUntil([&] { return !toggles_.empty(); }, QApplication::doubleClickInterval() + 1500));
+  EXPECT_TRUE(
+      test::ProcessUntil([&] { return !toggles_.empty(); }, QApplication::doubleClickInterval() + 1500));
   EXPECT_EQ(toggles_, std::vector<int>{1});
   // Two clicks within the time rename the track and toggle nothing.
   toggles_.clear();
@@ -214,7 +215,8 @@ TEST_F(PatternWindow, ClickMovesTheCursorAndDragMakesABlock) {
   QTest::mouseRelease(form_->view, Qt::LeftButton, {}, to);
   const BlockMarks& b = PatternDisplay->Block;
   EXPECT_TRUE(b.Active);
-  EXPECT_EQ(std::vector<int>({b.StartTrack, b.StartRow, b.EndTrack, b.EndRow}), std::vector<int>({1, 19, 2, 21}));
+  EXPECT_EQ(std::vector<int>({b.StartTrack, b.StartRow, b.EndTrack, b.EndRow}),
+            std::vector<int>({1, 19, 2, 21}));
   EXPECT_EQ(CursorRow, 18) << "a drag leaves the cursor";
 }
 
@@ -259,8 +261,11 @@ TEST_F(PatternWindow, ColumnPreviewTogglesTheColumnsItCovers) {
     int x;
     std::array<bool, 3> shown;
   };
-  const Case cases[] = {{40, {true, true, true}}, {52, {false, true, true}},  {70, {false, false, true}},
-                        {136, {false, false, false}}, {50, {true, false, false}}};
+  const Case cases[] = {{40, {true, true, true}},
+                        {52, {false, true, true}},
+                        {70, {false, false, true}},
+                        {136, {false, false, false}},
+                        {50, {true, false, false}}};
   for (const Case& c : cases) {
     preview->dispMouseDown(c.x);
     EXPECT_EQ(preview->PreviewColumns, c.shown) << c.x;

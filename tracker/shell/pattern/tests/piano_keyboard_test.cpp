@@ -37,8 +37,9 @@ TEST_F(Piano, The505PixelBoxHoldsEveryNoteAndItsLastColumnNone) {
   struct Case {
     int x, y, note;
   };
-  const Case cases[] = {{1, 40, 1}, {6, 10, 2}, {10, 40, 3}, {15, 10, 4}, {28, 40, 6}, {55, 40, 12},
-                        {51, 10, 11}, {63 + 1, 40, 13}, {7 * 63 + 55, 40, 96}, {0, 40, 0}, {30, 47, 0}};
+  const Case cases[] = {{1, 40, 1},   {6, 10, 2},   {10, 40, 3},      {15, 10, 4},           {28, 40, 6},
+                        {55, 40, 12}, {51, 10, 11}, {63 + 1, 40, 13}, {7 * 63 + 55, 40, 96}, {0, 40, 0},
+                        {30, 47, 0}};
   for (const Case& c : cases) EXPECT_EQ(k.NoteAt(c.x, c.y), c.note) << c.x << "," << c.y;
   // Paint leaves the last column black.
   k.Paint();
