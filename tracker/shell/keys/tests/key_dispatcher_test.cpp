@@ -14,6 +14,7 @@
 #include "tracker/shell/main_window/settings_view.h"
 #include "tracker/shell/pattern/pattern_display.h"
 #include "tracker/shell/pattern/pattern_font.h"
+#include "tracker/shell/pattern/tests/test_pattern.h"
 #include "tracker/song/song_services.h"
 
 namespace sorv {
@@ -42,21 +43,8 @@ class KeyMap : public ::testing::Test {
     FillGlyphTables();
     LoadPatternFont(0);
     InstallEngineServices(&engine_);
-    FT2Mode = false;
-    CellBytes = kCellBytes;
-    RowBytes = kRowBytes;
-    buffer_.assign(kPatternBytes, 0);
-    PatternData.fill(nullptr);
-    PatternData[0] = buffer_.data();
-    PatternRows[0] = 64;
-    CurPattern = 0;
-    TrackCount = 8;
-    LinesPerBeat = 4;
+    pattern_test::UseTestPattern(buffer_, false);
     CurInstrument = 2;
-    CursorRow = CursorTrack = CursorColumn = 0;
-    PatternColumnsShown = {true, true, true};
-    MarkedTracks.fill(false);
-    AnyMarkedTrack = false;
     EditMode = EditActive = true;
     EditStep = 1;
     Octave = 4;
@@ -87,7 +75,7 @@ class KeyMap : public ::testing::Test {
     HandleEditorKey(scan, false);
     AltDown = ShiftDown = CtrlDown = false;
   }
-  static std::uint8_t* Cell(int row, int track) { return CellOf(PatternData[0], row, track); }
+  static std::uint8_t* Cell(int row, int track) { return pattern_test::Cell(row, track); }
   FakeEngine engine_;
   std::vector<std::uint8_t> buffer_;
   std::unique_ptr<TPatternDisplay> display_;

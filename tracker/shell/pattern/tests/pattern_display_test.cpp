@@ -11,6 +11,7 @@
 #include "tracker/engine/voices.h"
 #include "tracker/shell/pattern/pattern_display.h"
 #include "tracker/shell/pattern/pattern_font.h"
+#include "tracker/shell/pattern/tests/test_pattern.h"
 #include "tracker/song/palettes.h"
 
 namespace sorv {
@@ -26,26 +27,13 @@ class PatternGrid : public ::testing::Test {
   }
   void TearDown() override { PatternData.fill(nullptr); }
   void UseMode(bool ft2) {
-    FT2Mode = ft2;
-    CellBytes = ft2 ? kXMCellBytes : kCellBytes;
-    RowBytes = ft2 ? kXMRowBytes : kRowBytes;
-    buffer_.assign(kPatternBytes, 0);
-    PatternData.fill(nullptr);
-    PatternData[0] = buffer_.data();
-    PatternRows[0] = 64;
-    CurPattern = 0;
-    TrackCount = 8;
-    LinesPerBeat = 4;
+    pattern_test::UseTestPattern(buffer_, ft2);
     CursorRow = 16;
-    CursorTrack = 0;
-    CursorColumn = 0;
-    PatternColumnsShown = {true, true, true};
     PatternViewSettings = {};
   }
-  static std::uint8_t* Cell(int row, int track) { return CellOf(PatternData[0], row, track); }
+  static std::uint8_t* Cell(int row, int track) { return pattern_test::Cell(row, track); }
   static void Put(int row, int track, std::initializer_list<int> bytes) {
-    int i = 0;
-    for (int b : bytes) Cell(row, track)[i++] = static_cast<std::uint8_t>(b);
+    pattern_test::Put(row, track, bytes);
   }
   // The font glyph `code` (width pixels) must be at (x, y) of the view, whatever colour bits lie on it.
   static void ExpectGlyph(const TPatternDisplay& d, int x, int y, int code, int width,

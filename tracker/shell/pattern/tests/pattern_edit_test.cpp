@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tracker/shell/pattern/pattern_edit.h"
+#include "tracker/shell/pattern/tests/test_pattern.h"
 #include "tracker/song/track_model.h"
 
 namespace sorv {
@@ -37,34 +38,20 @@ class PatternEdit : public ::testing::Test {
     for (std::uint8_t*& p : PatternData) p = nullptr;
   }
   void UseMode(bool ft2) {
-    FT2Mode = ft2;
-    CellBytes = ft2 ? kXMCellBytes : kCellBytes;
-    RowBytes = ft2 ? kXMRowBytes : kRowBytes;
-    buffers_[0].assign(kPatternBytes, 0);
+    pattern_test::UseTestPattern(buffers_[0], ft2, 4);
     buffers_[1].assign(kPatternBytes, 0);
-    PatternData.fill(nullptr);
-    PatternData[0] = buffers_[0].data();
     PatternData[1] = buffers_[1].data();
-    PatternRows[0] = 64;
     PatternRows[1] = 64;
     PatternNames[0] = "";
-    CurPattern = 0;
-    TrackCount = 4;
-    LinesPerBeat = 4;
     CurInstrument = 3;
-    MarkedTracks.fill(false);
-    AnyMarkedTrack = false;
-    LastMultiTrack = -1;
-    PatternColumnsShown = {true, true, true};
     for (auto& target : AutomationTable[0]) AutomationBlock::Free(target.Envelopes), target.Mask = 0;
     for (auto& e : AutomationEffectIndex[0]) e = 0;
   }
   static std::uint8_t* Cell(int row, int track, int pattern = 0) {
-    return CellOf(PatternData[pattern], row, track);
+    return pattern_test::Cell(row, track, pattern);
   }
   static void Put(int row, int track, std::initializer_list<int> bytes) {
-    int i = 0;
-    for (int b : bytes) Cell(row, track)[i++] = static_cast<std::uint8_t>(b);
+    pattern_test::Put(row, track, bytes);
   }
   static std::vector<int> Bytes(int row, int track) {
     return std::vector<int>(Cell(row, track), Cell(row, track) + CurrentCellBytes());

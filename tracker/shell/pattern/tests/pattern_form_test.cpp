@@ -13,6 +13,7 @@
 #include "tracker/shell/main_window/main_window.h"
 #include "tracker/shell/main_window/settings_view.h"
 #include "tracker/shell/pattern/pattern_form.h"
+#include "tracker/shell/pattern/tests/test_pattern.h"
 #include "tracker/song/song_services.h"
 
 namespace sorv {
@@ -36,21 +37,8 @@ class PatternWindow : public ::testing::Test {
   void SetUp() override {
     test::OffscreenApp();
     InstallEngineServices(&engine_);
-    FT2Mode = false;
-    CellBytes = kCellBytes;
-    RowBytes = kRowBytes;
-    buffer_.assign(kPatternBytes, 0);
-    PatternData.fill(nullptr);
-    PatternData[0] = buffer_.data();
-    PatternRows[0] = 64;
-    CurPattern = 0;
-    TrackCount = 8;
-    LinesPerBeat = 4;
+    pattern_test::UseTestPattern(buffer_, false);
     CurInstrument = 2;
-    CursorRow = CursorTrack = CursorColumn = 0;
-    PatternColumnsShown = {true, true, true};
-    MarkedTracks.fill(false);
-    AnyMarkedTrack = false;
     EditMode = EditActive = true;
     EditStep = 1;
     Octave = 4;
@@ -81,7 +69,7 @@ class PatternWindow : public ::testing::Test {
     InstallEngineServices(nullptr);
     TrackNames[0] = "";
   }
-  static std::uint8_t* Cell(int row, int track) { return CellOf(PatternData[0], row, track); }
+  static std::uint8_t* Cell(int row, int track) { return pattern_test::Cell(row, track); }
   QPoint CellPoint(int row, int track) const {
     const TPatternDisplay& d = *PatternDisplay;
     return {34 + (track - d.FirstTrack) * d.TrackWidth, d.RowY(row) + 6};
