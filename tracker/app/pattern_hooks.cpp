@@ -88,8 +88,12 @@ void InstallPatternHooks(TVQ2Form& window) {
   commands["Edition"] = [w] { w->Edition(); };
   commands["SaveToClipboard"] = [] { SaveToClipboard(); };
   commands["PasteFromClipboard"] = [] { PasteFromClipboard(); };
-  for (const auto& [item, command] :
-       {std::pair{"mstoclipbrd", "SaveToClipboard"}, {"msfromclipbrd", "PasteFromClipboard"}}) {
+  for (const auto& [item, command] : {std::pair{"mstoclipbrd", "SaveToClipboard"},
+                                      {"msfromclipbrd", "PasteFromClipboard"},
+                                      {"mpexp", "mpexpClick"},
+                                      {"mpshrk", "mpshrkClick"},
+                                      {"mdelmuted", "mdelmutedClick"},
+                                      {"mnewactive", "mnewactiveClick"}}) {
     if (auto* a = qobject_cast<QAction*>(w->Item(QString::fromUtf8(item)))) {
       QObject::connect(a, &QAction::triggered, a, [name = std::string(command)] { RunCommand(name); });
     }
@@ -119,6 +123,8 @@ void InstallPatternHooks(TVQ2Form& window) {
   for (int d = 0; d < 9; ++d) {
     commands["SetNumberDigit" + std::to_string(d)] = [d] { SetSample((CurSample & 0xF0) + d); };
   }
+  commands["RefreshOrderStrip"] = [w] { w->DrawOrderStrip(true); };
+  commands["RefreshPatternHeader"] = [w] { w->cpattt->setText(Hex(CurPattern)); };
   commands["IncrementOrderPattern"] = [w] {
     OrderList[CurPosition] = static_cast<std::uint8_t>(OrderList[CurPosition] + 1);
     w->DrawOrderStrip(true);

@@ -3,6 +3,7 @@
 
 #include "tracker/shell/keys/key_dispatcher.h"
 #include "tracker/shell/pattern/pattern_display.h"
+#include "tracker/song/module_reset.h"
 
 namespace sorv {
 
@@ -31,6 +32,16 @@ void BindPatternCommands() {
     RunCommand("RefreshPatternHeader");
   };
   t["mdelmutedClick"] = [] { ShowPatternChange(DeleteMutedTracks()); };
+  t["mnewactiveClick"] = [] {
+    if (NewWithActiveTracks(false) >= 0) RunCommand("RefreshOrderStrip");
+  };
+  for (int grow : {0, 1}) {
+    t[grow ? "mpexpClick" : "mpshrkClick"] = [grow] {
+      ResizePatternRows(static_cast<std::uint8_t>(CurPattern), FT2Mode, static_cast<std::uint8_t>(grow));
+      ShowPatternChange(PatternChange::All());
+      RunCommand("RefreshPatternHeader");
+    };
+  }
   for (int amount : {-12, -1, 1, 12}) {
     const std::string a = (amount > 0 ? "+" : "") + std::to_string(amount);
     t["mttClick" + a] = [amount] { ShowPatternChange(TransposeTrack(CursorTrack, amount, false)); };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "tracker/engine/voices.h"
 #include "tracker/song/audio_lock.h"
@@ -803,6 +804,61 @@ PatternChange DeleteMutedTracks() {
     for (int r = 0; r < CurrentPatternRows(); ++r) std::memset(CellOf(data, r, t), 0, CurrentCellBytes());
   }
   return PatternChange::All();
+}
+
+int NewWithActiveTracks(bool next_position) {
+  std::uint8_t* source = CurrentPatternData();
+  if (source == nullptr) return -1;
+  int target = -1;
+  for (int p = 0; p < kPatternSlots && target < 0; ++p) {
+    if (PatternData[p] == nullptr) target = p;
+  }
+  if (target < 0) return -1;
+  PatternBuffer fresh = PatternBuffer::Allocate(FT2Mode ? kXMPatternBytes : kPatternBytes);
+  if (!fresh) return -1;
+  for (int t = 0; t < TrackTotal(); ++t) {
+    if (!TrackAudible[t]) continue;
+    for (int r = 0; r < CurrentPatternRows(); ++r) {
+      const std::size_t at = std::size_t(r) * CurrentRowBytes() + std::size_t(t) * CurrentCellBytes();
+      std::memcpy(fresh.Get() + at, CellOf(source, r, t), CurrentCellBytes());
+    }
+  }
+  const auto hex = [](int n) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string{kDigits[(n >> 4) & 15], kDigits[n & 15]};
+  };
+  const std::string own = "Pattern " + hex(CurPattern);
+  const std::string name =
+      PatternNames[CurPattern].View() == own ? "Pattern " + hex(target) : PatternNames[CurPattern].Str();
+  std::vector<std::unique_ptr<TAutomationBlock>> blocks(kAutomationTargets);
+  for (int i = 0; i < kAutomationTargets; ++i) {
+    if (AutomationTable[CurPattern][i].Envelopes != nullptr)
+      blocks[i] = std::make_unique<TAutomationBlock>(*AutomationTable[CurPattern][i].Envelopes);
+  }
+  std::vector<TAutomationBlock*> dropped;
+  {
+    AudioLockGuard lock;
+    PatternData[target] = fresh.Release();
+    PatternRows[target] = static_cast<std::uint16_t>(CurrentPatternRows());
+    PatternNames[target] = name;
+    for (int i = 0; i < kAutomationTargets; ++i) {
+      TAutomationTarget& to = AutomationTable[target][i];
+      to.Mask = AutomationTable[CurPattern][i].Mask;
+      if (blocks[i]) {
+        if (to.Envelopes != nullptr) dropped.push_back(to.Envelopes);
+        to.Envelopes = blocks[i].release();
+      } else if (to.Envelopes != nullptr) {
+        dropped.push_back(to.Envelopes);
+        to.Envelopes = nullptr;
+      }
+    }
+    for (int i = 0; i < kTrackSlots; ++i)
+      AutomationEffectIndex[target][i] = AutomationEffectIndex[CurPattern][i];
+    const int position = next_position && CurPosition < 255 ? CurPosition + 1 : CurPosition;
+    OrderList[position] = static_cast<std::uint8_t>(target);
+  }
+  for (TAutomationBlock* block : dropped) AutomationBlock::Free(block);
+  return target;
 }
 
 }  // namespace sorv

@@ -195,5 +195,9 @@ PatternChange BlockCopy(const BlockMarks& b, bool cut);
 PatternChange BlockPaste(int row, int track, bool fill);
 PatternChange InterpolateColumn(const BlockMarks& b, int track, int column);
 PatternChange DeleteMutedTracks();
+// A new pattern (the first number without data) with the current pattern's rows, name, automation and the
+// cells of its audible tracks, put into the order list at the current position (next_position: the next
+// one). The new number, or -1 when every number is used.
+int NewWithActiveTracks(bool next_position);
 
 }  // namespace sorv

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tracker/engine/voices.h"
 #include "tracker/shell/pattern/pattern_edit.h"
 #include "tracker/shell/pattern/tests/test_pattern.h"
 #include "tracker/song/track_model.h"
@@ -563,6 +564,36 @@ TEST_F(PatternEdit, PatternClipboardSetsRowsAndName) {
   CurPattern = 0;
   PatternCopy(true);
   EXPECT_EQ(Cell(5, 0)[0], 0);
+}
+
+TEST_F(PatternEdit, NewWithActiveTracksCopiesTheAudibleTracks) {
+  TrackAudible.fill(true);
+  TrackAudible[1] = false;
+  PatternNames[0] = "Pattern 00";
+  Put(3, 0, {49, 1});
+  Put(3, 1, {50, 1});
+  AutomationTable[0][0].Mask = 9;
+  CurPosition = 4;
+  std::vector<std::uint8_t> third(kPatternBytes, 0);
+  PatternData[2] = third.data();  // numbers 0 to 2 hold patterns but 1 and 2 are taken
+  const int made = NewWithActiveTracks(false);
+  ASSERT_EQ(made, 3);
+  EXPECT_EQ(OrderList[4], 3);
+  EXPECT_EQ(PatternNames[3].Str(), "Pattern 03");
+  EXPECT_EQ(PatternRows[3], 64);
+  EXPECT_EQ(Cell(3, 0, 3)[0], 49);
+  EXPECT_EQ(Cell(3, 1, 3)[0], 0) << "a muted track stays empty";
+  EXPECT_EQ(AutomationTable[3][0].Mask, 9u);
+  PatternBuffer::Free(PatternData[3]);
+  AutomationTable[3][0].Mask = 0;
+  // With every number used nothing changes.
+  std::vector<std::uint8_t*> saved(PatternData.begin(), PatternData.end());
+  for (auto& p : PatternData)
+    if (p == nullptr) p = third.data();
+  const auto orders = OrderList;
+  EXPECT_EQ(NewWithActiveTracks(true), -1);
+  EXPECT_EQ(OrderList, orders);
+  std::copy(saved.begin(), saved.end(), PatternData.begin());
 }
 
 }  // namespace
