@@ -22,6 +22,8 @@ class IndexedImage {
   void SetColorTable(std::span<const std::uint32_t, kIndexedColors> colors);
   std::uint8_t Pixel(int x, int y) const { return image_.constScanLine(y)[x]; }
   void SetPixel(int x, int y, std::uint8_t index) { image_.scanLine(y)[x] = index; }
+  std::uint8_t* ScanLine(int y) { return image_.scanLine(y); }
+  const std::uint8_t* ScanLine(int y) const { return image_.constScanLine(y); }
   void Fill(std::uint8_t index) { image_.fill(index); }
   // Combines the source's rectangle (sx, sy, w, h) into this image at (dx, dy) by palette index, clipped to
   // both images.

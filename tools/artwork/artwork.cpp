@@ -3,6 +3,7 @@
 // them. Glyphs come from the packaged DejaVu and Liberation fonts; the pictograms are drawn here.
 //
 //   artwork <output folder> <embedded source>
+#include <algorithm>
 #include <QColor>
 #include <QFile>
 #include <QFontDatabase>
@@ -780,6 +781,78 @@ QImage SampleTools() {
   p.setPen(QPen(ink, 2));
   p.drawLine(128 + 9, 14, 128 + 14, 5);
   return strip;
+// The piano keyboard's pictures for one octave of 63 pixels, seven white keys of 9 pixels: the key at pitch
+// p starts at kKeyOffsets[p].
+constexpr int kKeyOffsets[12] = {1, 6, 10, 15, 19, 28, 33, 37, 42, 46, 51, 55};
+constexpr int kWhitePitches[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int kBlackPitches[5] = {1, 3, 6, 8, 10};
+
+// The position picture (63 x 48): a white key's pixels hold (index + 1) << 5 in red (C 1 .. B 7), a black
+// key's (index + 1) << 5 in blue (C# 1 .. A# 5); no key is black.
+QImage KeyboardPositions() {
+  QImage image(63, 48, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  for (int w = 0; w < 7; ++w) {
+    for (int x = kKeyOffsets[kWhitePitches[w]]; x < std::min(63, kKeyOffsets[kWhitePitches[w]] + 9); ++x)
+      for (int y = 0; y < 46; ++y) image.setPixel(x, y, qRgb((w + 1) << 5, 0, 0));
+  }
+  for (int h = 0; h < 5; ++h) {
+    for (int x = kKeyOffsets[kBlackPitches[h]]; x < kKeyOffsets[kBlackPitches[h]] + 7; ++x)
+      for (int y = 0; y < 27; ++y) image.setPixel(x, y, qRgb(0, 0, (h + 1) << 5));
+  }
+  return image;
+}
+
+// Whether pixel (x, y) of white key w's 9 x 46 picture lies under a neighbouring black key.
+bool UnderBlackKey(int w, int x, int y) {
+  if (y >= 27) return false;
+  const int left = kKeyOffsets[kWhitePitches[w]];
+  for (int p : kBlackPitches) {
+    const int bx = kKeyOffsets[p];
+    if (left + x >= bx && left + x < bx + 7) return true;
+  }
+  return false;
+}
+
+// The mask sheet (72 x 96): at (9w + 1, 49) the white key w's shape in black on white, so that ANDing it
+// clears only the key's own pixels.
+QImage KeyboardMask() {
+  QImage image(72, 96, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  for (int w = 0; w < 7; ++w)
+    for (int x = 0; x < 9; ++x)
+      for (int y = 0; y < 46; ++y)
+        if (x < 8 && !UnderBlackKey(w, x, y)) image.setPixel(9 * w + 1 + x, 49 + y, qRgb(0, 0, 0));
+  return image;
+}
+
+// The key sheet (144 x 96): white keys marked at (9w + 1, y) and not marked at (9w + 73, y), black keys marked
+// at (64, y) and not marked at (136, y), y 1 for the normal look and 49 lit; black outside the shapes.
+QImage KeyboardKeys() {
+  QImage image(144, 96, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  const QColor white(236, 236, 230), marked(120, 170, 235), lit(250, 210, 90), lit_marked(160, 220, 120);
+  const QColor black(30, 30, 34), black_marked(40, 80, 170), black_lit(200, 120, 30), black_both(60, 140, 60);
+  for (int lit_row = 0; lit_row < 2; ++lit_row) {
+    const int y0 = lit_row ? 49 : 1;
+    for (int m = 0; m < 2; ++m) {
+      const QColor face = lit_row ? (m ? lit_marked : lit) : (m ? marked : white);
+      for (int w = 0; w < 7; ++w)
+        for (int x = 0; x < 8; ++x)
+          for (int y = 0; y < 46; ++y) {
+            if (UnderBlackKey(w, x, y)) continue;
+            const QColor c = y == 45 || x == 7 ? face.darker(140) : face;
+            image.setPixel((m ? 9 * w + 1 : 9 * w + 73) + x, y0 + y, c.rgb());
+          }
+      const QColor key = lit_row ? (m ? black_both : black_lit) : (m ? black_marked : black);
+      for (int x = 0; x < 7; ++x)
+        for (int y = 0; y < 27; ++y) {
+          const QColor c = y == 26 || x == 0 || x == 6 ? key.lighter(150) : key;
+          image.setPixel((m ? 64 : 136) + x, y0 + y, c.rgb());
+        }
+    }
+  }
+  return image;
 }
 
 bool Save(const QImage& image, const QString& path) {
@@ -821,6 +894,9 @@ int main(int argc, char** argv) {
   items.push_back({"LOGO1", DisplayLogo(false)});
   items.push_back({"LOGO2", DisplayLogo(true)});
   items.push_back({"IOSC", ScopeOverlays()});
+  items.push_back({"KEYBOARDPOS", KeyboardPositions()});
+  items.push_back({"KEYBOARDMASK", KeyboardMask()});
+  items.push_back({"KEYBOARDKEYS", KeyboardKeys()});
 
   std::string source =
       "// Written by tools/artwork at build time.\n#include \"tracker/shell/artwork/artwork.h\"\n\n"

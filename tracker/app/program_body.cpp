@@ -16,6 +16,7 @@
 #include "tracker/app/program_support.h"
 #include "tracker/app/rewire_hooks.h"
 #include "tracker/app/sequences.h"
+#include "tracker/app/pattern_hooks.h"
 #include "tracker/app/service_hooks.h"
 #include "tracker/app/unit_hooks.h"
 #include "tracker/app/vq2_window.h"
@@ -88,6 +89,7 @@ int ProgramBody(int argc, char** argv) {
   TraceStep("Body.CreateMainWindow");
   auto* window = CreateForm<VQ2MainWindow>();
   InstallServiceHooks(*window);
+  InstallPatternHooks(*window);
   InstallReWireHooks();
   ForwardedLineListener listener;
   if (lock) {

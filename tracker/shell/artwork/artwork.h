@@ -5,7 +5,8 @@
 // fuchsia see-through), "VQ2LOGO" the start-up logo (512 x 192), "REWIREPANEL" the ReWire panel's picture
 // (352 x 88, the scope's place at 80,31), "CARROWS" the sample editor's arrow and loop-mark template
 // (32 x 48), "STOOLS" the sample editor's tool images (16 x 16, magenta see-through), "LOGO1" and "LOGO2" the
-// display area's logos (256 x 96), "IOSC" the track scopes' overlays (32 x 16).
+// display area's logos (256 x 96), "IOSC" the track scopes' overlays (32 x 16), and the piano keyboard's
+// "KEYBOARDPOS" (63 x 48), "KEYBOARDMASK" (72 x 96) and "KEYBOARDKEYS" (144 x 96).
 #include <QImage>
 #include <cstddef>
 #include <span>

@@ -25,7 +25,8 @@ IndexedImage& LineBitmap() {
 // Copies the glyph at font column `column` (width pixels) into the line at x, with the colour bits.
 void PutGlyph(IndexedImage& line, int x, int column, int width, std::uint8_t bits) {
   for (int y = 0; y < kFontLineHeight; ++y) {
-    for (int i = 0; i < width; ++i) line.SetPixel(x + i, y, static_cast<std::uint8_t>(FontPixel(column + i, y) | bits));
+    for (int i = 0; i < width; ++i)
+      line.SetPixel(x + i, y, static_cast<std::uint8_t>(FontPixel(column + i, y) | bits));
   }
 }
 
@@ -140,7 +141,8 @@ int DrawText(IndexedImage& dc, int x, int y, std::string_view text, int flags) {
   const std::uint8_t bits = ColorBits(flags);
   const int count = static_cast<int>(std::min<std::size_t>(text.size(), kTextCharacters));
   for (int i = 0; i < count; ++i) {
-    PutGlyph(line, i * kFontGlyphWidth, CharColumns[static_cast<unsigned char>(text[i])], kFontGlyphWidth, bits);
+    PutGlyph(line, i * kFontGlyphWidth, CharColumns[static_cast<unsigned char>(text[i])], kFontGlyphWidth,
+             bits);
   }
   dc.Blit(x, y, count * kFontGlyphWidth, kFontLineHeight, line, 0, 0, RasterOp::Copy);
   return count * kFontGlyphWidth;

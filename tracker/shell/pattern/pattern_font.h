@@ -47,12 +47,12 @@ bool LoadPatternFont(int variant);
 std::uint8_t FontPixel(int x, int y);
 
 // Colour flags of the drawing routines.
-inline constexpr int kDrawSelected = 1;     // 0x08
-inline constexpr int kDrawCursorRow = 2;    // 0x80
-inline constexpr int kDrawMarked = 4;       // 0x20
-inline constexpr int kDrawSecond = 8;       // 0x10
-inline constexpr int kDrawOneDigit = 16;    // decimal values below 10 as one digit
-inline constexpr int kDrawNarrow = 128;     // digits of 4 pixels
+inline constexpr int kDrawSelected = 1;   // 0x08
+inline constexpr int kDrawCursorRow = 2;  // 0x80
+inline constexpr int kDrawMarked = 4;     // 0x20
+inline constexpr int kDrawSecond = 8;     // 0x10
+inline constexpr int kDrawOneDigit = 16;  // decimal values below 10 as one digit
+inline constexpr int kDrawNarrow = 128;   // digits of 4 pixels
 // The colour bits the flags stand for.
 std::uint8_t ColorBits(int flags);
 

@@ -18,7 +18,8 @@ class PatternFont : public ::testing::Test {
     ASSERT_TRUE(LoadPatternFont(0));
   }
   // The glyph at font column `column` with the colour bits, as it must appear at (x, 0) of `dc`.
-  static void ExpectGlyph(const IndexedImage& dc, int x, int column, std::uint8_t bits, const std::string& what) {
+  static void ExpectGlyph(const IndexedImage& dc, int x, int column, std::uint8_t bits,
+                          const std::string& what) {
     for (int y = 0; y < kFontLineHeight; ++y) {
       for (int i = 0; i < kFontGlyphWidth; ++i) {
         ASSERT_EQ(dc.Pixel(x + i, y), FontPixel(column + i, y) | bits) << what << " at " << i << "," << y;
@@ -57,9 +58,9 @@ TEST_F(PatternFont, GlyphTablesPlaceNotesDigitsAndLetters) {
   struct Case {
     int code;
     int column;
-  } cases[] = {{0, 0},    {1, 16},   {12, 192}, {13, 208}, {22, 280}, {23, 176}, {25, 32},  {28, 96},
-               {29, 304}, {30, 320}, {31, 288}, {32, 288}, {33, 528}, {34, 128}, {35, 328}, {53, 472},
-               {54, 480}, {59, 520}};
+  } cases[] = {{0, 0},    {1, 16},   {12, 192}, {13, 208}, {22, 280}, {23, 176},
+               {25, 32},  {28, 96},  {29, 304}, {30, 320}, {31, 288}, {32, 288},
+               {33, 528}, {34, 128}, {35, 328}, {53, 472}, {54, 480}, {59, 520}};
   for (const Case& c : cases) EXPECT_EQ(GlyphColumns[c.code], c.column) << "code " << c.code;
   struct Note {
     int value, note, octave;
