@@ -639,6 +639,8 @@ QImage ReWirePanel() {
   p.setPen(QColor(120, 128, 152));
   p.drawRect(0, 0, 351, 87);
   return panel;
+}
+
 // The display area's two logos, 256 x 96: the name over a wave, and the name over level bars.
 QImage DisplayLogo(bool bars) {
   QImage logo(256, 96, QImage::Format_RGB32);
@@ -781,6 +783,8 @@ QImage SampleTools() {
   p.setPen(QPen(ink, 2));
   p.drawLine(128 + 9, 14, 128 + 14, 5);
   return strip;
+}
+
 // The piano keyboard's pictures for one octave of 63 pixels, seven white keys of 9 pixels: the key at pitch
 // p starts at kKeyOffsets[p].
 constexpr int kKeyOffsets[12] = {1, 6, 10, 15, 19, 28, 33, 37, 42, 46, 51, 55};
