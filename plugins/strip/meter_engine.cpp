@@ -176,6 +176,15 @@ MeterEngine* MeterEngine_Create() {
   for (int i = 0; i < 6; ++i) e->editorMeters[i].store(meters[i], std::memory_order_relaxed);
   e->defaults = StripSettings_Default();
   e->settings = StripSettings_Default();
+  MeterBar_Init(&e->inputBar, MeterDisplaySettings_Get(), 2);
+  MeterBar_Init(&e->reductionBar, MeterDisplaySettings_Get(), 2);
+  MeterBar_Init(&e->outputBar, MeterDisplaySettings_Get(), 2);
+  MeterBar_SetRange(&e->inputBar, -43.0f, 6.0f);
+  MeterBar_SetRange(&e->reductionBar, -33.0f, 0.0f);
+  MeterBar_SetRange(&e->outputBar, -43.0f, 6.0f);
+  MeterBar_Layout(&e->inputBar, 55, 9, 12, 195);
+  MeterBar_Layout(&e->reductionBar, 55, 221, 12, 195);
+  MeterBar_Layout(&e->outputBar, 56, 436, 12, 195);
   // A block may come before the first reset: the frame length must never be 0.
   e->frameLength = static_cast<std::int32_t>(e->sampleRate) / 20;
   MeterView_CreateFor(e);
@@ -284,6 +293,20 @@ std::int32_t MeterEngine_ReadMeters(MeterEngine* e, std::int32_t lastFrame, Mete
     reading->samples = e->publishedSamples.load(std::memory_order_relaxed);
   }
   return counter;
+}
+
+void MeterEngine_DrawEditorMeters(MeterEngine* e) {
+  if (!e) return;
+  auto window = static_cast<winui::HWND>(e->editorWindow.load(std::memory_order_acquire));
+  if (!window) return;
+  winui::HDC dc = winui::GetDC(window);
+  if (!dc) return;
+  float m[6];
+  for (int i = 0; i < 6; ++i) m[i] = e->editorMeters[i].load(std::memory_order_relaxed);
+  MeterBar_DrawLevel(&e->inputBar, dc, m[0], -200.0f, m[3]);
+  MeterBar_DrawReduction(&e->reductionBar, dc, m[1], 0.0f, m[4]);
+  MeterBar_DrawLevel(&e->outputBar, dc, m[2], -200.0f, m[5]);
+  winui::ReleaseDC(window, dc);
 }
 
 std::int32_t MeterEngine_FramePosition(MeterEngine* e) {

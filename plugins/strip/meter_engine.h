@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "plugins/strip/meter_bar.h"
 #include "plugins/strip/strip_settings.h"
 
 struct MeterCoefficients {
@@ -76,6 +77,7 @@ struct MeterEngine {
   std::atomic<float> publishedMinGain{1.0f};
 
   MeterView* meterView = nullptr;
+  MeterBar inputBar{}, reductionBar{}, outputBar{};  // the editor's bars
 };
 
 MeterEngine* MeterEngine_Create();
@@ -98,6 +100,8 @@ void MeterEngine_ProcessReplacing(MeterEngine** engine, const float* in1, const 
                                   float* out2, std::int32_t count);
 // The frame counter; copies the newest frame into *reading when it differs from lastFrame.
 std::int32_t MeterEngine_ReadMeters(MeterEngine* engine, std::int32_t lastFrame, MeterReading* reading);
+// The meter view's callback: draws the editor's three bars into the editor window, when there is one.
+void MeterEngine_DrawEditorMeters(MeterEngine* engine);
 std::int32_t MeterEngine_FramePosition(MeterEngine* engine);
 bool MeterEngine_BlockRunning(MeterEngine* engine);
 
