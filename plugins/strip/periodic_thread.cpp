@@ -122,7 +122,11 @@ NamedLock::~NamedLock() {
 
 bool NamedLock::lock(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  if (!local_.try_lock_until(deadline)) return false;
+  // Both parts are polled, each try followed by a short sleep until the deadline.
+  while (!local_.try_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (fd_ < 0) return true;
   for (;;) {
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;

@@ -34,7 +34,7 @@ class NamedLock {
   NamedLock& operator=(const NamedLock&) = delete;
 
  private:
-  std::timed_mutex local_;
+  std::mutex local_;
   int fd_ = -1;
   bool ok_ = false;
 };

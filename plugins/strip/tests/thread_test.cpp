@@ -149,16 +149,19 @@ TEST_F(PeriodicThreadTest, NamedLockExcludesAnotherHolder) {
   EXPECT_FALSE(NamedLock("../escape").valid());
 }
 
-TEST_F(PeriodicThreadTest, CreationFailsWhileAnotherHoldsTheName) {
+TEST_F(PeriodicThreadTest, CreationWaitsForAnotherHolderOfTheName) {
   NamedLock holder(kMeterThreadName);
-  ASSERT_TRUE(holder.lock(100));
-  // The creator waits for the lock by polling; this holder lets it go while it waits.
-  std::thread later([&] {
+  std::atomic<bool> held{false};
+  // The creator polls for the lock; this holder lets it go a little later.
+  std::thread other([&] {
+    ASSERT_TRUE(holder.lock(100));
+    held = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     holder.unlock();
   });
+  while (!held) std::this_thread::yield();
   PeriodicThread* t = PeriodicThread_Create(kMeterThreadName, 10);
-  later.join();
+  other.join();
   EXPECT_NE(t, nullptr);
   PeriodicThread_Destroy(t);
 }
