@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,44 @@ TEST_F(MeterBarTest, EditorBarsInAHeadlessWindow) {
   EXPECT_EQ(GetPixel(w, 56, 221 + 100), Welkor_GetColor(5));
   EXPECT_EQ(GetPixel(w, 57, 436 + 195 - 50), Welkor_GetColor(8));
   EXPECT_EQ(GetPixel(w, 57, 436 + 195 - 100), Welkor_GetColor(0));
+  ReleaseDC(window, w);
+  MeterEngine_SetEditorWindow(engine, nullptr);
+  MeterEngine_Release(&engine);
+  DestroyWindow(window);
+}
+
+// The meter thread draws into a window of the user-interface thread while that thread paints and
+// presents it: the window's pixels are shared under winui's lock, and only the owner presents them.
+TEST_F(MeterBarTest, EditorBarsDrawnFromAnotherThread) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "strip-bars-threaded";
+  RegisterClassA(&wc);
+  HWND host = AttachNativeParent(backend->addHostWindow(10, 10, 170, 650));
+  HWND window = CreateWindowExA(0, "strip-bars-threaded", "", WS_CHILD | WS_VISIBLE, 0, 0, 170, 650, host,
+                                nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  MeterEngine* engine = MeterEngine_Create();
+  MeterEngine_SetEditorWindow(engine, window);
+  std::atomic<bool> done{false};
+  std::thread meters([&] {
+    for (int i = 0; i < 200; ++i) {
+      engine->editorMeters[0].store(-40.0f + (i % 40));
+      MeterEngine_DrawEditorMeters(engine);
+    }
+    done = true;
+  });
+  MSG msg;
+  while (!done) {
+    InvalidateRect(window, nullptr, FALSE);
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    UpdateWindow(window);
+  }
+  meters.join();
+  engine->editorMeters[0].store(0.0f);
+  MeterEngine_DrawEditorMeters(engine);
+  HDC w = GetDC(window);
+  EXPECT_EQ(GetPixel(w, 56, 9 + 195 - 165), Welkor_GetColor(2));
   ReleaseDC(window, w);
   MeterEngine_SetEditorWindow(engine, nullptr);
   MeterEngine_Release(&engine);
