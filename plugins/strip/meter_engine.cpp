@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/vst2/float_env_guard.h"
 #include "plugins/controls/welkor_values.h"
 #include "plugins/dynamics/denormal.h"
 #include "plugins/strip/meter_view.h"
-#include "platform/vst2/float_env_guard.h"
 
 namespace {
 
@@ -327,10 +327,17 @@ void MeterEngine_DesignCompressor(StripSettings* source, float sampleRate, Meter
                                   float* makeUp) {
   double attack = 0.01, release = 0.06, knee = 0.5;
   switch (source->compressorPreset) {
-    case 0: attack = 0.005, release = 1.0, knee = 0.5; break;
-    case 1: attack = 0.005, release = 0.15, knee = 0.4; break;
-    case 2: attack = 0.01, release = 0.08, knee = 0.3; break;
-    default: break;
+    case 0:
+      attack = 0.005, release = 1.0, knee = 0.5;
+      break;
+    case 1:
+      attack = 0.005, release = 0.15, knee = 0.4;
+      break;
+    case 2:
+      attack = 0.01, release = 0.08, knee = 0.3;
+      break;
+    default:
+      break;
   }
   source->attackTime = static_cast<float>(attack);
   source->releaseTime = static_cast<float>(release);

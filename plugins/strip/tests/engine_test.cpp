@@ -22,7 +22,8 @@ constexpr float kInverse = 1.0f / 262144.0f;
 
 std::vector<float> sine(double amplitude, double hz, std::size_t frames, double rate = 44100.0) {
   std::vector<float> v(frames);
-  for (std::size_t i = 0; i < frames; ++i) v[i] = static_cast<float>(amplitude * std::sin(2 * kPi * hz * i / rate));
+  for (std::size_t i = 0; i < frames; ++i)
+    v[i] = static_cast<float>(amplitude * std::sin(2 * kPi * hz * i / rate));
   return v;
 }
 
@@ -86,11 +87,10 @@ TEST(StripCompressor, SteppedSineLevels) {
     double expectDb;
     double tolerance;
   } cases[] = {
-      {0.0, 0, -4.515, 0.3},  // Td · (1 − 1/R)
-      {0.0, 1, 0.0, 0.3},
-      {-3.0, 0, -5.3, 0.6},   // on the straight part, in linear amplitude
-      {-10.0, 0, -10.25, 0.05},  // in the knee: x + L·M·(x − Y)²
-      {-16.0, 0, -16.0, 0.01},   // below it
+      {0.0, 0, -4.515, 0.3},                           // Td · (1 − 1/R)
+      {0.0, 1, 0.0, 0.3},       {-3.0, 0, -5.3, 0.6},  // on the straight part, in linear amplitude
+      {-10.0, 0, -10.25, 0.05},                        // in the knee: x + L·M·(x − Y)²
+      {-16.0, 0, -16.0, 0.01},                         // below it
   };
   for (const Case& c : cases) {
     Engine e;
@@ -148,8 +148,11 @@ TEST(StripCompressor, PresetRowsAndTheirFactors) {
   struct Row {
     int preset;
     float attack, release, knee;
-  } rows[] = {{0, 0.005f, 1.0f, 0.5f}, {1, 0.005f, 0.15f, 0.4f}, {2, 0.01f, 0.08f, 0.3f},
-              {7, 0.01f, 0.06f, 0.5f}, {-3, 0.01f, 0.06f, 0.5f}};
+  } rows[] = {{0, 0.005f, 1.0f, 0.5f},
+              {1, 0.005f, 0.15f, 0.4f},
+              {2, 0.01f, 0.08f, 0.3f},
+              {7, 0.01f, 0.06f, 0.5f},
+              {-3, 0.01f, 0.06f, 0.5f}};
   for (const Row& r : rows) {
     StripSettings s = compressing(-6.0, 4.0f);
     s.compressorPreset = r.preset;
@@ -176,7 +179,8 @@ TEST(StripCompressor, StepResponseOfTheEnvelope) {
     MeterEngine_DetectorStep(c, s, loud, 1);
     if (s.phase == 0) rise.push_back(s.envelope);
   }
-  for (std::size_t k = 0; k + 110 < rise.size(); ++k) ASSERT_LE(rise[k + 110], 16.0f * rise[k] * 1.0001f) << k;
+  for (std::size_t k = 0; k + 110 < rise.size(); ++k)
+    ASSERT_LE(rise[k + 110], 16.0f * rise[k] * 1.0001f) << k;
   EXPECT_LT(rise[20], 0.01f * kScale);
   EXPECT_GT(rise.back(), 0.99f * kScale * c.releaseFactor);
   // Falling: by a factor 4 per 0.15 s = 3307.5 steps.
@@ -283,8 +287,8 @@ TEST(StripEngine, ThreeRoutings) {
     return peakDb(e.mono(sine(0.1, 1000.0, 44100)), 22050);
   };
   const double normal = level(0, 0), postEq = level(1, 0), sideChain = level(0, 1), both = level(1, 1);
-  EXPECT_NEAR(postEq, -8.0, 0.05);  // the detector hears -20 dB: no gain change
-  EXPECT_LT(normal, -8.5);          // it hears -8 dB and compresses
+  EXPECT_NEAR(postEq, -8.0, 0.05);             // the detector hears -20 dB: no gain change
+  EXPECT_LT(normal, -8.5);                     // it hears -8 dB and compresses
   EXPECT_NEAR(sideChain, normal - 12.0, 0.2);  // the same gain on the unfiltered signal
   EXPECT_EQ(both, sideChain);
 }
@@ -338,11 +342,13 @@ TEST(StripEngine, ChunkWordsOutsideTheirRangesAreBounded) {
     c.apply(s, nan);
     e.set(s);
     const auto out = e.mono(in);
-    for (std::size_t i = 0; i < out.size(); ++i) ASSERT_TRUE(std::isfinite(out[i]) && std::fabs(out[i]) < 4.0f) << c.what << " at " << i;
+    for (std::size_t i = 0; i < out.size(); ++i)
+      ASSERT_TRUE(std::isfinite(out[i]) && std::fabs(out[i]) < 4.0f) << c.what << " at " << i;
     StripSettings back{};
     MeterEngine_GetSettings(e.engine, &back);
     EXPECT_EQ(std::memcmp(&back, &s, 176), 0) << c.what;
-    EXPECT_EQ(std::memcmp(reinterpret_cast<char*>(&back) + 188, reinterpret_cast<char*>(&s) + 188, 92), 0) << c.what;
+    EXPECT_EQ(std::memcmp(reinterpret_cast<char*>(&back) + 188, reinterpret_cast<char*>(&s) + 188, 92), 0)
+        << c.what;
   }
 }
 

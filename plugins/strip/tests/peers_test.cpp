@@ -42,7 +42,8 @@ std::vector<double> stepLevels(const std::string& plugin, const std::vector<std:
   for (double db : kLevels)
     for (std::size_t i = 0; i < kStep; ++i) {
       // Period 44 samples: the crest falls on a sample.
-      const float v = static_cast<float>(std::pow(10.0, db / 20) * std::sin(2 * M_PI * (i % 44) / 44.0 + M_PI / 2));
+      const float v =
+          static_cast<float>(std::pow(10.0, db / 20) * std::sin(2 * M_PI * (i % 44) / 44.0 + M_PI / 2));
       in.channels[0].push_back(v);
       in.channels[1].push_back(v);
     }
@@ -58,7 +59,8 @@ std::vector<double> stepLevels(const std::string& plugin, const std::vector<std:
   if (r.exitCode == 0 && sorv::vst2host::readWav(outPath, out, error)) {
     for (std::size_t s = 0; s < kLevels.size(); ++s) {
       float p = 0;
-      for (std::size_t i = s * kStep + kStep / 2; i < (s + 1) * kStep; ++i) p = std::max(p, std::fabs(out.channels[0][i]));
+      for (std::size_t i = s * kStep + kStep / 2; i < (s + 1) * kStep; ++i)
+        p = std::max(p, std::fabs(out.channels[0][i]));
       levels.push_back(20 * std::log10(p));
     }
   }
@@ -93,7 +95,8 @@ TEST(StripPeers, CompressorBesideAnotherAtMinusSixFourToOne) {
   std::ofstream(chunk, std::ios::binary).write(reinterpret_cast<const char*>(&s), sizeof s);
   const auto ours = stepLevels(SORV_GALLIMORE, {"--chunk-in", chunk});
   // Peak detection, hard knee, threshold -6 dB, ratio 4 (its default), no make-up.
-  const auto theirs = stepLevels(kLspCompressor, {"--param", "6=0", "--param", "22=1", "--param", "10=0", "--param", byDisplay(kLspCompressor, 17, -6.0)});
+  const auto theirs = stepLevels(kLspCompressor, {"--param", "6=0", "--param", "22=1", "--param", "10=0",
+                                                  "--param", byDisplay(kLspCompressor, 17, -6.0)});
   std::remove(chunk.c_str());
   ASSERT_EQ(ours.size(), kLevels.size());
   ASSERT_EQ(theirs.size(), kLevels.size());
@@ -117,8 +120,9 @@ TEST(StripPeers, DebianScannerReadsTheStrip) {
   if (SORV_STRIP_SANITIZED) GTEST_SKIP() << "a sanitized build: scan a plain build's Gallimore.so";
   const std::string cache = ::testing::TempDir() + "/strip_scanner_home";
   std::filesystem::create_directories(cache);
-  const auto run = sorv::vst2host::runTool({scanner, "-f", SORV_GALLIMORE},
-                                           {"LD_LIBRARY_PATH=/usr/lib/ardour7", "HOME=" + cache, "XDG_CACHE_HOME=" + cache});
+  const auto run = sorv::vst2host::runTool(
+      {scanner, "-f", SORV_GALLIMORE},
+      {"LD_LIBRARY_PATH=/usr/lib/ardour7", "HOME=" + cache, "XDG_CACHE_HOME=" + cache});
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE((run.out + run.err).find("Found Plugin"), std::string::npos) << run.out << run.err;
   EXPECT_EQ((run.out + run.err).find("rror"), std::string::npos) << run.out << run.err;

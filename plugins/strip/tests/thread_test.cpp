@@ -61,7 +61,8 @@ TEST_F(PeriodicThreadTest, SlotCases) {
     const char* what;
     std::vector<Step> steps;
   } cases[] = {
-      {"three adds, a hole refilled", {{'a', 0, 1, 1}, {'a', 0, 2, 2}, {'a', 0, 3, 3}, {'r', 2, 0, 3}, {'a', 0, 2, 3}}},
+      {"three adds, a hole refilled",
+       {{'a', 0, 1, 1}, {'a', 0, 2, 2}, {'a', 0, 3, 3}, {'r', 2, 0, 3}, {'a', 0, 2, 3}}},
       {"last of three removed", {{'a', 0, 1, 1}, {'a', 0, 2, 2}, {'a', 0, 3, 3}, {'r', 3, 0, 2}}},
       {"only slot removed", {{'a', 0, 1, 1}, {'r', 1, 0, 1}, {'a', 0, 1, 1}}},
       {"slot 0 and negative", {{'a', 0, 1, 1}, {'a', 0, 2, 2}, {'r', 0, 0, 2}, {'r', -1, 0, 2}}},
