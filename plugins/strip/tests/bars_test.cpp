@@ -64,6 +64,16 @@ class MeterBarTest : public ::testing::Test {
   }
   // The colour of a row of the bar, `up` pixels above its bottom edge (bar at 0, 0).
   COLORREF rowUp(int up) { return GetPixel(dc, 1, kHeight - up); }
+  // A 170 × 650 child of a headless host window, the size of the strip's editor.
+  HWND editorWindow() {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "strip-bars-editor";
+    RegisterClassA(&wc);  // a second registration fails harmlessly
+    HWND host = AttachNativeParent(backend->addHostWindow(10, 10, 170, 650));
+    return CreateWindowExA(0, "strip-bars-editor", "", WS_CHILD | WS_VISIBLE, 0, 0, 170, 650, host, nullptr,
+                           nullptr, nullptr);
+  }
   MeterBar levelBar() {
     MeterBar bar;
     MeterBar_Init(&bar, MeterDisplaySettings_Get(), 2);
@@ -147,13 +157,7 @@ TEST_F(MeterBarTest, ReductionBarFillsFromTheTop) {
 }
 
 TEST_F(MeterBarTest, EditorBarsInAHeadlessWindow) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "strip-bars-editor";
-  RegisterClassA(&wc);
-  HWND host = AttachNativeParent(backend->addHostWindow(10, 10, 170, 650));
-  HWND window = CreateWindowExA(0, "strip-bars-editor", "", WS_CHILD | WS_VISIBLE, 0, 0, 170, 650, host,
-                                nullptr, nullptr, nullptr);
+  HWND window = editorWindow();
   ASSERT_NE(window, nullptr);
   MeterEngine* engine = MeterEngine_Create();
   const float meters[6] = {0.0f, 33.0f, -20.0f, -200.0f, 0.0f, -200.0f};
@@ -175,13 +179,7 @@ TEST_F(MeterBarTest, EditorBarsInAHeadlessWindow) {
 // The meter thread draws into a window of the user-interface thread while that thread paints and
 // presents it: the window's pixels are shared under winui's lock, and only the owner presents them.
 TEST_F(MeterBarTest, EditorBarsDrawnFromAnotherThread) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "strip-bars-threaded";
-  RegisterClassA(&wc);
-  HWND host = AttachNativeParent(backend->addHostWindow(10, 10, 170, 650));
-  HWND window = CreateWindowExA(0, "strip-bars-threaded", "", WS_CHILD | WS_VISIBLE, 0, 0, 170, 650, host,
-                                nullptr, nullptr, nullptr);
+  HWND window = editorWindow();
   ASSERT_NE(window, nullptr);
   MeterEngine* engine = MeterEngine_Create();
   MeterEngine_SetEditorWindow(engine, window);
