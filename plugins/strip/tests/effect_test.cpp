@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugins/strip/strip_effect.h"
@@ -162,6 +164,28 @@ TEST(StripEffectInProcess, BlocksByRateAndLayout) {
   float* outsC[2] = {c.out1.data(), c.out2.data()};
   adding.process(insC, outsC, n);
   EXPECT_NEAR(c.out1[1000], 7.0f + c.in1[1000], 1e-5);
+}
+
+TEST(StripEffectInProcess, DeletingTheEffectWaitsForItsRunningBlock) {
+  auto* effect = new StripEffect(nullptr);
+  effect->setSampleRate(44100.0f);
+  effect->resume();
+  const std::int32_t n = 1000000;
+  std::vector<float> in(n, 0.25f), out1(n, 7.0f), out2(n, 7.0f);
+  MeterEngine* engine = effect->getMeterEngine();
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {out1.data(), out2.data()};
+    effect->processReplacing(ins, outs, n);
+    done = true;
+  });
+  while (!MeterEngine_BlockRunning(engine) && !done) std::this_thread::yield();
+  delete effect;
+  // The whole block was written before the engine went.
+  EXPECT_NEAR(out1[n - 1], 0.25f, 1e-5);
+  EXPECT_NEAR(out2[n - 1], 0.25f, 1e-5);
+  audio.join();
 }
 
 }  // namespace
