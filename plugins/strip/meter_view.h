@@ -1,0 +1,46 @@
+// The link of a strip engine to the process's meter refresh. Every engine's view is registered with the
+// one periodic thread of the process; every 10 ms it looks for a new meter frame of its engine, turns it
+// into bar values in dB with fixed fall rates, stores them back in the engine and lets the engine draw the
+// editor's bars.
+#pragma once
+
+#include <cstdint>
+
+#include "plugins/strip/meter_bar.h"
+#include "plugins/strip/meter_engine.h"
+
+struct PeriodicThread;
+
+using MeterViewCallback = void (*)(MeterEngine* engine);
+
+struct MeterView {
+  MeterEngine* engine;
+  std::int32_t slot;
+  std::int32_t lastFrame;
+  MeterReading reading;  // the newest frame
+  MeterBar bars[3];      // input, reduction, output
+  std::int32_t cellIndex;
+  float display[6];  // dB: input, reduction and output bars, then their holds
+  MeterViewCallback callback;
+};
+
+constexpr float kMeterBarFallDb = 1.8f;
+constexpr float kMeterHoldFallDb = 0.05f;
+constexpr int kMeterRefreshMs = 10;
+extern const char* const kMeterThreadName;
+
+// Counted per process: the first acquisition starts the periodic thread, the last release ends it.
+int MeterWindow_Acquire(winui::HINSTANCE instance);
+void MeterWindow_Release();
+PeriodicThread* MeterWindow_Thread();
+void MeterWindow_Open();
+
+int MeterView_Attach(MeterView* view, MeterEngine* engine, MeterViewCallback callback);
+void MeterView_Detach(MeterView* view);
+int MeterView_Tick(void* view, std::uint32_t callCount, std::int32_t index);
+void MeterView_Update(MeterView* view);
+
+// What the engine does at creation and destruction: acquire the meter window and attach a view, and the
+// reverse; the view is detached, and the thread has dropped it, before the engine is freed.
+void MeterView_CreateFor(MeterEngine* engine);
+void MeterView_DestroyFor(MeterEngine* engine);
