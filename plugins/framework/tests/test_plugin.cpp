@@ -1,7 +1,9 @@
 // A small framework plug-in loaded by the tests: a stereo gain with the LFO parameters, a switch, and a
 // parameter that shows how often the host's tempo reached the DSP. Variants add program extra bytes or a
-// chunk serializer.
+// chunk serializer; the MIDI variant takes MIDI and reports what its receiver gets as MIDI it sends.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "platform/vst2/plugin_entry.h"
 #include "plugins/framework/byte_order.h"
+#include "plugins/framework/midi_mgr.h"
 #include "plugins/framework/plugin_core.h"
 #include "plugins/framework/vst2_plugin.h"
 
@@ -18,6 +21,9 @@ namespace fw_test {
 #if defined(SORV_FW_TEST_EXTRA)
 constexpr const char* kName = "Testarel X";
 constexpr char kId[5] = "QBtx";
+#elif defined(SORV_FW_TEST_MIDI)
+constexpr const char* kName = "Testarel M";
+constexpr char kId[5] = "QBtm";
 #elif defined(SORV_FW_TEST_SERIALIZER)
 constexpr const char* kName = "Testarel S";
 constexpr char kId[5] = "QBts";
@@ -87,6 +93,56 @@ class TempoParam : public mppi::ParamNamed {
 
 class Dsp;
 
+// What the MIDI variant's receiver gets goes out again as 4-byte packets, so a host reads it back:
+//   note on        90+ch note velocity*64 64+(pitch-note)*10
+//   note off       80+ch note velocity*64 0
+//   poly pressure  A0+ch note pressure*64 0
+//   pitch bend     E0+ch, then the 14-bit value 8192 + cents, low seven bits first
+//   program        C0+ch program&127 program>>7 0
+//   control change B0+ch controller value 0
+//   rpn / nrpn     F1 / F3, ch, number>>7, number&127; then F2 ch value>>7 value&127
+//   aux parameter  F5 index norm*127 0
+// A program change on channel 16 arms learning for the parameter of that number (127 disarms it), as the
+// setup menu's auto-bind does.
+class Reporter : public mppi::MidiReceiverInterface {
+ public:
+  void set_host(mppi::HostDspInterface* h) { host = h; }
+  int note_on(int c, int n, float pitch, int, float v, int) override {
+    return send(0x90 + c, n, scale(v), clamp7(64 + static_cast<int>(std::lround((pitch - n) * 10.0f))));
+  }
+  int note_off(int c, int n, float v) override { return send(0x80 + c, n, scale(v), 0); }
+  int poly_pressure(int c, int n, float p) override { return send(0xA0 + c, n, scale(p), 0); }
+  int pitch_bend(int c, float semitones) override {
+    const int v = std::clamp(8192 + static_cast<int>(std::lround(semitones * 100.0f)), 0, 16383);
+    return send(0xE0 + c, v & 127, v >> 7, 0);
+  }
+  int program_change(int c, int p) override {
+    if (c == 15)
+      if (mppi::MidiMgr* m = mgr()) p == 127 ? m->disarm_learn() : m->arm_learn(p);
+    return send(0xC0 + c, p & 127, (p >> 7) & 127, 0);
+  }
+  int rpn(int c, int n, int v) override { return number(0xF1, c, n, v); }
+  int nrpn(int c, int n, int v) override { return number(0xF3, c, n, v); }
+  int control_change(int c, int n, int v) override { return send(0xB0 + c, n, v, 0); }
+  void aux(int index, float norm) { send(0xF5, index, static_cast<int>(std::lround(norm * 127.0f)), 0); }
+
+ private:
+  static int scale(float v) { return clamp7(static_cast<int>(std::lround(v * 64.0f))); }
+  static int clamp7(int v) { return std::clamp(v, 0, 127); }
+  mppi::MidiMgr* mgr() const { return host ? host->get_midi_mgr() : nullptr; }
+  int number(int status, int c, int n, int v) {
+    const int a = send(status, c, (n >> 7) & 127, n & 127);
+    const int b = send(0xF2, c, (v >> 7) & 127, v & 127);
+    return a && b;
+  }
+  int send(int s, int d1, int d2, int d3) {
+    mppi::MidiMgr* m = mgr();
+    mppi::MidiOut4BPacketMixin* out = m ? m->get_midi_out() : nullptr;
+    return out && out->send_packet(s, d1, d2, d3) ? 1 : 0;
+  }
+  mppi::HostDspInterface* host = nullptr;
+};
+
 // Bank chunks of the serializer variant: "TSER" and the gain.
 class Serializer : public basic::SerializableInterface {
  public:
@@ -125,13 +181,20 @@ class Dsp : public mppi::SettingDspMixin {
     tempo->init_named(0.0, 3, "Tempo");
     add(tempo);
     conv_.set_unit(1);
+    if (mppi::MidiMgr* midi = host_ ? host_->get_midi_mgr() : nullptr) {
+      midi->set_key_path(kName);
+      midi->reset_map();
+    }
     load_initial_settings();
     return 0;
   }
   void start() override {}
   void cleanup() override { params_.clear(); }
   mppi::HostDspInterface* get_host() override { return host_; }
-  void set_host(mppi::HostDspInterface* h) override { host_ = h; }
+  void set_host(mppi::HostDspInterface* h) override {
+    host_ = h;
+    reporter_.set_host(h);
+  }
   mppi::GuiInterface* get_gui() override { return nullptr; }
   void set_gui(mppi::GuiInterface*) override {}
   int get_nbr_in_pins() override { return 1; }
@@ -147,7 +210,8 @@ class Dsp : public mppi::SettingDspMixin {
   }
   void set_program_name(const char* name) override { program_name_ = name ? name : ""; }
   const char* get_program_name() override { return program_name_.c_str(); }
-  void set_aux_param(int, float) override {}
+  void set_aux_param(int index, float value) override { reporter_.aux(index, value); }
+  Reporter& get_reporter() { return reporter_; }
   void update_bank(basic::LockFreeBuffer<mppi::BankManager>&) override {}
   double get_info_num(const char* key) override {
     if (std::strcmp(key, "can_mono") == 0) return 1;
@@ -207,6 +271,7 @@ class Dsp : public mppi::SettingDspMixin {
   int tempo_calls_ = 0;
   float last_tempo_ = 0;
   Serializer serializer_;
+  Reporter reporter_;
 };
 
 int Serializer::read(const std::uint8_t* data, std::size_t size) {
@@ -230,7 +295,12 @@ AEffect* create(audioMasterCallback audioMaster) {
   dsp->set_host(host);
   mppi::BankManager bank;
   if (mppi::read_bank_resource("static_presets", bank) != 0) return nullptr;
-  auto* plugin = new mppi::Vst2WinPlugin(audioMaster, dsp.release(), nullptr, nullptr, bank, mppi::unique_id(kId));
+#ifdef SORV_FW_TEST_MIDI
+  mppi::MidiReceiverInterface* midi = &dsp->get_reporter();
+#else
+  mppi::MidiReceiverInterface* midi = nullptr;
+#endif
+  auto* plugin = new mppi::Vst2WinPlugin(audioMaster, dsp.release(), nullptr, midi, bank, mppi::unique_id(kId));
   host->plugin = plugin;
   plugin->set_key_path(std::string("Quor Belle\\") + kName + " VST2");
   try {

@@ -1,0 +1,483 @@
+// MIDI in process: the channel states (pedals, RPN and NRPN data entry), the byte orders, the output packets,
+// the MIDI manager's control map, learning, sending and its setting-file form.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system/tests/temp_folder.h"
+#include "plugins/framework/interfaces.h"
+#include "plugins/framework/midi.h"
+#include "plugins/framework/midi_devices.h"
+#include "plugins/framework/midi_mgr.h"
+#include "plugins/framework/sys.h"
+#include "plugins/framework/vst2_midi.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string fmt(const char* format, double a = 0, double b = 0, double c = 0, double d = 0) {
+  char t[128];
+  std::snprintf(t, sizeof t, format, a, b, c, d);
+  return t;
+}
+
+// Records what the channel states deliver; channel messages only when asked.
+class Recorder : public mppi::MidiReceiverInterface {
+ public:
+  int note_on(int c, int n, float pitch, int, float v, int) override {
+    log.push_back(fmt("on %g %g %.2f %.4f", c, n, pitch, v));
+    return 0;
+  }
+  int note_off(int c, int n, float v) override {
+    log.push_back(fmt("off %g %g %.4f", c, n, v));
+    return 0;
+  }
+  int pitch_bend(int c, float s) override {
+    log.push_back(fmt("bend %g %.5f", c, s));
+    return 0;
+  }
+  int program_change(int c, int p) override {
+    log.push_back(fmt("program %g %g", c, p));
+    return 0;
+  }
+  int rpn(int c, int n, int v) override {
+    log.push_back(fmt("rpn %g %g %g", c, n, v));
+    return 0;
+  }
+  int nrpn(int c, int n, int v) override {
+    log.push_back(fmt("nrpn %g %g %g", c, n, v));
+    return 0;
+  }
+  int channel_message(int c, int k, int d1, int d2) override {
+    if (raw) log.push_back(fmt("msg %g %g %g %g", c, k, d1, d2));
+    return 0;
+  }
+  bool raw = false;
+  Lines log;
+};
+
+class Param : public mppi::ParamNamed {
+ public:
+  void get_label(char* b, std::int32_t n) override { mppi::copy_text(b, n, ""); }
+  double to_value(float n) override { return n; }
+  float to_norm(double v) override { return static_cast<float>(v); }
+  void to_text(char* b, std::int32_t n, double) override { mppi::copy_text(b, n, ""); }
+  double from_text(const char*, bool*) override { return 0; }
+  void write_prefix(char* b, std::int32_t n) override { mppi::copy_text(b, n, ""); }
+  void write_suffix(char* b, std::int32_t n) override { mppi::copy_text(b, n, ""); }
+};
+
+// A DSP of n parameters named P0, P1, ... that records auxiliary parameters.
+class MidiDsp : public mppi::DspInterface {
+ public:
+  explicit MidiDsp(int n) {
+    for (int i = 0; i < n; ++i) {
+      params.push_back(std::make_unique<Param>());
+      params.back()->init_named(0.0, i, ("P" + std::to_string(i)).c_str());
+    }
+  }
+  int init() override { return 0; }
+  void start() override {}
+  void cleanup() override {}
+  mppi::HostDspInterface* get_host() override { return nullptr; }
+  void set_host(mppi::HostDspInterface*) override {}
+  mppi::GuiInterface* get_gui() override { return nullptr; }
+  void set_gui(mppi::GuiInterface*) override {}
+  int get_nbr_in_pins() override { return 0; }
+  mppi::Pin get_in_pin(int) override { return {}; }
+  int get_nbr_out_pins() override { return 0; }
+  mppi::Pin get_out_pin(int) override { return {}; }
+  int get_min_sample_freq() override { return 4000; }
+  int get_max_sample_freq() override { return 384000; }
+  void set_sample_freq(float) override {}
+  int get_nbr_param() override { return static_cast<int>(params.size()); }
+  mppi::NormalizedParamInterface* get_param(int i) override { return params.at(static_cast<std::size_t>(i)).get(); }
+  void set_program_name(const char*) override {}
+  const char* get_program_name() override { return ""; }
+  void set_aux_param(int i, float v) override { log.push_back(fmt("aux %g %.4f", i, v)); }
+  void update_bank(basic::LockFreeBuffer<mppi::BankManager>&) override {}
+  double get_info_num(const char*) override { return 0; }
+  std::string get_info_str(const char*) override { return {}; }
+  void update_host_info() override {}
+  void set_tempo(float) override {}
+  mppi::BkgThreadHandlerInterface* get_bkg_handler() override { return nullptr; }
+  basic::SerializableInterface* get_chunk_serializer() override { return nullptr; }
+  void set_all_params(const mppi::ProgramSlot&) override {}
+  void get_all_params(mppi::ProgramSlot&) override {}
+  void get_param_values(std::vector<float>&) override {}
+  bool process_replacing(float**, float**, int, int) override { return false; }
+  bool process(float**, float**, int, int) override { return false; }
+  std::vector<std::unique_ptr<Param>> params;
+  Lines log;
+};
+
+// The command road as far as MIDI input uses it.
+class Cmd : public mppi::PluginCmdInterface {
+ public:
+  explicit Cmd(Lines& l) : log(l) {}
+  bool can_edit(int, int) override { return true; }
+  bool claim_edit(int, int) override { return true; }
+  void release_edit(int, int) override {}
+  bool set_param(int i, float v, int p) override {
+    log.push_back(fmt("set %g %.5f %g", i, v, p));
+    return true;
+  }
+  bool notify_param(int, float, int) override { return true; }
+  bool set_and_notify(int, float, int) override { return true; }
+  void set_program(const mppi::ProgramSlot&, int, bool, bool) override {}
+  Lines& log;
+};
+
+class PacketOut : public mppi::MidiOut4BPacketMixin {
+ public:
+  int open() override { return 0; }
+  int close() override { return 0; }
+  void begin_block() override {}
+  void end_block() override {}
+  bool send_packet(int s, int d1, int d2, int d3) override {
+    if (room == 0) return false;
+    --room;
+    packets.push_back(fmt("%g %g %g %g", s, d1, d2, d3));
+    return true;
+  }
+  int room = 1 << 20;
+  Lines packets;
+};
+
+class TestIn : public mppi::MidiInCcMixin {
+ public:
+  int open() override { return 0; }
+  int close() override { return 0; }
+  void begin_block() override {}
+  void end_block() override {}
+  void apply_controller(std::int32_t key, int value14) override { resolve_and_apply(key, value14); }
+};
+
+// A manager with a DSP, a recording command road, an input and an output, joined as the plug-in joins them.
+struct Rig {
+  explicit Rig(int nbr_params, int nrpn_mode = 1) : dsp(nbr_params), cmd(log) {
+    mgr.init(&recorder, &dsp, &dispatcher, &cmd);
+    mgr.get_options().nrpn_mode = nrpn_mode;
+    mgr.reset_map();
+    in.bind(&mgr);
+    in.init();
+    out.bind(&mgr);
+    mgr.set_midi_in(&in);
+    mgr.set_midi_out(&out);
+  }
+  void feed(const std::vector<std::array<int, 3>>& messages) {
+    for (const auto& m : messages) in.parse_short_message(m[0], m[1], m[2]);
+  }
+  Recorder recorder;
+  MidiDsp dsp;
+  Lines log;
+  Cmd cmd;
+  mppi::MidiDevSelDispatcher dispatcher;
+  mppi::MidiMgr mgr;
+  TestIn in;
+  PacketOut out;
+};
+
+TEST(MidiChannel, PedalsDataEntryAndByteOrders) {
+  struct Case {
+    const char* what;
+    int nrpn_mode;
+    std::vector<std::array<int, 3>> messages;
+    Lines expected;
+  };
+  const double full_bend_12 = (16383 - 8192) * 12.0 / 8192.0;
+  const std::vector<Case> cases = {
+      {"sustain holds the note off until the pedal goes up", 1,
+       {{0xB0, 64, 127}, {0x90, 60, 100}, {0x80, 60, 64}, {0xB0, 64, 0}},
+       {"on 0 60 60.00 1.5625", "off 0 60 1.0000"}},
+      {"sostenuto holds only the notes down when it went down", 1,
+       {{0x90, 60, 64}, {0x90, 64, 64}, {0xB0, 66, 100}, {0x90, 67, 64}, {0x80, 67, 0}, {0x80, 60, 0},
+        {0x80, 64, 0}, {0xB0, 66, 10}},
+       {"on 0 60 60.00 1.0000", "on 0 64 64.00 1.0000", "on 0 67 67.00 1.0000", "off 0 67 0.0000",
+        "off 0 60 1.0000", "off 0 64 1.0000"}},
+      {"a note still down when the pedal goes up keeps sounding", 1,
+       {{0x90, 60, 64}, {0xB0, 64, 127}, {0xB0, 64, 0}, {0x80, 60, 32}},
+       {"on 0 60 60.00 1.0000", "off 0 60 0.5000"}},
+      {"note on with velocity 0 is a note off with velocity 0", 1, {{0x91, 50, 90}, {0x91, 50, 0}},
+       {"on 1 50 50.00 1.4062", "off 1 50 0.0000"}},
+      {"RPN 0 data entry 76 gives a 12-semitone bend range", 1,
+       {{0xB2, 101, 0}, {0xB2, 100, 0}, {0xB2, 6, 76}, {0xB2, 38, 0}, {0xE2, 127, 127}},
+       {"rpn 2 0 9728", "rpn 2 0 9728", fmt("bend 2 %.5f", full_bend_12)}},
+      {"data entry on RPN 16383 restores 2 semitones and no tuning", 1,
+       {{0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 76}, {0xB0, 101, 1}, {0xB0, 6, 66}, {0xB0, 101, 127},
+        {0xB0, 100, 127}, {0xB0, 6, 0}, {0xE0, 127, 127}, {0x90, 60, 64}},
+       {"rpn 0 0 9728", "rpn 0 128 0", "rpn 0 0 8448", fmt("bend 0 %.5f", (16383 - 8192) * 2.0 / 8192.0),
+        "on 0 60 60.00 1.0000"}},
+      {"RPN 1 tunes the notes that follow", 1,
+       {{0xB0, 101, 0}, {0xB0, 100, 1}, {0xB0, 6, 65}, {0xB0, 38, 50}, {0x90, 60, 64}},
+       {"rpn 0 1 8320", "rpn 0 1 8370", "on 0 60 61.50 1.0000"}},
+      {"mode 0: CC 99 = 0, CC 98 = 5 selects NRPN 640, which carries 0", 0,
+       {{0xB0, 99, 0}, {0xB0, 98, 5}, {0xB0, 6, 64}}, {"nrpn 0 640 0"}},
+      {"mode 1: the same selects NRPN 5 with 64 << 7", 1, {{0xB0, 99, 0}, {0xB0, 98, 5}, {0xB0, 6, 64}},
+       {"nrpn 0 5 8192"}},
+      {"mode 0 reads RPN numbers with the two controllers exchanged", 0,
+       {{0xB0, 100, 0}, {0xB0, 101, 0}, {0xB0, 6, 76}, {0xE0, 127, 127}},
+       {"rpn 0 0 9728", fmt("bend 0 %.5f", full_bend_12)}},
+      {"system messages are ignored; data bytes are masked", 1, {{0xF8, 0, 0}, {0x90, 0x80 | 60, 0x80 | 64}},
+       {"on 0 60 60.00 1.0000"}},
+  };
+  for (const Case& c : cases) {
+    Rig rig(4, c.nrpn_mode);
+    rig.feed(c.messages);
+    EXPECT_EQ(rig.recorder.log, c.expected) << c.what;
+  }
+}
+
+TEST(MidiChannel, ASecondSustainDownChangesNothingButIsReported) {
+  Rig rig(2);
+  rig.recorder.raw = true;
+  rig.feed({{0xB0, 64, 127}, {0x90, 60, 64}, {0x80, 60, 0}, {0xB0, 64, 100}, {0xB0, 64, 0}});
+  EXPECT_EQ(rig.recorder.log, (Lines{"msg 0 11 64 127", "on 0 60 60.00 1.0000", "msg 0 9 60 64",
+                                     "msg 0 8 60 0", "msg 0 11 64 100", "off 0 60 1.0000", "msg 0 11 64 0"}));
+}
+
+TEST(MidiOut, PacketsOfTheSendingSlots) {
+  struct Case {
+    const char* what;
+    int mode;
+    int (*send)(mppi::MidiReceiverInterface&);
+    Lines expected;
+  };
+  const std::vector<Case> cases = {
+      {"rpn in mode 1", 1, [](mppi::MidiReceiverInterface& r) { return r.rpn(0, 0, 1000); },
+       {"176 101 0 0", "176 100 0 0", "176 6 7 0", "176 38 104 0"}},
+      {"rpn in mode 0 exchanges the number controllers", 0,
+       [](mppi::MidiReceiverInterface& r) { return r.rpn(0, 300, 1000); },
+       {"176 100 2 0", "176 101 44 0", "176 6 7 0", "176 38 104 0"}},
+      {"nrpn in mode 1 on channel 3", 1, [](mppi::MidiReceiverInterface& r) { return r.nrpn(3, 12, 16383); },
+       {"179 99 0 0", "179 98 12 0", "179 6 127 0", "179 38 127 0"}},
+      {"program change with both bank bytes", 1,
+       [](mppi::MidiReceiverInterface& r) { return r.program_change(1, 5 | (2 << 7) | (3 << 14)); },
+       {"177 0 2 0", "177 32 3 0", "193 5 0 0"}},
+      {"channel message, status byte, raw message", 1,
+       [](mppi::MidiReceiverInterface& r) {
+         return r.channel_message(2, 14, 1, 2) && r.status_byte(0xF8) && r.raw_message(0x90, 60, 1) ? 1 : 0;
+       },
+       {"226 1 2 0", "248 0 0 0", "144 60 1 0"}},
+      {"notes and pressure are not sent", 1,
+       [](mppi::MidiReceiverInterface& r) { return r.note_on(0, 60, 60, 0, 1, 1) + r.control_change(0, 1, 2); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    Rig rig(1, c.mode);
+    const int sent = c.send(rig.out);
+    EXPECT_EQ(sent != 0, !c.expected.empty()) << c.what;
+    EXPECT_EQ(rig.out.packets, c.expected) << c.what;
+  }
+  // A refused packet makes the slot answer false, but the other packets still go.
+  Rig rig(1);
+  rig.out.room = 3;
+  EXPECT_EQ(rig.out.rpn(0, 0, 0), 0);
+  EXPECT_EQ(rig.out.packets.size(), 3u);
+}
+
+TEST(MidiManager, LookUpLearningAndBinding) {
+  {
+    Rig rig(121);
+    int p = 0;
+    float n = 0;
+    rig.mgr.handle_controller(mppi::controller_key(99, 120), 16383, p, n);
+    EXPECT_EQ(p, 120);
+    EXPECT_FLOAT_EQ(n, 1.0f);
+    rig.mgr.handle_controller(mppi::controller_key(99, 121), 16383, p, n);
+    EXPECT_EQ(p, -1);
+    EXPECT_EQ(n, -1.0f);
+  }
+  for (int autobind : {1, 0}) {
+    Rig rig(10);
+    rig.mgr.get_options().autobind_mode = autobind;
+    rig.mgr.arm_learn(5);
+    rig.feed({{0xB0, 7, 127}});
+    EXPECT_EQ(rig.log, Lines{fmt("set 5 %.5f 125", 127 * 128 / 16383.0)});
+    EXPECT_EQ(rig.mgr.find_key(5), mppi::controller_key(7, 0));
+    int p = 0;
+    std::int32_t key = 0;
+    ASSERT_TRUE(rig.mgr.get_learned(p, key));
+    EXPECT_EQ(p, 5);
+    EXPECT_EQ(key, mppi::controller_key(7, 0));
+    // The old NRPN 5 binding went.
+    rig.log.clear();
+    rig.feed({{0xB0, 99, 0}, {0xB0, 98, 5}, {0xB0, 6, 1}});
+    EXPECT_EQ(rig.log, Lines{}) << autobind;
+    // An NRPN never learns; mode 1 keeps learning armed, mode 0 learned once.
+    rig.feed({{0xB0, 99, 0}, {0xB0, 98, 3}, {0xB0, 6, 0}, {0xB0, 8, 0}});
+    EXPECT_EQ(rig.mgr.find_key(3), mppi::controller_key(99, 3));
+    EXPECT_EQ(rig.mgr.find_key(5), mppi::controller_key(autobind == 1 ? 8 : 7, 0)) << autobind;
+    EXPECT_EQ(rig.mgr.get_learn_param(), autobind == 1 ? 5 : -1);
+  }
+  {
+    Rig rig(6);
+    rig.mgr.bind_param(4, 10, 77);  // a control change takes number 0
+    EXPECT_EQ(rig.mgr.find_key(4), mppi::controller_key(10, 0));
+    rig.mgr.bind_param(3, 10, 0);
+    EXPECT_EQ(rig.mgr.find_key(4), -1);
+    EXPECT_EQ(rig.mgr.find_key(3), mppi::controller_key(10, 0));
+    // A parameter beyond the host's count reaches the auxiliary parameters, not the command road.
+    rig.mgr.bind_param(9, 20, 0);
+    rig.feed({{0xB0, 20, 127}, {0xB0, 10, 0}});
+    EXPECT_EQ(rig.dsp.log, Lines{"aux 9 0.9922"});
+    EXPECT_EQ(rig.log, Lines{"set 3 0.00000 125"});
+  }
+}
+
+TEST(MidiManager, SendParamValue) {
+  struct Case {
+    int controller, number;
+    float norm;
+    int result;
+    Lines packets;
+  };
+  for (const Case& c : {Case{74, 0, 1.0f, 0, {"176 74 127 0"}}, Case{74, 0, 16319.0f / 16383, 0, {"176 74 127 0"}},
+                        Case{74, 0, 16300.0f / 16383, 0, {"176 74 127 0"}}, Case{74, 0, 0.5f, 0, {"176 74 64 0"}},
+                        Case{1, 0, 1.0f, 0, {"176 1 127 0", "176 33 127 0"}},
+                        Case{1, 0, 0.5f, 0, {"176 1 64 0", "176 33 0 0"}},
+                        Case{99, 12, 1.0f, 0, {"176 99 0 0", "176 98 12 0", "176 6 127 0", "176 38 127 0"}},
+                        Case{101, 2, 0.0f, 0, {"176 101 0 0", "176 100 2 0", "176 6 0 0", "176 38 0 0"}}}) {
+    Rig rig(4);
+    rig.mgr.bind_param(2, c.controller, c.number);
+    EXPECT_EQ(rig.mgr.send_param_value(0, 2, c.norm), c.result) << c.controller;
+    EXPECT_EQ(rig.out.packets, c.packets) << c.controller << " " << c.norm;
+  }
+  Rig rig(4);
+  rig.mgr.unbind_param(1);
+  EXPECT_EQ(rig.mgr.send_param_value(0, 1, 1.0f), -2);
+  rig.mgr.set_midi_out(nullptr);
+  EXPECT_EQ(rig.mgr.send_param_value(0, 2, 1.0f), -1);
+}
+
+std::unique_ptr<basic::ConfKeyInterface> parse(const std::string& text) {
+  basic::ConfKeyFactory parser;
+  return parser.parse(text);
+}
+
+TEST(MidiManager, SettingFileForm) {
+  Rig rig(8);
+  auto root = parse(
+      "root =\n{\n midi =\n {\n  control_map =\n  {\n   id_7 = cc_200\n   id_x = cc_3\n"
+      "   id_6 = pitch_3\n   ID_2 = NRPN_9\n   id_1 = rpn_0\n   id_ = cc_5\n   id_4 = cc_\n  }\n }\n}");
+  ASSERT_TRUE(root);
+  auto& multi = dynamic_cast<basic::ConfKeyMulti&>(*root);
+  ASSERT_EQ(rig.mgr.load_setting(multi), 0);
+  EXPECT_EQ(rig.mgr.find_key(7), mppi::controller_key(200, 0));
+  EXPECT_EQ(rig.mgr.find_key(6), mppi::controller_key(99, 6));
+  EXPECT_EQ(rig.mgr.find_key(2), mppi::controller_key(99, 9));
+  EXPECT_EQ(rig.mgr.find_key(1), mppi::controller_key(101, 0));
+  EXPECT_EQ(rig.mgr.find_key(4), mppi::controller_key(99, 4));
+  // Saving lists the bindings by parameter, whatever the key order.
+  basic::ConfKeyMulti out("root");
+  ASSERT_EQ(rig.mgr.save_setting(out), 0);
+  std::string text;
+  out.write_to_string(text);
+  const char* order[] = {"id_0 = nrpn_0", "id_1 = rpn_0", "id_2 = nrpn_9", "id_3 = nrpn_3",
+                         "id_4 = nrpn_4", "id_5 = nrpn_5", "id_6 = nrpn_6", "id_7 = cc_200"};
+  std::size_t at = 0;
+  for (const char* line : order) {
+    const std::size_t found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << " in\n" << text;
+    at = found;
+  }
+  EXPECT_NE(text.find("// Bind param with cc_, rpn_ or nrpn_ as prefix + CC/(N)RPN #."), std::string::npos);
+  EXPECT_NE(text.find("// P7"), std::string::npos) << text;
+  // No "midi" group is no error and changes nothing.
+  basic::ConfKeyMulti empty("root");
+  EXPECT_EQ(rig.mgr.load_setting(empty), 0);
+  EXPECT_EQ(rig.mgr.find_key(7), mppi::controller_key(200, 0));
+}
+
+TEST(MidiManager, OptionsInTheUserStore) {
+  struct Case {
+    const char* stored;  // null: missing
+    int start, expected;
+    const char* after;
+  };
+  for (const Case& c : {Case{nullptr, 0, 0, "0"}, Case{"1", 0, 1, "1"}, Case{"x", 1, 1, "1"}, Case{"0", 1, 0, "0"}}) {
+    const std::string store = (std::filesystem::path(::testing::TempDir()) / "midi_options").string();
+    std::filesystem::remove_all(store);
+    std::filesystem::create_directories(store);
+    sorv::testing::ScopedEnv scoped("SORVINAXEL_REGISTRY_DIR", store);
+    if (c.stored) sys::PersistentKeyList("Quor Belle/Testy", true).write_string("NRPN Compatibility", c.stored);
+    mppi::MidiMgr mgr;
+    mgr.get_options().nrpn_mode = c.start;
+    mgr.set_key_path("Testy");
+    EXPECT_EQ(mgr.get_options().nrpn_mode, c.expected) << (c.stored ? c.stored : "missing");
+    std::string text;
+    sys::PersistentKeyList("Quor Belle/Testy", false).read_string("NRPN Compatibility", text);
+    EXPECT_EQ(text, c.after);
+    sys::PersistentKeyList("Quor Belle", false).read_string("Autobind Mode", text);
+    EXPECT_EQ(text, "1");
+    EXPECT_EQ(mgr.save_nrpn_mode(1 - c.expected), 0);
+    EXPECT_EQ(mgr.get_options().nrpn_mode, 1 - c.expected);
+  }
+}
+
+// The audio thread looks controllers up while the GUI thread replaces the map; a map freed under a reader
+// shows as a use after free in the sanitizer build.
+TEST(MidiManager, MapReplacedWhileLookedUp) {
+  Rig rig(16);
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    int p = 0;
+    float n = 0;
+    while (!stop.load())
+      for (int i = 0; i < 16; ++i) rig.mgr.handle_controller(mppi::controller_key(99, i), 1, p, n);
+  });
+  for (int round = 0; round < 2000; ++round) rig.mgr.bind_param(round % 16, 20 + round % 50, 0);
+  stop.store(true);
+  audio.join();
+  EXPECT_EQ(rig.mgr.find_key(1999 % 16), mppi::controller_key(20 + 1999 % 50, 0));
+}
+
+TEST(MidiDevices, DefaultSelectionAndNamesInTheSettingFile) {
+  Rig rig(2);
+  rig.mgr.set_midi_in(nullptr);
+  rig.mgr.set_midi_out(nullptr);
+  mppi::Vst2MidiDevSelComp vst;
+  rig.dispatcher.add_component(&vst);
+  ASSERT_EQ(rig.mgr.open_devices(), 0);
+  ASSERT_EQ(rig.dispatcher.open_components(), 0);
+  ASSERT_EQ(rig.dispatcher.select_default(true), 0);
+  EXPECT_EQ(rig.dispatcher.get_in(0).name, "VST MIDI In interface");
+  EXPECT_EQ(rig.dispatcher.get_out(0).name, "VST MIDI Out interface");
+  EXPECT_EQ(rig.mgr.get_midi_in(), &vst.get_midi_in());
+  EXPECT_TRUE(vst.get_midi_in().is_active());
+  basic::ConfKeyMulti midi("midi");
+  ASSERT_EQ(rig.dispatcher.save_setting(midi), 0);
+  EXPECT_EQ(midi.get_string("port_in/name"), "VST MIDI In interface");
+  // "none" (or a name not listed) leaves no device; a name matches without case.
+  auto root = parse("midi =\n{\n port_in = { name = none }\n port_out = { name = \"vst midi out INTERFACE\" }\n}");
+  ASSERT_TRUE(root);
+  ASSERT_EQ(rig.dispatcher.load_setting(dynamic_cast<basic::ConfKeyMulti&>(*root)), 0);
+  EXPECT_EQ(rig.dispatcher.get_selected_in(), -1);
+  EXPECT_EQ(rig.mgr.get_midi_in(), nullptr);
+  EXPECT_FALSE(vst.get_midi_in().is_active());
+  EXPECT_EQ(rig.dispatcher.get_selected_out(), 0);
+  rig.dispatcher.close_components();
+  EXPECT_EQ(rig.dispatcher.get_nbr_in(), 0);
+}
+
+TEST(VstMidiOut, AThousandAndTwentyFifthPacketIsRefused) {
+  mppi::Vst2MidiOut out;
+  ASSERT_EQ(out.open(), 0);
+  for (int i = 0; i < 1024; ++i) ASSERT_TRUE(out.send_packet(0x90, i & 127, 1, 0)) << i;
+  EXPECT_FALSE(out.send_packet(0x90, 1, 1, 0));
+  out.end_block();  // no plug-in: nothing to hand over, the other block fills next
+  EXPECT_EQ(out.get_fill(), 0);
+  EXPECT_TRUE(out.send_packet(0x90, 1, 1, 0));
+}
+
+}  // namespace
