@@ -557,7 +557,20 @@ void Vst2Plugin::post_bank_from_dsp(const BankManager& b) {
 
 Vst2WinPlugin::Vst2WinPlugin(audioMasterCallback audioMaster, DspInterface* d, GuiInterface* g,
                              MidiReceiverInterface* midi, const BankManager& b, std::int32_t id)
-    : Vst2Plugin(audioMaster, d, g, midi, b, id) {}
+    : Vst2Plugin(audioMaster, d, g, midi, b, id) {
+  if (!midi_receiver) return;
+  try {
+    // Each instance is a MIDI client of its own, shown under the plug-in's name.
+    std::string client = dsp->get_info_str("plugin_name");
+    if (client.empty()) client = "Quor Belle plug-in";
+    mme_midi_comp = std::make_unique<MciMidiDevSelComp>([client] { return sorv::audio::CreateSystemMidi(client); });
+    midi_dispatcher->add_component(mme_midi_comp.get());
+  } catch (...) {
+    mme_midi_comp.reset();
+    release_parts();
+    throw;
+  }
+}
 
 void Vst2Plugin::shutdown() {
   guarded([&] { dsp->cleanup(); });
@@ -570,6 +583,7 @@ void Vst2Plugin::shutdown() {
 
 Vst2WinPlugin::~Vst2WinPlugin() {
   shutdown();
+  mme_midi_comp.reset();
   bkg_thread.stop();
 }
 

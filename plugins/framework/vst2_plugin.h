@@ -16,6 +16,7 @@
 #include "plugins/framework/midi_mgr.h"
 #include "plugins/framework/midi_receiver.h"
 #include "plugins/framework/param_reorder.h"
+#include "plugins/framework/system_midi.h"
 #include "plugins/framework/vst2_midi.h"
 
 namespace mppi {
@@ -152,8 +153,10 @@ class Vst2WinPlugin : public Vst2Plugin {
   // The tempo waiting for the editor's next update (0: none).
   double get_pending_tempo() const { return pending_tempo.load(std::memory_order_relaxed); }
   double take_pending_tempo() { return pending_tempo.exchange(0.0); }
+  MciMidiDevSelComp* get_mme_midi_comp() const { return mme_midi_comp.get(); }
 
  private:
+  std::unique_ptr<MciMidiDevSelComp> mme_midi_comp;
   BkgThreadWin32 bkg_thread;
   std::atomic<double> pending_tempo{0.0};
 };

@@ -13,12 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/fake_midi.h"
 #include "platform/system/tests/temp_folder.h"
 #include "plugins/framework/interfaces.h"
 #include "plugins/framework/midi.h"
 #include "plugins/framework/midi_devices.h"
 #include "plugins/framework/midi_mgr.h"
 #include "plugins/framework/sys.h"
+#include "plugins/framework/system_midi.h"
 #include "plugins/framework/vst2_midi.h"
 
 namespace {
@@ -478,6 +480,122 @@ TEST(VstMidiOut, AThousandAndTwentyFifthPacketIsRefused) {
   out.end_block();  // no plug-in: nothing to hand over, the other block fills next
   EXPECT_EQ(out.get_fill(), 0);
   EXPECT_TRUE(out.send_packet(0x90, 1, 1, 0));
+}
+
+// The system's ports behind the VST devices, as the plug-in object joins them.
+struct SystemRig {
+  SystemRig() {
+    fake.Inputs = {"Keys  One", "Pads"};
+    fake.Outputs = {"Synth"};
+    rig.mgr.set_midi_in(nullptr);
+    rig.mgr.set_midi_out(nullptr);
+    rig.dispatcher.add_component(&vst);
+    rig.dispatcher.add_component(&system);
+    EXPECT_EQ(rig.mgr.open_devices(), 0);
+    EXPECT_EQ(rig.dispatcher.open_components(), 0);
+    EXPECT_EQ(rig.dispatcher.select_default(true), 0);
+  }
+  ~SystemRig() { rig.dispatcher.close_components(); }
+  void select(const char* in, const char* out) {
+    auto root = parse(std::string("midi = { port_in = { name = \"") + in + "\" } port_out = { name = \"" + out +
+                      "\" } }");
+    ASSERT_TRUE(root);
+    ASSERT_EQ(rig.dispatcher.load_setting(dynamic_cast<basic::ConfKeyMulti&>(*root)), 0);
+  }
+  sorv::audio::FakeMidi fake;
+  Rig rig{4};
+  mppi::Vst2MidiDevSelComp vst;
+  mppi::MciMidiDevSelComp system{[this] {
+    // The component owns what the factory makes; this one hands out a view of the test's fake.
+    struct View : sorv::audio::MidiSystem {
+      explicit View(sorv::audio::FakeMidi& f) : f(f) {}
+      int InDeviceCount() override { return f.InDeviceCount(); }
+      int OutDeviceCount() override { return f.OutDeviceCount(); }
+      bool InDeviceName(int id, std::string& n) override { return f.InDeviceName(id, n); }
+      bool OutDeviceName(int id, std::string& n) override { return f.OutDeviceName(id, n); }
+      std::uint32_t OpenIn(int id, sorv::audio::MidiInCallback cb, std::unique_ptr<sorv::audio::MidiInPort>& p) override {
+        return f.OpenIn(id, std::move(cb), p);
+      }
+      std::uint32_t OpenOut(int id, std::unique_ptr<sorv::audio::MidiOutPort>& p) override { return f.OpenOut(id, p); }
+      sorv::audio::FakeMidi& f;
+    };
+    return std::make_unique<View>(fake);
+  }};
+};
+
+TEST(SystemMidi, ListsSelectionByNameAndTraffic) {
+  SystemRig s;
+  ASSERT_EQ(s.rig.dispatcher.get_nbr_in(), 3);
+  EXPECT_EQ(s.rig.dispatcher.get_in(1).name, "Keys One");
+  EXPECT_EQ(s.rig.dispatcher.get_out(1).name, "Synth");
+  // The VST devices come first and are the default.
+  EXPECT_EQ(s.rig.dispatcher.get_selected_in(), 0);
+  s.select("pads", "SYNTH");
+  EXPECT_EQ(s.rig.dispatcher.get_selected_in(), 2);
+  EXPECT_TRUE(s.fake.InStarted(1));
+  EXPECT_FALSE(s.vst.get_midi_in().is_active());
+  // Messages wait for the next block; parameter changes go out at once.
+  s.fake.Send(1, {0x90, 60, 64});
+  EXPECT_EQ(s.rig.recorder.log, Lines{});
+  s.rig.mgr.begin_block();
+  EXPECT_EQ(s.rig.recorder.log, Lines{"on 0 60 60.00 1.0000"});
+  s.rig.mgr.bind_param(1, 74, 0);
+  EXPECT_EQ(s.rig.mgr.send_param_value(0, 1, 1.0f), 0);
+  const auto sent = s.fake.Sent(0);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Message, 0x7F4AB0u);
+  // Saving names the chosen devices; "none" leaves no input and closes the port.
+  basic::ConfKeyMulti midi("midi");
+  ASSERT_EQ(s.rig.dispatcher.save_setting(midi), 0);
+  EXPECT_EQ(midi.get_string("port_in/name"), "Pads");
+  EXPECT_EQ(midi.get_string("port_out/name"), "Synth");
+  s.select("none", "Synth");
+  EXPECT_EQ(s.rig.mgr.get_midi_in(), nullptr);
+  EXPECT_FALSE(s.fake.InOpen(1));
+}
+
+TEST(SystemMidi, TheInputRingHolds3999Messages) {
+  SystemRig s;
+  s.select("Pads", "none");
+  for (int i = 0; i < 4000; ++i) s.fake.Send(1, {0xA0, static_cast<std::uint8_t>(i & 127), 1});
+  struct Count : mppi::MidiReceiverInterface {
+    int poly_pressure(int, int, float) override { return ++n; }
+    int n = 0;
+  } count;
+  auto* port = s.rig.mgr.get_midi_in();
+  ASSERT_NE(port, nullptr);
+  for (int c = 0; c < 16; ++c) port->use_channel(c).init(&count, c);
+  s.rig.mgr.begin_block();
+  EXPECT_EQ(count.n, 3999);
+  s.fake.Send(1, {0xA0, 1, 1});
+  s.rig.mgr.begin_block();
+  EXPECT_EQ(count.n, 4000);
+}
+
+// The GUI thread switches inputs while the audio thread runs blocks; a port freed while the audio thread is
+// still inside it shows as a use after free in the sanitizer build.
+TEST(SystemMidi, AReplacedPortOutlivesTheAudioBlock) {
+  SystemRig s;
+  s.select("Pads", "none");
+  EXPECT_EQ(s.system.get_nbr_retired(), 0);
+  s.select("Keys One", "none");
+  EXPECT_EQ(s.system.get_nbr_retired(), 1);  // no block has passed yet
+  s.rig.mgr.end_block();
+  s.select("Pads", "none");
+  EXPECT_EQ(s.system.get_nbr_retired(), 1);  // the first went, the second waits
+  std::atomic<bool> stop{false};
+  std::thread audio([&] {
+    while (!stop.load()) {
+      s.rig.mgr.begin_block();
+      s.rig.mgr.end_block();
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    s.select(i % 2 ? "Pads" : "Keys One", "none");
+    s.fake.Send(i % 2, {0x90, 60, 1});
+  }
+  stop.store(true);
+  audio.join();
 }
 
 }  // namespace
