@@ -231,4 +231,14 @@ int runEditor(PluginHost& host, const EditorOptions& options, const Audio& input
   return status;
 }
 
+void runRealtime(PluginHost& host, double seconds, const Audio& input, const RenderSettings& render) {
+  host.setMains(true);
+  std::atomic<bool> stop{false};
+  std::thread audio([&] { processAudio(host, input, render, stop); });
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  stop.store(true);
+  audio.join();
+  host.setMains(false);
+}
+
 }  // namespace sorv::vst2host

@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system/tests/temp_folder.h"
@@ -212,6 +220,71 @@ TEST(MidiPlugin, MidiKeysOfCanDo) {
                        "\"receiveVstMidiEvent\": 1"),
             std::string::npos)
       << r.out;
+}
+
+// A program of the JACK tools, running beside the test until it ends; its output goes to a file.
+class Running {
+ public:
+  Running(const std::vector<std::string>& args, const std::string& out_file) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Running() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  pid_t pid = -1;
+};
+
+bool waitForPorts(const std::vector<std::string>& ports) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    const auto r = runTool({"/usr/bin/env", "jack_lsp"}, {"JACK_NO_START_SERVER=1"});
+    if (r.exitCode != 0) return false;
+    if (std::all_of(ports.begin(), ports.end(), [&](const std::string& p) { return r.out.find(p) != std::string::npos; }))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// Under a JACK server: the devices chosen by name in the setting file are the sequencer's output and the
+// dump's input. The notes the sequencer plays reach the plug-in through its input port (and come back as
+// its reports); the program change's parameters leave through the output port as NRPN bytes.
+TEST(MidiPluginJack, NotesInAndParameterBytesOut) {
+  if (runTool({"/usr/bin/env", "jack_lsp"}, {"JACK_NO_START_SERVER=1"}).exitCode != 0) GTEST_SKIP() << "no JACK server";
+  const std::string tag = std::to_string(getpid());
+  const std::string seq = "fwseq" + tag, dump = "fwdump" + tag, dumped = tempPath("fw_jack_dump.txt");
+  Running dumper({"jack_midi_dump", dump}, dumped);
+  Running sequencer({"jack_midiseq", seq, "24000", "0", "60", "8000"}, "/dev/null");
+  ASSERT_GT(dumper.pid, 0);
+  ASSERT_GT(sequencer.pid, 0);
+  ASSERT_TRUE(waitForPorts({seq + ":out", dump + ":input"})) << "the JACK tools' ports did not appear";
+  const MidiUser user("fw_midi_jack", "1", "1",
+                      "   midi =\r\n   {\r\n      port_in = { name = \"" + seq + ":out\" }\r\n"
+                      "      port_out = { name = \"" + dump + ":input\" }\r\n   }\r\n");
+  const auto r = user.run({"--program", "2", "--realtime", "1.5"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::ifstream in(dumped);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Parameter 4 (1.0 in program 2) as NRPN 4 with 16383, in the standard byte order.
+  EXPECT_NE(text.find("b0 63 00"), std::string::npos) << text;
+  const std::size_t nrpn = text.find("b0 62 04");
+  ASSERT_NE(nrpn, std::string::npos) << text;
+  EXPECT_NE(text.find("b0 06 7f", nrpn), std::string::npos) << text;
+  EXPECT_NE(text.find("b0 26 7f", nrpn), std::string::npos) << text;
+  // The sequencer's note 60 (velocity 64) as the receiver got it, pitch exactly 60.
+  EXPECT_NE(text.find("90 3c 40"), std::string::npos) << text;
+  EXPECT_NE(text.find("80 3c 40"), std::string::npos) << text;
 }
 
 }  // namespace
