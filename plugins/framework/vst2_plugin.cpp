@@ -558,8 +558,10 @@ void Vst2Plugin::post_bank_from_dsp(const BankManager& b) {
 Vst2WinPlugin::Vst2WinPlugin(audioMasterCallback audioMaster, DspInterface* d, GuiInterface* g,
                              MidiReceiverInterface* midi, const BankManager& b, std::int32_t id)
     : Vst2Plugin(audioMaster, d, g, midi, b, id) {
-  if (!midi_receiver) return;
   try {
+    if (gui)
+      if (EditorFactory factory = editor_factory.load()) factory(this, gui);
+    if (!midi_receiver) return;
     // Each instance is a MIDI client of its own, shown under the plug-in's name.
     std::string client = dsp->get_info_str("plugin_name");
     if (client.empty()) client = "Quor Belle plug-in";
@@ -567,6 +569,7 @@ Vst2WinPlugin::Vst2WinPlugin(audioMasterCallback audioMaster, DspInterface* d, G
     midi_dispatcher->add_component(mme_midi_comp.get());
   } catch (...) {
     mme_midi_comp.reset();
+    setEditor(nullptr);
     release_parts();
     throw;
   }
@@ -582,6 +585,8 @@ void Vst2Plugin::shutdown() {
 }
 
 Vst2WinPlugin::~Vst2WinPlugin() {
+  // The editor part goes before the SDK base deletes the VST editor, which must not reach it then.
+  if (editor) guarded([&] { editor->close(); });
   shutdown();
   mme_midi_comp.reset();
   bkg_thread.stop();

@@ -135,9 +135,13 @@ class Vst2Plugin : public AudioEffectX, public PluginCmdInterface {
 };
 
 // The plug-in object a plug-in's entry creates. The editor window is not part of this layer: a plug-in
-// with an editor part gets it through set_editor_window_factory.
+// with an editor part gets its VST editor from the factory set with set_editor_factory (Vst2WinEditor::create
+// of sorv_framework_gui) before the object is made.
 class Vst2WinPlugin : public Vst2Plugin {
  public:
+  using EditorFactory = AEffEditor* (*)(Vst2WinPlugin* plugin, GuiInterface* gui);
+  static void set_editor_factory(EditorFactory factory) { editor_factory.store(factory); }
+
   Vst2WinPlugin(audioMasterCallback audioMaster, DspInterface* dsp, GuiInterface* gui,
                 MidiReceiverInterface* midi_receiver, const BankManager& bank, std::int32_t unique_id);
   ~Vst2WinPlugin() override;
@@ -156,6 +160,7 @@ class Vst2WinPlugin : public Vst2Plugin {
   MciMidiDevSelComp* get_mme_midi_comp() const { return mme_midi_comp.get(); }
 
  private:
+  static inline std::atomic<EditorFactory> editor_factory{nullptr};
   std::unique_ptr<MciMidiDevSelComp> mme_midi_comp;
   BkgThreadWin32 bkg_thread;
   std::atomic<double> pending_tempo{0.0};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -45,8 +46,19 @@ void processAudio(PluginHost& host, const Audio& input, const RenderSettings& re
   std::int64_t frame = 0;
   std::vector<VstMidiEvent> events;
   std::vector<unsigned char> listBytes;
+  std::vector<ParamAt> params = render.events.params;
+  std::stable_sort(params.begin(), params.end(), [](const ParamAt& a, const ParamAt& b) { return a.frame < b.frame; });
+  std::size_t nextParam = 0;
   if (host.vstVersion() >= 2300) host.dispatch(effStartProcess);
   while (!stop.load()) {
+    // Automation between blocks, as a host's would come; what the plug-in holds afterwards shows whether
+    // it took the value (an edit in its editor may hold it off).
+    for (; nextParam < params.size() && params[nextParam].frame < frame + block; ++nextParam) {
+      const ParamAt& p = params[nextParam];
+      host.setParameter(p.index, p.value);
+      std::fprintf(stderr, "vst2host: frame %lld: setParameter %d = %.4f, the plug-in holds %.4f\n",
+                   static_cast<long long>(frame), p.index, p.value, host.getParameter(p.index));
+    }
     for (std::int32_t c = 0; c < numIn; ++c) {
       const std::vector<float>* source = input.channels.empty()       ? nullptr
                                          : input.channels.size() == 1 ? &input.channels[0]

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,16 @@
 #include "plugins/framework/midi_mgr.h"
 #include "plugins/framework/plugin_core.h"
 #include "plugins/framework/vst2_plugin.h"
+#ifdef SORV_FW_TEST_MIDI
+#include <array>
+#include <atomic>
+
+#include "platform/winui/winui.h"
+#include "plugins/framework/listeners.h"
+#include "plugins/framework/vst2_editor.h"
+#include "plugins/toolkit/tests/test_artwork.h"
+#include "plugins/toolkit/window.h"
+#endif
 
 namespace fw_test {
 
@@ -288,6 +299,96 @@ int Serializer::write(std::uint8_t* data) {
   return 0;
 }
 
+#ifdef SORV_FW_TEST_MIDI
+// The MIDI build's editor: the toolkit's test editor, its first three knobs bound to the gain, the LFO
+// amount and the LFO period, its first fader to the LFO waveform, each through a parameter listener.
+class Gui : public mppi::GuiInterface {
+ public:
+  static constexpr int kBound = 4;
+  ~Gui() override {
+    close();
+    delete host_;
+  }
+  void init() override {}
+  void set_default_state() override {}
+  bool cleanup() override { return true; }
+  mppi::HostGuiInterface* get_host() override { return host_; }
+  void set_host(mppi::HostGuiInterface* h) override { host_ = h; }
+  mppi::DspInterface* get_dsp() override { return dsp_; }
+  void set_dsp(mppi::DspInterface* d) override { dsp_ = d; }
+  void set_window(pengui::WindowInterface* w) override { window_.reset(dynamic_cast<pengui::WindowWin32*>(w)); }
+  pengui::WindowInterface* get_window() override { return window_.get(); }
+  void get_size(int& w, int& h) override { w = 300, h = 200; }
+  void get_max_size(int& w, int& h) override { w = 300, h = 200; }
+  int open(void* parent) override {
+    if (!window_ || !dsp_) return -1;
+    editor_ = std::make_unique<pengui::testing::TestEditor>();
+    pengui::ControlInterface* controls[kBound] = {&editor_->knobs[0], &editor_->knobs[1], &editor_->knobs[2],
+                                                  &editor_->faders[0]};
+    const int params[kBound] = {0, 2, 3, 1};
+    for (int i = 0; i < kBound; ++i) {
+      listeners_[i].set_host(host_);
+      listeners_[i].set_param(params[i], dsp_->get_param(params[i]));
+      metas_[i].bind(controls[i], &listeners_[i]);
+      metas_[i].update();
+      pending_[i].store(-1.0f);
+    }
+    window_->set_size({300, 200});
+    window_->resize({300, 200});
+    window_->set_background(&editor_->background);
+    window_->set_controls(&editor_->group);
+    editor_->background.set_position({0, 0});
+    editor_->group.set_position({0, 0});
+    if (window_->open(static_cast<winui::HWND>(parent)) != 0) return -1;
+    opened_ = window_->hwnd;
+    // Changes from the host or MIDI may come on any thread; the editor shows them on its own.
+    winui::SetTimer(opened_, kTimer, 20, &Gui::on_timer);
+    timers_[opened_] = this;
+    return 0;
+  }
+  void close() override {
+    if (!opened_) return;
+    winui::KillTimer(opened_, kTimer);
+    timers_.erase(opened_);
+    opened_ = nullptr;
+    window_->hide_and_close();
+    editor_.reset();
+  }
+  void on_param_changed(int index, float value, int priority) override {
+    for (int i = 0; i < kBound; ++i)
+      if (listeners_[i].get_index() == index) {
+        pending_priority_[i].store(priority);
+        pending_[i].store(value);
+      }
+  }
+  void on_bank_changed(const mppi::BankManager&) override {}
+  void on_tempo_changed(float) override {}
+  void set_ctrl_state(int, int) override {}
+
+ private:
+  static constexpr winui::UINT_PTR kTimer = 1;
+  static void on_timer(winui::HWND hwnd, winui::UINT, winui::UINT_PTR, winui::DWORD) {
+    if (auto it = timers_.find(hwnd); it != timers_.end()) it->second->show_pending();
+  }
+  void show_pending() {
+    for (int i = 0; i < kBound; ++i) {
+      const float v = pending_[i].exchange(-1.0f);
+      if (v >= 0.0f) metas_[i].set_value(v, pending_priority_[i].load());
+    }
+  }
+  static inline std::map<winui::HWND, Gui*> timers_;
+  mppi::HostGuiInterface* host_ = nullptr;
+  mppi::DspInterface* dsp_ = nullptr;
+  std::unique_ptr<pengui::WindowWin32> window_;
+  std::unique_ptr<pengui::testing::TestEditor> editor_;
+  std::array<mppi::ListenerBase, kBound> listeners_;
+  std::array<mppi::MetaControl, kBound> metas_;
+  std::array<std::atomic<float>, kBound> pending_;
+  std::array<std::atomic<int>, kBound> pending_priority_;
+  winui::HWND opened_ = nullptr;
+};
+#endif
+
 AEffect* create(audioMasterCallback audioMaster) {
   if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
   auto dsp = std::make_unique<Dsp>();
@@ -297,11 +398,21 @@ AEffect* create(audioMasterCallback audioMaster) {
   if (mppi::read_bank_resource("static_presets", bank) != 0) return nullptr;
 #ifdef SORV_FW_TEST_MIDI
   mppi::MidiReceiverInterface* midi = &dsp->get_reporter();
+  auto gui = std::make_unique<Gui>();
+  auto* gui_host = new mppi::HostGuiVst2Win;
+  gui->set_host(gui_host);
+  gui->set_dsp(dsp.get());
+  mppi::Vst2WinPlugin::set_editor_factory(&mppi::Vst2WinEditor::create);
+  mppi::GuiInterface* gui_part = gui.release();
 #else
   mppi::MidiReceiverInterface* midi = nullptr;
+  mppi::GuiInterface* gui_part = nullptr;
 #endif
-  auto* plugin = new mppi::Vst2WinPlugin(audioMaster, dsp.release(), nullptr, midi, bank, mppi::unique_id(kId));
+  auto* plugin = new mppi::Vst2WinPlugin(audioMaster, dsp.release(), gui_part, midi, bank, mppi::unique_id(kId));
   host->plugin = plugin;
+#ifdef SORV_FW_TEST_MIDI
+  gui_host->plugin = plugin;
+#endif
   plugin->set_key_path(std::string("Quor Belle\\") + kName + " VST2");
   try {
     // A remembered setting file that cannot be loaded leaves the defaults; the plug-in still opens.

@@ -1,0 +1,196 @@
+// The MIDI test plug-in's editor in vst2host --editor on the test display, driven with xdotool: controls
+// bound to parameters through listeners show the parameters' values, a knob drag reaches the host as
+// automation, and while the drag goes on the host's own automation of that parameter is held off.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry/tests/store_folder.h"
+#include "platform/winui/png.h"
+#include "plugins/toolkit/tests/test_artwork.h"
+#include "tools/vst2host/run_tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* test_display() {
+  const char* d = std::getenv("SORVINAXEL_TEST_DISPLAY");
+  return d && *d && fs::exists("/usr/bin/xdotool") ? d : nullptr;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One vst2host --editor run of the MIDI test plug-in in the background.
+class EditorRun {
+ public:
+  EditorRun(const char* display, const fs::path& dir, std::vector<std::string> extra) : display_(display), dir_(dir) {
+    fs::create_directories(dir_);
+    fs::remove(dir_ / "window-id");
+    std::vector<std::string> args = {SORV_VST2HOST, SORV_FW_MIDI, "--editor", "--editor-time", "4", "--window-id",
+                                     (dir_ / "window-id").string(), "--screenshot", (dir_ / "editor.png").string(),
+                                     "--log", (dir_ / "host.log").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
+    env.push_back(std::string("DISPLAY=") + display);
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~EditorRun() { finish(); }
+  bool start() {
+    for (int i = 0; i < 500 && pid_ > 0; ++i) {
+      std::ifstream in(dir_ / "window-id");
+      std::getline(in, window_);
+      if (!window_.empty()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void xdo(std::vector<std::string> args, int settle_ms = 30) {
+    std::vector<std::string> cmd = {"/usr/bin/xdotool"};
+    for (auto& a : args) cmd.push_back(a == "WIN" ? window_ : a);
+    const auto r = sorv::vst2host::runTool(cmd, {std::string("DISPLAY=") + display_});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
+  }
+  int finish() {
+    if (pid_ > 0) {
+      int status = 0;
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      pid_ = -1;
+    }
+    return code_;
+  }
+  std::string log() const { return read_file(dir_ / "host.log"); }
+  std::string err() const { return read_file(dir_ / "stderr"); }
+  fs::path screenshot() const { return dir_ / "editor.png"; }
+
+ private:
+  std::string display_;
+  fs::path dir_;
+  pid_t pid_ = -1;
+  int code_ = -1;
+  std::string window_;
+};
+
+std::uint32_t pixel(const fs::path& png, int x, int y) {
+  std::vector<std::uint32_t> px;
+  int w = 0, h = 0;
+  std::string error;
+  if (!winui::ReadPng(png.string(), px, w, h, error) || x >= w || y >= h) return 0xff000000u;
+  return px[static_cast<std::size_t>(y) * w + x] & 0xffffff;
+}
+
+// The values of the automate calls for one host index, in order.
+std::vector<double> automated(const std::string& log, int index) {
+  std::vector<double> out;
+  std::istringstream lines(log);
+  const std::string key = "\"name\":\"automate\",\"index\":" + std::to_string(index) + ",";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(key) == std::string::npos) continue;
+    const std::size_t at = line.find("\"opt\":");
+    if (at != std::string::npos) out.push_back(std::atof(line.c_str() + at + 6));
+  }
+  return out;
+}
+
+struct HostSet {
+  long long frame;
+  double value, held;
+};
+
+std::vector<HostSet> host_sets(const std::string& err) {
+  std::vector<HostSet> out;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    HostSet s{};
+    int index = 0;
+    if (std::sscanf(line.c_str(), "vst2host: frame %lld: setParameter %d = %lf, the plug-in holds %lf", &s.frame,
+                    &index, &s.value, &s.held) == 4 &&
+        index == 0)
+      out.push_back(s);
+  }
+  return out;
+}
+
+TEST(FrameworkEditorX11, BoundKnobsShowTheParametersAndDrive) {
+  const char* display = test_display();
+  if (!display) GTEST_SKIP() << "no test display or xdotool";
+  sorv::reg::testing::TempStoreFolder store;
+  const fs::path dir = fs::current_path() / "framework-editor";
+  // The host moves the gain every quarter second; the editor's drag must hold it off while it lasts.
+  std::vector<std::string> extra;
+  for (int k = 1; k <= 15; ++k) {
+    extra.push_back("--param-at");
+    extra.push_back(std::to_string(11025 * k) + ":0=" + (k % 2 ? "0.1" : "0.2"));
+  }
+  EditorRun run(display, dir, extra);
+  ASSERT_TRUE(run.start()) << run.err();
+  // The gain knob (centre 30, 30) starts at 0.5; drag it upward while the host automation runs.
+  run.xdo({"mousemove", "--window", "WIN", "30", "30", "mousedown", "1"});
+  for (int i = 0; i < 40; ++i) run.xdo({"mousemove_relative", "--", "0", "-1"}, 30);
+  run.xdo({"mouseup", "1"}, 100);
+  ASSERT_EQ(run.finish(), 0) << run.err();
+
+  const std::vector<double> values = automated(run.log(), 0);
+  ASSERT_GE(values.size(), 2u) << run.log();
+  const std::vector<HostSet> sets = host_sets(run.err());
+  ASSERT_FALSE(sets.empty()) << run.err();
+  bool refused = false;
+  for (const HostSet& s : sets) refused |= std::fabs(s.held - s.value) > 1e-3;
+  EXPECT_TRUE(refused) << "no host automation was held off during the drag\n" << run.err();
+  // After the release the host takes its value again.
+  EXPECT_NEAR(sets.back().held, sets.back().value, 1e-4) << run.err();
+}
+
+TEST(FrameworkEditorX11, ControlsShowTheParameterValues) {
+  const char* display = test_display();
+  if (!display) GTEST_SKIP() << "no test display or xdotool";
+  sorv::reg::testing::TempStoreFolder store;
+  const fs::path dir = fs::current_path() / "framework-editor-program";
+  struct Case {
+    const char* program;
+    bool gain_pointer_top;  // the gain knob's pointer at the top: the gain is at 0.5
+  };
+  for (const Case& c : {Case{"0", true}, Case{"1", false}}) {
+    EditorRun run(display, dir / c.program, {"--program", c.program, "--editor-time", "1"});
+    ASSERT_TRUE(run.start()) << run.err();
+    ASSERT_EQ(run.finish(), 0) << run.err();
+    EXPECT_EQ(pixel(run.screenshot(), 30, 16) == pengui::testing::kPointer, c.gain_pointer_top) << c.program;
+  }
+}
+
+}  // namespace
