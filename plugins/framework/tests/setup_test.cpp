@@ -1,0 +1,355 @@
+// The setup menu on the headless window layer: labels, check marks and grayed entries, MIDI auto-bind with
+// a knob and a controller, setting files loaded and saved through the file dialogs (answers scripted), the
+// "Conflict" question, device and NRPN entries; the parameter listeners and meta controls under it.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/registry/tests/store_folder.h"
+#include "platform/winui/headless.h"
+#include "platform/winui/winui.h"
+#include "plugins/framework/claims.h"
+#include "plugins/framework/listeners.h"
+#include "plugins/framework/plugin_core.h"
+#include "plugins/framework/setup_mgr.h"
+#include "plugins/framework/sys.h"
+#include "plugins/framework/sys_dialogs.h"
+#include "plugins/framework/tests/midi_rig.h"
+#include "plugins/framework/vst2_midi.h"
+#include "plugins/toolkit/tests/test_artwork.h"
+#include "plugins/toolkit/window.h"
+
+namespace {
+
+using namespace fw_midi_test;
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SettingsDsp : public MidiDsp, public mppi::SettingDspMixin {
+ public:
+  explicit SettingsDsp(int n) : MidiDsp(n) {}
+  std::string get_info_str(const char* key) override {
+    if (std::strcmp(key, "plugin_name") == 0) return "Setuppy";
+    if (std::strcmp(key, "manufacturer") == 0) return "Quor Belle";
+    return {};
+  }
+  double get_info_num(const char* key) override { return std::strcmp(key, "plugin_version") == 0 ? 1.5 : 0; }
+};
+
+// The editor's host adapter over the rig's command road and MIDI manager.
+class GuiHost : public mppi::HostGuiInterface {
+ public:
+  explicit GuiHost(Rig& r) : rig(r) { priorities.resize(8); }
+  double get_info_num(const char*) override { return 0; }
+  std::string get_info_str(const char* key) override {
+    return std::strcmp(key, "interface_info") == 0 ? "host info" : "";
+  }
+  bool can_edit(int i, int p) override { return priorities.can_claim(i, 0, p); }
+  bool claim_edit(int i, int p) override { return priorities.claim(i, 0, p); }
+  void release_edit(int i, int p) override { priorities.release(i, p); }
+  bool set_and_notify(int i, float v, int p) override {
+    if (!priorities.claim(i, 0, p)) return false;
+    rig.log.push_back(fmt("notify %g %.4f %g", i, v, p));
+    return true;
+  }
+  void set_program(const mppi::ProgramSlot&, int) override {}
+  void post_bank(const mppi::BankManager&) override {}
+  int resize_window(int, int) override { return 0; }
+  std::string get_data_path() override { return {}; }
+  mppi::MidiMgr* get_midi_mgr() override { return with_midi ? &rig.mgr : nullptr; }
+  Rig& rig;
+  bool with_midi = true;
+  mppi::ParamPriorityList priorities;
+};
+
+class Gui : public mppi::GuiInterface {
+ public:
+  Gui(mppi::HostGuiInterface* h, mppi::DspInterface* d) : host(h), dsp(d) {}
+  void init() override {}
+  void set_default_state() override {}
+  bool cleanup() override { return true; }
+  mppi::HostGuiInterface* get_host() override { return host; }
+  void set_host(mppi::HostGuiInterface* h) override { host = h; }
+  mppi::DspInterface* get_dsp() override { return dsp; }
+  void set_dsp(mppi::DspInterface* d) override { dsp = d; }
+  void set_window(pengui::WindowInterface*) override {}
+  pengui::WindowInterface* get_window() override { return nullptr; }
+  void get_size(int& w, int& h) override { w = 300, h = 200; }
+  void get_max_size(int& w, int& h) override { w = 300, h = 200; }
+  int open(void*) override { return 0; }
+  void close() override {}
+  void on_param_changed(int, float, int) override {}
+  void on_bank_changed(const mppi::BankManager&) override {}
+  void on_tempo_changed(float) override {}
+  void set_ctrl_state(int, int) override {}
+  mppi::HostGuiInterface* host;
+  mppi::DspInterface* dsp;
+};
+
+class RecordingSetup : public mppi::SetupMgr {
+ public:
+  using SetupMgr::SetupMgr;
+  void error_box(const std::string& text) override { errors.push_back(text); }
+  std::vector<std::string> errors;
+};
+
+// The test editor in a headless window: knobs 0 to 2 and fader 0 bound to parameters 0 to 3, the push
+// button as the setup button, MIDI through the VST devices.
+class Setup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backend = &winui::UseHeadlessBackend();
+    host_window = winui::AttachNativeParent(backend->addHostWindow(0, 0, 300, 200));
+    dsp.get_settings().init(&dsp);
+    dsp.get_settings().add_client(&rig.mgr);
+    rig.mgr.set_midi_in(nullptr);
+    rig.mgr.set_midi_out(nullptr);
+    rig.dispatcher.add_component(&vst);
+    rig.mgr.open_devices();
+    rig.dispatcher.open_components();
+    rig.dispatcher.select_default(true);
+    pengui::ControlInterface* controls[4] = {&editor.knobs[0], &editor.knobs[1], &editor.knobs[2], &editor.faders[0]};
+    for (int i = 0; i < 4; ++i) {
+      listeners[i].set_host(&gui_host);
+      listeners[i].set_param(i, dsp.get_param(i));
+      metas[i].bind(controls[i], &listeners[i]);
+      metas_list.push_back(&metas[i]);
+    }
+    window.set_background(&editor.background);
+    window.set_controls(&editor.group);
+    editor.background.set_position({0, 0});
+    editor.group.set_position({0, 0});
+    ASSERT_EQ(window.open(host_window), 0);
+  }
+  void TearDown() override {
+    winui::ClearScriptedAnswers();
+    window.hide_and_close();
+    winui::DestroyWindow(host_window);
+    rig.dispatcher.close_components();
+    winui::SetBackend(nullptr);
+  }
+  int init(RecordingSetup& menu, bool online = false) {
+    return menu.init(&gui, metas_list, &editor.button, nullptr, online);
+  }
+  // Pops the menu up and chooses the entry (nullptr: dismisses it).
+  void choose(RecordingSetup& menu, const pengui::MenuItem* item, std::vector<std::string> answers = {}) {
+    winui::QueueScriptedAnswer(item ? std::to_string(item->id) : "0");
+    for (const auto& a : answers) winui::QueueScriptedAnswer(a);
+    menu.show();
+    for (int i = 0; i < 4; ++i) winui::RunIdle();
+  }
+
+  sorv::reg::testing::TempStoreFolder store;
+  winui::HeadlessBackend* backend = nullptr;
+  winui::HWND host_window = nullptr;
+  Rig rig{6};
+  SettingsDsp dsp{6};
+  mppi::Vst2MidiDevSelComp vst;
+  GuiHost gui_host{rig};
+  Gui gui{&gui_host, &dsp};
+  pengui::testing::TestEditor editor;
+  pengui::WindowWin32 window{{300, 200}};
+  mppi::ListenerBase listeners[4];
+  mppi::MetaControl metas[4];
+  std::vector<mppi::MetaControl*> metas_list;
+};
+
+std::vector<std::string> labels(const pengui::MenuList& list) {
+  std::vector<std::string> out;
+  for (const auto* n : list.children) out.push_back(n->label);
+  return out;
+}
+
+TEST_F(Setup, EntriesLabelsChecksAndGrayed) {
+  RecordingSetup menu(true, true);
+  ASSERT_EQ(init(menu, false), 0);
+  menu.update_entries();
+  EXPECT_EQ(labels(menu.get_root()),
+            (std::vector<std::string>{"About...", "Quor Belle on the web", "Product info...", "Updates...",
+                                      "Documentation...", "Presets...", "Settings", "Load...", "Save...",
+                                      "Autoload [Undefined]", "Enhanced mouse mode", "MIDI", "Auto-bind",
+                                      "Input device", "Output device", "Old erroneous nrpn behaviour"}));
+  EXPECT_TRUE(menu.updates.grayed);
+  EXPECT_FALSE(menu.auto_bind_item.grayed);
+  EXPECT_EQ(labels(menu.in_menu), (std::vector<std::string>{"None", "VST MIDI In interface"}));
+  EXPECT_EQ(labels(menu.out_menu), (std::vector<std::string>{"None", "VST MIDI Out interface"}));
+  auto* vst_in = static_cast<pengui::MenuItem*>(menu.in_menu.children[1]);
+  EXPECT_TRUE(vst_in->checked);
+  EXPECT_FALSE(menu.nrpn.checked);  // the rig runs the standard order
+  rig.mgr.get_options().nrpn_mode = 0;
+  // A 70-character path shows its last 61 characters.
+  const std::string path = "/" + std::string(59, 'p') + "/x.cfg.txt";
+  ASSERT_EQ(path.size(), 70u);
+  menu.get_autoload()->set_file(path);
+  menu.get_autoload()->set_enabled(true);
+  menu.update_entries();
+  EXPECT_EQ(menu.autoload.label, "Autoload [..." + path.substr(9) + "]");
+  EXPECT_TRUE(menu.autoload.checked);
+  EXPECT_TRUE(menu.nrpn.checked);
+  EXPECT_EQ(mppi::SetupMgr::autoload_label("/short.cfg.txt", true), "Autoload [/short.cfg.txt]");
+  const std::string p63(63, 'a'), p64(64, 'a');
+  EXPECT_EQ(mppi::SetupMgr::autoload_label(p63, true), "Autoload [" + p63 + "]");
+  EXPECT_EQ(mppi::SetupMgr::autoload_label(p64, true), "Autoload [..." + p64.substr(3) + "]");
+
+  // Without a MIDI manager: the MIDI entries grayed, the device menus empty; no web entries when not offered.
+  gui_host.with_midi = false;
+  RecordingSetup plain(false, true);
+  ASSERT_EQ(init(plain), 0);
+  EXPECT_TRUE(plain.auto_bind_item.grayed);
+  EXPECT_TRUE(plain.nrpn.grayed);
+  EXPECT_EQ(plain.in_menu.get_nbr_children(), 0);
+  EXPECT_EQ(plain.out_menu.get_nbr_children(), 0);
+  EXPECT_EQ(labels(plain.get_root()).at(1), "Settings");
+}
+
+TEST_F(Setup, AutoBindFollowsTheKnobTouchedLast) {
+  for (int mode : {1, 0}) {
+    rig.mgr.get_options().autobind_mode = mode;
+    rig.mgr.reset_map();
+    rig.mgr.clear_learned();  // what the other mode learned is no news here
+    RecordingSetup menu(false, true);
+    ASSERT_EQ(init(menu), 0);
+    choose(menu, &menu.auto_bind_item);
+    menu.update_entries();
+    EXPECT_TRUE(menu.auto_bind_item.checked);
+    EXPECT_EQ(menu.auto_bind_item.label, "Auto-bind [now select a parameter]");
+    // Nothing touched: a controller learns nothing.
+    rig.feed({{0xB0, 21, 64}});
+    EXPECT_EQ(rig.mgr.find_key(2), mppi::controller_key(99, 2));
+    // Press the third knob (centre 130, 30), then CC 20 arrives.
+    backend->click(130, 30);
+    winui::RunIdle();
+    menu.update_entries();
+    EXPECT_EQ(menu.auto_bind_item.label, "Auto-bind [target : P2]");
+    rig.log.clear();
+    rig.feed({{0xB0, 20, 127}});
+    EXPECT_EQ(rig.mgr.find_key(2), mppi::controller_key(20, 0)) << mode;
+    EXPECT_EQ(rig.log, std::vector<std::string>{fmt("set 2 %.5f 125", 127 * 128 / 16383.0)});
+    // Mode 1 stays armed; mode 0 made its one binding and shows auto-bind off.
+    menu.update_entries();
+    EXPECT_EQ(menu.auto_bind_item.checked, mode == 1) << mode;
+    choose(menu, mode == 1 ? &menu.auto_bind_item : nullptr);
+    EXPECT_EQ(rig.mgr.get_learn_param(), -1);
+  }
+}
+
+TEST_F(Setup, SettingFilesThroughTheDialogs) {
+  RecordingSetup menu(false, true);
+  ASSERT_EQ(init(menu), 0);
+  const fs::path dir = store.folder() / "files";
+  fs::create_directories(dir);
+  rig.mgr.bind_param(1, 74, 0);
+  // Save to a new name: the filter's extension is added, the autoload remembers the file.
+  choose(menu, &menu.save, {(dir / "mine").string()});
+  const fs::path saved = dir / "mine.cfg.txt";
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_EQ(menu.get_autoload()->get_file(), saved.string());
+  const std::string first = slurp(saved);
+  EXPECT_NE(first.find("id_1 = cc_74"), std::string::npos) << first;
+  // Onto an existing file: Cancel on "Conflict" writes nothing and keeps the autoload file.
+  const fs::path other = dir / "other.cfg.txt";
+  std::ofstream(other) << "keep";
+  rig.mgr.bind_param(1, 75, 0);
+  choose(menu, &menu.save, {other.string(), "IDCANCEL"});
+  EXPECT_EQ(slurp(other), "keep");
+  EXPECT_EQ(menu.get_autoload()->get_file(), saved.string());
+  // OK replaces it.
+  choose(menu, &menu.save, {other.string(), "IDOK"});
+  EXPECT_NE(slurp(other).find("id_1 = cc_75"),
+            std::string::npos);
+  EXPECT_EQ(menu.get_autoload()->get_file(), other.string());
+  // Loading the first file brings CC 74 back; a cancelled dialog does nothing; a bad file ends in the error.
+  choose(menu, &menu.load, {saved.string()});
+  EXPECT_EQ(rig.mgr.find_key(1), mppi::controller_key(74, 0));
+  EXPECT_EQ(menu.get_autoload()->get_file(), saved.string());
+  choose(menu, &menu.load, {""});
+  EXPECT_TRUE(menu.errors.empty());
+  const fs::path bad = dir / "bad.cfg.txt";
+  std::ofstream(bad) << "Other_config_section = { }";
+  choose(menu, &menu.load, {bad.string()});
+  ASSERT_EQ(menu.errors.size(), 1u);
+  EXPECT_EQ(menu.errors[0].rfind("Can't load configuration file\n" + bad.string() + "\n\nCode ", 0), 0u)
+      << menu.errors[0];
+  EXPECT_EQ(menu.get_autoload()->get_file(), saved.string());
+}
+
+TEST_F(Setup, DeviceAndNrpnEntries) {
+  RecordingSetup menu(false, true);
+  ASSERT_EQ(init(menu), 0);
+  choose(menu, static_cast<pengui::MenuItem*>(menu.in_menu.children[0]));
+  EXPECT_EQ(rig.dispatcher.get_selected_in(), -1);
+  EXPECT_FALSE(vst.get_midi_in().is_active());
+  menu.update_entries();
+  EXPECT_TRUE(static_cast<pengui::MenuItem*>(menu.in_menu.children[0])->checked);
+  // The NRPN entry checked (mode 0): choosing it writes "1" and unchecks it.
+  rig.mgr.set_key_path("Setuppy");
+  rig.mgr.get_options().nrpn_mode = 0;
+  menu.update_entries();
+  ASSERT_TRUE(menu.nrpn.checked);
+  choose(menu, &menu.nrpn);
+  std::string text;
+  sys::PersistentKeyList("Quor Belle/Setuppy", false).read_string("NRPN Compatibility", text);
+  EXPECT_EQ(text, "1");
+  EXPECT_FALSE(menu.nrpn.checked);
+  EXPECT_EQ(rig.mgr.get_options().nrpn_mode, 1);
+}
+
+TEST_F(Setup, ListenersAndMetaControls) {
+  // A user change goes to the plug-in with the control's priority and comes back unchanged.
+  EXPECT_DOUBLE_EQ(listeners[0].filter_set_value(0.123456789, 200), 0.123456789);
+  EXPECT_EQ(rig.log.back(), "notify 0 0.1235 200");
+  // A parameter claimed by a higher source refuses the control's change: nothing is sent.
+  rig.log.clear();
+  gui_host.priorities.claim(1, 0, 300);
+  EXPECT_FALSE(editor.knobs[1].set_value(0.9, 200));
+  EXPECT_TRUE(rig.log.empty());
+  // update shows the parameter's value through the listeners with source 1, sending nothing.
+  gui_host.priorities.release(1, 300);
+  dsp.get_param(2)->assign_norm(0.25f);
+  metas[2].update();
+  EXPECT_DOUBLE_EQ(editor.knobs[2].get_value(), 0.25);
+  EXPECT_TRUE(rig.log.empty());
+  EXPECT_EQ(metas[2].get_param(), dsp.get_param(2));
+  struct Jump : mppi::WebSiteJumpInterface {
+    const char* build_url(int) override { return ""; }
+  } jump;
+  EXPECT_EQ(jump.get_action(2), "");
+  EXPECT_EQ(jump.get_action(3), "action=update");
+  EXPECT_EQ(jump.get_action(4), "action=preset");
+  EXPECT_EQ(jump.get_action(5), "action=documentation");
+}
+
+TEST(FileSelector, DefaultExtension) {
+  struct Case {
+    std::vector<sys::FileSelector::Filter> filters;
+    std::string chosen, expected;
+  };
+  for (const Case& c : {Case{{{"Settings", "*.cfg.txt"}}, "/a/b/mine", "/a/b/mine.cfg.txt"},
+                        Case{{{"Settings", "*.cfg.txt"}}, "/a/b.c/mine", "/a/b.c/mine.cfg.txt"},
+                        Case{{{"Settings", "*.cfg.txt"}}, "/a/mine.txt", "/a/mine.txt"},
+                        Case{{{"Banks", "*.qbpb;*.fxb"}}, "/a/bank", "/a/bank.qbpb"},
+                        Case{{{"All files", "*.*"}}, "/a/name", "/a/name"}}) {
+    sys::FileSelector selector;
+    selector.set_filter_list(c.filters);
+    EXPECT_EQ(selector.with_default_extension(c.chosen), c.expected) << c.chosen;
+  }
+}
+
+TEST(MakerWebAddress, APerUserValueWithOurDefault) {
+  sorv::reg::testing::TempStoreFolder store;
+  const std::string first = sys::get_maker_web_address();
+  EXPECT_EQ(first.rfind("https://", 0), 0u);
+  sys::PersistentKeyList("Quor Belle", false).write_string("Web Address", "https://example.org/qb");
+  EXPECT_EQ(sys::get_maker_web_address(), "https://example.org/qb");
+}
+
+}  // namespace
