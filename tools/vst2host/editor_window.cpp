@@ -83,6 +83,17 @@ void processAudio(PluginHost& host, const Audio& input, const RenderSettings& re
         events.push_back(ev);
       }
     }
+    for (const MidiMessage& m : render.midi) {
+      if (m.frame < frame || m.frame >= frame + block) continue;
+      VstMidiEvent ev{};
+      ev.type = kVstMidiType;
+      ev.byteSize = sizeof(VstMidiEvent);
+      ev.deltaFrames = static_cast<std::int32_t>(m.frame - frame);
+      ev.midiData[0] = static_cast<char>(m.status);
+      ev.midiData[1] = static_cast<char>(m.data1);
+      ev.midiData[2] = static_cast<char>(m.data2);
+      events.push_back(ev);
+    }
     if (!events.empty()) {
       listBytes.assign(offsetof(VstEvents, events) + events.size() * sizeof(VstEvent*), 0);
       auto* list = reinterpret_cast<VstEvents*>(listBytes.data());

@@ -280,6 +280,7 @@ int main(int argc, char** argv) {
       return fail("--editor runs until --editor-time is over; it takes no --output, --frames or --chunk-out");
     if (editor) {
       const int code = sorv::vst2host::runEditor(host, editorOptions, input, render, error);
+      if (code == 0 && info) printInfo(host, canDo);
       if (logFile && logFile != stderr) std::fclose(logFile);
       return code ? fail(error, code) : 0;
     }

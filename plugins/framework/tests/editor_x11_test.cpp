@@ -22,6 +22,7 @@
 
 #include "platform/registry/tests/store_folder.h"
 #include "platform/winui/png.h"
+#include "plugins/framework/sys.h"
 #include "plugins/toolkit/tests/test_artwork.h"
 #include "tools/vst2host/run_tool.h"
 
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 
 const char* test_display() {
   const char* d = std::getenv("SORVINAXEL_TEST_DISPLAY");
-  return d && *d && fs::exists("/usr/bin/xdotool") ? d : nullptr;
+  return d && *d && fs::exists("/usr/bin/xdotool") && fs::exists("/usr/bin/import") ? d : nullptr;
 }
 
 std::string read_file(const fs::path& p) {
@@ -42,10 +43,11 @@ std::string read_file(const fs::path& p) {
 // One vst2host --editor run of the MIDI test plug-in in the background.
 class EditorRun {
  public:
-  EditorRun(const char* display, const fs::path& dir, std::vector<std::string> extra) : display_(display), dir_(dir) {
+  EditorRun(const char* display, const fs::path& dir, std::vector<std::string> extra, const char* seconds = "4")
+      : display_(display), dir_(dir) {
     fs::create_directories(dir_);
     fs::remove(dir_ / "window-id");
-    std::vector<std::string> args = {SORV_VST2HOST, SORV_FW_MIDI, "--editor", "--editor-time", "4", "--window-id",
+    std::vector<std::string> args = {SORV_VST2HOST, SORV_FW_MIDI, "--editor", "--editor-time", seconds, "--window-id",
                                      (dir_ / "window-id").string(), "--screenshot", (dir_ / "editor.png").string(),
                                      "--log", (dir_ / "host.log").string()};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -60,6 +62,7 @@ class EditorRun {
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -97,6 +100,18 @@ class EditorRun {
   std::string log() const { return read_file(dir_ / "host.log"); }
   std::string err() const { return read_file(dir_ / "stderr"); }
   fs::path screenshot() const { return dir_ / "editor.png"; }
+  // The whole screen's top left, where the editor and its pop-up menu are: a PNG to look at and a PPM to
+  // read pixels from.
+  fs::path screen(const std::string& name) {
+    const fs::path ppm = dir_ / (name + ".ppm");
+    for (const std::string& out : {"PNG:" + (dir_ / (name + ".png")).string(), "PPM:" + ppm.string()}) {
+      const auto r = sorv::vst2host::runTool(
+          {"/usr/bin/import", "-window", "root", "-crop", "900x440+0+0", "+repage", "-depth", "8", out},
+          {std::string("DISPLAY=") + display_});
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+    }
+    return ppm;
+  }
 
  private:
   std::string display_;
@@ -112,6 +127,20 @@ std::uint32_t pixel(const fs::path& png, int x, int y) {
   std::string error;
   if (!winui::ReadPng(png.string(), px, w, h, error) || x >= w || y >= h) return 0xff000000u;
   return px[static_cast<std::size_t>(y) * w + x] & 0xffffff;
+}
+
+// A binary PPM's pixel as 0xRRGGBB (0 outside it or when it cannot be read).
+std::uint32_t ppm_pixel(const fs::path& ppm, int x, int y) {
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, top = 0;
+  in >> magic >> w >> h >> top;
+  in.get();
+  if (magic != "P6" || top != 255 || x < 0 || y < 0 || x >= w || y >= h) return 0;
+  in.seekg(static_cast<std::streamoff>((static_cast<long long>(y) * w + x) * 3), std::ios::cur);
+  unsigned char rgb[3] = {};
+  in.read(reinterpret_cast<char*>(rgb), 3);
+  return static_cast<std::uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
 }
 
 // The values of the automate calls for one host index, in order.
@@ -191,6 +220,55 @@ TEST(FrameworkEditorX11, ControlsShowTheParameterValues) {
     ASSERT_EQ(run.finish(), 0) << run.err();
     EXPECT_EQ(pixel(run.screenshot(), 30, 16) == pengui::testing::kPointer, c.gain_pointer_top) << c.program;
   }
+}
+
+// The menu pops up at the pointer: its top left 2 pixels right of and below the click, 20 pixels an entry.
+constexpr int kSetupX = 78, kSetupY = 78;
+int entry_y(int entry) { return kSetupY + 2 + 20 * entry + 10; }
+
+// The setup button's menu: its labels (the autoload path cut to its end), check marks and grayed entries in
+// a screenshot; auto-bind chosen, a knob pressed, CC 20 arriving: the knob's parameter follows CC 20 and the
+// menu names it as the target.
+TEST(FrameworkEditorX11, SetupMenuAndAutoBind) {
+  const char* display = test_display();
+  if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
+  sorv::reg::testing::TempStoreFolder store;
+  const std::string path = "/" + std::string(59, 'q') + "/x.cfg.txt";
+  sys::PersistentKeyList("Quor Belle/Testarel M/Autoload", true).write_string("LatestConfigFile", path);
+  const fs::path dir = fs::current_path() / "framework-setup-menu";
+  // CC 20 = 127 at 3.5 s, when auto-bind is armed and the knob pressed.
+  EditorRun run(display, dir, {"--midi", std::to_string(44100 * 7 / 2) + ":0xB0:20:127", "--info"}, "6");
+  ASSERT_TRUE(run.start()) << run.err();
+  run.xdo({"mousemove", "--window", "WIN", std::to_string(kSetupX), std::to_string(kSetupY), "click", "1"}, 500);
+  const fs::path menu = run.screen("menu");
+  // Choose "Auto-bind" (entry 12), then press the second knob (the LFO amount).
+  run.xdo({"mousemove", "--window", "WIN", "150", std::to_string(entry_y(12)), "click", "1"}, 300);
+  run.xdo({"mousemove", "--window", "WIN", "80", "30", "click", "1"}, 2500);
+  run.xdo({"mousemove", "--window", "WIN", std::to_string(kSetupX), std::to_string(kSetupY), "click", "1"}, 500);
+  const fs::path after = run.screen("menu_after");
+  run.xdo({"key", "Escape"}, 100);
+  ASSERT_EQ(run.finish(), 0) << run.err();
+
+  // The screenshots are for people to look at; the pixels checked here are the grayed "Updates..." beside
+  // the plain "Product info..." and the check mark of auto-bind, absent before and present after.
+  auto dark_pixels = [](const fs::path& png, int y, int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int dy = -5; dy <= 5; ++dy) {
+        const std::uint32_t c = ppm_pixel(png, x, y + dy);
+        n += ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 3 * 80;
+      }
+    return n;
+  };
+  EXPECT_GT(dark_pixels(menu, entry_y(2), 100, 180), 20) << "Product info... in black";
+  EXPECT_LT(dark_pixels(menu, entry_y(3), 100, 180), 5) << "Updates... grayed";
+  EXPECT_GT(dark_pixels(after, entry_y(12), 84, 100), dark_pixels(menu, entry_y(12), 84, 100) + 10)
+      << "auto-bind checked after it was chosen";
+  // The LFO amount moved to CC 20's 127 (127 << 7 of 16383) and the reporter echoed the controller.
+  const std::string info = read_file(dir / "stdout");
+  EXPECT_NE(info.find("\"name\": \"Gain LFO Amt\", \"label\": \"%\", \"display\": \"99.22\""), std::string::npos)
+      << info;
+  EXPECT_NE(run.log().find("[0,176,20,127,0]"), std::string::npos) << run.log();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "platform/winui/winui.h"
 #include "plugins/framework/listeners.h"
+#include "plugins/framework/setup_mgr.h"
 #include "plugins/framework/vst2_editor.h"
 #include "plugins/toolkit/tests/test_artwork.h"
 #include "plugins/toolkit/window.h"
@@ -301,7 +302,8 @@ int Serializer::write(std::uint8_t* data) {
 
 #ifdef SORV_FW_TEST_MIDI
 // The MIDI build's editor: the toolkit's test editor, its first three knobs bound to the gain, the LFO
-// amount and the LFO period, its first fader to the LFO waveform, each through a parameter listener.
+// amount and the LFO period, its first fader to the LFO waveform, each through a parameter listener; its
+// push button is the setup button.
 class Gui : public mppi::GuiInterface {
  public:
   static constexpr int kBound = 4;
@@ -333,6 +335,10 @@ class Gui : public mppi::GuiInterface {
       metas_[i].update();
       pending_[i].store(-1.0f);
     }
+    setup_ = std::make_unique<mppi::SetupMgr>(true, true);
+    std::vector<mppi::MetaControl*> list;
+    for (auto& m : metas_) list.push_back(&m);
+    if (setup_->init(this, list, &editor_->button, &web_, false) != 0) return -1;
     window_->set_size({300, 200});
     window_->resize({300, 200});
     window_->set_background(&editor_->background);
@@ -352,6 +358,7 @@ class Gui : public mppi::GuiInterface {
     timers_.erase(opened_);
     opened_ = nullptr;
     window_->hide_and_close();
+    setup_.reset();
     editor_.reset();
   }
   void on_param_changed(int index, float value, int priority) override {
@@ -376,7 +383,17 @@ class Gui : public mppi::GuiInterface {
       if (v >= 0.0f) metas_[i].set_value(v, pending_priority_[i].load());
     }
   }
+  struct WebJump : mppi::WebSiteJumpInterface {
+    const char* build_url(int kind) override {
+      url = sys::get_maker_web_address() + "testarel";
+      if (const std::string action = get_action(kind); !action.empty()) url += "?" + action;
+      return url.c_str();
+    }
+    std::string url;
+  };
   static inline std::map<winui::HWND, Gui*> timers_;
+  WebJump web_;
+  std::unique_ptr<mppi::SetupMgr> setup_;
   mppi::HostGuiInterface* host_ = nullptr;
   mppi::DspInterface* dsp_ = nullptr;
   std::unique_ptr<pengui::WindowWin32> window_;
