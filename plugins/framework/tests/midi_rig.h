@@ -59,6 +59,8 @@ class Recorder : public mppi::MidiReceiverInterface {
 
 class Param : public mppi::ParamNamed {
  public:
+  bool is_discrete() override { return discrete; }
+  bool discrete = false;
   void get_label(char* b, std::int32_t n) override { mppi::copy_text(b, n, ""); }
   double to_value(float n) override { return n; }
   float to_norm(double v) override { return static_cast<float>(v); }
@@ -93,8 +95,8 @@ class MidiDsp : public virtual mppi::DspInterface {
   void set_sample_freq(float) override {}
   int get_nbr_param() override { return static_cast<int>(params.size()); }
   mppi::NormalizedParamInterface* get_param(int i) override { return params.at(static_cast<std::size_t>(i)).get(); }
-  void set_program_name(const char*) override {}
-  const char* get_program_name() override { return ""; }
+  void set_program_name(const char* n) override { program_name = n ? n : ""; }
+  const char* get_program_name() override { return program_name.c_str(); }
   void set_aux_param(int i, float v) override { log.push_back(fmt("aux %g %.4f", i, v)); }
   void update_bank(basic::LockFreeBuffer<mppi::BankManager>&) override {}
   double get_info_num(const char*) override { return 0; }
@@ -103,12 +105,19 @@ class MidiDsp : public virtual mppi::DspInterface {
   void set_tempo(float) override {}
   mppi::BkgThreadHandlerInterface* get_bkg_handler() override { return nullptr; }
   basic::SerializableInterface* get_chunk_serializer() override { return nullptr; }
-  void set_all_params(const mppi::ProgramSlot&) override {}
-  void get_all_params(mppi::ProgramSlot&) override {}
+  void set_all_params(const mppi::ProgramSlot& p) override {
+    for (int i = 0; i < p.get_nbr_values() && i < get_nbr_param(); ++i)
+      params[static_cast<std::size_t>(i)]->assign_norm(p.values[static_cast<std::size_t>(i)]);
+  }
+  void get_all_params(mppi::ProgramSlot& p) override {
+    p.values.resize(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) p.values[i] = params[i]->norm();
+  }
   void get_param_values(std::vector<float>&) override {}
   bool process_replacing(float**, float**, int, int) override { return false; }
   bool process(float**, float**, int, int) override { return false; }
   std::vector<std::unique_ptr<Param>> params;
+  std::string program_name;
   Lines log;
 };
 

@@ -1,6 +1,7 @@
-// The setup menu on the headless window layer: labels, check marks and grayed entries, MIDI auto-bind with
-// a knob and a controller, setting files loaded and saved through the file dialogs (answers scripted), the
-// "Conflict" question, device and NRPN entries; the parameter listeners and meta controls under it.
+// The editor side on the headless window layer: the setup menu (labels, check marks and grayed entries, MIDI
+// auto-bind with a knob and a controller, setting files loaded and saved through the file dialogs with
+// scripted answers, the "Conflict" question, device and NRPN entries), the preset panel (fades, store mode,
+// the fade time, bank files), the parameter listeners and meta controls.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 #include "platform/winui/winui.h"
 #include "plugins/framework/claims.h"
 #include "plugins/framework/listeners.h"
+#include "platform/system/clock.h"
 #include "plugins/framework/plugin_core.h"
+#include "plugins/framework/preset_mgr.h"
 #include "plugins/framework/setup_mgr.h"
 #include "plugins/framework/sys.h"
 #include "plugins/framework/sys_dialogs.h"
@@ -61,8 +64,20 @@ class GuiHost : public mppi::HostGuiInterface {
     rig.log.push_back(fmt("notify %g %.4f %g", i, v, p));
     return true;
   }
-  void set_program(const mppi::ProgramSlot&, int) override {}
-  void post_bank(const mppi::BankManager&) override {}
+  // A program from the editor: recorded and applied, as the plug-in's command road would.
+  void set_program(const mppi::ProgramSlot& program, int priority) override {
+    std::string line = "program " + std::to_string(priority);
+    for (float v : program.values) line += fmt(" %.2f", v);
+    rig.log.push_back(line);
+    if (dsp) dsp->set_program(program);
+  }
+  void post_bank(const mppi::BankManager& bank) override {
+    ++posts;
+    posted = bank;
+  }
+  mppi::DspInterface* dsp = nullptr;
+  int posts = 0;
+  mppi::BankManager posted;
   int resize_window(int, int) override { return 0; }
   std::string get_data_path() override { return {}; }
   mppi::MidiMgr* get_midi_mgr() override { return with_midi ? &rig.mgr : nullptr; }
@@ -109,6 +124,7 @@ class Setup : public ::testing::Test {
   void SetUp() override {
     backend = &winui::UseHeadlessBackend();
     host_window = winui::AttachNativeParent(backend->addHostWindow(0, 0, 300, 200));
+    gui_host.dsp = &dsp;
     dsp.get_settings().init(&dsp);
     dsp.get_settings().add_client(&rig.mgr);
     rig.mgr.set_midi_in(nullptr);
@@ -350,6 +366,149 @@ TEST(MakerWebAddress, APerUserValueWithOurDefault) {
   EXPECT_EQ(first.rfind("https://", 0), 0u);
   sys::PersistentKeyList("Quor Belle", false).write_string("Web Address", "https://example.org/qb");
   EXPECT_EQ(sys::get_maker_web_address(), "https://example.org/qb");
+}
+
+// A preset panel of two programs on the test editor's controls: the push button and the switch choose the
+// programs, the flip-flop is the store button, the last knob and fader load and save the bank, the first
+// fader sets the fade time and the centred text box shows it. Parameter 1 is discrete.
+class Presets : public Setup {
+ protected:
+  void SetUp() override {
+    Setup::SetUp();
+    dsp.params[1]->discrete = true;
+    numbers[0] = &editor.button;
+    numbers[1] = &editor.switch_;
+    ASSERT_EQ(panel.init(&gui, nullptr, numbers, &editor.flip, &editor.knobs[3], &editor.faders[1], &editor.faders[0],
+                         &editor.centred, nullptr),
+              0);
+    panel.get_mem().set_store_mode(0);  // the test editor's flip-flop starts on
+    rig.log.clear();
+  }
+  void advance(int ms) {
+    for (int step = 0; step < ms; step += 10) {
+      backend->advance(10);
+      clock.AdvanceMilliseconds(10);
+      winui::RunIdle();
+    }
+  }
+  void type_time(const char* text) {
+    editor.centred.set_text(text);
+    editor.centred.get_listener()->on_action(2, nullptr);
+  }
+  std::vector<std::string> programs() const {
+    std::vector<std::string> out;
+    for (const auto& l : rig.log)
+      if (l.rfind("program ", 0) == 0) out.push_back(l);
+    return out;
+  }
+  sorv::VirtualClock clock;
+  sorv::ScopedEngineClock scoped{clock};
+  pengui::ControlInterface* numbers[2] = {};
+  mppi::PresetManager panel{2};
+};
+
+TEST_F(Presets, AProgramButtonFadesInTenStepsOverASecond) {
+  EXPECT_STREQ(editor.centred.get_text(), "1");  // the default fade time
+  mppi::ProgramSlot target = panel.get_bank().use_program(1);
+  target.values = {1.0f, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f};
+  panel.get_bank().set_program(1, target);
+  panel.get_number(1).on_action(0, nullptr);
+  ASSERT_TRUE(panel.get_number(1).is_fading());
+  advance(1500);
+  const std::vector<std::string> steps = programs();
+  ASSERT_EQ(steps.size(), 10u) << testing::PrintToString(steps);
+  // Priority 140; the discrete parameter 1 jumps at once, the others move with the fade's position.
+  EXPECT_EQ(steps.front(), "program 140 0.10 1.00 0.05 0.00 0.00 0.00");
+  EXPECT_EQ(steps[4], "program 140 0.50 1.00 0.25 0.00 0.00 0.00");
+  EXPECT_EQ(steps.back(), "program 140 1.00 1.00 0.50 0.00 0.00 0.00");
+  EXPECT_FALSE(panel.get_number(1).is_fading());
+  EXPECT_EQ(panel.get_ref().cur_program, 1);
+}
+
+TEST_F(Presets, FadeTimeFromTheTextBoxAndAZeroFade) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    double seconds;
+  };
+  for (const Case& c : {Case{"150", "99", 99.0}, Case{"-3", "0", 0.0}, Case{"word", "0", 0.0}, Case{"2.4", "2", 2.4}}) {
+    type_time(c.typed);
+    EXPECT_STREQ(editor.centred.get_text(), c.shown) << c.typed;
+    EXPECT_NEAR(panel.get_time_fader().fade_time, c.seconds, 1e-9) << c.typed;
+  }
+  type_time("0");
+  panel.get_number(0).on_action(0, nullptr);
+  advance(50);
+  EXPECT_TRUE(programs().empty()) << "the first step comes with the first tick";
+  advance(200);
+  EXPECT_EQ(programs().size(), 1u);
+}
+
+TEST_F(Presets, StoreModeStoresTheCurrentStateWithoutAFade) {
+  dsp.get_param(0)->assign_norm(0.75f);
+  panel.get_mem().set_store_mode(1);
+  ASSERT_TRUE(panel.get_mem().is_store_mode());
+  const int posts = gui_host.posts;
+  panel.get_number(1).on_action(0, nullptr);
+  EXPECT_FLOAT_EQ(panel.get_bank().use_program(1).values[0], 0.75f);
+  EXPECT_EQ(gui_host.posts, posts + 1);
+  EXPECT_FLOAT_EQ(gui_host.posted.use_program(1).values[0], 0.75f);
+  EXPECT_FALSE(panel.get_mem().is_store_mode());
+  EXPECT_EQ(panel.get_ref().cur_program, 1);
+  advance(500);
+  EXPECT_TRUE(programs().empty());
+}
+
+TEST_F(Presets, BankFilesSavedLoadBackStrictlyAndByteExact) {
+  const fs::path dir = store.folder() / "banks";
+  fs::create_directories(dir);
+  mppi::ProgramSlot p = panel.get_bank().use_program(0);
+  p.set_name("Bright");
+  p.values[0] = 0.3f;
+  panel.get_bank().set_program(0, p);
+  auto press = [&](pengui::ControlInterface& c, std::vector<std::string> answers) {
+    for (const auto& a : answers) winui::QueueScriptedAnswer(a);
+    c.get_listener()->on_action(0, nullptr);
+    for (int i = 0; i < 4; ++i) winui::RunIdle();
+  };
+  press(editor.faders[1], {(dir / "first").string()});
+  const fs::path first = dir / "first.pbk";
+  ASSERT_TRUE(fs::exists(first));
+  const std::string bytes = slurp(first);
+  // Change the bank, load the file back: the programs return and the bank goes to the plug-in.
+  p.values[0] = 0.9f;
+  panel.get_bank().set_program(0, p);
+  const int posts = gui_host.posts;
+  press(editor.knobs[3], {first.string()});
+  EXPECT_FLOAT_EQ(panel.get_bank().use_program(0).values[0], 0.3f);
+  EXPECT_EQ(gui_host.posts, posts + 1);
+  press(editor.faders[1], {(dir / "second.pbk").string()});
+  EXPECT_EQ(slurp(dir / "second.pbk"), bytes);
+  // Cancel on "Conflict" leaves the file as it was.
+  p.values[0] = 0.1f;
+  panel.get_bank().set_program(0, p);
+  press(editor.faders[1], {first.string(), "IDCANCEL"});
+  EXPECT_EQ(slurp(first), bytes);
+  // A bank of another size is refused whole (strict) and the bank stays.
+  mppi::BankManager three;
+  three.set_nbr_programs(3);
+  for (int i = 0; i < 3; ++i) three.use_program(i).values.assign(6, 0.5f);
+  ASSERT_EQ(mppi::save_bank_file((dir / "three.pbk").string(), three), 0);
+  press(editor.knobs[3], {(dir / "three.pbk").string(), "IDOK"});
+  EXPECT_EQ(panel.get_bank().get_nbr_programs(), 2);
+  EXPECT_FLOAT_EQ(panel.get_bank().use_program(0).values[0], 0.1f);
+}
+
+TEST_F(Presets, AMissingFactoryBankIsReported) {
+  // Controls of its own, outside the window, that outlive the second panel.
+  pengui::PushButton one, two, store_button, load_button, save_button;
+  pengui::Fader fader;
+  pengui::TextBox display;
+  pengui::ControlInterface* own[2] = {&one, &two};
+  mppi::PresetManager other(2);
+  EXPECT_EQ(other.init(&gui, nullptr, own, &store_button, &load_button, &save_button, &fader, &display, "no_such_bank"),
+            -1);
+  EXPECT_FLOAT_EQ(other.get_bank().use_program(1).values[0], dsp.get_param(0)->norm());
 }
 
 }  // namespace
