@@ -271,4 +271,30 @@ TEST(FrameworkEditorX11, SetupMenuAndAutoBind) {
   EXPECT_NE(run.log().find("[0,176,20,127,0]"), std::string::npos) << run.log();
 }
 
+// The preset panel of the test plug-in: program button 3 fades to the factory bank's "Wide LFO" in about ten
+// steps over the default second, each step an automate call per parameter, the discrete waveform at its
+// target from the first step; typing 150 as the fade time gives 99 seconds, the fader's top.
+TEST(FrameworkEditorX11, ProgramButtonFadesAndTheFadeTimeText) {
+  const char* display = test_display();
+  if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
+  sorv::reg::testing::TempStoreFolder store;
+  const fs::path dir = fs::current_path() / "framework-preset-panel";
+  EditorRun run(display, dir, {}, "4");
+  ASSERT_TRUE(run.start()) << run.err();
+  run.xdo({"mousemove", "--window", "WIN", "198", "178", "click", "1"}, 1600);
+  run.xdo({"mousemove", "--window", "WIN", "60", "125", "click", "1"}, 200);
+  run.xdo({"type", "150"}, 100);
+  run.xdo({"key", "Return"}, 400);
+  ASSERT_EQ(run.finish(), 0) << run.err();
+  const std::vector<double> gain = automated(run.log(), 0), waveform = automated(run.log(), 1);
+  ASSERT_GE(gain.size(), 8u) << run.log();
+  EXPECT_LE(gain.size(), 12u) << run.log();
+  for (std::size_t i = 1; i < gain.size(); ++i) EXPECT_GT(gain[i], gain[i - 1]) << i;
+  EXPECT_DOUBLE_EQ(gain.back(), 0.75);
+  EXPECT_EQ(waveform.size(), gain.size());
+  for (double w : waveform) EXPECT_DOUBLE_EQ(w, 0.5);
+  // 99 seconds put the fade fader's handle at the top of its track.
+  EXPECT_EQ(pixel(run.screenshot(), 270, 14), pengui::testing::kHandle);
+}
+
 }  // namespace

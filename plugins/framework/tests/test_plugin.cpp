@@ -22,6 +22,7 @@
 
 #include "platform/winui/winui.h"
 #include "plugins/framework/listeners.h"
+#include "plugins/framework/preset_mgr.h"
 #include "plugins/framework/setup_mgr.h"
 #include "plugins/framework/vst2_editor.h"
 #include "plugins/toolkit/tests/test_artwork.h"
@@ -303,7 +304,9 @@ int Serializer::write(std::uint8_t* data) {
 #ifdef SORV_FW_TEST_MIDI
 // The MIDI build's editor: the toolkit's test editor, its first three knobs bound to the gain, the LFO
 // amount and the LFO period, its first fader to the LFO waveform, each through a parameter listener; its
-// push button is the setup button.
+// push button is the setup button. A preset panel below: three program buttons at (150, 170), (170, 170) and
+// (190, 170), bank load and save at (230, 170) and (250, 170), the flip-flop as the store button, the second
+// fader for the fade time and the centred text box showing it; its programs start from the factory bank.
 class Gui : public mppi::GuiInterface {
  public:
   static constexpr int kBound = 4;
@@ -339,6 +342,24 @@ class Gui : public mppi::GuiInterface {
     std::vector<mppi::MetaControl*> list;
     for (auto& m : metas_) list.push_back(&m);
     if (setup_->init(this, list, &editor_->button, &web_, false) != 0) return -1;
+    for (int i = 0; i < kPanelButtons; ++i) {
+      pengui::PushButton& b = panel_buttons_[i];
+      b.set_box({0, 0, 16, 16});
+      b.set_position({150 + 20 * i + (i >= 3 ? 20 : 0), 170});
+      for (int k = 0; k < 2; ++k) {
+        editor_->data.emplace_back(pengui::PicDataFactory::use_instance().create(k == 0 ? "TEST_STATE1" : "TEST_STATE2"));
+        pengui::Picture picture;
+        picture.set_data(editor_->data.back().get());
+        b.set_picture(k, picture);
+      }
+      editor_->group.add_control(&b);
+    }
+    presets_ = std::make_unique<mppi::PresetManager>(3);
+    pengui::ControlInterface* numbers[3] = {&panel_buttons_[0], &panel_buttons_[1], &panel_buttons_[2]};
+    editor_->flip.value = 0;
+    presets_->init(this, nullptr, numbers, &editor_->flip, &panel_buttons_[3], &panel_buttons_[4], &editor_->faders[1],
+                   &editor_->centred, "static_presets");
+    if (host_ && !host_->get_data_path().empty()) presets_->set_bank_dir(host_->get_data_path());
     window_->set_size({300, 200});
     window_->resize({300, 200});
     window_->set_background(&editor_->background);
@@ -358,6 +379,7 @@ class Gui : public mppi::GuiInterface {
     timers_.erase(opened_);
     opened_ = nullptr;
     window_->hide_and_close();
+    presets_.reset();
     setup_.reset();
     editor_.reset();
   }
@@ -392,8 +414,11 @@ class Gui : public mppi::GuiInterface {
     std::string url;
   };
   static inline std::map<winui::HWND, Gui*> timers_;
+  static constexpr int kPanelButtons = 5;
   WebJump web_;
   std::unique_ptr<mppi::SetupMgr> setup_;
+  pengui::PushButton panel_buttons_[kPanelButtons];
+  std::unique_ptr<mppi::PresetManager> presets_;
   mppi::HostGuiInterface* host_ = nullptr;
   mppi::DspInterface* dsp_ = nullptr;
   std::unique_ptr<pengui::WindowWin32> window_;
