@@ -205,7 +205,7 @@ int MidiInCcMixin::nrpn_mode() const {
   return owner ? owner->get_options().nrpn_mode : MidiMgr::get_default_nrpn_mode();
 }
 
-void MidiInCcMixin::parse_short_message(int s, int d1, int d2) {
+void MidiInCcMixin::parse_short_message(int s, int d1, int d2, float detune) {
   d1 &= 127;
   d2 &= 127;
   if (s >= 0xF0) return;
@@ -213,7 +213,7 @@ void MidiInCcMixin::parse_short_message(int s, int d1, int d2) {
   switch (s >> 4) {
     case 0x9:
       if (d2 != 0)
-        state.note_on(d1, d2, 0.0f);
+        state.note_on(d1, d2, detune);
       else
         state.note_off(d1, 0);
       break;

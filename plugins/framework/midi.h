@@ -116,8 +116,8 @@ class MidiInChn : public MidiInInterface {
 
 class MidiInCcMixin : public MidiInChn {
  public:
-  // One complete short message (the parser keeps no running status).
-  void parse_short_message(int status, int data1, int data2);
+  // One complete short message (the parser keeps no running status); detune in semitones for a note on.
+  void parse_short_message(int status, int data1, int data2, float detune = 0.0f);
   void control_change(int channel, int controller, int value);
   // Resolves a controller through the manager's map and applies it to its parameter.
   virtual void apply_controller(std::int32_t key, int value14) = 0;

@@ -9,37 +9,8 @@ namespace mppi {
 
 void Vst2MidiIn::receive_event(const VstMidiEvent& e) {
   if (receiver) receiver->set_time(e.deltaFrames);
-  const int s = static_cast<unsigned char>(e.midiData[0]);
-  if (s < 0x80 || s >= 0xF0) return;
-  const int d1 = static_cast<unsigned char>(e.midiData[1]) & 127;
-  const int d2 = static_cast<unsigned char>(e.midiData[2]) & 127;
-  MidiChannelState& state = channels[static_cast<std::size_t>(s & 15)];
-  switch (s >> 4) {
-    case 0x9:
-      if (d2 > 0)
-        state.note_on(d1, d2, static_cast<float>(static_cast<signed char>(e.detune)) * 0.01f);
-      else
-        state.note_off(d1, 0);
-      break;
-    case 0x8:
-      state.note_off(d1, d2);
-      break;
-    case 0xA:
-      state.poly_pressure(d1, d2);
-      break;
-    case 0xB:
-      control_change(s & 15, d1, d2);
-      break;
-    case 0xC:
-      state.program(d1);
-      break;
-    case 0xE:
-      state.pitch_bend(d1, d2);
-      break;
-    default:
-      break;
-  }
-  state.pedal_and_raw(s >> 4, d1, d2);
+  parse_short_message(static_cast<unsigned char>(e.midiData[0]), static_cast<unsigned char>(e.midiData[1]),
+                      static_cast<unsigned char>(e.midiData[2]), static_cast<float>(static_cast<signed char>(e.detune)) * 0.01f);
 }
 
 int Vst2MidiOut::open() {

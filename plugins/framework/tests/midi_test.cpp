@@ -437,3 +437,36 @@ TEST(SystemMidi, AReplacedPortOutlivesTheAudioBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VstMidiIn, EventsReachTheChannelsWithTheirTimeAndDetune) {
+  fw_midi_test::Rig rig(4);
+  struct Timed : fw_midi_test::Recorder {
+    void set_time(int t) override { log.push_back("time " + std::to_string(t)); }
+  } timed;
+  mppi::MidiMgr mgr;
+  mgr.init(&timed, &rig.dsp, nullptr, &rig.cmd);
+  mgr.get_options().nrpn_mode = 1;
+  mppi::Vst2MidiIn in;
+  in.bind(&mgr);
+  in.init();
+  auto event = [](int delta, int s, int d1, int d2, int detune) {
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof e;
+    e.deltaFrames = delta;
+    e.midiData[0] = static_cast<char>(s);
+    e.midiData[1] = static_cast<char>(d1);
+    e.midiData[2] = static_cast<char>(d2);
+    e.detune = static_cast<char>(detune);
+    return e;
+  };
+  for (const VstMidiEvent& e : {event(7, 0x93, 60, 64, 50), event(9, 0x93, 61, 64, -25), event(11, 0xF8, 0, 0, 0),
+                                event(12, 0x83, 60, 32, 0)})
+    in.receive_event(e);
+  EXPECT_EQ(timed.log, (fw_midi_test::Lines{"time 7", "on 3 60 60.50 1.0000", "time 9", "on 3 61 60.75 1.0000",
+                                            "time 11", "time 12", "off 3 60 0.5000"}));
+}
+
+}  // namespace
