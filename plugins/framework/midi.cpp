@@ -202,7 +202,7 @@ void MidiInChn::reset() {
 }
 
 int MidiInCcMixin::nrpn_mode() const {
-  return owner ? owner->get_options().nrpn_mode : MidiMgr::get_default_nrpn_mode();
+  return owner ? owner->get_options().nrpn_mode.load() : MidiMgr::get_default_nrpn_mode();
 }
 
 void MidiInCcMixin::parse_short_message(int s, int d1, int d2, float detune) {
@@ -300,7 +300,7 @@ int MidiOut4BPacketMixin::program_change(int channel, int p) {
 }
 
 int MidiOut4BPacketMixin::number_message(int channel, int high_cc, int low_cc, int number, int value) {
-  const int mode = owner ? owner->get_options().nrpn_mode : MidiMgr::get_default_nrpn_mode();
+  const int mode = owner ? owner->get_options().nrpn_mode.load() : MidiMgr::get_default_nrpn_mode();
   // The old byte order exchanges the two number controllers.
   const bool a = cc(channel, mode == 1 ? high_cc : low_cc, (number >> 7) & 127);
   const bool b = cc(channel, mode == 1 ? low_cc : high_cc, number & 127);

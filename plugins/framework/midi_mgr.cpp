@@ -42,15 +42,15 @@ namespace {
 
 constexpr const char* kMaker = "Quor Belle";
 
-bool read_option(const std::string& path, const char* name, int& mode) {
+bool read_option(const std::string& path, const char* name, std::atomic<int>& mode) {
   try {
     sys::PersistentKeyList keys(path, true);
     std::string text;
     if (keys.read_string(name, text) == 0 && (text == "0" || text == "1")) {
-      mode = text[0] - '0';
+      mode.store(text[0] - '0');
       return true;
     }
-    keys.write_string(name, mode == 1 ? "1" : "0");
+    keys.write_string(name, mode.load() == 1 ? "1" : "0");
   } catch (const std::exception&) {
     // The store cannot be reached: the option keeps its value.
   }

@@ -21,9 +21,10 @@ class DspInterface;
 class PluginCmdInterface;
 class MidiDevSelectorInterface;
 
+// The two modes are read on the audio thread while the setup menu may change them.
 struct MidiOptions {
-  int nrpn_mode = 0;
-  int autobind_mode = 1;
+  std::atomic<int> nrpn_mode{0};
+  std::atomic<int> autobind_mode{1};
   bool has_key = false;
   std::string key_path;
 };
