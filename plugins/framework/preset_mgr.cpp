@@ -154,6 +154,76 @@ void PresetNumberListener::on_action(std::int32_t code, pengui::MessageInterface
   }
 }
 
+// --- preset menu and name box ---
+
+void PresetSelectorMenuListener::on_select() {
+  if (selector) selector->select(program);
+}
+
+void PresetSelectorListener::on_action(std::int32_t code, pengui::MessageInterface*) {
+  if (code == 0) open_menu();
+}
+
+void PresetSelectorListener::build_menu() {
+  menu.clear();
+  const bool storing = mem_listener && mem_listener->is_store_mode();
+  title.set_label(storing ? "Store preset" : "Load preset");
+  menu.push_back(&title);
+  const int n = ref ? ref->nbr_programs : 0;
+  if (items.size() != static_cast<std::size_t>(n)) {
+    items.clear();
+    for (int i = 0; i < n; ++i) items.push_back(std::make_unique<Item>());
+  }
+  BankManager* bank = ref && ref->prog_st_ld ? ref->prog_st_ld->bank : nullptr;
+  for (int d = 0; d < n; ++d) {
+    Item& it = *items[static_cast<std::size_t>(d)];
+    it.listener.set_target(d, this);
+    char number[16];
+    std::snprintf(number, sizeof number, "%2d - ", d + 1);
+    const std::string name = bank && d < bank->get_nbr_programs() ? bank->use_program(d).get_name() : "";
+    it.item.set_label((number + name).c_str());
+    it.item.set_listener(&it.listener);
+    it.item.set_checked(ref && d == ref->cur_program);
+    menu.push_back(&it.item);
+  }
+}
+
+std::int32_t PresetSelectorListener::open_menu() {
+  if (!control) return -1;
+  pengui::MenuStop stop;
+  control->process_message(&stop);
+  build_menu();
+  pengui::MenuRequest request(&menu, 0, 0);
+  return control->process_message(&request);
+}
+
+void PresetSelectorListener::select(int i) {
+  if (!ref) return;
+  ref->cur_program = i;
+  if (mem_listener && mem_listener->is_store_mode()) {
+    store_program(i);
+    mem_listener->set_store_mode(0);
+  } else {
+    load_program(i);
+  }
+  if (name_box && ref->prog_st_ld && ref->prog_st_ld->bank) {
+    name_box->set_text(ref->prog_st_ld->bank->use_program(i).get_name());
+    name_box->refresh();
+  }
+}
+
+void PresetNameTbListener::on_action(std::int32_t code, pengui::MessageInterface*) {
+  auto* box = dynamic_cast<pengui::TextBox*>(control);
+  if (code != 2 || !box || !ref || !ref->prog_st_ld) return;
+  const std::string text = box->get_text();
+  if (ref->cur_program >= 0 && ref->prog_st_ld->bank && ref->cur_program < ref->prog_st_ld->bank->get_nbr_programs())
+    ref->prog_st_ld->bank->use_program(ref->cur_program).set_name(text.c_str());
+  ProgramSlot current;
+  ref->prog_st_ld->read_current(current);
+  current.set_name(text.c_str());
+  ref->prog_st_ld->apply(current);
+}
+
 // --- manager ---
 
 PresetManager::PresetManager(int n) : nbr_programs(n) {
@@ -210,7 +280,8 @@ int PresetManager::init(GuiInterface* g, ProgStLdInterface* strategy, pengui::Co
   ref.time_fader = &time_fader;
   ref.load_bank_listener = &load_bank;
   ref.save_bank_listener = &save_bank;
-  GenericPresetListener* shared[] = {&mem, &time_display, &time_fader, &load_bank, &save_bank};
+  GenericPresetListener* shared[] = {&mem,       &time_display,      &time_fader,
+                                     &load_bank, &save_bank, &selector_listener, &name_listener};
   for (GenericPresetListener* l : shared) l->ref = &ref;
   for (int i = 0; i < nbr_programs; ++i) {
     ref.listeners[static_cast<std::size_t>(i)] = numbers[static_cast<std::size_t>(i)].get();

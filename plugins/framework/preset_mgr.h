@@ -13,6 +13,7 @@
 #include "plugins/framework/sys_dialogs.h"
 #include "plugins/toolkit/buttons.h"
 #include "plugins/toolkit/control.h"
+#include "plugins/toolkit/menu.h"
 
 namespace mppi {
 
@@ -82,6 +83,47 @@ class PresetNumberListener : public PresetSelectionListenerBase {
   pengui::TextBox* name_box = nullptr;
 };
 
+class PresetSelectorListener;
+
+class PresetSelectorMenuListener : public pengui::MenuListenerInterface {
+ public:
+  void set_target(int p, PresetSelectorListener* s) {
+    program = p;
+    selector = s;
+  }
+  void on_select() override;
+  PresetSelectorListener* selector = nullptr;
+  int program = -1;
+};
+
+// A pop-up menu of the programs on a push button: "%2d - name" per program, the current one checked.
+class PresetSelectorListener : public PresetSelectionListenerBase {
+ public:
+  explicit PresetSelectorListener(PresetMemListener* mem) : mem_listener(mem) {}
+  void on_action(std::int32_t code, pengui::MessageInterface* message) override;
+  std::int32_t open_menu();
+  void build_menu();
+  void select(int i);
+  pengui::MenuList& get_menu() { return menu; }
+  pengui::TextBox* name_box = nullptr;
+
+ private:
+  struct Item {
+    pengui::MenuItem item;
+    PresetSelectorMenuListener listener;
+  };
+  PresetMemListener* mem_listener;
+  pengui::MenuList menu;
+  pengui::MenuDelimiter title;
+  std::vector<std::unique_ptr<Item>> items;
+};
+
+// The current program's name in an editable text box.
+class PresetNameTbListener : public PresetSelectionListenerBase {
+ public:
+  void on_action(std::int32_t code, pengui::MessageInterface* message) override;
+};
+
 class PresetListenerRefBase {
  public:
   virtual ~PresetListenerRefBase() = default;
@@ -125,11 +167,16 @@ class PresetManager {
   PresetTimeFaderListener& get_time_fader() { return time_fader; }
   PresetMemListener& get_mem() { return mem; }
   PresetNumberListener& get_number(int i) { return *numbers.at(static_cast<std::size_t>(i)); }
+  // The two optional parts; init gives them the shared state, the editor binds them to its controls.
+  PresetSelectorListener& get_selector_listener() { return selector_listener; }
+  PresetNameTbListener& get_name_listener() { return name_listener; }
 
  private:
   int nbr_programs;
   PresetMemListener mem;
+  PresetSelectorListener selector_listener{&mem};
   std::vector<std::unique_ptr<PresetNumberListener>> numbers;
+  PresetNameTbListener name_listener;
   PresetTimeDisplayListener time_display;
   PresetTimeFaderListener time_fader;
   PresetLoadBankListener load_bank;

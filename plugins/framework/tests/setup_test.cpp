@@ -511,4 +511,39 @@ TEST_F(Presets, AMissingFactoryBankIsReported) {
   EXPECT_FLOAT_EQ(other.get_bank().use_program(1).values[0], dsp.get_param(0)->norm());
 }
 
+TEST_F(Presets, PresetMenuAndNameBox) {
+  const char* names[2] = {"Bright", "Dark"};
+  for (int i = 0; i < 2; ++i) {
+    mppi::ProgramSlot p = panel.get_bank().use_program(i);
+    p.set_name(names[i]);
+    panel.get_bank().set_program(i, p);
+  }
+  mppi::PresetSelectorListener& selector = panel.get_selector_listener();
+  editor.spin.set_listener(&selector);
+  selector.name_box = &editor.right;
+  selector.build_menu();
+  EXPECT_EQ(labels(selector.get_menu()), (std::vector<std::string>{"Load preset", " 1 - Bright", " 2 - Dark"}));
+  // Choosing "2 - Dark" loads program index 1 and shows its name.
+  winui::QueueScriptedAnswer(std::to_string(static_cast<pengui::MenuItem*>(selector.get_menu().children[2])->id));
+  editor.spin.get_listener()->on_action(0, nullptr);
+  for (int i = 0; i < 4; ++i) winui::RunIdle();
+  EXPECT_EQ(panel.get_ref().cur_program, 1);
+  EXPECT_STREQ(editor.right.get_text(), "Dark");
+  EXPECT_TRUE(selector.is_fading());
+  panel.get_mem().set_store_mode(1);
+  selector.build_menu();
+  EXPECT_EQ(selector.get_menu().children[0]->label, "Store preset");
+  EXPECT_TRUE(static_cast<pengui::MenuItem*>(selector.get_menu().children[2])->checked);
+  EXPECT_FALSE(static_cast<pengui::MenuItem*>(selector.get_menu().children[1])->checked);
+  panel.get_mem().set_store_mode(0);
+  // The name box renames the current program in the editor's bank and the DSP, and posts nothing.
+  editor.centred.set_listener(&panel.get_name_listener());
+  editor.centred.set_text("Mellow");
+  const int posts = gui_host.posts;
+  editor.centred.get_listener()->on_action(2, nullptr);
+  EXPECT_STREQ(panel.get_bank().use_program(1).get_name(), "Mellow");
+  EXPECT_STREQ(dsp.get_program_name(), "Mellow");
+  EXPECT_EQ(gui_host.posts, posts);
+}
+
 }  // namespace
