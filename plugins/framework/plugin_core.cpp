@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "plugins/framework/midi_mgr.h"
 #include "plugins/framework/param_reorder.h"
 #include "plugins/framework/sys.h"
 
@@ -124,8 +125,11 @@ int SettingDspMixin::load_initial_settings() {
   ParamReorder* reorder = host ? host->get_param_reorder() : nullptr;
   const int result = setting_mgr.init(this);
   if (result != 0) return result;
-  // MIDI is not part of this framework build: the host-order map is the only client.
-  return reorder ? setting_mgr.add_client(reorder) : 0;
+  if (reorder)
+    if (const int r = setting_mgr.add_client(reorder); r != 0) return r;
+  // With MIDI the manager keeps its control map and devices in the setting file too.
+  if (MidiMgr* midi = host ? host->get_midi_mgr() : nullptr) return setting_mgr.add_client(midi);
+  return 0;
 }
 
 // --- program store and load ---

@@ -57,7 +57,14 @@ Vst2Plugin::Vst2Plugin(audioMasterCallback audioMaster, DspInterface* d, GuiInte
     build_pin_map();
     canProcessReplacing(true);
     if (dsp->get_info_num("can_mono") != 0) canMono(true);
-    // MIDI is not part of this binding: a MIDI receiver gets no MIDI objects here.
+    if (midi_receiver) {
+      midi_mgr = std::make_unique<MidiMgr>();
+      vst_midi_comp = std::make_unique<Vst2MidiDevSelComp>();
+      midi_dispatcher = std::make_unique<MidiDevSelDispatcher>();
+      midi_mgr->init(midi_receiver, dsp, midi_dispatcher.get(), this);
+      midi_dispatcher->add_component(vst_midi_comp.get());
+      vst_midi_comp->attach(this);
+    }
     if (dsp->get_info_str("plugin_category") == "instrument") isSynth(true);
     setUniqueID(id);
   } catch (...) {
@@ -69,6 +76,9 @@ Vst2Plugin::Vst2Plugin(audioMasterCallback audioMaster, DspInterface* d, GuiInte
 Vst2Plugin::~Vst2Plugin() { release_parts(); }
 
 void Vst2Plugin::release_parts() {
+  midi_dispatcher.reset();
+  vst_midi_comp.reset();
+  midi_mgr.reset();
   delete dsp;
   dsp = nullptr;
   delete gui;
@@ -101,6 +111,11 @@ int Vst2Plugin::init() {
     curProgram = 0;
     set_program(ProgramSlot(bank.use_program(0)), kPriorityHostProgram, true, false);
     if (bank.use_program(0).get_extra_size() > 0) programsAreChunks(true);
+  }
+  if (midi_mgr) {
+    midi_mgr->open_devices();
+    if (const int r = midi_dispatcher->open_components(); r != 0) return r;
+    if (const int r = midi_dispatcher->select_default(true); r != 0) return r;
   }
   if (gui) gui->init();
   if (auto* settings = dynamic_cast<SettingMgr*>(dsp->get_setting_mgr()))
@@ -160,6 +175,7 @@ bool Vst2Plugin::set_param(int i, float v, int priority) {
 }
 
 bool Vst2Plugin::notify_param(int i, float v, int) {
+  if (midi_mgr) midi_mgr->send_param_value(0, i, v);
   if (audioMaster) callHost(audioMasterAutomate, reorder.to_external(i), 0, nullptr, v);
   if (!gui) updateDisplay();
   return true;
@@ -182,6 +198,7 @@ void Vst2Plugin::set_program(const ProgramSlot& program, int priority, bool rele
     NormalizedParamInterface* p = dsp->get_param(i);
     const float d = p ? p->norm() : 0.0f;
     if (gui) gui->on_param_changed(i, d, priority);
+    if (midi_mgr) midi_mgr->send_param_value(0, i, d);
     if (notify_host && audioMaster) callHost(audioMasterAutomate, reorder.to_external(i), 0, nullptr, d);
     if (release_after) priorities.release(i, priority);
   }
@@ -219,7 +236,12 @@ void Vst2Plugin::run_block(F&& render) {
       last_tempo = tempo;
     }
   }
+  if (midi_mgr) midi_mgr->begin_block();
   render();
+  if (midi_mgr) {
+    if (midi_receiver) midi_receiver->set_time(0);
+    midi_mgr->end_block();
+  }
 }
 
 void Vst2Plugin::process(float** inputs, float** outputs, std::int32_t frames) {
@@ -360,7 +382,17 @@ void Vst2Plugin::update_param_groups() {
   }
 }
 
-std::int32_t Vst2Plugin::processEvents(VstEvents*) { return 1; }
+std::int32_t Vst2Plugin::processEvents(VstEvents* events) {
+  guarded([&] {
+    if (!events || !vst_midi_comp || !vst_midi_comp->get_midi_in().is_active()) return;
+    VstEvent* const* list = events->events;
+    for (std::int32_t i = 0; i < events->numEvents; ++i) {
+      const VstEvent* e = list[i];
+      if (e && e->type == kVstMidiType) vst_midi_comp->get_midi_in().receive_event(*reinterpret_cast<const VstMidiEvent*>(e));
+    }
+  });
+  return 1;
+}
 
 bool Vst2Plugin::canParameterBeAutomated(std::int32_t i) {
   return guarded([&] { return !inRange(i) || param(i)->index() <= automation_limit; }, false);
@@ -525,15 +557,38 @@ void Vst2Plugin::post_bank_from_dsp(const BankManager& b) {
 
 Vst2WinPlugin::Vst2WinPlugin(audioMasterCallback audioMaster, DspInterface* d, GuiInterface* g,
                              MidiReceiverInterface* midi, const BankManager& b, std::int32_t id)
-    : Vst2Plugin(audioMaster, d, g, midi, b, id) {}
+    : Vst2Plugin(audioMaster, d, g, midi, b, id) {
+  try {
+    if (gui)
+      if (EditorFactory factory = editor_factory.load()) factory(this, gui);
+    if (!midi_receiver) return;
+    // Each instance is a MIDI client of its own, shown under the plug-in's name.
+    std::string client = dsp->get_info_str("plugin_name");
+    if (client.empty()) client = "Quor Belle plug-in";
+    mme_midi_comp = std::make_unique<MciMidiDevSelComp>([client] { return sorv::audio::CreateSystemMidi(client); });
+    midi_dispatcher->add_component(mme_midi_comp.get());
+  } catch (...) {
+    mme_midi_comp.reset();
+    setEditor(nullptr);
+    release_parts();
+    throw;
+  }
+}
 
 void Vst2Plugin::shutdown() {
   guarded([&] { dsp->cleanup(); });
+  if (midi_mgr) {
+    guarded([&] { midi_dispatcher->close_components(); });
+    midi_mgr->close();
+  }
   if (gui) guarded([&] { gui->cleanup(); });
 }
 
 Vst2WinPlugin::~Vst2WinPlugin() {
+  // The editor part goes before the SDK base deletes the VST editor, which must not reach it then.
+  if (editor) guarded([&] { editor->close(); });
   shutdown();
+  mme_midi_comp.reset();
   bkg_thread.stop();
 }
 

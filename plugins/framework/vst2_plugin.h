@@ -12,8 +12,12 @@
 #include "plugins/framework/bkg_thread.h"
 #include "plugins/framework/claims.h"
 #include "plugins/framework/interfaces.h"
+#include "plugins/framework/midi_devices.h"
+#include "plugins/framework/midi_mgr.h"
 #include "plugins/framework/midi_receiver.h"
 #include "plugins/framework/param_reorder.h"
+#include "plugins/framework/system_midi.h"
+#include "plugins/framework/vst2_midi.h"
 
 namespace mppi {
 
@@ -21,7 +25,7 @@ namespace mppi {
 class Vst2Plugin : public AudioEffectX, public PluginCmdInterface {
  public:
   // The plug-in takes ownership of dsp, gui (may be null: no editor) and the DSP's background handler.
-  // MIDI is not taken here yet: a plug-in given a receiver asks the host for events but has no MIDI manager.
+  // A plug-in given a MIDI receiver gets the MIDI manager, the device dispatcher and the VST MIDI component.
   Vst2Plugin(audioMasterCallback audioMaster, DspInterface* dsp, GuiInterface* gui,
              MidiReceiverInterface* midi_receiver, const BankManager& bank, std::int32_t unique_id);
   ~Vst2Plugin() override;
@@ -87,7 +91,9 @@ class Vst2Plugin : public AudioEffectX, public PluginCmdInterface {
   ParamReorder& get_reorder() { return reorder; }
   ParamPriorityList& get_priorities() { return priorities; }
   basic::LockFreeBuffer<BankManager>& get_bank_buffer() { return bank_buffer; }
-  MidiMgr* get_midi_mgr() const { return nullptr; }
+  MidiMgr* get_midi_mgr() const { return midi_mgr.get(); }
+  MidiDevSelDispatcher* get_midi_dispatcher() const { return midi_dispatcher.get(); }
+  Vst2MidiDevSelComp* get_vst_midi_comp() const { return vst_midi_comp.get(); }
   bool is_input_connected(int pin, int channel);
   bool is_output_connected(int pin, int channel);
   std::int32_t get_automation_limit() const { return automation_limit; }
@@ -111,6 +117,9 @@ class Vst2Plugin : public AudioEffectX, public PluginCmdInterface {
   BankManager bank;
   basic::LockFreeBuffer<BankManager> bank_buffer;
   ParamPriorityList priorities;
+  std::unique_ptr<MidiMgr> midi_mgr;
+  std::unique_ptr<MidiDevSelDispatcher> midi_dispatcher;
+  std::unique_ptr<Vst2MidiDevSelComp> vst_midi_comp;
   DspInterface* dsp;
   GuiInterface* gui;
   MidiReceiverInterface* midi_receiver;
@@ -126,9 +135,13 @@ class Vst2Plugin : public AudioEffectX, public PluginCmdInterface {
 };
 
 // The plug-in object a plug-in's entry creates. The editor window is not part of this layer: a plug-in
-// with an editor part gets it through set_editor_window_factory.
+// with an editor part gets its VST editor from the factory set with set_editor_factory (Vst2WinEditor::create
+// of sorv_framework_gui) before the object is made.
 class Vst2WinPlugin : public Vst2Plugin {
  public:
+  using EditorFactory = AEffEditor* (*)(Vst2WinPlugin* plugin, GuiInterface* gui);
+  static void set_editor_factory(EditorFactory factory) { editor_factory.store(factory); }
+
   Vst2WinPlugin(audioMasterCallback audioMaster, DspInterface* dsp, GuiInterface* gui,
                 MidiReceiverInterface* midi_receiver, const BankManager& bank, std::int32_t unique_id);
   ~Vst2WinPlugin() override;
@@ -144,8 +157,11 @@ class Vst2WinPlugin : public Vst2Plugin {
   // The tempo waiting for the editor's next update (0: none).
   double get_pending_tempo() const { return pending_tempo.load(std::memory_order_relaxed); }
   double take_pending_tempo() { return pending_tempo.exchange(0.0); }
+  MciMidiDevSelComp* get_mme_midi_comp() const { return mme_midi_comp.get(); }
 
  private:
+  static inline std::atomic<EditorFactory> editor_factory{nullptr};
+  std::unique_ptr<MciMidiDevSelComp> mme_midi_comp;
   BkgThreadWin32 bkg_thread;
   std::atomic<double> pending_tempo{0.0};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -45,8 +46,19 @@ void processAudio(PluginHost& host, const Audio& input, const RenderSettings& re
   std::int64_t frame = 0;
   std::vector<VstMidiEvent> events;
   std::vector<unsigned char> listBytes;
+  std::vector<ParamAt> params = render.events.params;
+  std::stable_sort(params.begin(), params.end(), [](const ParamAt& a, const ParamAt& b) { return a.frame < b.frame; });
+  std::size_t nextParam = 0;
   if (host.vstVersion() >= 2300) host.dispatch(effStartProcess);
   while (!stop.load()) {
+    // Automation between blocks, as a host's would come; what the plug-in holds afterwards shows whether
+    // it took the value (an edit in its editor may hold it off).
+    for (; nextParam < params.size() && params[nextParam].frame < frame + block; ++nextParam) {
+      const ParamAt& p = params[nextParam];
+      host.setParameter(p.index, p.value);
+      std::fprintf(stderr, "vst2host: frame %lld: setParameter %d = %.4f, the plug-in holds %.4f\n",
+                   static_cast<long long>(frame), p.index, p.value, host.getParameter(p.index));
+    }
     for (std::int32_t c = 0; c < numIn; ++c) {
       const std::vector<float>* source = input.channels.empty()       ? nullptr
                                          : input.channels.size() == 1 ? &input.channels[0]
@@ -70,6 +82,17 @@ void processAudio(PluginHost& host, const Audio& input, const RenderSettings& re
         ev.midiData[2] = static_cast<char>(on ? n.velocity & 127 : 0);
         events.push_back(ev);
       }
+    }
+    for (const MidiMessage& m : render.midi) {
+      if (m.frame < frame || m.frame >= frame + block) continue;
+      VstMidiEvent ev{};
+      ev.type = kVstMidiType;
+      ev.byteSize = sizeof(VstMidiEvent);
+      ev.deltaFrames = static_cast<std::int32_t>(m.frame - frame);
+      ev.midiData[0] = static_cast<char>(m.status);
+      ev.midiData[1] = static_cast<char>(m.data1);
+      ev.midiData[2] = static_cast<char>(m.data2);
+      events.push_back(ev);
     }
     if (!events.empty()) {
       listBytes.assign(offsetof(VstEvents, events) + events.size() * sizeof(VstEvent*), 0);
@@ -229,6 +252,16 @@ int runEditor(PluginHost& host, const EditorOptions& options, const Audio& input
   std::fprintf(stderr, "vst2host: editor opened %d time(s), idled %ld times in %.2f s\n", repeat, idles,
                seconds);
   return status;
+}
+
+void runRealtime(PluginHost& host, double seconds, const Audio& input, const RenderSettings& render) {
+  host.setMains(true);
+  std::atomic<bool> stop{false};
+  std::thread audio([&] { processAudio(host, input, render, stop); });
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  stop.store(true);
+  audio.join();
+  host.setMains(false);
 }
 
 }  // namespace sorv::vst2host

@@ -20,5 +20,7 @@ struct EditorOptions {
 int runEditor(PluginHost& host, const EditorOptions& options, const Audio& input,
               const RenderSettings& render, std::string& error);
 SizeWindowHandler sizeWindowHandler();
+// Audio in real time without a window, for plug-ins that talk to other programs (the system's MIDI ports).
+void runRealtime(PluginHost& host, double seconds, const Audio& input, const RenderSettings& render);
 
 }  // namespace sorv::vst2host

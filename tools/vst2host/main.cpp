@@ -38,10 +38,11 @@ constexpr const char* kUsage =
     "  --output WAV           write the rendered result (32-bit float)\n"
     "  --frames N             frames to render (default: the input's length, else one second)\n"
     "  --note KEY:VEL:START:LENGTH  MIDI note on channel 1, times in frames; repeatable\n"
-"  --midi FRAME:STATUS:DATA1:DATA2  a raw MIDI message (numbers 0..255, 0x.. accepted); repeatable\n"
+    "  --midi FRAME:STATUS:DATA1:DATA2  a raw MIDI message (numbers 0..255, 0x.. accepted); repeatable\n"
     "  --accumulate           use the accumulating process call\n"
     "  --can-do TEXT          also ask canDo TEXT; repeatable\n"
-    "  --log FILE             write every host-callback call as a JSON line ('-': standard error)\n"
+    "  --log FILE             write every host-callback call as a JSON line ('-': standard error);\n"
+    "                         events a plug-in sends show as \"midi\":[[DELTA,B0,B1,B2,B3],...]\n"
     "  --no-tempo             time information without a valid tempo\n"
     "  --no-time-info         give the plug-in no time information\n"
     "  --tempo-at FRAME:BPM   the tempo from that frame on; repeatable\n"
@@ -49,6 +50,7 @@ constexpr const char* kUsage =
     "  (--info with a render prints the metadata after the render)\n"
     "  --editor               show the editor in a window on $DISPLAY while audio runs in real time\n"
     "  --editor-time SECONDS  how long the editor stays open (2)\n"
+    "  --realtime SECONDS     process blocks in real time for that long, without a window\n"
     "  --editor-repeat N      open and close the editor N times within that time (1)\n"
     "  --window-id FILE       write the editor window's X11 id to the file\n"
     "  --screenshot FILE.png  save the editor window before it closes\n";
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
   std::string chunkIn, chunkOut, inputPath, outputPath, logPath;
   bool framesGiven = false;
   bool editor = false;
+  double realtimeSeconds = 0;
   sorv::vst2host::EditorOptions editorOptions;
 
   for (int i = 2; i < argc; ++i) {
@@ -129,6 +132,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--editor-time") {
       if (!parseDouble(value(), d) || !(d > 0 && d <= 3600)) return fail("--editor-time needs 0..3600 seconds");
       editorOptions.seconds = d;
+    } else if (arg == "--realtime") {
+      if (!parseDouble(value(), d) || !(d > 0 && d <= 3600)) return fail("--realtime needs 0..3600 seconds");
+      realtimeSeconds = d;
     } else if (arg == "--editor-repeat") {
       if (!parseLong(value(), n) || n < 1 || n > 10000) return fail("--editor-repeat needs 1..10000");
       editorOptions.repeat = static_cast<int>(n);
@@ -274,8 +280,17 @@ int main(int argc, char** argv) {
       return fail("--editor runs until --editor-time is over; it takes no --output, --frames or --chunk-out");
     if (editor) {
       const int code = sorv::vst2host::runEditor(host, editorOptions, input, render, error);
+      if (code == 0 && info) printInfo(host, canDo);
       if (logFile && logFile != stderr) std::fclose(logFile);
       return code ? fail(error, code) : 0;
+    }
+    if (realtimeSeconds > 0) {
+      if (editor || !outputPath.empty() || framesGiven)
+        return fail("--realtime takes no --editor, --output or --frames");
+      sorv::vst2host::runRealtime(host, realtimeSeconds, input, render);
+      if (info) printInfo(host, canDo);
+      if (logFile && logFile != stderr) std::fclose(logFile);
+      return status;
     }
     const bool rendering = !outputPath.empty() || !inputPath.empty() || !render.notes.empty() ||
                            !render.midi.empty() || framesGiven;

@@ -289,6 +289,24 @@ std::intptr_t PluginHost::answer(std::int32_t opcode, std::int32_t index, std::i
     case audioMasterProcessEvents: {
       const auto* events = static_cast<const VstEvents*>(ptr);
       logText = ",\"events\":" + std::to_string(events ? events->numEvents : 0);
+      // The bytes of every MIDI event, so that tests read back what a plug-in sent.
+      if (events && events->numEvents > 0) {
+        logText += ",\"midi\":[";
+        VstEvent* const* list = events->events;
+        for (std::int32_t i = 0; i < events->numEvents; ++i) {
+          if (i > 0) logText += ",";
+          const VstEvent* e = list[i];
+          if (!e || e->type != kVstMidiType) {
+            logText += "null";
+            continue;
+          }
+          const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
+          logText += "[" + std::to_string(m->deltaFrames);
+          for (char b : m->midiData) logText += "," + std::to_string(static_cast<unsigned char>(b));
+          logText += "]";
+        }
+        logText += "]";
+      }
       return 1;
     }
     case audioMasterTempoAt:
