@@ -320,6 +320,14 @@ TEST_F(OptionsDialogTest, OnlyAChangeOfTheSortSwitchMarksThePluginMenu) {
 }
 
 TEST_F(OptionsDialogTest, AsioChannelsAreStoredAtOnceAndStayAfterCancel) {
+  // The settings file of this test alone, its keys opened as the program's start-up opens them: the shared
+  // one of the test build holds what other tests stored.
+  const std::filesystem::path store =
+      std::filesystem::path(::testing::TempDir()) / ("sorv-options-asio-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(store);
+  const std::string shared = std::getenv("SORVINAXEL_REGISTRY_DIR") ? std::getenv("SORVINAXEL_REGISTRY_DIR") : "";
+  ::setenv("SORVINAXEL_REGISTRY_DIR", store.c_str(), 1);
+  LoadSettings();
   backend.Asio.Drivers = {{"Fake ASIO", {}}};
   backend.Asio.Drivers["Fake ASIO"].Outputs = 70;  // more than the 64 the settings hold
   EnumerateSoundDevices();
@@ -343,6 +351,9 @@ TEST_F(OptionsDialogTest, AsioChannelsAreStoredAtOnceAndStayAfterCancel) {
   ASSERT_EQ(reg::QueryValue(key, "ASIOOutputs", nullptr, stored, &size), reg::Status::Ok);
   EXPECT_EQ(stored[20], 0xFF);
   EXPECT_EQ(stored[23], 0xFF);
+  CloseSettingsKeys();
+  ::setenv("SORVINAXEL_REGISTRY_DIR", shared.c_str(), 1);
+  std::filesystem::remove_all(store);
 }
 
 TEST_F(OptionsDialogTest, FunctionKeysFromMidiNotesAndDelete) {

@@ -3,8 +3,11 @@
 // record what the dialog asks of the program (the engine's calls still run the real routines), and the
 // dialog made in the chosen language and shown.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QTabWidget>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,11 +122,33 @@ struct RecordingEngine : OptionsEngine {
 
 class OptionsDialogTest : public ::testing::Test {
  protected:
+  // The settings and per-user files of this test process alone: tests compare the settings file with what
+  // they saved, while other test processes save theirs meanwhile.
+  static void UsePrivateFolders() {
+    static const std::filesystem::path root = [] {
+      const std::filesystem::path r =
+          std::filesystem::path(::testing::TempDir()) / ("sorv-options-" + std::to_string(::getpid()));
+      std::filesystem::create_directories(r / "settings");
+      std::filesystem::create_directories(r / "user");
+      ::setenv("SORVINAXEL_REGISTRY_DIR", (r / "settings").c_str(), 1);
+      ::setenv("SORVINAXEL_USER_DIR", (r / "user").c_str(), 1);
+      return r;
+    }();
+    static const struct Cleanup {
+      ~Cleanup() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+      }
+    } cleanup;
+    (void)cleanup;
+  }
+
   // `fake_devices`: the fake sound families and MIDI system; otherwise the system's (JACK, PulseAudio, ALSA).
   explicit OptionsDialogTest(bool fake_devices = true, bool display = false)
       : fake_(fake_devices), display_(display) {}
 
   void SetUp() override {
+    UsePrivateFolders();
     if (display_) {
       if (test::X11App() == nullptr) GTEST_SKIP() << "SORVINAXEL_TEST_DISPLAY is not set";
     } else {
