@@ -416,6 +416,31 @@ struct FourFrames {
   }
   // The interpolated values at four positions, in sample units.
   static __m128i Values(const std::uint8_t* data, const FixedPos (&pos)[4]) {
+    if constexpr (Shape::kTaps == 4) {
+      // Two frames' four taps share a register: one multiply-add per pair, then the pairs' halves added.
+      __m128i taps[2], rows[2];
+      for (int k = 0; k < 2; ++k) {
+        const FixedPos a = pos[2 * k], b = pos[2 * k + 1];
+        const std::int64_t fa = FrameOf(a) + Shape::kFirst, fb = FrameOf(b) + Shape::kFirst;
+        if constexpr (kWide) {
+          taps[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + fa * 2)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + fb * 2)));
+        } else {
+          std::int32_t wa, wb;
+          std::memcpy(&wa, data + fa, 4);
+          std::memcpy(&wb, data + fb, 4);
+          const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(wa), _mm_cvtsi32_si128(wb));
+          taps[k] = _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+        }
+        rows[k] = _mm_unpacklo_epi64(RowVector(static_cast<std::uint32_t>(a & 0xFFFFFFFF)),
+                                     RowVector(static_cast<std::uint32_t>(b & 0xFFFFFFFF)));
+      }
+      const __m128 p0 = _mm_castsi128_ps(_mm_madd_epi16(taps[0], rows[0]));  // [a01 a23 b01 b23]
+      const __m128 p1 = _mm_castsi128_ps(_mm_madd_epi16(taps[1], rows[1]));  // [c01 c23 d01 d23]
+      const __m128i sums = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(2, 0, 2, 0))),
+                                         _mm_castps_si128(_mm_shuffle_ps(p0, p1, _MM_SHUFFLE(3, 1, 3, 1))));
+      return _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(kUnity / 2)), kCoefficientBits);
+    }
     __m128i p[4];
     for (int j = 0; j < 4; ++j) {
       const auto fraction = static_cast<std::uint32_t>(pos[j] & 0xFFFFFFFF);

@@ -103,6 +103,10 @@ int ProgramBody(int argc, char** argv) {
   TraceStep("Body.CreateDialogs");
   TraceStep("Body.ShowMainWindow");
   window->show();
+  // The keys go to the editor while the window itself holds the focus; left alone, the window's activation
+  // would hand it to the first control that takes it (the browser's tree, a page's list), which keeps them.
+  window->setFocusPolicy(Qt::StrongFocus);
+  window->setFocus(Qt::OtherFocusReason);
   if (OutputPeers().ReWireMode()) {
     TraceStep("Body.ServeReWireLink");
     if (Hooks().ServeReWireLink) Hooks().ServeReWireLink();
