@@ -449,7 +449,9 @@ void TBuildForm::UpdateSizeEstimate() {
   const int f = std::clamp(formatc->currentIndex(), 0, 5);
   std::uint64_t total = 0;
   for (int p = from_; p <= to_ && p < kOrderSlots; ++p) total += OrderDurations[static_cast<std::size_t>(p)];
-  sizet->setPlainText(SizeEstimateText(total, kFormatBytes[f] * kFormatChannels[f], rate, Language != 0));
+  // The record carries 24-bit samples in 4 bytes; the file holds 3 of them.
+  const int file_bytes = kFormatBytes[f] == 4 ? 3 : kFormatBytes[f];
+  sizet->setPlainText(SizeEstimateText(total, file_bytes * kFormatChannels[f], rate, Language != 0));
 }
 
 void TBuildForm::wavefileChange() {
