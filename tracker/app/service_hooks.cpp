@@ -1,7 +1,11 @@
 #include "tracker/app/service_hooks.h"
 
+#include <QAction>
+
 #include "tracker/app/program_support.h"
 #include "tracker/app/sequences.h"
+#include "tracker/editors/properties/params_form.h"
+#include "tracker/editors/wave_export/build_form.h"
 #include "tracker/shell/export_dialogs/sample_dialogs.h"
 #include "tracker/shell/file_commands/file_commands.h"
 #include "tracker/shell/main_window/service_links.h"
@@ -13,7 +17,18 @@ ServiceForms service_forms;
 }  // namespace
 
 void InstallServiceHooks(TVQ2Form& window) {
-  InstallFileCommands(window);
+  InstallFileCommands(window).ShowBuildDialog = [] {
+    TBuildForm& form = BuildForm(VQ2Form);
+    form.EndShiftSelection = Hooks().EndShiftSelection;
+    if (Hooks().ShowHelpTopic) form.ShowHelp = Hooks().ShowHelpTopic;
+    return RunBuildDialog();
+  };
+  if (QAction* item = window.findChild<QAction*>(QStringLiteral("mparams"))) {
+    QObject::connect(item, &QAction::triggered, &window, [] {
+      ParamsForm(VQ2Form).EndShiftSelection = Hooks().EndShiftSelection;
+      ShowParamsDialog();
+    });
+  }
   InstallSampleFunctionDialogs();
   Hooks().SaveModule = [] {
     if (FileCommands* commands = InstalledFileCommands()) commands->Save();

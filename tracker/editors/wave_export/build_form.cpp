@@ -21,6 +21,7 @@
 
 #include "platform/forms/prompts.h"
 #include "platform/system/folders.h"
+#include "platform/system/opener.h"
 #include "tracker/editors/song_summary/summary_form.h"
 #include "tracker/engine/player.h"
 #include "tracker/engine/resampling.h"
@@ -263,7 +264,7 @@ TBuildForm::TBuildForm(QWidget* parent) : Form(parent) {
   closeb = NewButton("closeb", "&Fermer", c, 310, 336, 74);
   cancelb = NewButton("cancelb", "A&nnuler", c, 388, 336, 76);
 
-  ShowHelp = [](const std::string&) {};
+  ShowHelp = [](const std::string& topic) { OpenFile(ProgramFolder() / "help" / topic); };
   MovePosition = [](int position) {
     if (VQ2Form != nullptr) VQ2Form->pposb->setValue(position);
   };
@@ -333,6 +334,7 @@ int TBuildForm::RowCount() const {
 }
 
 void TBuildForm::FormShow() {
+  if (EndShiftSelection) EndShiftSelection();
   CloseAction = kCloseActionNone;
   const TWaveExportSettings& s = WaveExportSettings;
   // The track list.

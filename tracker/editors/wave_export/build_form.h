@@ -87,6 +87,8 @@ class TBuildForm : public Form {
   std::function<void(const std::string& topic)> ShowHelp;
   std::function<void(int position)> MovePosition;
   std::function<void()> ShowSummary;
+  // Ends a keyboard block selection in the pattern view.
+  std::function<void()> EndShiftSelection;
 
   QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label9, *gainl;
   QLineEdit *wavefile, *fromt, *tot;
