@@ -8,6 +8,7 @@
 #include "tracker/editors/wave_export/build_form.h"
 #include "tracker/shell/export_dialogs/sample_dialogs.h"
 #include "tracker/shell/file_commands/file_commands.h"
+#include "tracker/shell/main_window/main_window.h"
 #include "tracker/shell/main_window/service_links.h"
 
 namespace sorv {
@@ -17,15 +18,16 @@ ServiceForms service_forms;
 }  // namespace
 
 void InstallServiceHooks(TVQ2Form& window) {
-  InstallFileCommands(window).ShowBuildDialog = [] {
-    TBuildForm& form = BuildForm(VQ2Form);
+  InstallFileCommands(window).ShowBuildDialog = [&window] {
+    TBuildForm& form = BuildForm(&window);
     form.EndShiftSelection = Hooks().EndShiftSelection;
     if (Hooks().ShowHelpTopic) form.ShowHelp = Hooks().ShowHelpTopic;
     return RunBuildDialog();
   };
   if (QAction* item = window.findChild<QAction*>(QStringLiteral("mparams"))) {
-    QObject::connect(item, &QAction::triggered, &window, [] {
-      ParamsForm(VQ2Form).EndShiftSelection = Hooks().EndShiftSelection;
+    item->setEnabled(true);
+    QObject::connect(item, &QAction::triggered, &window, [&window] {
+      ParamsForm(&window).EndShiftSelection = Hooks().EndShiftSelection;
       ShowParamsDialog();
     });
   }
