@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +29,7 @@
 #include "tracker/engine/player.h"
 #include "tracker/engine/resampling.h"
 #include "tracker/engine/voices.h"
+#include "tracker/shell/artwork/artwork.h"
 #include "tracker/shell/controls/themed_controls.h"
 #include "tracker/shell/main_window/main_window.h"
 #include "tracker/shell/settings/program_settings.h"
@@ -247,10 +251,24 @@ TBuildForm::TBuildForm(QWidget* parent) : Form(parent) {
 
   tools = Named(new QToolBar(c), "tools");
   tools->setGeometry(244, 278, 220, 28);
+  // The main window's tool images where it has them.
+  const QImage strip = LoadArtwork("TOOLS");
+  auto tool_icon = [&strip](int index) {
+    QImage image = strip.copy(index * kToolImageSize, 0, kToolImageSize, kToolImageSize)
+                       .convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixel(x, y) == qRgb(255, 0, 255)) image.setPixel(x, y, qRgba(0, 0, 0, 0));
+      }
+    }
+    return QIcon(QPixmap::fromImage(image));
+  };
   tplayb = Named(tools->addAction(QStringLiteral("\u25B6")), "tplayb");
+  if (!strip.isNull()) tplayb->setIcon(tool_icon(kToolPlay));
   tplayb->setToolTip(QStringLiteral("Jouer"));
   tstopb = Named(tools->addAction(QStringLiteral("\u25A0")), "tstopb");
   tstopb->setToolTip(QStringLiteral("Stop"));
+  if (!strip.isNull()) tstopb->setIcon(tool_icon(kToolStop));
   tools->addSeparator();
   tprevb = Named(tools->addAction(QStringLiteral("\u25C0\u25C0")), "tprevb");
   tprevb->setToolTip(QStringLiteral("Position précédente"));

@@ -30,6 +30,8 @@
 #include "tracker/engine/voices.h"
 #include "tracker/shell/settings/program_settings.h"
 #include "tracker/song/audio_lock.h"
+#include "tracker/song/language_texts.h"
+#include "tracker/song/module_pictures.h"
 #include "tracker/song/module_reset.h"
 #include "tracker/song/sample_formats.h"
 #include "tracker/song/song_model.h"
@@ -373,6 +375,7 @@ TEST_F(BuildFormX11, PicturesOfTheDialogs) {
   for (bool english : {true, false}) {
     SetFormsEnglish(english);
     Language = english ? 1 : 0;
+    ApplyLanguageTexts(Language);
     std::unique_ptr<TBuildForm> f = Open();
     Settle(150);
     EXPECT_FALSE(test::SaveScreenshot(f->grab().toImage(),
@@ -384,6 +387,7 @@ TEST_F(BuildFormX11, PicturesOfTheDialogs) {
     f->hide();
   }
   SetFormsEnglish(true);
+  ApplyLanguageTexts(1);
   ModuleTitle = "Noise Study";
   ModuleSummary.Include[1] = 1;
   ModuleSummary.Artist = "Ada Quill";
@@ -396,6 +400,17 @@ TEST_F(BuildFormX11, PicturesOfTheDialogs) {
   summary->hide();
 
   ModuleFileName.clear();
+  // A cover: a small gradient.
+  std::vector<std::uint8_t> rgb(96 * 64 * 3);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 96; ++x) {
+      std::uint8_t* px = &rgb[static_cast<std::size_t>((y * 96 + x) * 3)];
+      px[0] = static_cast<std::uint8_t>(x * 2);
+      px[1] = static_cast<std::uint8_t>(y * 3);
+      px[2] = 160;
+    }
+  }
+  ASSERT_TRUE(EncodeModulePicture(rgb, 96, 64, 90, ModulePictures[0]));
   std::strcpy(ModuleMessage.data(), "A short message\n\tindented with a tab");
   std::unique_ptr<TParamsForm> params(CreateForm<TParamsForm>());
   Show(params.get());
