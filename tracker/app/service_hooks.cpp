@@ -31,6 +31,10 @@ void InstallServiceHooks(TVQ2Form& window) {
       ShowParamsDialog();
     });
   }
+  window.OpenModuleMessage = [&window] {
+    ParamsForm(&window).EndShiftSelection = Hooks().EndShiftSelection;
+    ShowParamsOnMessage();
+  };
   InstallSampleFunctionDialogs();
   Hooks().SaveModule = [] {
     if (FileCommands* commands = InstalledFileCommands()) commands->Save();

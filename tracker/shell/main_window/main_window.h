@@ -169,6 +169,11 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
   void AdvanceProgress(int amount) override;
   void ResetProgress() override;
   void RefreshAfterLoad() override { DrawOrderStrip(true); }
+  void ShowModuleProperties(bool /*general_page*/) override {
+    if (OpenModuleMessage) OpenModuleMessage();
+  }
+  // The module properties dialog on its message (the General page in FT2 mode); the program sets it.
+  std::function<void()> OpenModuleMessage;
 
   // ---- Handlers ----
   void Play(int tag, QObject* sender);
