@@ -82,9 +82,6 @@ class TempFile {
     }
     return true;
   }
-  bool WriteAt(const std::vector<std::uint8_t>& bytes, off_t offset) {
-    return ::lseek(fd_, offset, SEEK_SET) == offset && Write(bytes.data(), bytes.size());
-  }
   // Closes the file and renames it over the target.
   bool Commit(const std::string& target) {
     const int fd = fd_;
@@ -120,8 +117,8 @@ class OutputRestore {
   TVQ2OutputState state_{};
 };
 
-void ExportWave(const char* file_name, TVQ2MixRoutine mix, int32_t length) {
-  if (file_name == nullptr || mix == nullptr || length <= 0) return;
+int32_t ExportWave(const char* file_name, TVQ2MixRoutine mix, int32_t length) {
+  if (file_name == nullptr || mix == nullptr || length <= 0) return 0;
   std::uint8_t settings[VQ2_EXPORT_SETTINGS_SIZE] = {};
   VQ2GetVariable(VQ2_VAR_PROGRAM, VQ2_PROGRAM_EXPORT_SETTINGS, settings, VQ2_EXPORT_SETTINGS_SIZE);
   const int bytes_per_sample = settings[VQ2_EXPORT_BYTES_PER_SAMPLE];
@@ -129,7 +126,7 @@ void ExportWave(const char* file_name, TVQ2MixRoutine mix, int32_t length) {
   const std::uint32_t rate = ReadU32(settings + VQ2_EXPORT_RATE);
   if ((bytes_per_sample != 1 && bytes_per_sample != 2 && bytes_per_sample != 4) ||
       (channels != 1 && channels != 2) || rate == 0)
-    return;
+    return 0;
   const int gain = std::clamp<int>(settings[VQ2_EXPORT_GAIN], 1, 16);
 
   WaveFormat format;
@@ -141,12 +138,12 @@ void ExportWave(const char* file_name, TVQ2MixRoutine mix, int32_t length) {
   std::vector<InfoItem> info;
   if (settings[VQ2_EXPORT_SAVE_SUMMARY] != 0) info = SummaryItems(settings);
   // RIFF sizes are 32-bit.
-  if (data_bytes + WaveHeader(format, 0, info).size() > std::numeric_limits<std::uint32_t>::max()) return;
+  if (data_bytes + WaveHeader(format, 0, info).size() > std::numeric_limits<std::uint32_t>::max()) return 0;
 
   TempFile file(file_name);
-  if (!file.Open()) return;
+  if (!file.Open()) return 0;
   const std::vector<std::uint8_t> header = WaveHeader(format, static_cast<std::uint32_t>(data_bytes), info);
-  if (!file.Write(header.data(), header.size())) return;
+  if (!file.Write(header.data(), header.size())) return 0;
 
   OutputRestore restore;
   TVQ2OutputFormat out = restore.Format();
@@ -164,7 +161,7 @@ void ExportWave(const char* file_name, TVQ2MixRoutine mix, int32_t length) {
 
   TVQ2OutputState state = restore.State();
   const std::uint32_t block = state.BufferFrames;
-  if (block == 0) return;
+  if (block == 0) return 0;
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(block) * out.BytesPerFrame);
   std::fill(std::begin(state.Buffers), std::end(state.Buffers), nullptr);
   state.Buffers[0] = buffer.data();
@@ -193,14 +190,14 @@ void ExportWave(const char* file_name, TVQ2MixRoutine mix, int32_t length) {
                  gain, converted.data());
       samples = converted.data();
     }
-    if (!file.Write(samples, frames * file_frame)) return;
+    if (!file.Write(samples, frames * file_frame)) return 0;
     written += frames;
     if (host != nullptr && host->StepProgress != nullptr) host->StepProgress();
     if (real_time) {
       std::this_thread::sleep_until(started + std::chrono::microseconds(written * 1'000'000 / rate));
     }
   }
-  file.Commit(file_name);
+  return file.Commit(file_name) ? 1 : 0;
 }
 
 }  // namespace

@@ -424,6 +424,7 @@ void FileCommands::Build() {
     const auto routine =
         reinterpret_cast<ExportFormatRoutine>(reinterpret_cast<void (*)()>(format.SaveRoutine));
     const std::string path = target.string();
+    bool written = false;
     {
       // The render of the range is ready before the routine runs: player at the first position, offline
       // play state, mix memory for one block. The tracks chosen in the dialog stay as they are.
@@ -439,10 +440,15 @@ void FileCommands::Build() {
         TrackAudible = audible;
         OutputFrames = prepared.BlockFrames();
       }
-      routine(path.c_str(), mix, samples);
+      written = routine(path.c_str(), mix, samples) != 0;
     }
     if (was_on) sound.StartSound();
     if (play_state != 0) Engine().StartPlayback(play_state);
+    // The format leaves an existing file as it was when it cannot write the new one; the user hears of it.
+    if (!written) {
+      Prompts().MessageBox(Q(std::string(Text(TextKey::WriteErrorText)) + "\n" + path), kDefaultCaption,
+                           kMbOk | kMbIconError);
+    }
     break;
   }
   GetModuleFileHost().ResetProgress();

@@ -414,6 +414,7 @@ TEST_F(WaveExportTest, DeclinedUnwritableAndFailedExportsKeepTheOldFile) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(Text(target), old_content);
+  EXPECT_EQ(script->Asked().back().text, QString::fromStdString("Write error on this file!\n" + target.string()));
   // No temporary file is left beside it.
   int files = 0;
   for (const auto& e : fs::directory_iterator(folder)) files += e.path().filename().string().rfind("kept.wav", 0) == 0;
