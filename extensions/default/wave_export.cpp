@@ -156,7 +156,8 @@ int32_t ExportWave(const char* file_name, TVQ2MixRoutine mix, int32_t length) {
   out.Polyphony = settings[VQ2_EXPORT_POLYPHONY];
   out.TrackEffects = settings[VQ2_EXPORT_TRACK_EFFECTS];
   out.MixRate = rate;
-  if (settings[VQ2_EXPORT_FILTER_HALF_LENGTH] != 0) out.FilterQuality = settings[VQ2_EXPORT_FILTER_HALF_LENGTH];
+  if (settings[VQ2_EXPORT_FILTER_HALF_LENGTH] != 0)
+    out.FilterQuality = settings[VQ2_EXPORT_FILTER_HALF_LENGTH];
   VQ2SetVariable(VQ2_VAR_PROGRAM, VQ2_PROGRAM_OUTPUT_FORMAT, &out, sizeof out);
 
   TVQ2OutputState state = restore.State();
@@ -174,15 +175,16 @@ int32_t ExportWave(const char* file_name, TVQ2MixRoutine mix, int32_t length) {
 
   TVQ2Interface* host = VQ2GetVQ2Interface();
   const std::uint32_t blocks = (static_cast<std::uint32_t>(length) + block - 1) / block;
-  if (host != nullptr && host->SetProgressRange != nullptr) host->SetProgressRange(static_cast<int32_t>(blocks), 1);
+  if (host != nullptr && host->SetProgressRange != nullptr)
+    host->SetProgressRange(static_cast<int32_t>(blocks), 1);
   const bool real_time = settings[VQ2_EXPORT_REAL_TIME] != 0;
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::uint8_t> converted(static_cast<std::size_t>(block) * file_frame);
   std::uint64_t written = 0;
   while (written < static_cast<std::uint64_t>(length)) {
     mix();
-    const std::size_t frames =
-        static_cast<std::size_t>(std::min<std::uint64_t>(block, static_cast<std::uint64_t>(length) - written));
+    const std::size_t frames = static_cast<std::size_t>(
+        std::min<std::uint64_t>(block, static_cast<std::uint64_t>(length) - written));
     const std::uint8_t* samples = buffer.data();
     if (bytes_per_sample == 4) {
       BusTo24Bit(std::span<const std::int32_t>(reinterpret_cast<const std::int32_t*>(buffer.data()),

@@ -134,13 +134,14 @@ int Render(int argc, char** argv) {
   return status;
 }
 
-int RenderWith(char** argv, std::uint64_t rate, std::uint64_t frames, std::uint64_t first, std::int64_t last) {
+int RenderWith(char** argv, std::uint64_t rate, std::uint64_t frames, std::uint64_t first,
+               std::int64_t last) {
   sorv::modtool::InstallPluginRenderHooks(static_cast<std::int32_t>(rate));
   if (!Load(argv[2])) return 1;
   if (frames == 0) frames = rate * kRenderLimitSeconds;
   const std::vector<std::int16_t> song =
-      sorv::modtool::RenderLoadedSong(static_cast<std::int32_t>(rate), frames, static_cast<std::uint16_t>(first),
-                                      static_cast<std::int32_t>(last));
+      sorv::modtool::RenderLoadedSong(static_cast<std::int32_t>(rate), frames,
+                                      static_cast<std::uint16_t>(first), static_cast<std::int32_t>(last));
   if (!sorv::modtool::WriteWav16(argv[3], song, static_cast<std::int32_t>(rate))) {
     std::fprintf(stderr, "%s: cannot write the file\n", argv[3]);
     return 1;

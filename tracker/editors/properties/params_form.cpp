@@ -38,11 +38,15 @@ namespace {
 namespace fs = std::filesystem;
 
 const DesignText kEnglish[] = {
-    {"", "windowTitle", "Parameters"},   {"cancelb", "text", "Cancel"},
-    {"applyb", "text", "&Apply"},        {"Label2", "text", "Created on:"},
-    {"Label3", "text", "Modified on:"},  {"packpattc", "text", "Packed Patterns"},
+    {"", "windowTitle", "Parameters"},
+    {"cancelb", "text", "Cancel"},
+    {"applyb", "text", "&Apply"},
+    {"Label2", "text", "Created on:"},
+    {"Label3", "text", "Modified on:"},
+    {"packpattc", "text", "Packed Patterns"},
     {"showc", "text", "Display message when loaded"},
-    {"bdel1", "text", "Delete"},         {"bdelall", "text", "Delete all"},
+    {"bdel1", "text", "Delete"},
+    {"bdelall", "text", "Delete all"},
 };
 
 constexpr std::size_t kMessageLimit = kModuleMessageBytes - 1;  // 65535 characters and the zero
@@ -74,7 +78,7 @@ ModuleFileDates ReadModuleFileDates(const fs::path& file) {
   if (file.empty()) return dates;
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return dates;
-  struct statx st{};
+  struct statx st {};
   const bool known = ::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &st) == 0;
   ::close(fd);
   if (!known) return dates;
@@ -100,7 +104,8 @@ const char* ModuleTypeIcon(const fs::path& file) {
   return "VQ2";
 }
 
-TParamsForm::TParamsForm(QWidget* parent) : Form(parent), FileDates(&ReadModuleFileDates), FormatDate(&DefaultDate) {
+TParamsForm::TParamsForm(QWidget* parent)
+    : Form(parent), FileDates(&ReadModuleFileDates), FormatDate(&DefaultDate) {
   setWindowTitle(QStringLiteral("Paramètres"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::WindowStaysOnTopHint);
@@ -254,7 +259,8 @@ void TParamsForm::FormShow() {
   packpattc->setEnabled(!FT2Mode);
   packpattc->setChecked(FT2Mode || PackedPatterns);
   showc->setChecked(ShowMessage);
-  const std::size_t length = std::find(ModuleMessage.begin(), ModuleMessage.end(), '\0') - ModuleMessage.begin();
+  const std::size_t length =
+      std::find(ModuleMessage.begin(), ModuleMessage.end(), '\0') - ModuleMessage.begin();
   messaget->setPlainText(Q(std::string_view(ModuleMessage.data(), length)));
   applyb->setEnabled(false);
   parameters->setCurrentWidget(ParamsOpenOnMessage && !FT2Mode ? message : general);
@@ -301,8 +307,8 @@ void TParamsForm::ShowChosenPicture(int index) {
   if (index < 0 || index >= kModulePictureSlots) return;
   const QImage image = PictureImage(ModulePictures[static_cast<std::size_t>(index)]);
   if (image.isNull()) return;
-  ipict->setPixmap(QPixmap::fromImage(image.scaled(ipict->size() - QSize(4, 4), Qt::KeepAspectRatio,
-                                                   Qt::SmoothTransformation)));
+  ipict->setPixmap(QPixmap::fromImage(
+      image.scaled(ipict->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void TParamsForm::lpictClick() {

@@ -13,8 +13,8 @@ namespace sorv {
 namespace {
 
 const DesignText kEnglish[] = {
-    {"", "windowTitle", "Summary"},  {"inam", "text", "Title:"},    {"iart", "text", "Artist:"},
-    {"icmt", "text", "Comments:"},   {"icrd", "text", "Creation date:"}, {"cancelb", "text", "Cancel"},
+    {"", "windowTitle", "Summary"}, {"inam", "text", "Title:"},         {"iart", "text", "Artist:"},
+    {"icmt", "text", "Comments:"},  {"icrd", "text", "Creation date:"}, {"cancelb", "text", "Cancel"},
 };
 
 constexpr int kSummaryText = 255;
@@ -68,9 +68,9 @@ TSummaryForm::TSummaryForm(QWidget* parent) : Form(parent), LocalDate(&Today) {
     const char* name;
     const char* caption;
   };
-  const Row rows[] = {{inam, "inam", "Titre :"},       {iart, "iart", "Artiste :"},
-                      {icop, "icop", "Copyright :"},   {icmt, "icmt", "Commentaires :"},
-                      {icrd, "icrd", "Date de création :"}, {ignr, "ignr", "Genre :"}};
+  const Row rows[] = {
+      {inam, "inam", "Titre :"},        {iart, "iart", "Artiste :"},          {icop, "icop", "Copyright :"},
+      {icmt, "icmt", "Commentaires :"}, {icrd, "icrd", "Date de création :"}, {ignr, "ignr", "Genre :"}};
   const int tops[] = {8, 36, 64, 92, 196, 224};
   for (int i = 0; i < 6; ++i) {
     rows[i].box = new SorCheckBox(QString::fromUtf8(rows[i].caption), c);

@@ -9,11 +9,11 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,8 +49,8 @@ namespace fs = std::filesystem;
 
 constexpr int kOptionConfirmOverwriting = 4;
 constexpr int kFilterHalfLengths[] = {12, 48, 64};
-constexpr const char* kFormatItems[] = {"8-bit Mono",   "8-bit Stereo",  "16-bit Mono",
-                                        "16-bit Stereo", "24-bit Mono", "24-bit Stereo"};
+constexpr const char* kFormatItems[] = {"8-bit Mono",    "8-bit Stereo", "16-bit Mono",
+                                        "16-bit Stereo", "24-bit Mono",  "24-bit Stereo"};
 constexpr int kFormatBytes[] = {1, 1, 2, 2, 4, 4};
 constexpr int kFormatChannels[] = {1, 2, 1, 2, 1, 2};
 constexpr const char* kRateItems[] = {"11 025 Hz", "22 050 Hz", "44 100 Hz", "48 000 Hz", "96 000 Hz"};
@@ -155,7 +155,8 @@ QString SizeEstimateText(std::uint64_t frames, int bytes_per_frame, std::uint32_
   // 64-bit: a long song at a high rate passes 2 GiB.
   const std::uint64_t size = frames * static_cast<std::uint64_t>(bytes_per_frame);
   QString text = Q(FormatByteSize(size)) + QLatin1Char('\n');
-  text += QStringLiteral("(%1 %2)").arg(size).arg(english ? QStringLiteral("bytes") : QStringLiteral("octets"));
+  text +=
+      QStringLiteral("(%1 %2)").arg(size).arg(english ? QStringLiteral("bytes") : QStringLiteral("octets"));
   text += QLatin1Char('\n');
   if (rate > 0) {
     const std::uint64_t seconds = (frames + rate / 2) / rate;
@@ -341,7 +342,8 @@ void TBuildForm::FormCreate() {
 
 void TBuildForm::ApplyToolbarStyle() {
   // The themed look draws its own buttons.
-  if (const auto* themed = dynamic_cast<const ThemeState*>(qualityg); themed != nullptr && themed->Themed()) return;
+  if (const auto* themed = dynamic_cast<const ThemeState*>(qualityg); themed != nullptr && themed->Themed())
+    return;
   const bool flat = Shell().DisplaySwitch(5);
   tools->setStyleSheet(flat ? QString() : QStringLiteral("QToolButton { border: 1px outset palette(mid); }"));
   tools->update();
@@ -366,7 +368,8 @@ void TBuildForm::FormShow() {
   if (DrumRows()) {
     for (int n = 0; n < kDrumTracks; ++n) {
       const auto& name = TrackNames[static_cast<std::size_t>(kMaxTracks + n)];
-      add_row(name.Empty() ? QStringLiteral("Drums %1").arg(n) : QStringLiteral("D%1 %2").arg(n).arg(Q(name.View())),
+      add_row(name.Empty() ? QStringLiteral("Drums %1").arg(n)
+                           : QStringLiteral("D%1 %2").arg(n).arg(Q(name.View())),
               TrackAudible[static_cast<std::size_t>(kMaxTracks + n)]);
     }
   }
@@ -597,7 +600,8 @@ void TBuildForm::mactiveClick() {
   int row = 0;
   auto set = [this, &row](int track) {
     if (row < trackl->count())
-      trackl->item(row++)->setCheckState(Tracks[static_cast<std::size_t>(track)].On ? Qt::Checked : Qt::Unchecked);
+      trackl->item(row++)->setCheckState(Tracks[static_cast<std::size_t>(track)].On ? Qt::Checked
+                                                                                    : Qt::Unchecked);
   };
   if (DrumRows()) {
     for (int n = 0; n < kDrumTracks; ++n) set(kMaxTracks + n);

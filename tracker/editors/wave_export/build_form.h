@@ -43,8 +43,8 @@ struct QualityPreset {
   std::uint32_t Rate;
 };
 inline constexpr QualityPreset kQualityPresets[] = {
-    {"(User defined)", -1, 0},   {"Fast quality", 1, 22050},   {"CD quality", 3, 44100},
-    {"DAT quality", 3, 48000},   {"CD mastering", 5, 44100},   {"DAT mastering", 5, 48000},
+    {"(User defined)", -1, 0}, {"Fast quality", 1, 22050}, {"CD quality", 3, 44100},
+    {"DAT quality", 3, 48000}, {"CD mastering", 5, 44100}, {"DAT mastering", 5, 48000},
 };
 // The preset whose (format item, rate) pair matches, else 0.
 int PresetOf(int format, std::uint32_t rate);

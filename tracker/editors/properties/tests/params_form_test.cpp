@@ -79,8 +79,8 @@ TEST_F(ParamsFormTest, FileNamesIconsAndDates) {
   EXPECT_EQ(ModuleFileLabel("", true, false), "Sans titre.xm2");
   EXPECT_EQ(ModuleFileLabel("/songs/tune.it", false, true), "tune.it");
   const std::pair<const char*, const char*> icons[] = {
-      {"a.vq2", "VQ2_1"}, {"a.XM", "VQ2_2"}, {"a.skm", "VQ2_2"}, {"a.it", "VQ2_3"},
-      {"a.mod", "VQ2_4"}, {"a.s3m", "VQ2_10"}, {"a.mid", "VQ2"},  {"", "VQ2"}};
+      {"a.vq2", "VQ2_1"}, {"a.XM", "VQ2_2"},   {"a.skm", "VQ2_2"}, {"a.it", "VQ2_3"},
+      {"a.mod", "VQ2_4"}, {"a.s3m", "VQ2_10"}, {"a.mid", "VQ2"},   {"", "VQ2"}};
   for (const auto& [file, icon] : icons) EXPECT_STREQ(ModuleTypeIcon(file), icon) << file;
 
   // A module never saved: dates empty and disabled.

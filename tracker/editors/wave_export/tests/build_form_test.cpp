@@ -84,9 +84,9 @@ TEST_F(BuildFormTest, TrackRowsWithDrumsAndTheirMenu) {
   TrackAudible[2] = false;
   for (int t = 0; t < kVoiceBlocks; ++t) Tracks[static_cast<std::size_t>(t)].On = t % 2 == 0;
   Run([this] {
-    const std::vector<std::string> opened = {"  Drums 0", "x Drums 1", "x D2 Snare", "x Drums 3", "x Drums 4",
-                                             "x Drums 5", "x Drums 6", "x Drums 7", "x Track 0",  "x 1 Lead",
-                                             "  Track 2"};
+    const std::vector<std::string> opened = {"  Drums 0", "x Drums 1", "x D2 Snare", "x Drums 3",
+                                             "x Drums 4", "x Drums 5", "x Drums 6",  "x Drums 7",
+                                             "x Track 0", "x 1 Lead",  "  Track 2"};
     EXPECT_EQ(Rows(), opened);
     form->minvert->trigger();
     EXPECT_EQ(Rows()[0], "x Drums 0");
@@ -152,8 +152,8 @@ TEST_F(BuildFormTest, TextsOfRatesPositionsAndTheEstimate) {
   const std::pair<const char*, std::uint32_t> rates[] = {
       {"44 100 Hz", 44100}, {"32000 Hz", 32000}, {"Hz", 0}, {"", 0}, {"9x6y0", 960}};
   for (const auto& [text, value] : rates) EXPECT_EQ(DigitsValue(QString::fromLatin1(text)), value) << text;
-  const std::tuple<const char*, int, int> positions[] = {
-      {"0A", 0, 10}, {"ff", 0, 255}, {"zz", 2, 2}, {"", 0, 0}, {"-1", 2, 2}, {"1g", 0, 0}};
+  const std::tuple<const char*, int, int> positions[] = {{"0A", 0, 10}, {"ff", 0, 255}, {"zz", 2, 2},
+                                                         {"", 0, 0},    {"-1", 2, 2},   {"1g", 0, 0}};
   for (const auto& [text, invalid, value] : positions)
     EXPECT_EQ(HexPosition(QString::fromLatin1(text), invalid), value) << text;
 

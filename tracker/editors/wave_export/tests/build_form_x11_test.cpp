@@ -307,23 +307,25 @@ TEST_F(BuildFormX11, CloseStoresTheRecordAndTheSettingsBringItBack) {
   WaveExportSettings.ToPosition = 9;
   std::unique_ptr<TBuildForm> f = Open();
   using S = Step;
-  for (const Step& s : std::vector<Step>{{S::Keys, "alt+p End"},  // DAT mastering
-                                         // The last one first: its digits one by one never fall
-                                         // below the first position, which would move that down.
-                                         {S::Click, "tot"},
-                                         {S::Keys, "ctrl+a"},
-                                         {S::Type, "05"},
-                                         {S::Click, "fromt"},
-                                         {S::Keys, "ctrl+a"},
-                                         {S::Type, "03"},
-                                         {S::Click, "realtimec"},
-                                         {S::Click, "infoc"}})
+  for (const Step& s :
+       std::vector<Step>{{S::Keys, "alt+p End"},  // DAT mastering
+                                                  // The last one first: its digits one by one never fall
+                                                  // below the first position, which would move that down.
+                         {S::Click, "tot"},
+                         {S::Keys, "ctrl+a"},
+                         {S::Type, "05"},
+                         {S::Click, "fromt"},
+                         {S::Keys, "ctrl+a"},
+                         {S::Type, "03"},
+                         {S::Click, "realtimec"},
+                         {S::Click, "infoc"}})
     Do(f.get(), s);
   // The second track's row unticked with a click on its box.
   QListWidgetItem* bass = f->trackl->item(1);
   const QRect box = f->trackl->visualItemRect(bass);
   const QPoint p = f->trackl->viewport()->mapToGlobal(QPoint(box.left() + 10, box.center().y()));
-  Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
+  Xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),
+           QString::number(p.y())});
   Xdotool({QStringLiteral("click"), QStringLiteral("1")});
   Settle();
   EXPECT_EQ(bass->text(), "1 Bass");
@@ -378,9 +380,9 @@ TEST_F(BuildFormX11, PicturesOfTheDialogs) {
     ApplyLanguageTexts(Language);
     std::unique_ptr<TBuildForm> f = Open();
     Settle(150);
-    EXPECT_FALSE(test::SaveScreenshot(f->grab().toImage(),
-                                      english ? QStringLiteral("wave_export_dialog_english")
-                                              : QStringLiteral("wave_export_dialog_french"))
+    EXPECT_FALSE(test::SaveScreenshot(f->grab().toImage(), english
+                                                               ? QStringLiteral("wave_export_dialog_english")
+                                                               : QStringLiteral("wave_export_dialog_french"))
                      .isEmpty());
     EXPECT_EQ(f->windowTitle(), "Wave Export");
     EXPECT_EQ(f->closeb->text(), english ? "&Close" : "&Fermer");
@@ -396,7 +398,8 @@ TEST_F(BuildFormX11, PicturesOfTheDialogs) {
   Show(summary.get());
   Settle(150);
   EXPECT_EQ(summary->icmtt->toPlainText(), "first line\nsecond line");
-  EXPECT_FALSE(test::SaveScreenshot(summary->grab().toImage(), QStringLiteral("song_summary_dialog")).isEmpty());
+  EXPECT_FALSE(
+      test::SaveScreenshot(summary->grab().toImage(), QStringLiteral("song_summary_dialog")).isEmpty());
   summary->hide();
 
   ModuleFileName.clear();

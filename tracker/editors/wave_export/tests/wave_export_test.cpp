@@ -185,9 +185,10 @@ class WaveExportTest : public ::testing::Test {
   // modtool render of the saved module, positions first .. last, at `rate`.
   std::vector<std::int16_t> Reference(int rate, int first, int last) {
     const fs::path out = folder / ("reference_" + std::to_string(rate) + ".wav");
-    RunCommand(std::string(SORV_MODTOOL) + " render '" + module.string() + "' '" + out.string() + "' --rate " +
-               std::to_string(rate) + " --from " + std::to_string(first) + " --to " + std::to_string(last) +
-               " --extensions '" + fs::path(SORV_DEFAULT_EXTENSION).parent_path().string() +
+    RunCommand(std::string(SORV_MODTOOL) + " render '" + module.string() + "' '" + out.string() +
+               "' --rate " + std::to_string(rate) + " --from " + std::to_string(first) + " --to " +
+               std::to_string(last) + " --extensions '" +
+               fs::path(SORV_DEFAULT_EXTENSION).parent_path().string() +
                "' --interpolation 1 >/dev/null 2>&1");
     return Samples16(out);
   }
@@ -223,7 +224,8 @@ TEST_F(WaveExportTest, EveryFormatAndRateGivesTheChosenFileOfTheRangesLength) {
                         {1, 48000, "8", "2"},  {3, 22050, "16", "2"}, {5, 44100, "24", "2"}};
   for (const Case& c : cases) {
     SCOPED_TRACE("format " + std::to_string(c.format) + " at " + std::to_string(c.rate));
-    const fs::path target = folder / ("song_" + std::to_string(c.format) + "_" + std::to_string(c.rate) + ".wav");
+    const fs::path target =
+        folder / ("song_" + std::to_string(c.format) + "_" + std::to_string(c.rate) + ".wav");
     ExportThroughDialog([&](TBuildForm& f) {
       Choose(f, target, c.format, QString::number(c.rate));
       f.allc->click();
@@ -242,7 +244,8 @@ TEST_F(WaveExportTest, EveryFormatAndRateGivesTheChosenFileOfTheRangesLength) {
     QTimer::singleShot(0, &again, [&again] { again.SetModalResult(kModalCancel); });
     again.ShowModal();
     const std::size_t bytes_per_frame = std::stoul(c.channels) * (std::stoul(c.bits) / 8);
-    EXPECT_TRUE(again.sizet->toPlainText().contains(QStringLiteral("(%1 bytes)").arg(frames * bytes_per_frame)))
+    EXPECT_TRUE(
+        again.sizet->toPlainText().contains(QStringLiteral("(%1 bytes)").arg(frames * bytes_per_frame)))
         << again.sizet->toPlainText().toStdString();
   }
 }
@@ -252,7 +255,7 @@ TEST_F(WaveExportTest, StereoFilesEqualTheOfflineRenderOfTheSamePositions) {
   const struct {
     int format;
     int first, last;
-    int tolerance;  // in the compared format's steps
+    int tolerance;        // in the compared format's steps
     const char* compare;  // how sox brings the two to one format
   } cases[] = {
       {3, 0, 2, 0, nullptr},   // 16-bit: sample for sample
@@ -282,7 +285,8 @@ TEST_F(WaveExportTest, StereoFilesEqualTheOfflineRenderOfTheSamePositions) {
       // Both as 8-bit, read back as 16-bit: one 8-bit step is 256.
       const fs::path ref = folder / ("reference_44100.wav");
       RunCommand("sox -D '" + ref.string() + "' -b 8 '" + (folder / "ref8.wav").string() + "'");
-      RunCommand("sox -D '" + (folder / "ref8.wav").string() + "' -b 16 '" + (folder / "ref8_16.wav").string() + "'");
+      RunCommand("sox -D '" + (folder / "ref8.wav").string() + "' -b 16 '" +
+                 (folder / "ref8_16.wav").string() + "'");
       RunCommand("sox -D '" + target.string() + "' -b 16 '" + (folder / "as16.wav").string() + "'");
       reference = Samples16(folder / "ref8_16.wav");
       exported = Samples16(folder / "as16.wav");
@@ -318,9 +322,11 @@ TEST_F(WaveExportTest, UncheckedTracksAreSilent) {
   const std::size_t p0 = 2 * OrderDurations[0];
   const std::size_t p1 = p0 + 2 * OrderDurations[1];
   EXPECT_TRUE(std::equal(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(p0) - 64, b.begin()));
-  EXPECT_TRUE(std::any_of(a.begin() + static_cast<std::ptrdiff_t>(p0) + 2048, a.begin() + static_cast<std::ptrdiff_t>(p1),
+  EXPECT_TRUE(std::any_of(a.begin() + static_cast<std::ptrdiff_t>(p0) + 2048,
+                          a.begin() + static_cast<std::ptrdiff_t>(p1),
                           [](std::int16_t v) { return v != 0; }));
-  EXPECT_TRUE(std::all_of(b.begin() + static_cast<std::ptrdiff_t>(p0) + 2048, b.begin() + static_cast<std::ptrdiff_t>(p1),
+  EXPECT_TRUE(std::all_of(b.begin() + static_cast<std::ptrdiff_t>(p0) + 2048,
+                          b.begin() + static_cast<std::ptrdiff_t>(p1),
                           [](std::int16_t v) { return v == 0; }));
 }
 
@@ -401,7 +407,7 @@ TEST_F(WaveExportTest, DeclinedUnwritableAndFailedExportsKeepTheOldFile) {
 
   // A render whose writing fails half way (the file size limit): the old file stays.
   write_old();
-  struct rlimit saved{};
+  struct rlimit saved {};
   ::getrlimit(RLIMIT_FSIZE, &saved);
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = saved;
@@ -414,10 +420,12 @@ TEST_F(WaveExportTest, DeclinedUnwritableAndFailedExportsKeepTheOldFile) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(Text(target), old_content);
-  EXPECT_EQ(script->Asked().back().text, QString::fromStdString("Write error on this file!\n" + target.string()));
+  EXPECT_EQ(script->Asked().back().text,
+            QString::fromStdString("Write error on this file!\n" + target.string()));
   // No temporary file is left beside it.
   int files = 0;
-  for (const auto& e : fs::directory_iterator(folder)) files += e.path().filename().string().rfind("kept.wav", 0) == 0;
+  for (const auto& e : fs::directory_iterator(folder))
+    files += e.path().filename().string().rfind("kept.wav", 0) == 0;
   EXPECT_EQ(files, 1);
 }
 
