@@ -15,6 +15,10 @@ namespace vq2default {
 
 namespace {
 
+// The rates the mixer renders at; the dialog takes any number.
+constexpr std::uint32_t kLowestRate = 1000;
+constexpr std::uint32_t kHighestRate = 768000;
+
 void PutU16(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -125,7 +129,7 @@ int32_t ExportWave(const char* file_name, TVQ2MixRoutine mix, int32_t length) {
   const int channels = settings[VQ2_EXPORT_CHANNELS];
   const std::uint32_t rate = ReadU32(settings + VQ2_EXPORT_RATE);
   if ((bytes_per_sample != 1 && bytes_per_sample != 2 && bytes_per_sample != 4) ||
-      (channels != 1 && channels != 2) || rate == 0)
+      (channels != 1 && channels != 2) || rate < kLowestRate || rate > kHighestRate)
     return 0;
   const int gain = std::clamp<int>(settings[VQ2_EXPORT_GAIN], 1, 16);
 

@@ -422,6 +422,17 @@ TEST_F(WaveExportTest, DeclinedUnwritableAndFailedExportsKeepTheOldFile) {
   EXPECT_EQ(Text(target), old_content);
   EXPECT_EQ(script->Asked().back().text,
             QString::fromStdString("Write error on this file!\n" + target.string()));
+
+  // A rate the mixer cannot render at gives no file either.
+  const std::size_t asked = script->Asked().size();
+  ExportThroughDialog([&](TBuildForm& f) {
+    Choose(f, target, 3, QStringLiteral("500 Hz"));
+    f.buildb->click();
+  });
+  EXPECT_EQ(Text(target), old_content);
+  EXPECT_EQ(script->Asked().size(), asked + 1);
+  EXPECT_EQ(script->Asked().back().text,
+            QString::fromStdString("Write error on this file!\n" + target.string()));
   // No temporary file is left beside it.
   int files = 0;
   for (const auto& e : fs::directory_iterator(folder))
