@@ -34,8 +34,9 @@ typedef int32_t (*TVQ2SampleSave)(const char* file_name, int32_t instrument, int
                                   int32_t reserved);
 /* Renders one block of the song into the master mix and the output buffer. */
 typedef void (*TVQ2MixRoutine)(void);
-/* FileName: at most 512 characters; Length: the song's length in output samples. */
-typedef void (*TVQ2ExportRoutine)(const char* file_name, TVQ2MixRoutine mix, int32_t length);
+/* FileName: at most 512 characters; Length: the song's length in output samples. 1 = the file is written,
+ * 0 = it could not be (a file already there is left as it was). */
+typedef int32_t (*TVQ2ExportRoutine)(const char* file_name, TVQ2MixRoutine mix, int32_t length);
 /* The player's voice and the pattern cell are the host's own records, passed by address. */
 typedef void (*TVQ2EffectCommand)(uint8_t command, uint16_t param, uint16_t tick, void* voice,
                                   const void* cell);

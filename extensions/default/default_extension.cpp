@@ -1,12 +1,14 @@
-// DEFAULT.vqx: the extension the program needs to start. It brings the interpolating resampling modes.
+// DEFAULT.vqx: the extension the program needs to start. It brings the interpolating resampling modes
+// and the WAV export format.
 #include <cstring>
 
 #include "extensions/default/interpolation.h"
+#include "extensions/default/wave_export.h"
 #include "extensions/vq2_extension.h"
 
 namespace {
 
-constexpr int kFeatureCount = 3;
+constexpr int kFeatureCount = 4;
 
 struct FeatureList {
   TVQ2FeatureList Head;
@@ -23,6 +25,7 @@ const TVQ2FeatureList* BuildFeatures() {
   vq2default::FillInterpolationFeature(vq2default::Kernel::kLinear, features.Entries[0].Interpolation);
   vq2default::FillInterpolationFeature(vq2default::Kernel::kCubic, features.Entries[1].Interpolation);
   vq2default::FillInterpolationFeature(vq2default::Kernel::kSinc8, features.Entries[2].Interpolation);
+  vq2default::FillWaveExportFeature(features.Entries[3].ExportFormat);
   return &features.Head;
 }
 

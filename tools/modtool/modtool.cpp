@@ -5,6 +5,7 @@
 //                           Ogg Vorbis (.ogg) export (save_command.cpp)
 //   modtool sample FILE [OUT]  a sample file instead (sample_command.cpp)
 //   modtool render FILE OUT.wav [--rate R] [--frames N] [--extensions DIR] [--interpolation N]
+//                          [--from P] [--to P]
 //                           renders FILE through the engine to a 16-bit stereo WAV, as the export would;
 //                           with the extensions of DIR loaded (DEFAULT.vqx among them) and mode N selected
 //   modtool durations FILE  prints the order durations of the timing measurement as one JSON object
@@ -54,6 +55,7 @@ constexpr const char* kUsage =
     "       modtool save FILE OUT.ogg    (Ogg Vorbis export, the export dialog's quality)\n"
     "       modtool sample FILE [OUT]\n"
     "       modtool render FILE OUT.wav [--rate R] [--frames N] [--extensions DIR] [--interpolation N]\n"
+    "                      [--from P] [--to P]\n"
     "       modtool durations FILE\n"
     "       modtool devices\n       modtool play FILE [--device NAME] [--seconds N] [--rate R]\n"
     "       modtool panel FILE [--request-play MS] [--tempo-master]\n"
@@ -85,12 +87,15 @@ bool ParseNumber(const char* text, std::uint64_t low, std::uint64_t high, std::u
   return true;
 }
 
-int RenderWith(char** argv, std::uint64_t rate, std::uint64_t frames);
+int RenderWith(char** argv, std::uint64_t rate, std::uint64_t frames, std::uint64_t first, std::int64_t last);
 
 int Render(int argc, char** argv) {
   std::uint64_t rate = 44100;
   std::uint64_t frames = 0;
   std::uint64_t mode = 0;
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  bool last_given = false;
   const char* extensions = nullptr;
   for (int i = 4; i < argc; i += 2) {
     const std::string_view option = argv[i];
@@ -101,6 +106,11 @@ int Render(int argc, char** argv) {
       if (!ParseNumber(argv[i + 1], 1, 1ull << 40, frames)) return Usage();
     } else if (option == "--interpolation") {
       if (!ParseNumber(argv[i + 1], 0, sorv::kMaxInterpolationModes - 1, mode)) return Usage();
+    } else if (option == "--from") {
+      if (!ParseNumber(argv[i + 1], 0, 255, first)) return Usage();
+    } else if (option == "--to") {
+      if (!ParseNumber(argv[i + 1], 0, 255, last)) return Usage();
+      last_given = true;
     } else if (option == "--extensions") {
       extensions = argv[i + 1];
     } else {
@@ -119,17 +129,19 @@ int Render(int argc, char** argv) {
   }
   sorv::InterpolationMode = static_cast<std::uint8_t>(mode);
   sorv::SelectInterpolation();
-  const int status = RenderWith(argv, rate, frames);
+  const int status = RenderWith(argv, rate, frames, first, last_given ? static_cast<std::int64_t>(last) : -1);
   sorv::UnloadExtensions();
   return status;
 }
 
-int RenderWith(char** argv, std::uint64_t rate, std::uint64_t frames) {
+int RenderWith(char** argv, std::uint64_t rate, std::uint64_t frames, std::uint64_t first,
+               std::int64_t last) {
   sorv::modtool::InstallPluginRenderHooks(static_cast<std::int32_t>(rate));
   if (!Load(argv[2])) return 1;
   if (frames == 0) frames = rate * kRenderLimitSeconds;
   const std::vector<std::int16_t> song =
-      sorv::modtool::RenderLoadedSong(static_cast<std::int32_t>(rate), frames);
+      sorv::modtool::RenderLoadedSong(static_cast<std::int32_t>(rate), frames,
+                                      static_cast<std::uint16_t>(first), static_cast<std::int32_t>(last));
   if (!sorv::modtool::WriteWav16(argv[3], song, static_cast<std::int32_t>(rate))) {
     std::fprintf(stderr, "%s: cannot write the file\n", argv[3]);
     return 1;

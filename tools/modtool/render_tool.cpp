@@ -59,9 +59,12 @@ void ApplyLoadedModuleMode() {
   RowBytes = FT2Mode ? kXMRowBytes : kRowBytes;
 }
 
-std::vector<std::int16_t> RenderLoadedSong(std::int32_t rate, std::uint64_t max_frames) {
+std::vector<std::int16_t> RenderLoadedSong(std::int32_t rate, std::uint64_t max_frames, std::uint16_t first,
+                                           std::int32_t last) {
   ApplyLoadedModuleMode();
   OfflineRenderSettings settings;
+  settings.FirstOrder = first;
+  settings.LastOrder = last;
   settings.Rate = rate;
   settings.MaxFrames = max_frames;
   return RenderSong(settings);

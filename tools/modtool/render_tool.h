@@ -16,8 +16,10 @@ void InstallRenderEngine();
 // cell layout of the song's mode.
 void ApplyLoadedModuleMode();
 
-// The song through the engine as interleaved 16-bit stereo; max_frames 0 = up to the song's end.
-std::vector<std::int16_t> RenderLoadedSong(std::int32_t rate, std::uint64_t max_frames);
+// The song through the engine as interleaved 16-bit stereo; max_frames 0 = up to the song's end. The order
+// positions first .. last are played (last -1: the song's last).
+std::vector<std::int16_t> RenderLoadedSong(std::int32_t rate, std::uint64_t max_frames,
+                                           std::uint16_t first = 0, std::int32_t last = -1);
 
 // A 16-bit stereo PCM WAV file, written beside the target and renamed over it.
 bool WriteWav16(const std::filesystem::path& file, std::span<const std::int16_t> frames, std::int32_t rate);

@@ -8,10 +8,12 @@
 #include "tracker/app/online_hooks.h"
 #include "tracker/app/page_hooks.h"
 #include "tracker/app/sequences.h"
+#include "tracker/editors/properties/params_form.h"
+#include "tracker/editors/wave_export/build_form.h"
+#include "tracker/services/cleanup/cleanup_form.h"
 #include "tracker/services/options/options_links.h"
 #include "tracker/shell/export_dialogs/sample_dialogs.h"
 #include "tracker/shell/file_commands/file_commands.h"
-#include "tracker/services/cleanup/cleanup_form.h"
 #include "tracker/shell/main_window/main_window.h"
 #include "tracker/shell/main_window/service_links.h"
 #include "tracker/shell/recorder/record_form.h"
@@ -40,7 +42,23 @@ void CreateRecorder(TVQ2Form& window) {
 }  // namespace
 
 void InstallServiceHooks(TVQ2Form& window) {
-  InstallFileCommands(window);
+  InstallFileCommands(window).ShowBuildDialog = [&window] {
+    TBuildForm& form = BuildForm(&window);
+    form.EndShiftSelection = Hooks().EndShiftSelection;
+    if (Hooks().ShowHelpTopic) form.ShowHelp = Hooks().ShowHelpTopic;
+    return RunBuildDialog();
+  };
+  if (QAction* item = window.findChild<QAction*>(QStringLiteral("mparams"))) {
+    item->setEnabled(true);
+    QObject::connect(item, &QAction::triggered, &window, [&window] {
+      ParamsForm(&window).EndShiftSelection = Hooks().EndShiftSelection;
+      ShowParamsDialog();
+    });
+  }
+  window.OpenModuleMessage = [&window] {
+    ParamsForm(&window).EndShiftSelection = Hooks().EndShiftSelection;
+    ShowParamsOnMessage();
+  };
   InstallSampleFunctionDialogs();
   InstallOnlineHooks(window);
   InstallPluginPage(window);

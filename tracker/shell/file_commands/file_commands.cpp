@@ -11,7 +11,9 @@
 #include "platform/forms/prompts.h"
 #include "platform/system/folders.h"
 #include "tracker/engine/mix_block.h"
+#include "tracker/engine/offline_render.h"
 #include "tracker/engine/smp_mix.h"
+#include "tracker/engine/voices.h"
 #include "tracker/shell/export_dialogs/midi_form.h"
 #include "tracker/shell/export_dialogs/ogg_form.h"
 #include "tracker/shell/file_commands/mode_command.h"
@@ -422,9 +424,31 @@ void FileCommands::Build() {
     const auto routine =
         reinterpret_cast<ExportFormatRoutine>(reinterpret_cast<void (*)()>(format.SaveRoutine));
     const std::string path = target.string();
-    routine(path.c_str(), mix, samples);
+    bool written = false;
+    {
+      // The render of the range is ready before the routine runs: player at the first position, offline
+      // play state, mix memory for one block. The tracks chosen in the dialog stay as they are.
+      const auto audible = TrackAudible;
+      OfflineRenderSettings render;
+      render.Rate = static_cast<std::int32_t>(rate);
+      render.BlockFrames = BlockFrames > 0 ? BlockFrames : 1024;
+      render.FirstOrder = settings.FromPosition;
+      render.LastOrder = last;
+      OfflineRenderer prepared(render);
+      {
+        const AudioLockGuard lock;
+        TrackAudible = audible;
+        OutputFrames = prepared.BlockFrames();
+      }
+      written = routine(path.c_str(), mix, samples) != 0;
+    }
     if (was_on) sound.StartSound();
     if (play_state != 0) Engine().StartPlayback(play_state);
+    // The format leaves an existing file as it was when it cannot write the new one; the user hears of it.
+    if (!written) {
+      Prompts().MessageBox(Q(std::string(Text(TextKey::WriteErrorText)) + "\n" + path), kDefaultCaption,
+                           kMbOk | kMbIconError);
+    }
     break;
   }
   GetModuleFileHost().ResetProgress();

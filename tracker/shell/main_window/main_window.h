@@ -174,6 +174,11 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
   }
   // Run after every module load (the browser rebuilds its module node).
   std::function<void()> AfterModuleLoad;
+  void ShowModuleProperties(bool /*general_page*/) override {
+    if (OpenModuleMessage) OpenModuleMessage();
+  }
+  // The module properties dialog on its message (the General page in FT2 mode); the program sets it.
+  std::function<void()> OpenModuleMessage;
 
   // ---- Handlers ----
   void Play(int tag, QObject* sender);

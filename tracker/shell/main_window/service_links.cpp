@@ -44,6 +44,10 @@ QWidget* MainWindowLinks::MainWindow() {
   return &form_;
 }
 
+void MainWindowLinks::OpenModuleMessage() {
+  if (form_.OpenModuleMessage) form_.OpenModuleMessage();
+}
+
 ServiceForms CreateServiceForms(TVQ2Form& form, bool unattended) {
   ServiceForms forms;
   forms.links = std::make_unique<MainWindowLinks>(form);

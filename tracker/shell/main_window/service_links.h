@@ -28,6 +28,7 @@ class MainWindowLinks : public ChatShell, public ServiceShell {
   // ---- ServiceShell ----
   bool MainWindowVisible() const override;
   QWidget* MainWindow() override;
+  void OpenModuleMessage() override;
 
   void SetUnattendedRun(bool unattended) { unattended_ = unattended; }
 

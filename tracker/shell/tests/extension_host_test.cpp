@@ -160,10 +160,12 @@ const std::vector<LoaderCase>& LoaderCases() {
          EXPECT_EQ(format.Description.View(), std::string(32, 'D'));
          EXPECT_NE(format.LoadRoutine, nullptr);
          EXPECT_EQ(format.SaveRoutine, nullptr);
-         ASSERT_EQ(ExportFormatTable.Count, 1);
-         EXPECT_EQ(ExportFormatTable.Entries[0].Extension.View(), ".TXP");
-         EXPECT_EQ(ExportFormatFlags(ExportFormatTable.Entries[0]), kExportCarriesSummary);
-         EXPECT_NE(ExportFormatTable.Entries[0].SaveRoutine, nullptr);
+         // DEFAULT.vqx (slot 0) files its WAV format first.
+         ASSERT_EQ(ExportFormatTable.Count, 2);
+         EXPECT_EQ(ExportFormatTable.Entries[0].Extension.View(), ".WAV");
+         EXPECT_EQ(ExportFormatTable.Entries[1].Extension.View(), ".TXP");
+         EXPECT_EQ(ExportFormatFlags(ExportFormatTable.Entries[1]), kExportCarriesSummary);
+         EXPECT_NE(ExportFormatTable.Entries[1].SaveRoutine, nullptr);
          const int three = TrackEffectWithId(3);
          ASSERT_GT(three, 0);
          EXPECT_STREQ(TrackEffects[three].Name, "Replaced three");

@@ -44,7 +44,9 @@ List list;
 [[maybe_unused]] int32_t LoadSample(const char*, int32_t, int32_t, int32_t, int32_t, int32_t) {
   return 1;
 }
-[[maybe_unused]] void Export(const char*, TVQ2MixRoutine, int32_t) {}
+[[maybe_unused]] int32_t Export(const char*, TVQ2MixRoutine, int32_t) {
+  return 1;
+}
 [[maybe_unused]] uint32_t Resample(TVQ2Resample* voice) {
   voice->Data = nullptr;
   return voice->Frames;
