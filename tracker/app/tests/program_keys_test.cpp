@@ -11,6 +11,7 @@
 
 #include "tracker/app/tests/program_runner.h"
 #include "tracker/app/tests/test_modules.h"
+#include "tracker/engine/output/sound_devices.h"
 
 namespace sorv {
 namespace {
@@ -88,6 +89,9 @@ TEST_P(ProgramKeys, TypedCellsAreSaved) {
   const fs::path song = home.Root() / "keys.xm";
   WriteBytes(song, PatternXM({}));
   WithSettingsOf(home, [language] {
+    // No output: the song given on the command line would otherwise play on a sound server that the
+    // machine has, and the cursor would follow the play position while the keys are typed.
+    OutputDeviceName = "no device";
     reg::Key program;
     ASSERT_EQ(reg::CreateKey(reg::Root::CurrentUser, "Software\\Pelkwist\\Sorvinaxel", program),
               reg::Status::Ok);
