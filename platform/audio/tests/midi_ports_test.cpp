@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -120,7 +122,14 @@ class Tool {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Ends with the test even when the test dies without its destructors: a tool left running would keep
+      // the test's output open, and the test runner would wait for it.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
   }
   ~Tool() {
     if (pid_ > 0) {
