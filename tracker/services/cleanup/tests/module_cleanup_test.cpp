@@ -50,7 +50,7 @@ void FillSample(std::uint8_t* data, std::uint32_t frames, int bpf, std::uint32_t
       data[f * bpf + b] = f + silent < frames ? static_cast<std::uint8_t>(1 + (f * 7 + b) % 250) : 0;
 }
 
-struct SampleSpec {
+struct SampleShape {
   std::uint32_t frames = 64;
   int bytes = 1;
   int channels = 1;
@@ -118,35 +118,35 @@ class CleanupSong : public ::testing::TestWithParam<bool> {
     if (!ft2) return {0, n};
     return n == 5 ? std::pair{1, 7} : std::pair{n + 1, 0};
   }
-  void GiveSample(int n, const SampleSpec& spec) {
+  void GiveSample(int n, const SampleShape& shape) {
     const auto [i, s] = Where(n);
-    const int bpf = spec.bytes * spec.channels;
-    const std::uint32_t length = spec.frames * static_cast<std::uint32_t>(bpf);
+    const int bpf = shape.bytes * shape.channels;
+    const std::uint32_t length = shape.frames * static_cast<std::uint32_t>(bpf);
     SampleBlock block = SampleBlock::Allocate(length);
-    FillSample(block.Frames(), spec.frames, bpf, spec.silent);
+    FillSample(block.Frames(), shape.frames, bpf, shape.silent);
     if (ft2) {
       TXMSampleHeader& h = XMSamples[i][s];
       SampleBlock::Free(XMSampleData[i][s]);
       h.Length = length;
-      h.Frames = spec.frames;
-      h.BytesPerSample = static_cast<std::uint8_t>(spec.bytes);
-      h.Channels = static_cast<std::uint8_t>(spec.channels);
+      h.Frames = shape.frames;
+      h.BytesPerSample = static_cast<std::uint8_t>(shape.bytes);
+      h.Channels = static_cast<std::uint8_t>(shape.channels);
       h.BytesPerFrame = static_cast<std::uint8_t>(bpf);
-      h.LoopType = spec.loop;
-      h.LoopStart = spec.loop_start;
-      h.LoopEnd = spec.loop_end;
+      h.LoopType = shape.loop;
+      h.LoopStart = shape.loop_start;
+      h.LoopEnd = shape.loop_end;
       XMSampleData[i][s] = block.Release();
     } else {
       TSampleHeader& h = Samples[s];
       SampleBlock::Free(SampleData[s]);
       h.Length = length;
-      h.Frames = spec.frames;
-      h.BytesPerSample = static_cast<std::uint8_t>(spec.bytes);
-      h.Channels = static_cast<std::uint8_t>(spec.channels);
+      h.Frames = shape.frames;
+      h.BytesPerSample = static_cast<std::uint8_t>(shape.bytes);
+      h.Channels = static_cast<std::uint8_t>(shape.channels);
       h.BytesPerFrame = static_cast<std::uint16_t>(bpf);
-      h.LoopType = spec.loop;
-      h.LoopStart = spec.loop_start;
-      h.LoopEnd = spec.loop_end;
+      h.LoopType = shape.loop;
+      h.LoopStart = shape.loop_start;
+      h.LoopEnd = shape.loop_end;
       SampleData[s] = block.Release();
     }
   }
@@ -154,17 +154,17 @@ class CleanupSong : public ::testing::TestWithParam<bool> {
     const auto [i, s] = Where(n);
     return ft2 ? XMSampleData[i][s] : SampleData[s];
   }
-  SampleSpec Shape(int n) const {
+  SampleShape Shape(int n) const {
     const auto [i, s] = Where(n);
-    SampleSpec spec;
+    SampleShape shape;
     if (ft2) {
       const TXMSampleHeader& h = XMSamples[i][s];
-      spec = {h.Frames, h.BytesPerSample, h.Channels, 0, h.LoopType, h.LoopStart, h.LoopEnd};
+      shape = {h.Frames, h.BytesPerSample, h.Channels, 0, h.LoopType, h.LoopStart, h.LoopEnd};
     } else {
       const TSampleHeader& h = Samples[s];
-      spec = {h.Frames, h.BytesPerSample, h.Channels, 0, h.LoopType, h.LoopStart, h.LoopEnd};
+      shape = {h.Frames, h.BytesPerSample, h.Channels, 0, h.LoopType, h.LoopStart, h.LoopEnd};
     }
-    return spec;
+    return shape;
   }
   std::uint32_t Length(int n) const {
     const auto [i, s] = Where(n);
@@ -182,10 +182,10 @@ struct StepCase {
 };
 
 // The sample's first `frames` frames are still the ones it was given.
-void ExpectFramesKept(const CleanupSong& song, int n, const SampleSpec& spec, std::uint32_t frames) {
-  const int bpf = spec.bytes * spec.channels;
-  std::vector<std::uint8_t> expected(spec.frames * bpf);
-  FillSample(expected.data(), spec.frames, bpf, spec.silent);
+void ExpectFramesKept(const CleanupSong& song, int n, const SampleShape& shape, std::uint32_t frames) {
+  const int bpf = shape.bytes * shape.channels;
+  std::vector<std::uint8_t> expected(shape.frames * bpf);
+  FillSample(expected.data(), shape.frames, bpf, shape.silent);
   ASSERT_NE(song.Data(n), nullptr);
   EXPECT_EQ(std::memcmp(song.Data(n), expected.data(), frames * bpf), 0);
 }
@@ -196,11 +196,11 @@ constexpr CleanupChoice kNothing{false, false, false, false, false};
 constexpr CleanupChoice kSilencesOnly{false, false, false, true, false};
 constexpr CleanupChoice kLoopsOnly{false, false, false, false, true};
 
-const SampleSpec kSilentTail{1000, 2, 2, 100};
-const SampleSpec kLooped{2000, 1, 1, 0, 1, 100, 500};
-const SampleSpec kUnlooped{2000, 1, 1, 0, 0, 100, 500};
-const SampleSpec kAllZero{300, 2, 1, 300};
-const SampleSpec kLoopInSilence{1000, 2, 2, 100, 1, 950, 990};
+const SampleShape kSilentTail{1000, 2, 2, 100};
+const SampleShape kLooped{2000, 1, 1, 0, 1, 100, 500};
+const SampleShape kUnlooped{2000, 1, 1, 0, 0, 100, 500};
+const SampleShape kAllZero{300, 2, 1, 300};
+const SampleShape kLoopInSilence{1000, 2, 2, 100, 1, 950, 990};
 
 const StepCase kSteps[] = {
     {"unused pattern, instruments and samples go, also the pattern being shown", kDefault,
@@ -269,7 +269,7 @@ const StepCase kSteps[] = {
     {"a loop inside the trimmed silence is brought within the sample", kSilencesOnly,
      [](CleanupSong& song) { song.GiveSample(0, kLoopInSilence); },
      [](CleanupSong& song) {
-       const SampleSpec s = song.Shape(0);
+       const SampleShape s = song.Shape(0);
        EXPECT_EQ(s.frames, 900u);
        EXPECT_LE(s.loop_end, s.frames);
        EXPECT_LT(s.loop_start, s.loop_end);
