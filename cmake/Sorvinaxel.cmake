@@ -47,19 +47,32 @@ function(sorv_library name)
   target_link_libraries(${name} PUBLIC sorv_options ${A_PUBLIC_DEPS} PRIVATE ${A_DEPS})
 endfunction()
 
-# sorv_test(<name> SOURCES ... [LIBS ...] [PROPERTIES ...])
-# A GoogleTest executable whose cases CTest lists one by one; PROPERTIES are added to each case's.
+# sorv_test(<name> SOURCES ... [LIBS ...] [PROPERTIES ...] [ALONE <gtest filter>])
+# A GoogleTest executable whose cases CTest lists one by one; PROPERTIES are added to each case's. The cases
+# ALONE names are heavy enough to fail under a fully loaded machine: they run with the timing tests, one at
+# a time.
 function(sorv_test name)
   if(NOT SORV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(A "" "ALONE" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE sorv_options sorv_test_env ${A_LIBS} GTest::gtest GTest::gmock
                                         GTest::gtest_main)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 900 ${A_PROPERTIES})
+  if(A_ALONE)
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 120
+      TEST_FILTER "-${A_ALONE}"
+      PROPERTIES TIMEOUT 900 ${A_PROPERTIES})
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 120
+      TEST_FILTER "${A_ALONE}"
+      PROPERTIES TIMEOUT 900 LABELS timing)
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT 900 ${A_PROPERTIES})
+  endif()
 endfunction()
 
 # sorv_fuzz_target(<name> SOURCES ... [LIBS ...] [SEEDS dir])

@@ -107,7 +107,8 @@ int MciMidiDevSelComp::list_in(int) {
   const int n = system->InDeviceCount();
   for (int i = 0; i < n; ++i) {
     std::string name;
-    if (!system->InDeviceName(i, name)) return -1;
+    // A device unplugged while the list is read shortens it: the devices left are listed.
+    if (!system->InDeviceName(i, name)) break;
     owner->add_in_name({name, 0});
   }
   return 0;
@@ -119,7 +120,8 @@ int MciMidiDevSelComp::list_out(int) {
   const int n = system->OutDeviceCount();
   for (int i = 0; i < n; ++i) {
     std::string name;
-    if (!system->OutDeviceName(i, name)) return -1;
+    // A device unplugged while the list is read shortens it: the devices left are listed.
+    if (!system->OutDeviceName(i, name)) break;
     owner->add_out_name({name, 0});
   }
   return 0;

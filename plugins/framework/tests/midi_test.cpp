@@ -322,7 +322,8 @@ TEST(VstMidiOut, AThousandAndTwentyFifthPacketIsRefused) {
 
 // The system's ports behind the VST devices, as the plug-in object joins them.
 struct SystemRig {
-  SystemRig() {
+  // `vanished` ports are counted by the system but gone when their names are asked.
+  explicit SystemRig(int vanished_ports = 0) : vanished(vanished_ports) {
     fake.Inputs = {"Keys  One", "Pads"};
     fake.Outputs = {"Synth"};
     rig.mgr.set_midi_in(nullptr);
@@ -340,15 +341,16 @@ struct SystemRig {
     ASSERT_TRUE(root);
     ASSERT_EQ(rig.dispatcher.load_setting(dynamic_cast<basic::ConfKeyMulti&>(*root)), 0);
   }
+  int vanished = 0;
   sorv::audio::FakeMidi fake;
   Rig rig{4};
   mppi::Vst2MidiDevSelComp vst;
   mppi::MciMidiDevSelComp system{[this] {
     // The component owns what the factory makes; this one hands out a view of the test's fake.
     struct View : sorv::audio::MidiSystem {
-      explicit View(sorv::audio::FakeMidi& f) : f(f) {}
-      int InDeviceCount() override { return f.InDeviceCount(); }
-      int OutDeviceCount() override { return f.OutDeviceCount(); }
+      View(sorv::audio::FakeMidi& f, int extra) : f(f), extra(extra) {}
+      int InDeviceCount() override { return f.InDeviceCount() + extra; }
+      int OutDeviceCount() override { return f.OutDeviceCount() + extra; }
       bool InDeviceName(int id, std::string& n) override { return f.InDeviceName(id, n); }
       bool OutDeviceName(int id, std::string& n) override { return f.OutDeviceName(id, n); }
       std::uint32_t OpenIn(int id, sorv::audio::MidiInCallback cb, std::unique_ptr<sorv::audio::MidiInPort>& p) override {
@@ -356,8 +358,9 @@ struct SystemRig {
       }
       std::uint32_t OpenOut(int id, std::unique_ptr<sorv::audio::MidiOutPort>& p) override { return f.OpenOut(id, p); }
       sorv::audio::FakeMidi& f;
+      int extra;
     };
-    return std::make_unique<View>(fake);
+    return std::make_unique<View>(fake, vanished);
   }};
 };
 
@@ -390,6 +393,17 @@ TEST(SystemMidi, ListsSelectionByNameAndTraffic) {
   s.select("none", "Synth");
   EXPECT_EQ(s.rig.mgr.get_midi_in(), nullptr);
   EXPECT_FALSE(s.fake.InOpen(1));
+}
+
+// Another program's port closing while the plug-in reads the lists leaves the plug-in its devices, the VST
+// output the default (without it the plug-in sent its MIDI nowhere).
+TEST(SystemMidi, APortGoneWhileTheListsAreReadLeavesTheOthers) {
+  SystemRig s(1);
+  EXPECT_EQ(s.rig.dispatcher.get_nbr_in(), 3);
+  EXPECT_EQ(s.rig.dispatcher.get_nbr_out(), 2);
+  EXPECT_EQ(s.rig.dispatcher.get_selected_in(), 0);
+  EXPECT_EQ(s.rig.dispatcher.get_selected_out(), 0);
+  EXPECT_EQ(s.rig.mgr.get_midi_out(), &s.vst.get_midi_out());
 }
 
 TEST(SystemMidi, TheInputRingHolds3999Messages) {
