@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tracker/app/sequences.h"
 #include "tracker/shell/keys/key_dispatcher.h"
@@ -93,9 +96,43 @@ void InstallPatternHooks(TVQ2Form& window) {
                                       {"mpexp", "mpexpClick"},
                                       {"mpshrk", "mpshrkClick"},
                                       {"mdelmuted", "mdelmutedClick"},
-                                      {"mnewactive", "mnewactiveClick"}}) {
+                                      {"mnewactive", "mnewactiveClick"},
+                                      {"mclrptn", "Clear0"},
+                                      {"mclrinst", "Clear1"},
+                                      {"mclrsnd", "Clear2"}}) {
     if (auto* a = qobject_cast<QAction*>(w->Item(QString::fromUtf8(item)))) {
+      // The sample clipboard items follow the sample page's state; the others are always there.
+      if (std::string_view(item).substr(0, 3) != "mst" && std::string_view(item).substr(0, 3) != "msf")
+        a->setEnabled(true);
       QObject::connect(a, &QAction::triggered, a, [name = std::string(command)] { RunCommand(name); });
+    }
+  }
+  // The Edit menu's Track, Pattern and Block items run the commands their keys run.
+  for (char scope : {'t', 'p', 'b'}) {
+    const std::string l(1, scope);
+    if (auto* sub = w->findChild<QMenu*>(QString::fromStdString(scope == 't' ? "mtrack" : scope == 'p' ? "mpatt" : "mblock")))
+      sub->setEnabled(true);
+    std::vector<std::pair<std::string, std::string>> items = {
+        {"m" + l + "cut", "m" + l + "cutClick"}, {"m" + l + "copy", "m" + l + "copyClick"},
+        {"m" + l + "paste", "m" + l + "pasteClick"}};
+    if (scope == 'b') {
+      items.push_back({"mbfill", "mbfillClick"});
+      items.push_back({"mbinterp", "mbinterpClick"});
+    }
+    const std::string octave_down = scope == 't' ? "od" : "do", octave_up = scope == 't' ? "ou" : "uo";
+    for (auto [suffix, amount] : {std::pair{std::string("d"), "-1"}, {"u", "+1"}}) {
+      items.push_back({"m" + l + "n" + suffix, "m" + l + "tClick" + amount});
+      items.push_back({"m" + l + "o" + suffix, "m" + l + "taClick" + amount});
+    }
+    for (auto [suffix, amount] : {std::pair{octave_down, "-12"}, {octave_up, "+12"}})
+      items.push_back({"m" + l + "n" + suffix, "m" + l + "tClick" + amount});
+    for (auto [suffix, amount] : {std::pair{std::string("do"), "-12"}, {"uo", "+12"}})
+      items.push_back({"m" + l + "o" + suffix, "m" + l + "taClick" + amount});
+    for (const auto& [item, command] : items) {
+      if (auto* a = qobject_cast<QAction*>(w->Item(QString::fromStdString(item)))) {
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, a, [command] { RunCommand(command); });
+      }
     }
   }
   commands["CloseMainWindow"] = [w] { w->close(); };
@@ -121,7 +158,14 @@ void InstallPatternHooks(TVQ2Form& window) {
   commands["NextSample"] = [] { SetSample(CurSample + 1); };
   commands["PreviousSample"] = [] { SetSample(CurSample - 1); };
   for (int d = 0; d < 9; ++d) {
-    commands["SetNumberDigit" + std::to_string(d)] = [d] { SetSample((CurSample & 0xF0) + d); };
+    // The keypad digit names the instrument on the instrument page and the sample on the others.
+    commands["SetNumberDigit" + std::to_string(d)] = [w, d] {
+      if (w->page->currentIndex() == 0) {
+        SetInstrument((CurInstrument & 0xF0) + d + 1);
+      } else {
+        SetSample((CurSample & 0xF0) + d);
+      }
+    };
   }
   commands["RefreshOrderStrip"] = [w] { w->DrawOrderStrip(true); };
   commands["RefreshPatternHeader"] = [w] { w->cpattt->setText(Hex(CurPattern)); };

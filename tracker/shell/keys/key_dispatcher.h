@@ -30,6 +30,8 @@ void RunCommand(std::string_view name);
 // The pattern commands of the Edit menu (block, track and pattern clipboards, transposition, fill and
 // interpolation) bound under their handler names.
 void BindPatternCommands();
+// The Delete menu: after the question, erases the patterns (0), the instruments (1) or the samples (2).
+void ClearModuleParts(int part, bool english);
 
 // Key handlers of the editor windows, by the window's objectName ("TSParamForm", "TDrumsForm", "TAutoForm",
 // "TIParamForm"): true when the window used the key.

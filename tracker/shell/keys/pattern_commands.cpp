@@ -1,9 +1,13 @@
 // The Edit menu's pattern commands bound by their handler names, working on the cursor and the view's block.
 #include <string>
 
+#include "platform/forms/form.h"
+#include "platform/forms/prompts.h"
 #include "tracker/shell/keys/key_dispatcher.h"
 #include "tracker/shell/pattern/pattern_display.h"
+#include "tracker/song/language_texts.h"
 #include "tracker/song/module_reset.h"
+#include "tracker/song/song_services.h"
 
 namespace sorv {
 
@@ -14,6 +18,19 @@ BlockMarks Marks() {
 }
 
 }  // namespace
+
+void ClearModuleParts(int part, bool english) {
+  static constexpr const char* kEnglish[] = {"the patterns", "the instruments", "the samples"};
+  static constexpr const char* kFrench[] = {"les patterns", "les instruments", "les sons"};
+  if (part < 0 || part > 2) return;
+  const std::string question = FormatText(TextKey::EraseFormat, english ? kEnglish[part] : kFrench[part]);
+  if (Prompts().MessageBox(QString::fromStdString(question), kDefaultCaption, kMbYesNo | kMbIconQuestion) ==
+      kIdYes) {
+    ResetModule(1u << part);
+  }
+  // The drum editor lists the samples by name; it is refilled whatever the answer.
+  Editors().UpdateSampleList();
+}
 
 void BindPatternCommands() {
   CommandTable& t = EditorCommands();
@@ -35,6 +52,9 @@ void BindPatternCommands() {
   t["mnewactiveClick"] = [] {
     if (NewWithActiveTracks(false) >= 0) RunCommand("RefreshOrderStrip");
   };
+  for (int part : {0, 1, 2}) {
+    t["Clear" + std::to_string(part)] = [part] { ClearModuleParts(part, FormsEnglish()); };
+  }
   for (int grow : {0, 1}) {
     t[grow ? "mpexpClick" : "mpshrkClick"] = [grow] {
       ResizePatternRows(static_cast<std::uint8_t>(CurPattern), FT2Mode, static_cast<std::uint8_t>(grow));

@@ -358,12 +358,36 @@ void TVQ2Form::BuildMenus() {
   // Edit
   m = main1->addMenu(Tr("&Edition", "&Edit"));
   m->setObjectName(QStringLiteral("meditm"));
-  for (auto [name, fr, en] :
-       {std::tuple{"mtrack", "Pis&te", "Trac&k"}, std::tuple{"mpatt", "&Pattern", "Patter&n"},
-        std::tuple{"mblock", "&Bloc", "&Block"}}) {
+  // The track, pattern and block commands; the keys that also run them are the key dispatcher's, so the
+  // items carry no shortcut. The pattern editor binds them.
+  for (auto [name, fr, en, letter] :
+       {std::tuple{"mtrack", "Pis&te", "Trac&k", 't'}, std::tuple{"mpatt", "&Pattern", "Patter&n", 'p'},
+        std::tuple{"mblock", "&Bloc", "&Block", 'b'}}) {
     QMenu* sub = m->addMenu(Tr(fr, en));
     sub->setObjectName(QString::fromUtf8(name));
     sub->setEnabled(false);
+    const std::string l(1, letter);
+    AddItem(sub, ("m" + l + "cut").c_str(), "Co&uper", "Cu&t", none, false);
+    AddItem(sub, ("m" + l + "copy").c_str(), "&Copier", "&Copy", none, false);
+    AddItem(sub, ("m" + l + "paste").c_str(), "C&oller", "&Paste", none, false);
+    if (letter == 'b') {
+      AddItem(sub, "mbfill", "&Remplir", "&Fill", none, false);
+      AddItem(sub, "mbinterp", "Interpoler la colonne", "Interpolate Column", none, false);
+    }
+    sub->addSeparator();
+    // Tags -1, +1, -12, +12: the current instrument's notes, then every instrument's ("All").
+    const std::string n = "m" + l + "n";
+    const std::string o = "m" + l + "o";
+    for (auto [item, caption, tag] : {std::tuple{n + "d", "Note -1", -1}, std::tuple{n + "u", "Note +1", 1},
+                                      std::tuple{n + (letter == 't' ? "od" : "do"), "Octave -1", -12},
+                                      std::tuple{n + (letter == 't' ? "ou" : "uo"), "Octave +1", 12}})
+      AddItem(sub, item.c_str(), caption, nullptr, none, false)->setData(tag);
+    for (auto [item, fr_caption, en_caption, tag] :
+         {std::tuple{o + "d", "Toutes notes -1", "All Notes -1", -1},
+          std::tuple{o + "u", "Toutes notes +1", "All Notes +1", 1},
+          std::tuple{o + "do", "Toutes octaves -1", "All Octaves -1", -12},
+          std::tuple{o + "uo", "Toutes octaves +1", "All Octaves +1", 12}})
+      AddItem(sub, item.c_str(), fr_caption, en_caption, none, false)->setData(tag);
   }
   QMenu* mclr = m->addMenu(Tr("E&ffacer", "&Delete"));
   mclr->setObjectName(QStringLiteral("mclr"));

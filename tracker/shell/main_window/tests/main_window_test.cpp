@@ -733,3 +733,40 @@ TEST_F(MainWindow, SizeRecordingAndLimitsFollowTheDocking) {
 
 }  // namespace
 }  // namespace sorv
+
+namespace sorv {
+namespace {
+
+// The Edit menu's Track, Pattern and Block submenus hold the clipboard and transposition items under their
+// names, the transpositions with their amounts as Tags.
+TEST_F(MainWindow, EditSubmenusHoldTheirItemsWithTheirTags) {
+  struct Case {
+    const char* menu;
+    std::vector<std::pair<const char*, int>> items;  // name, Tag (0 for the clipboard items)
+  };
+  const Case cases[] = {
+      {"mtrack",
+       {{"mtcut", 0}, {"mtcopy", 0}, {"mtpaste", 0}, {"mtnd", -1}, {"mtnu", 1}, {"mtnod", -12}, {"mtnou", 12},
+        {"mtod", -1}, {"mtou", 1}, {"mtodo", -12}, {"mtouo", 12}}},
+      {"mpatt",
+       {{"mpcut", 0}, {"mpcopy", 0}, {"mppaste", 0}, {"mpnd", -1}, {"mpnu", 1}, {"mpndo", -12}, {"mpnuo", 12},
+        {"mpod", -1}, {"mpou", 1}, {"mpodo", -12}, {"mpouo", 12}}},
+      {"mblock",
+       {{"mbcut", 0}, {"mbcopy", 0}, {"mbpaste", 0}, {"mbfill", 0}, {"mbinterp", 0}, {"mbnd", -1}, {"mbnu", 1},
+        {"mbndo", -12}, {"mbnuo", 12}, {"mbod", -1}, {"mbou", 1}, {"mbodo", -12}, {"mbouo", 12}}},
+  };
+  for (const Case& c : cases) {
+    auto* menu = window->findChild<QMenu*>(QString::fromUtf8(c.menu));
+    ASSERT_NE(menu, nullptr) << c.menu;
+    for (const auto& [name, tag] : c.items) {
+      QAction* a = Action(name);
+      ASSERT_NE(a, nullptr) << name;
+      EXPECT_TRUE(menu->actions().contains(a)) << name;
+      EXPECT_EQ(a->data().toInt(), tag) << name;
+      EXPECT_TRUE(a->shortcut().isEmpty()) << name << ": the key dispatcher owns the keys";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sorv
