@@ -51,8 +51,8 @@ std::vector<InfoItem> SummaryItems(const std::uint8_t* settings) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  char date[32] = {};
+  std::strftime(date, sizeof date, "%Y-%m-%d", &local);
   const InfoItem all[6] = {{"INAM", title},
                            {"IART", ShortText(summary + 6)},
                            {"ICOP", ShortText(summary + 262)},

@@ -7,11 +7,14 @@
 #include "tracker/app/unit_hooks.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/shell/main_window/main_window.h"
+#include "tracker/app/sequences.h"
 #include "tracker/shell/pages/instrument_commands.h"
+#include "tracker/shell/pages/instrument_page.h"
 #include "tracker/shell/pages/online_menus.h"
 #include "tracker/shell/pages/plugin_page.h"
 #include "tracker/shell/pages/sample_commands.h"
 #include "tracker/shell/settings/program_settings.h"
+#include "tracker/song/module_reset.h"
 #include "tracker/song/song_model.h"
 
 namespace sorv {
@@ -21,11 +24,33 @@ TPluginPage* plugin_page = nullptr;
 
 }  // namespace
 
+void InstallInstrumentPage(TVQ2Form& window) {
+  QWidget* host = window.findChild<QWidget*>(QStringLiteral("ipage"));
+  QWidget* pinstr = window.findChild<QWidget*>(QStringLiteral("pinstr"));
+  if (host == nullptr || pinstr == nullptr || window.InstrumentPageView != nullptr) return;
+  auto* page = new TInstrumentPage(host, pinstr, window.ToolImages());
+  page->InstrumentsFolder = &FolderSettings.Instruments;
+  TVQ2Form* w = &window;
+  AddPageButtons(page->itools, window.ToolImages(), [w](int p) { w->ShowPage(p); });
+  page->SetCaption = [w](const QString& caption) { w->page->setTabText(0, caption); };
+  page->EditInstrument = [w] {
+    if (auto* a = qobject_cast<QAction*>(w->Item(QStringLiteral("miedit"))))
+      if (a->isEnabled()) a->trigger();
+  };
+  window.InstrumentPageView = page;
+  QObject::connect(page, &QObject::destroyed, [w] { w->InstrumentPageView = nullptr; });
+  Hooks().SetInstrumentField = [page](const std::string& hex) { page->SetNumberText(QString::fromStdString(hex)); };
+  RefreshInstrumentList();
+  page->SetNumberText(QStringLiteral("%1").arg(CurInstrument & 0xFF, 2, 16, QLatin1Char('0')).toUpper());
+}
+
 void InstallPluginPage(TVQ2Form& window) {
   QWidget* host = window.findChild<QWidget*>(QStringLiteral("ppage"));
   if (host == nullptr || plugin_page != nullptr) return;
   plugin_page = new TPluginPage(host);
   plugin_page->resize(host->size());
+  TVQ2Form* w = &window;
+  AddPageButtons(plugin_page->ptools, window.ToolImages(), [w](int p) { w->ShowPage(p); });
   QObject::connect(plugin_page, &QObject::destroyed, [] { plugin_page = nullptr; });
   // The plug-in library menu drops down from the page's tool bar; its items load into the page.
   auto* library = new PluginDatabaseMenu([] { return LibraryDatabase(); },

@@ -5,6 +5,8 @@ namespace sorv {
 
 class TVQ2Form;
 
+// The instrument page's widgets into the main window's page control; the song core's list refills reach them.
+void InstallInstrumentPage(TVQ2Form& window);
 void InstallPluginPage(TVQ2Form& window);
 // The slots' side: a slot's row goes, the whole list again. Nothing before the page is there.
 void RemovePluginPageItem(int slot);

@@ -61,6 +61,7 @@ void InstallServiceHooks(TVQ2Form& window) {
   };
   InstallSampleFunctionDialogs();
   InstallOnlineHooks(window);
+  InstallInstrumentPage(window);
   InstallPluginPage(window);
   Hooks().SaveModule = [] {
     if (FileCommands* commands = InstalledFileCommands()) commands->Save();

@@ -1059,6 +1059,12 @@ bool TVQ2Form::DisplaySwitch(int index) {
   return DisplaySwitchOn(index);
 }
 
+void TVQ2Form::ShowPage(int which) {
+  if (which == 2 && FT2Mode) return;
+  const int index = which == 0 ? 0 : which == 2 ? 3 : FT2Mode ? 2 : 1;
+  page->setCurrentIndex(index);
+}
+
 bool TVQ2Form::AskYesNo(std::string_view question) {
   return Prompts().MessageBox(QString::fromUtf8(question.data(), question.size()), kDefaultCaption,
                               kMbYesNo | kMbIconQuestion) == kIdYes;

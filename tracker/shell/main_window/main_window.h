@@ -158,6 +158,29 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
   void ShowError(std::string_view text) override;
   void PostMainWindowMessage(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void ShowPlayState(std::uint8_t state) override;
+  // The instrument list, rows and name go to the instrument page once it is built.
+  void ShowInstrumentList(std::span<const InstrumentListRow> rows, std::uint8_t selected,
+                          std::string_view name) override {
+    if (InstrumentPageView) InstrumentPageView->ShowInstrumentList(rows, selected, name);
+  }
+  void SetInstrumentRow(std::uint8_t instrument, std::string_view caption) override {
+    if (InstrumentPageView) InstrumentPageView->SetInstrumentRow(instrument, caption);
+  }
+  void ShowInstrumentName(std::string_view name) override {
+    if (InstrumentPageView) InstrumentPageView->ShowInstrumentName(name);
+  }
+  void SetInstrumentIcon(std::uint8_t instrument, int icon) override {
+    if (InstrumentPageView) InstrumentPageView->SetInstrumentIcon(instrument, icon);
+  }
+  void SetInstrumentRowCut(std::uint8_t instrument, bool cut) override {
+    if (InstrumentPageView) InstrumentPageView->SetInstrumentRowCut(instrument, cut);
+  }
+  void inbrtChange() override {
+    if (InstrumentPageView) InstrumentPageView->inbrtChange();
+  }
+  ShellServices* InstrumentPageView = nullptr;
+  // Shows the instrument page (0), the sample page of the mode (1) or the plug-in page (2, module mode only).
+  void ShowPage(int page);
 
   // ---- ModuleFileHost ----
   void ShowMessage(std::string_view text, MessageIcon icon, bool owned) override;
