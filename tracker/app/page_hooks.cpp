@@ -10,6 +10,8 @@
 #include "tracker/app/sequences.h"
 #include "tracker/shell/pages/instrument_commands.h"
 #include "tracker/shell/pages/instrument_page.h"
+#include "tracker/shell/pages/sample_page.h"
+#include "tracker/shell/main_window/header_values.h"
 #include "tracker/shell/pages/online_menus.h"
 #include "tracker/shell/pages/plugin_page.h"
 #include "tracker/shell/pages/sample_commands.h"
@@ -21,6 +23,82 @@ namespace sorv {
 namespace {
 
 TPluginPage* plugin_page = nullptr;
+
+}  // namespace
+
+namespace {
+
+void TriggerItem(TVQ2Form& window, const char* name) {
+  if (auto* a = qobject_cast<QAction*>(window.Item(QString::fromUtf8(name))))
+    if (a->isEnabled()) a->trigger();
+}
+
+void InstallSamplePages(TVQ2Form& window, TInstrumentPage* instrument_page) {
+  QWidget* shost = window.findChild<QWidget*>(QStringLiteral("spage"));
+  QWidget* xhost = window.findChild<QWidget*>(QStringLiteral("xspage"));
+  if (shost == nullptr || xhost == nullptr || window.SamplePageView != nullptr) return;
+  TVQ2Form* w = &window;
+  auto* spage = new TSamplePage(shost, window.ToolImages());
+  auto* xspage = new TXMSamplePage(xhost, window.ToolImages());
+  for (SamplePageLinks* links : {&spage->Links, &xspage->Links}) {
+    links->SamplesFolder = &FolderSettings.Samples;
+    links->SampleChosen = [] {
+      if (Hooks().RefreshSampleEditor) Hooks().RefreshSampleEditor();
+    };
+    links->EditSample = [w] { TriggerItem(*w, "msparam"); };
+    links->Record = [w] { TriggerItem(*w, "mrecord"); };
+    links->ParseNumber = [](const QString& text, double fallback) { return ParseFloatText(text, fallback); };
+  }
+  spage->Links.SetCaption = [w](const QString& caption) { w->page->setTabText(1, caption); };
+  AddPageButtons(spage->stools, window.ToolImages(), [w](int p) { w->ShowPage(p); });
+  AddPageButtons(xspage->xtools, window.ToolImages(), [w](int p) { w->ShowPage(p); });
+  window.SamplePageView = spage;
+  window.XMSamplePageView = xspage;
+  QObject::connect(spage, &QObject::destroyed, [w] { w->SamplePageView = nullptr; });
+  QObject::connect(xspage, &QObject::destroyed, [w] { w->XMSamplePageView = nullptr; });
+  Hooks().SetSampleField = [spage, xspage](const std::string& hex) {
+    if (FT2Mode) {
+      xspage->xsnbrt->setText(QString::fromStdString(hex.substr(hex.size() > 1 ? hex.size() - 1 : 0)));
+    } else {
+      spage->snbrt->setText(QString::fromStdString(hex));
+    }
+  };
+  instrument_page->FT2SampleReset = [xspage] {
+    if (xspage->xsnbrt->text() == QStringLiteral("0"))
+      xspage->xsnbrtChange();
+    else
+      xspage->xsnbrt->setText(QStringLiteral("0"));
+  };
+  const std::pair<const char*, std::function<void()>> items[] = {
+      {"msload",
+       [spage, xspage] {
+         if (FT2Mode)
+           xspage->SXload();
+         else
+           spage->SLoad();
+       }},
+      {"mssave",
+       [xspage] {
+         if (FT2Mode) xspage->SXSave();
+       }},
+      {"msdelete",
+       [spage, xspage] {
+         if (FT2Mode)
+           xspage->SDelete();
+         else
+           spage->SDelete();
+       }},
+      {"msprop", [w] { w->ShowPage(1); }},
+      {"miprop", [w] { w->ShowPage(0); }},
+  };
+  for (const auto& [name, run] : items) {
+    if (auto* item = qobject_cast<QAction*>(window.Item(QString::fromUtf8(name)))) {
+      item->setEnabled(true);
+      QObject::connect(item, &QAction::triggered, &window, run);
+    }
+  }
+  spage->snbrtChange();
+}
 
 }  // namespace
 
@@ -40,6 +118,7 @@ void InstallInstrumentPage(TVQ2Form& window) {
   window.InstrumentPageView = page;
   QObject::connect(page, &QObject::destroyed, [w] { w->InstrumentPageView = nullptr; });
   Hooks().SetInstrumentField = [page](const std::string& hex) { page->SetNumberText(QString::fromStdString(hex)); };
+  InstallSamplePages(window, page);
   RefreshInstrumentList();
   page->SetNumberText(QStringLiteral("%1").arg(CurInstrument & 0xFF, 2, 16, QLatin1Char('0')).toUpper());
 }

@@ -178,7 +178,15 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
   void inbrtChange() override {
     if (InstrumentPageView) InstrumentPageView->inbrtChange();
   }
+  void RefreshSamplePage() override {
+    if (SamplePageView) SamplePageView->RefreshSamplePage();
+  }
+  void RefreshXMSamplePage() override {
+    if (XMSamplePageView) XMSamplePageView->RefreshXMSamplePage();
+  }
   ShellServices* InstrumentPageView = nullptr;
+  ShellServices* SamplePageView = nullptr;
+  ShellServices* XMSamplePageView = nullptr;
   // Shows the instrument page (0), the sample page of the mode (1) or the plug-in page (2, module mode only).
   void ShowPage(int page);
 
