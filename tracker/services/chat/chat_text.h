@@ -49,6 +49,11 @@ int LineMark(int kind, bool channel_tab);
 
 // Whether a line goes to the main window's notice while the pattern editor is in front.
 bool NoticeShows(int level, int kind, std::string_view target, int tab_count);
+// The five notification levels' names, 0 "Nothing" to 4 "All messages and events".
+const char* NotifyLevelName(int level, bool english);
+// The level the settings hold (the chat window's choice follows a change).
+int NotifyLevel();
+void SetNotifyLevel(int level);
 
 // Each tab's sent lines, newest first, and the place the arrow keys have reached.
 class InputHistory {

@@ -82,6 +82,34 @@ const char* const kLevelsFrench[] = {"Rien", "Uniquement les messages privés", 
 const char* const kLevelsEnglish[] = {"Nothing", "Only private messages", "Messages concerning you",
                                       "All messages", "All messages and events"};
 
+}  // namespace
+
+const char* NotifyLevelName(int level, bool english) {
+  const int i = std::clamp(level, 0, 4);
+  return english ? kLevelsEnglish[i] : kLevelsFrench[i];
+}
+
+int NotifyLevel() {
+  return static_cast<int>(std::min<std::uint32_t>(NetworkSettings.IRCNotifyLevel, 4));
+}
+
+namespace {
+// The one chat window, which shows the level.
+TIRCWindow* chat_window = nullptr;
+}  // namespace
+
+void SetNotifyLevel(int level) {
+  NetworkSettings.IRCNotifyLevel = static_cast<std::uint32_t>(std::clamp(level, 0, 4));
+  if (chat_window != nullptr) chat_window->ShowNotifyLevel();
+}
+
+void TIRCWindow::ShowNotifyLevel() {
+  const QSignalBlocker blocker(irclevelc);
+  irclevelc->setCurrentIndex(NotifyLevel());
+}
+
+namespace {
+
 QTextEdit* NewRichEdit(QWidget* parent, bool log) {
   auto* edit = new QTextEdit(parent);
   edit->setReadOnly(true);
@@ -149,6 +177,7 @@ bool ChatInput::event(QEvent* e) {
 TIRCWindow::TIRCWindow(ChatShell& shell, ConnectionFactory factory, QWidget* parent)
     : Form(parent), shell_(shell), connection_(factory(*this)) {
   setObjectName(QStringLiteral("IRCWindow"));
+  chat_window = this;
   setWindowTitle(QStringLiteral("Chat"));
   auto* root = new QVBoxLayout(Client());
   root->setContentsMargins(0, 0, 0, 0);
@@ -223,6 +252,7 @@ TIRCWindow::TIRCWindow(ChatShell& shell, ConnectionFactory factory, QWidget* par
 }
 
 TIRCWindow::~TIRCWindow() {
+  if (chat_window == this) chat_window = nullptr;
   // The connection reports to this window while it closes: it goes first.
   if (connection_) connection_->Disconnect();
   connection_.reset();

@@ -107,6 +107,8 @@ class TIRCWindow : public Form, public irc::IrcEvents {
   void AddLine(const QString& target, const QString& text, bool timestamp, int kind);
   void SetTabState(int index, int state);
   void ShowTab(int index);
+  // The notification level choice shows the setting again.
+  void ShowNotifyLevel();
 
   // ---- For the tests and the units around it ----
   int TabCount() const { return static_cast<int>(tabs_.size()); }

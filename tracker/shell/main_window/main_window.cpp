@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QTextEdit>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
@@ -29,6 +31,7 @@
 #include "tracker/shell/controls/sor_controls.h"
 #include "tracker/shell/main_window/header_values.h"
 #include "tracker/shell/main_window/order_list.h"
+#include "tracker/services/chat/chat_text.h"
 #include "tracker/shell/main_window/settings_view.h"
 #include "tracker/shell/pattern/pattern_font.h"
 #include "tracker/song/audio_lock.h"
@@ -250,6 +253,8 @@ TVQ2Form::TVQ2Form(QWidget* parent) : Form(parent) {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   col->addWidget(maintools);
+  BuildChatStatusLine();
+  col->addWidget(chatstatus);
   pmain = new QWidget(Client());
   pmain->setObjectName(QStringLiteral("pmain"));
   pmain->setFixedHeight(212);
@@ -1545,7 +1550,68 @@ void TVQ2Form::Browser() {
   Tag = 1;
 }
 
+namespace {
+
+// A read-only line that reports its left clicks.
+class ClickableLine : public QTextEdit {
+ public:
+  using QTextEdit::QTextEdit;
+  std::function<void()> OnLeftClick;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && OnLeftClick) {
+      OnLeftClick();
+      return;
+    }
+    QTextEdit::mousePressEvent(e);
+  }
+};
+
+}  // namespace
+
+void TVQ2Form::BuildChatStatusLine() {
+  auto* line = new ClickableLine(Client());
+  chatstatus = line;
+  chatstatus->setObjectName(QStringLiteral("chatstatus"));
+  chatstatus->setReadOnly(true);
+  chatstatus->setFixedHeight(32);
+  chatstatus->setFont(QFont(QStringLiteral("Courier New")));
+  chatstatus->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chatstatus->hide();
+  line->OnLeftClick = [this] { chatstatusMouseDown(); };
+  connect(chatstatus, &QTextEdit::textChanged, this, [this] { chatstatusChange(); });
+  irclevel = new QMenu(this);
+  irclevel->setObjectName(QStringLiteral("irclevel"));
+  for (int level = 0; level < 5; ++level) {
+    QAction* a = irclevel->addAction(QString::fromUtf8(chat::NotifyLevelName(level, FormsEnglish())));
+    a->setObjectName(QStringLiteral("ircl%1m").arg(level));
+    a->setData(level);
+    a->setCheckable(true);
+    connect(a, &QAction::triggered, this,
+            [level] { chat::SetNotifyLevel(level); });
+  }
+  chatstatus->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(chatstatus, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // The current level's item is checked.
+    for (QAction* a : irclevel->actions())
+      a->setChecked(a->data().toInt() == chat::NotifyLevel());
+    irclevel->popup(chatstatus->mapToGlobal(at));
+  });
+}
+
+void TVQ2Form::chatstatusChange() {
+  chatstatus->setVisible(!chatstatus->document()->isEmpty() && !pchat->isVisible());
+}
+
+void TVQ2Form::chatstatusMouseDown() {
+  const QString named = chatstatus->toolTip();
+  if (!named.isEmpty() && ChatSelectTab) ChatSelectTab(named);
+  Chat();
+}
+
 void TVQ2Form::Chat() {
+  chatstatus->clear();
   pchat->show();
   ppatt->hide();
   pbrowser->hide();

@@ -21,6 +21,9 @@ class QLabel;
 class QMenu;
 class QActionGroup;
 
+class QTextEdit;
+class QMenu;
+
 namespace sorv {
 
 // Window state of the program (user-interface thread only).
@@ -184,6 +187,13 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
   void RefreshXMSamplePage() override {
     if (XMSamplePageView) XMSamplePageView->RefreshXMSamplePage();
   }
+  // The chat status line above the header: the newest chat lines while the pattern editor is in front.
+  QTextEdit* chatstatus = nullptr;
+  QMenu* irclevel = nullptr;
+  // The chat window shows the tab of that channel or person.
+  std::function<void(const QString& name)> ChatSelectTab;
+  void chatstatusChange();
+  void chatstatusMouseDown();
   ShellServices* InstrumentPageView = nullptr;
   ShellServices* SamplePageView = nullptr;
   ShellServices* XMSamplePageView = nullptr;
@@ -321,6 +331,7 @@ class TVQ2Form : public Form, public ShellServices, public ModuleFileHost {
                    int tag = 0, QActionGroup* group = nullptr);
   void BuildMenus();
   void BuildToolBars();
+  void BuildChatStatusLine();
   void BuildHeader();
   void BuildOrderPages();
   void BuildPatternPanel();

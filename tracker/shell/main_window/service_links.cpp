@@ -20,6 +20,10 @@ QWidget* MainWindowLinks::ChatPanel() {
 bool MainWindowLinks::PatternEditorShown() const {
   return form_.ppatt->isVisible();
 }
+QTextEdit* MainWindowLinks::ChatNotice() {
+  return form_.chatstatus;
+}
+
 bool MainWindowLinks::ChatShown() const {
   return form_.pchat->isVisible();
 }
@@ -59,6 +63,7 @@ ServiceForms CreateServiceForms(TVQ2Form& form, bool unattended) {
   CreateForm<TPluginsForm>(&form);
   chat::TIRCWindow* chat = forms.chat;
   form.ChatAway = [chat](int state) { chat->SetAway(state); };
+  form.ChatSelectTab = [chat](const QString& name) { chat->ShowTab(chat->FindTab(name, false)); };
   QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, chat,
                    [chat, &form](Qt::ApplicationState s) {
                      if (s == Qt::ApplicationActive) {

@@ -23,6 +23,7 @@ class MainWindowLinks : public ChatShell, public ServiceShell {
   void SetChatButtonImage(int image) override;
   void SetChatButtonDown(bool down) override;
   QIcon ToolIcon(int index) const override;
+  QTextEdit* ChatNotice() override;
   bool UnattendedRun() const override { return unattended_; }
 
   // ---- ServiceShell ----
