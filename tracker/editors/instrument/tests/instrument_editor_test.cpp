@@ -1,7 +1,13 @@
 // The instrument editor's output list and MIDI channel with a real VST instrument in a slot (offscreen).
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <unistd.h>
+#include <cmath>
+#include <fstream>
 #include <QSpinBox>
 #include <QToolButton>
 #include <filesystem>
@@ -11,6 +17,9 @@
 #include "tracker/editors/instrument/tests/instrument_fixture.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/engine/plugins/vst_host.h"
+#include "tracker/song/formats/vq2.h"
+#include "tracker/song/song_buffers.h"
+#include "tracker/shell/file_commands/tests/run_command.h"
 
 namespace sorv::testing {
 namespace {
@@ -82,6 +91,111 @@ TEST_F(InstrumentOutputs, ListOffersMidiPluginsAndChannelChangesSilenceTheOldCha
   form->programs->setValue(20);
   EXPECT_EQ(Instruments[1].MidiProgram, 19);
   delete form;
+}
+
+}  // namespace
+}  // namespace sorv::testing
+
+// ---- What the window's edits do to the sound ----------------------------------------------------------
+
+namespace sorv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class InstrumentSound : public InstrumentFixture {
+ protected:
+  void SetUp() override {
+    test::OffscreenApp();
+    InstrumentFixture::SetUp();
+    folder = fs::temp_directory_path() / ("instr_sound_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+  }
+  void TearDown() override {
+    fs::remove_all(folder);
+    InstrumentFixture::TearDown();
+  }
+  // One track: a looped sine on C-4 at row 0, released at row 8 of 16.
+  static void MakeSong() {
+    ResetModule(kResetAll);
+    SetTrackCount(1);
+    SongLength = 1;
+    OrderList[0] = 0;
+    if (PatternData[0] == nullptr) PatternData[0] = PatternBuffer::Allocate(kPatternBytes).Release();
+    PatternRows[0] = 16;
+    PatternCellAt(PatternData[0], 0, 0)->Note = kNoteC4;
+    PatternCellAt(PatternData[0], 0, 0)->Instrument = 1;
+    PatternCellAt(PatternData[0], 8, 0)->Note = kNoteOff;
+    InstrumentUsed[1] = true;
+    Instruments[1].SampleCount = 1;
+    InstrumentSamples[1][0].Sample = 0;
+    TSampleHeader& h = Samples[0];
+    h = TSampleHeader{1000, 44100, 1, 1, 0, 1, 0, 1000, 128 * 256, 0, kNoteC4, 0, 1000, 1};
+    SampleData[0] = SampleBlock::Allocate(h.Length).Release();
+    for (std::uint32_t f = 0; f < h.Length; ++f)
+      SampleData[0][f] = static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(100 * std::sin(f * 0.0628))));
+  }
+  fs::path SaveAndRender(const char* name) {
+    const fs::path module = folder / (std::string(name) + ".vq2"), out = folder / (std::string(name) + ".wav");
+    EXPECT_TRUE(SaveVQ2Module(module));
+    test::RunCommand(std::string(SORV_MODTOOL) + " render '" + module.string() + "' '" + out.string() +
+                     "' --rate 44100 >/dev/null 2>&1");
+    return out;
+  }
+  fs::path folder;
+};
+
+TEST_F(InstrumentSound, WindowEditsRenderAsTheSameInstrumentBuiltInCode) {
+  const std::vector<std::pair<int, int>> points = {{0, 64}, {40, 48}, {120, 16}, {200, 0}};
+  MakeSong();
+  const fs::path plain = SaveAndRender("plain");
+
+  MakeSong();
+  CurInstrument = 1;
+  TIParamForm* form = CreateForm<TIParamForm>();
+  form->ShowEnvelopeSettings(3);
+  const auto& m = form->Envelope.Manager;
+  for (auto [p, v] : points) {
+    const QPointF at(std::ceil(p * m.ScaleX) + 4, 184 - std::ceil(v * m.ScaleY));
+    QMouseEvent press(QEvent::MouseButtonPress, at, form->envp->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, form->envp->mapToGlobal(at), Qt::RightButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->envp, &press);
+    QCoreApplication::sendEvent(form->envp, &release);
+  }
+  form->ec->click();
+  form->esustc->click();
+  form->esusts->setValue(1);
+  form->fades->setValue(300);
+  form->vrates->setValue(20);
+  form->vdepths->setValue(8);
+  form->vsweeps->setValue(0);
+  delete form;
+  const fs::path edited = SaveAndRender("edited");
+
+  MakeSong();
+  TEnvelope& e = InstrumentEnvelopes[1][kVolumeEnvelope];
+  e.Flags = kEnvelopeOn | kEnvelopeSustain;
+  e.PointCount = static_cast<std::uint8_t>(points.size());
+  e.SustainPoint = 1;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    e.Points[i] = {static_cast<std::uint16_t>(points[i].first), static_cast<std::uint16_t>(points[i].second)};
+  Instruments[1].Fadeout = 300;
+  Instruments[1].VibratoRate = 20;
+  Instruments[1].VibratoDepth = 8;
+  Instruments[1].VibratoSweep = 0;
+  const fs::path coded = SaveAndRender("coded");
+
+  const auto a = ReadAll(edited), b = ReadAll(coded), c = ReadAll(plain);
+  ASSERT_GT(a.size(), 44100u);
+  EXPECT_EQ(a, b) << "sample for sample";
+  EXPECT_NE(a, c) << "the edits are heard";
 }
 
 }  // namespace
