@@ -200,9 +200,13 @@ void EnvelopePage::MouseMove(bool left_alone, int x, int y) {
     if (Manager.ScaleToolActive) {
       switch (Manager.ScaleHandle) {
         case 0:
-        case 7: Manager.ScaleBottom = value; break;
+        case 7:
+          Manager.ScaleBottom = value;
+          break;
         case 1:
-        case 5: Manager.ScaleTop = value; break;
+        case 5:
+          Manager.ScaleTop = value;
+          break;
         case 2:
           Manager.ScaleRight = position;
           Manager.ScaleTop = value;
@@ -211,8 +215,11 @@ void EnvelopePage::MouseMove(bool left_alone, int x, int y) {
           Manager.ScaleRight = position;
           Manager.ScaleBottom = value;
           break;
-        case 6: Manager.ScaleRight = position; break;
-        default: break;
+        case 6:
+          Manager.ScaleRight = position;
+          break;
+        default:
+          break;
       }
     } else {
       Manager.MoveSelectedPoint(position, value);
@@ -221,12 +228,23 @@ void EnvelopePage::MouseMove(bool left_alone, int x, int y) {
   }
   if (Manager.ScaleToolActive) {
     switch (Manager.ScaleHandleAt(x, y)) {
-      case -1: Cursor = Qt::ArrowCursor; break;
-      case 2: Cursor = Qt::SizeBDiagCursor; break;
-      case 3: Cursor = Qt::SizeFDiagCursor; break;
-      case 6: Cursor = Qt::SizeHorCursor; break;
-      case 4: break;
-      default: Cursor = Qt::SizeVerCursor; break;
+      case -1:
+        Cursor = Qt::ArrowCursor;
+        break;
+      case 2:
+        Cursor = Qt::SizeBDiagCursor;
+        break;
+      case 3:
+        Cursor = Qt::SizeFDiagCursor;
+        break;
+      case 6:
+        Cursor = Qt::SizeHorCursor;
+        break;
+      case 4:
+        break;
+      default:
+        Cursor = Qt::SizeVerCursor;
+        break;
     }
   } else {
     Cursor = Manager.PointAt(MousePosition(x), MouseValue(y)) >= 0 ? Qt::CrossCursor : Qt::ArrowCursor;
@@ -305,14 +323,15 @@ std::string EnvelopePage::ValueReadout(int value) const {
     case kPanningEnvelope:
       if (value == 32) return "MID";
       return value < 32 ? "L" + std::to_string(32 - value) : "R" + std::to_string(value - 32);
-    case kPitchEnvelope: return std::to_string(value - 32);
+    case kPitchEnvelope:
+      return std::to_string(value - 32);
     case kFilterEnvelope: {
-      const int cutoff = CurInstrument >= 1 && CurInstrument <= kInstrumentSlots
-                             ? Instruments[CurInstrument].Cutoff
-                             : 0;
+      const int cutoff =
+          CurInstrument >= 1 && CurInstrument <= kInstrumentSlots ? Instruments[CurInstrument].Cutoff : 0;
       return std::to_string(static_cast<long>(std::lround(cutoff * (value + 0.025) / 64.025)));
     }
-    default: return std::to_string(value);
+    default:
+      return std::to_string(value);
   }
 }
 

@@ -52,18 +52,30 @@ namespace {
 constexpr std::uint32_t kRedrawEnvelope = 0x400;  // WM_USER from the keys that move a point
 
 constexpr DesignText kInstrumentEnglish[] = {
-    {"filterg", "title", "Filter"},     {"filterc", "text", "Enabled"},   {"midic", "text", "Enabled"},
-    {"ec", "text", "Enabled"},          {"devicel", "text", "Device:"},   {"channell", "text", "Channel:"},
-    {"Label2", "text", "Program:"},     {"eflt", "text", "Filter"},
+    {"filterg", "title", "Filter"},
+    {"filterc", "text", "Enabled"},
+    {"midic", "text", "Enabled"},
+    {"ec", "text", "Enabled"},
+    {"devicel", "text", "Device:"},
+    {"channell", "text", "Channel:"},
+    {"Label2", "text", "Program:"},
+    {"eflt", "text", "Filter"},
     {"mreplace", "text", "Replace the sample..."},
     {"mapply1", "text", "Apply volume to all"},
     {"mapply2", "text", "Apply pitch to all"},
     {"mapply3", "text", "Apply loop to all"},
-    {"tsopen", "toolTip", "Open"},      {"tssave", "toolTip", "Save"},    {"tsedit", "toolTip", "Edit"},
-    {"tsdelete", "toolTip", "Delete"},  {"tsadd", "toolTip", "Add a sample"},
+    {"tsopen", "toolTip", "Open"},
+    {"tssave", "toolTip", "Save"},
+    {"tsedit", "toolTip", "Edit"},
+    {"tsdelete", "toolTip", "Delete"},
+    {"tsadd", "toolTip", "Add a sample"},
     {"tssub", "toolTip", "Remove sample"},
-    {"tsplus", "toolTip", "Tools"},     {"peload", "text", "&Load..."},   {"pesave", "text", "&Save..."},
-    {"pecopy", "text", "&Copy"},        {"pepaste", "text", "&Paste"},    {"pescale", "text", "&Scale"},
+    {"tsplus", "toolTip", "Tools"},
+    {"peload", "text", "&Load..."},
+    {"pesave", "text", "&Save..."},
+    {"pecopy", "text", "&Copy"},
+    {"pepaste", "text", "&Paste"},
+    {"pescale", "text", "&Scale"},
 };
 
 constexpr DesignText kChooserEnglish[] = {
@@ -156,8 +168,8 @@ std::vector<OutputItem> BuildOutputList() {
   for (int slot = 0; slot < PluginCount && slot < kPluginSlots; ++slot) {
     const auto& plugin = PluginSlots[static_cast<std::size_t>(slot)].Plugin;
     if (plugin && plugin->EffectOptions.Has(TEffOption::CanMIDI))
-      items.push_back({QString::fromStdString(GetPluginDisplayName(slot, false)), true,
-                       static_cast<std::int16_t>(slot)});
+      items.push_back(
+          {QString::fromStdString(GetPluginDisplayName(slot, false)), true, static_cast<std::int16_t>(slot)});
   }
   return items;
 }
@@ -177,8 +189,9 @@ void KeyboardBox::paintEvent(QPaintEvent*) {
 }
 
 void KeyboardBox::mousePressEvent(QMouseEvent* e) {
-  if (Keyboard) Keyboard->MouseDown(e->button() == Qt::LeftButton, e->position().toPoint().x(),
-                                    e->position().toPoint().y());
+  if (Keyboard)
+    Keyboard->MouseDown(e->button() == Qt::LeftButton, e->position().toPoint().x(),
+                        e->position().toPoint().y());
   update();
 }
 void KeyboardBox::mouseMoveEvent(QMouseEvent* e) {
@@ -268,7 +281,8 @@ std::span<const DesignText> TSAddForm::EnglishTexts() const {
 
 void TSAddForm::FormActivate() {
   const bool replace = Tag == 1;
-  lvspl->setSelectionMode(replace ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
+  lvspl->setSelectionMode(replace ? QAbstractItemView::SingleSelection
+                                  : QAbstractItemView::ExtendedSelection);
   breplace->setVisible(replace);
   breplace->setDefault(replace);
   badd->setVisible(!replace);
@@ -338,8 +352,8 @@ void TIParamForm::BuildGeneralPage() {
   connect(inamet, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (Current()) SetInstrumentName(static_cast<std::uint8_t>(CurInstrument), FT2Mode, text.toStdString());
   });
-  const QStringList actions = {QStringLiteral("Note cut"), QStringLiteral("Continue"), QStringLiteral("Note off"),
-                               QStringLiteral("Fadeout")};
+  const QStringList actions = {QStringLiteral("Note cut"), QStringLiteral("Continue"),
+                               QStringLiteral("Note off"), QStringLiteral("Fadeout")};
   nnal = Label(g, "nnal", "NNA:", 4, 30, 36);
   nnac = Named(new QComboBox(g), "nnac");
   nnac->addItems(actions);
@@ -516,9 +530,8 @@ void TIParamForm::BuildSynthPage() {
                            std::function<void(TInstrument&, int)> write) {
     connect(bar, &QSlider::valueChanged, this, [=, this](int v) {
       if (TInstrument* i = Current()) write(*i, v);
-      WriteDetached(text, [&] {
-        text->setText(plus ? QString::fromStdString(SignedText(v)) : QString::number(v));
-      });
+      WriteDetached(
+          text, [&] { text->setText(plus ? QString::fromStdString(SignedText(v)) : QString::number(v)); });
       if (filter) UpdateInstrumentFilter(CurInstrument);
     });
     connect(text, &QLineEdit::textEdited, this, [=, this](const QString& typed) {
@@ -542,10 +555,14 @@ void TIParamForm::BuildSynthPage() {
   Label(filterg, "decayl", "Decay:", 8, 164, 50);
   decayb = Bar(filterg, "decayb", 0, 128, 16, 16, 58, 162, 130);
   decayt = Edit(filterg, "decayt", "0", 3, 192, 162, 50);
-  pair(cutoffb, cutofft, false, false, true, [](TInstrument& i, int v) { i.Cutoff = static_cast<std::uint16_t>(v); });
-  pair(resob, resot, false, false, true, [](TInstrument& i, int v) { i.Resonance = static_cast<std::uint8_t>(v); });
-  pair(attackb, attackt, false, false, false, [](TInstrument& i, int v) { i.Attack = static_cast<std::uint8_t>(v); });
-  pair(decayb, decayt, false, false, false, [](TInstrument& i, int v) { i.Decay = static_cast<std::uint8_t>(v); });
+  pair(cutoffb, cutofft, false, false, true,
+       [](TInstrument& i, int v) { i.Cutoff = static_cast<std::uint16_t>(v); });
+  pair(resob, resot, false, false, true,
+       [](TInstrument& i, int v) { i.Resonance = static_cast<std::uint8_t>(v); });
+  pair(attackb, attackt, false, false, false,
+       [](TInstrument& i, int v) { i.Attack = static_cast<std::uint8_t>(v); });
+  pair(decayb, decayt, false, false, false,
+       [](TInstrument& i, int v) { i.Decay = static_cast<std::uint8_t>(v); });
 
   midig = Named(new QGroupBox(QStringLiteral("MIDI / VST Instrument"), s), "midig");
   midig->setGeometry(260, 2, 260, 212);
@@ -570,7 +587,8 @@ void TIParamForm::BuildSynthPage() {
   connect(sedit, &QToolButton::clicked, this, [this] {
     TInstrument* i = Current();
     if (!i || i->Output < 0 || i->Output >= kPluginSlots) return;
-    if (auto* plugin = PluginSlots[static_cast<std::size_t>(i->Output)].Plugin.get()) OpenPluginEditor(plugin);
+    if (auto* plugin = PluginSlots[static_cast<std::size_t>(i->Output)].Plugin.get())
+      OpenPluginEditor(plugin);
   });
   Label(midig, "channell", "Canal :", 8, 86, 60);
   channels = Spin(midig, "channels", 1, 16, 70, 84, 50);
@@ -587,7 +605,8 @@ void TIParamForm::BuildSynthPage() {
   Label(midig, "dpitchl", "Fine:", 8, 176, 50);
   dpitchb = Bar(midig, "dpitchb", -96, 96, 16, 20, 58, 174, 140);
   dpitcht = Edit(midig, "dpitcht", "+0", 3, 202, 174, 50);
-  pair(dvolb, dvolt, false, false, false, [](TInstrument& i, int v) { i.OutputVolume = static_cast<std::uint8_t>(v); });
+  pair(dvolb, dvolt, false, false, false,
+       [](TInstrument& i, int v) { i.OutputVolume = static_cast<std::uint8_t>(v); });
   pair(dtranspb, dtranspt, true, true, false,
        [](TInstrument& i, int v) { i.OutputTranspose = static_cast<std::int8_t>(v); });
   pair(dpitchb, dpitcht, true, true, false,
@@ -643,10 +662,12 @@ void TIParamForm::BuildEnvelopePage() {
   popup5->addSeparator();
   pescale = Item(popup5, "pescale", "&Homothétie");
 
-  connect(ec, &QCheckBox::clicked, this, [this](bool on) { Envelope.SetFlag(kEnvelopeOn, on), envp->update(); });
+  connect(ec, &QCheckBox::clicked, this,
+          [this](bool on) { Envelope.SetFlag(kEnvelopeOn, on), envp->update(); });
   connect(esustc, &QCheckBox::clicked, this,
           [this](bool on) { Envelope.SetFlag(kEnvelopeSustain, on), envp->update(); });
-  connect(eloopc, &QCheckBox::clicked, this, [this](bool on) { Envelope.SetFlag(kEnvelopeLoop, on), envp->update(); });
+  connect(eloopc, &QCheckBox::clicked, this,
+          [this](bool on) { Envelope.SetFlag(kEnvelopeLoop, on), envp->update(); });
   connect(esusts, &QSpinBox::valueChanged, this, [this](int v) {
     Envelope.SetSustainPoint(v);
     ShowEnvelopeSettings(1);
@@ -663,9 +684,8 @@ void TIParamForm::BuildEnvelopePage() {
     Envelope.SetZoom(on);
     envp->update();
   });
-  connect(eoptions, &QToolButton::clicked, this, [this] {
-    popup5->popup(eoptions->mapToGlobal(QPoint(eoptions->width(), 0)));
-  });
+  connect(eoptions, &QToolButton::clicked, this,
+          [this] { popup5->popup(eoptions->mapToGlobal(QPoint(eoptions->width(), 0))); });
   connect(popup5, &QMenu::aboutToShow, this, [this] {
     pecopy->setEnabled(Envelope.CanCopy());
     pescale->setEnabled(Envelope.CanCopy());
@@ -682,12 +702,14 @@ void TIParamForm::BuildEnvelopePage() {
   const auto dialog = [this](bool save) {
     FileDialogRequest request;
     const bool english = Language == 1;
-    request.title = save ? (english ? QStringLiteral("Save an envelope") : QStringLiteral("Sauver une envelope"))
-                         : (english ? QStringLiteral("Load an envelope") : QStringLiteral("Charger une envelope"));
+    request.title =
+        save ? (english ? QStringLiteral("Save an envelope") : QStringLiteral("Sauver une envelope"))
+             : (english ? QStringLiteral("Load an envelope") : QStringLiteral("Charger une envelope"));
     request.filter = QString::fromStdString(FileFilters.EnvelopeFilter);
     request.filter_index = 3;
     request.folder = QString::fromStdString(EnvelopeFolder);
-    if (save) request.file_name = (english ? QStringLiteral("Untitled") : QStringLiteral("Sans titre")) + ".vqe";
+    if (save)
+      request.file_name = (english ? QStringLiteral("Untitled") : QStringLiteral("Sans titre")) + ".vqe";
     const auto result = save ? Prompts().SaveDialog(request) : Prompts().OpenDialog(request);
     if (!result || result->files.isEmpty()) return;
     if (save)
@@ -741,7 +763,8 @@ void TIParamForm::BuildKeyboardImages() {
   const QImage outline = LoadArtwork("KEYBOARDOUTLINE").convertToFormat(QImage::Format_RGB32);
   QImage sheet(144, 96, QImage::Format_RGB32);
   sheet.fill(Qt::black);
-  const bool many_colours = !QGuiApplication::primaryScreen() || QGuiApplication::primaryScreen()->depth() > 14;
+  const bool many_colours =
+      !QGuiApplication::primaryScreen() || QGuiApplication::primaryScreen()->depth() > 14;
   for (int y = 0; y < 96 && y < board.height(); ++y) {
     for (int x = 0; x < 72 && x < board.width(); ++x) {
       const QRgb c = board.pixel(x, y);
@@ -769,14 +792,15 @@ void TIParamForm::BuildKeyboardImages() {
 }
 
 void TIParamForm::ApplyToolbarStyle(bool flat) {
-  stools->setStyleSheet(flat ? QString() : QStringLiteral("QToolButton { border: 1px outset palette(mid); }"));
+  stools->setStyleSheet(flat ? QString()
+                             : QStringLiteral("QToolButton { border: 1px outset palette(mid); }"));
   sedit->setAutoRaise(flat);
 }
 
 void TIParamForm::ApplyModuleMode() {
   const bool module = !FT2Mode;
-  for (QWidget* w : std::initializer_list<QWidget*>{nnal, nnac, dtl, dtc, dal, dac, voll, gvolb, gvolt, pitchl,
-                                                    pitchb, pitcht, eflt})
+  for (QWidget* w : std::initializer_list<QWidget*>{nnal, nnac, dtl, dtc, dal, dac, voll, gvolb, gvolt,
+                                                    pitchl, pitchb, pitcht, eflt})
     w->setEnabled(module);
   for (QAction* a : {tsadd, tssub, mreplace, mapply1, mapply2}) a->setEnabled(module);
   pages->setTabVisible(1, module);
@@ -1021,7 +1045,8 @@ void TIParamForm::ELoad(const QString& file) {
   EnvelopeFolder = QFileInfo(file).absolutePath().toStdString() + "/";
   if (!LoadEnvelopeFile(file.toStdString(), CurInstrument, Envelope.Kind, kInstrumentEnvelopeNumber)) return;
   if (Envelope.Kind <= kPanningEnvelope && Current())
-    BuildEnvelopeTables(static_cast<std::uint8_t>(CurInstrument), static_cast<std::uint8_t>(Envelope.Kind + 1));
+    BuildEnvelopeTables(static_cast<std::uint8_t>(CurInstrument),
+                        static_cast<std::uint8_t>(Envelope.Kind + 1));
   ShowEnvelopeSettings(3);
 }
 

@@ -148,7 +148,8 @@ bool AutoRange(int instrument) {
   // Neighbours swap only when the later one is lower, so equal notes keep their list order.
   for (int pass = 0; pass < n; ++pass)
     for (int i = 0; i + 1 < n; ++i)
-      if (EntryNote(instrument, order[i + 1]) < EntryNote(instrument, order[i])) std::swap(order[i], order[i + 1]);
+      if (EntryNote(instrument, order[i + 1]) < EntryNote(instrument, order[i]))
+        std::swap(order[i], order[i + 1]);
   int next = 1;
   for (int i = 0; i + 1 < n; ++i) {
     const int a = order[i], na = EntryNote(instrument, a), nb = EntryNote(instrument, order[i + 1]);
@@ -184,7 +185,8 @@ bool ApplyToAll(int instrument, int tag) {
   if (FT2Mode) {
     if (CurSample >= kXMSamplesPerInstrument) return false;
     const TXMSampleHeader from = XMSamples[instrument][CurSample];
-    for (TXMSampleHeader& to : XMSamples[instrument]) CopyLoop(to, from.LoopType, from.LoopStart, from.LoopEnd);
+    for (TXMSampleHeader& to : XMSamples[instrument])
+      CopyLoop(to, from.LoopType, from.LoopStart, from.LoopEnd);
     return true;
   }
   if (CurSampleEntry >= kInstrumentSampleEntries) return false;
@@ -226,8 +228,8 @@ void ReplaceEntrySample(int instrument, int sample) {
 
 std::optional<int> HeldNumber(std::string_view text, int low, int high, bool signed_text) {
   if (text.find_first_of("0123456789") == std::string_view::npos) return std::nullopt;
-  const long long value = signed_text ? static_cast<long long>(ParseSigned(text))
-                                      : static_cast<long long>(ParseUnsigned(text));
+  const long long value =
+      signed_text ? static_cast<long long>(ParseSigned(text)) : static_cast<long long>(ParseUnsigned(text));
   return static_cast<int>(std::clamp<long long>(value, low, high));
 }
 
@@ -237,17 +239,23 @@ std::string SignedText(int value) {
 
 int ActionField(std::uint16_t word, int field) {
   switch (field) {
-    case 0: return word & 0xFF;
-    case 1: return (word >> 8) & 0xF;
-    default: return (word >> 12) & 0xF;
+    case 0:
+      return word & 0xFF;
+    case 1:
+      return (word >> 8) & 0xF;
+    default:
+      return (word >> 12) & 0xF;
   }
 }
 
 std::uint16_t WithActionField(std::uint16_t word, int field, int value) {
   switch (field) {
-    case 0: return static_cast<std::uint16_t>((word & 0xFF00) | (value & 0xFF));
-    case 1: return static_cast<std::uint16_t>((word & 0xF0FF) | ((value & 0xF) << 8));
-    default: return static_cast<std::uint16_t>((word & 0x0FFF) | ((value & 0xF) << 12));
+    case 0:
+      return static_cast<std::uint16_t>((word & 0xFF00) | (value & 0xFF));
+    case 1:
+      return static_cast<std::uint16_t>((word & 0xF0FF) | ((value & 0xF) << 8));
+    default:
+      return static_cast<std::uint16_t>((word & 0x0FFF) | ((value & 0xF) << 12));
   }
 }
 

@@ -40,7 +40,8 @@ class EnvelopePageTest : public InstrumentFixture {
     TEnvelope& e = *page.Current;
     e.PointCount = static_cast<std::uint8_t>(points.size());
     for (std::size_t i = 0; i < points.size(); ++i)
-      e.Points[i] = {static_cast<std::uint16_t>(points[i].position), static_cast<std::uint16_t>(points[i].value)};
+      e.Points[i] = {static_cast<std::uint16_t>(points[i].position),
+                     static_cast<std::uint16_t>(points[i].value)};
   }
   std::vector<Pt> Points() const {
     std::vector<Pt> out;
@@ -53,8 +54,8 @@ class EnvelopePageTest : public InstrumentFixture {
     InstrumentEnvelopes[200] = InstrumentEnvelopes[CurInstrument];
     BuildEnvelopeTables(200, kBuildBothEnvelopes);
     EXPECT_EQ(EnvelopeTables[CurInstrument].Volume, EnvelopeTables[200].Volume);
-    EXPECT_EQ(std::memcmp(&EnvelopeTables[CurInstrument].VolumePositions, &EnvelopeTables[200].VolumePositions,
-                          sizeof(TEnvelopePositions)),
+    EXPECT_EQ(std::memcmp(&EnvelopeTables[CurInstrument].VolumePositions,
+                          &EnvelopeTables[200].VolumePositions, sizeof(TEnvelopePositions)),
               0);
   }
 
@@ -62,10 +63,8 @@ class EnvelopePageTest : public InstrumentFixture {
 };
 
 TEST_F(EnvelopePageTest, MouseConversionMatchesTheDrawing) {
-  for (int p : {0, 1, 100, 323})
-    EXPECT_EQ(page.MousePosition(X(p)), p) << p;
-  for (int v : {0, 1, 32, 64})
-    EXPECT_EQ(page.MouseValue(Y(v)), v) << v;
+  for (int p : {0, 1, 100, 323}) EXPECT_EQ(page.MousePosition(X(p)), p) << p;
+  for (int v : {0, 1, 32, 64}) EXPECT_EQ(page.MouseValue(Y(v)), v) << v;
   EXPECT_EQ(page.Manager.PixelX(324), 380);
   EXPECT_EQ(page.Manager.PixelY(0), 184);
 }
@@ -84,18 +83,60 @@ TEST_F(EnvelopePageTest, ClicksInsertDeleteAndShiftTheIndices) {
       {"the first point goes to 0", EnvelopeButton::Right, false, 150, 40, {{0, 40}}, 0, 0, 0},
       {"appended", EnvelopeButton::Right, false, 200, 20, {{0, 40}, {200, 20}}, 0, 0, 0},
       {"appended", EnvelopeButton::Right, false, 300, 10, {{0, 40}, {200, 20}, {300, 10}}, 1, 1, 2},
-      {"before the sustain point: it follows its point", EnvelopeButton::Right, false, 100, 60,
-       {{0, 40}, {100, 60}, {200, 20}, {300, 10}}, 2, 2, 3},
-      {"at an existing position: nothing", EnvelopeButton::Right, false, 100, 30,
-       {{0, 40}, {100, 60}, {200, 20}, {300, 10}}, 2, 2, 3},
-      {"middle click deletes the point under it", EnvelopeButton::Middle, false, 100, 60,
-       {{0, 40}, {200, 20}, {300, 10}}, 1, 1, 2},
-      {"middle click away from every point: nothing", EnvelopeButton::Middle, false, 250, 60,
-       {{0, 40}, {200, 20}, {300, 10}}, 1, 1, 2},
-      {"left selects the last point", EnvelopeButton::Left, false, 300, 10,
-       {{0, 40}, {200, 20}, {300, 10}}, 1, 1, 2},
-      {"right with left held deletes the selected point", EnvelopeButton::Right, true, 20, 5,
-       {{0, 40}, {200, 20}}, 1, 1, 1},
+      {"before the sustain point: it follows its point",
+       EnvelopeButton::Right,
+       false,
+       100,
+       60,
+       {{0, 40}, {100, 60}, {200, 20}, {300, 10}},
+       2,
+       2,
+       3},
+      {"at an existing position: nothing",
+       EnvelopeButton::Right,
+       false,
+       100,
+       30,
+       {{0, 40}, {100, 60}, {200, 20}, {300, 10}},
+       2,
+       2,
+       3},
+      {"middle click deletes the point under it",
+       EnvelopeButton::Middle,
+       false,
+       100,
+       60,
+       {{0, 40}, {200, 20}, {300, 10}},
+       1,
+       1,
+       2},
+      {"middle click away from every point: nothing",
+       EnvelopeButton::Middle,
+       false,
+       250,
+       60,
+       {{0, 40}, {200, 20}, {300, 10}},
+       1,
+       1,
+       2},
+      {"left selects the last point",
+       EnvelopeButton::Left,
+       false,
+       300,
+       10,
+       {{0, 40}, {200, 20}, {300, 10}},
+       1,
+       1,
+       2},
+      {"right with left held deletes the selected point",
+       EnvelopeButton::Right,
+       true,
+       20,
+       5,
+       {{0, 40}, {200, 20}},
+       1,
+       1,
+       1},
       {"left selects the first point", EnvelopeButton::Left, false, 0, 40, {{0, 40}, {200, 20}}, 1, 1, 1},
       {"the second point becomes the first at 0", EnvelopeButton::Right, true, 20, 5, {{0, 20}}, 0, 0, 0},
       {"left selects the only point", EnvelopeButton::Left, false, 0, 20, {{0, 20}}, 0, 0, 0},
@@ -125,8 +166,8 @@ TEST_F(EnvelopePageTest, ClicksInsertDeleteAndShiftTheIndices) {
 TEST_F(EnvelopePageTest, ClicksOutsideTheEnvelopeDoNothing) {
   Give({{0, 10}, {100, 20}});
   page.MouseDown(EnvelopeButton::Right, false, 383, Y(30));  // position 327
-  page.MouseDown(EnvelopeButton::Right, false, X(50), 1);     // value 65
-  page.MouseDown(EnvelopeButton::Right, false, X(50), 4);     // value 64
+  page.MouseDown(EnvelopeButton::Right, false, X(50), 1);    // value 65
+  page.MouseDown(EnvelopeButton::Right, false, X(50), 4);    // value 64
   EXPECT_EQ(Points(), (std::vector<Pt>{{0, 10}, {50, 64}, {100, 20}}));
 }
 
@@ -235,8 +276,8 @@ TEST_F(EnvelopePageTest, ReadoutsByKind) {
     int kind, value;
     const char* text;
   } cases[] = {
-      {kVolumeEnvelope, 17, "17"}, {kPanningEnvelope, 32, "MID"}, {kPanningEnvelope, 20, "L12"},
-      {kPanningEnvelope, 40, "R8"}, {kPitchEnvelope, 10, "-22"},  {kFilterEnvelope, 64, "4000"},
+      {kVolumeEnvelope, 17, "17"},  {kPanningEnvelope, 32, "MID"}, {kPanningEnvelope, 20, "L12"},
+      {kPanningEnvelope, 40, "R8"}, {kPitchEnvelope, 10, "-22"},   {kFilterEnvelope, 64, "4000"},
       {kFilterEnvelope, 0, "2"},
   };
   for (const Case& c : cases) {

@@ -1,25 +1,25 @@
 // The instrument editor's output list and MIDI channel with a real VST instrument in a slot (offscreen).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <unistd.h>
-#include <cmath>
-#include <fstream>
 #include <QSpinBox>
 #include <QToolButton>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/editors/instrument/instrument_editor.h"
 #include "tracker/editors/instrument/tests/instrument_fixture.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/engine/plugins/vst_host.h"
+#include "tracker/shell/file_commands/tests/run_command.h"
 #include "tracker/song/formats/vq2.h"
 #include "tracker/song/song_buffers.h"
-#include "tracker/shell/file_commands/tests/run_command.h"
 
 namespace sorv::testing {
 namespace {
@@ -138,10 +138,12 @@ class InstrumentSound : public InstrumentFixture {
     h = TSampleHeader{1000, 44100, 1, 1, 0, 1, 0, 1000, 128 * 256, 0, kNoteC4, 0, 1000, 1};
     SampleData[0] = SampleBlock::Allocate(h.Length).Release();
     for (std::uint32_t f = 0; f < h.Length; ++f)
-      SampleData[0][f] = static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(100 * std::sin(f * 0.0628))));
+      SampleData[0][f] =
+          static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(100 * std::sin(f * 0.0628))));
   }
   fs::path SaveAndRender(const char* name) {
-    const fs::path module = folder / (std::string(name) + ".vq2"), out = folder / (std::string(name) + ".wav");
+    const fs::path module = folder / (std::string(name) + ".vq2"),
+                   out = folder / (std::string(name) + ".wav");
     EXPECT_TRUE(SaveVQ2Module(module));
     test::RunCommand(std::string(SORV_MODTOOL) + " render '" + module.string() + "' '" + out.string() +
                      "' --rate 44100 >/dev/null 2>&1");
@@ -162,8 +164,8 @@ TEST_F(InstrumentSound, WindowEditsRenderAsTheSameInstrumentBuiltInCode) {
   const auto& m = form->Envelope.Manager;
   for (auto [p, v] : points) {
     const QPointF at(std::ceil(p * m.ScaleX) + 4, 184 - std::ceil(v * m.ScaleY));
-    QMouseEvent press(QEvent::MouseButtonPress, at, form->envp->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, form->envp->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, form->envp->mapToGlobal(at), Qt::RightButton,
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form->envp, &press);

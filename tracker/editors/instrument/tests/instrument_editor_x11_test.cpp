@@ -2,19 +2,19 @@
 // note-map keyboard and the envelope view, and pictures of its pages in both modes and of the chooser.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
-#include <QToolButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSlider>
-#include <QSpinBox>
-#include <QAction>
-#include <QPushButton>
-#include <QComboBox>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QWindow>
 #include <cmath>
 #include <cstring>
@@ -78,7 +78,8 @@ class InstrumentEditorX11Test : public InstrumentFixture {
     form->Chooser = chooser;
     form->move(30, 30);
     form->show();
-    ASSERT_TRUE(test::ProcessUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        test::ProcessUntil([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
     form->ApplyModuleMode();
     form->FillSampleList();
     form->FormActivate();
@@ -107,7 +108,8 @@ class InstrumentEditorX11Test : public InstrumentFixture {
   // Envelope units to pixels of the view, the inverse of the page's own conversion.
   QPoint EnvelopePoint(int position, int value) const {
     const auto& m = form->Envelope.Manager;
-    return {static_cast<int>(std::ceil(position * m.ScaleX)) + 4, 184 - static_cast<int>(std::ceil(value * m.ScaleY))};
+    return {static_cast<int>(std::ceil(position * m.ScaleX)) + 4,
+            184 - static_cast<int>(std::ceil(value * m.ScaleY))};
   }
   std::vector<Pt> Points() const {
     std::vector<Pt> out;
@@ -334,7 +336,8 @@ TEST_F(InstrumentEditorX11Test, PagesInBothModesAndTheChooser) {
   chooser->Tag = 0;
   chooser->show();
   chooser->FormActivate();
-  ASSERT_TRUE(test::ProcessUntil([&] { return chooser->windowHandle() && chooser->windowHandle()->isExposed(); }));
+  ASSERT_TRUE(
+      test::ProcessUntil([&] { return chooser->windowHandle() && chooser->windowHandle()->isExposed(); }));
   EXPECT_EQ(chooser->lvspl->count(), 3);
   EXPECT_TRUE(chooser->badd->isVisible());
   test::ProcessUntil([] { return false; }, 80);

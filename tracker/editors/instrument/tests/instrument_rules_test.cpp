@@ -17,9 +17,9 @@ class InstrumentRules : public InstrumentFixture {};
 struct AutoRangeCase {
   const char* name;
   bool ft2;
-  std::vector<int> pool;        // module: the entries' pool samples; FT2: unused
-  std::vector<int> notes;       // base notes (FT2: relative notes) per entry / sample
-  std::vector<int> frames;      // frames per entry's sample
+  std::vector<int> pool;    // module: the entries' pool samples; FT2: unused
+  std::vector<int> notes;   // base notes (FT2: relative notes) per entry / sample
+  std::vector<int> frames;  // frames per entry's sample
   const char* runs;
 };
 
@@ -29,10 +29,18 @@ TEST_F(InstrumentRules, AutoRangeMapsEachEntryUpToHalfwayToTheNext) {
       {"ten apart", false, {1, 2}, {49, 59}, {100, 100}, "1-53:0 54-96:1"},
       {"list order reversed", false, {1, 2}, {59, 49}, {100, 100}, "1-53:1 54-96:0"},
       {"one apart is not halved", false, {1, 2, 3}, {30, 31, 40}, {100, 100, 100}, "1-30:0 31-34:1 35-96:2"},
-      {"an empty first sample is passed over", false, {1, 2, 3}, {20, 30, 60}, {0, 100, 100},
+      {"an empty first sample is passed over",
+       false,
+       {1, 2, 3},
+       {20, 30, 60},
+       {0, 100, 100},
        "1-44:1 45-96:2"},
-      {"trailing entries of pool sample 0 are cut off", false, {1, 2, 0, 0}, {40, 50, 0, 0},
-       {100, 100, 0, 0}, "1-44:0 45-96:1"},
+      {"trailing entries of pool sample 0 are cut off",
+       false,
+       {1, 2, 0, 0},
+       {40, 50, 0, 0},
+       {100, 100, 0, 0},
+       "1-44:0 45-96:1"},
       {"equal notes keep list order", false, {1, 2, 3}, {40, 40, 60}, {100, 100, 100}, "1-49:1 50-96:2"},
       // Base notes above 96: the range stops at note 96 instead of running past the map.
       {"base notes above the keyboard", false, {1, 2}, {90, 130}, {100, 100}, "1-96:0"},
@@ -237,7 +245,9 @@ TEST_F(InstrumentRules, ChooserOffersSamplesWithFramesAndAddsThem) {
     std::vector<int> after;
   } cases[] = {
       {"every entry has data: one new entry each", {0x0A}, {0x21, 0x0A}, {0x0A, 0x21, 0x0A}},
-      {"empty entries take the first chosen, which is still added", {0x30, 0x0A, 0x31}, {0x21, 0x0A},
+      {"empty entries take the first chosen, which is still added",
+       {0x30, 0x0A, 0x31},
+       {0x21, 0x0A},
        {0x21, 0x0A, 0x21, 0x21, 0x0A}},
       {"nothing chosen", {0x0A}, {}, {0x0A}},
   };
@@ -277,10 +287,11 @@ TEST_F(InstrumentRules, TypedNumbersAreHeldToTheBarRange) {
     bool is_signed;
     std::optional<int> value;
   } cases[] = {
-      {"300", 0, 255, false, 255},      {"128", 0, 255, false, 128},   {"12000", 100, 11000, false, 11000},
-      {"50", 100, 11000, false, 100},   {"-200", -128, 127, true, -128}, {"+90", -96, 96, true, 90},
-      {"70000", -48, 48, true, 48},     {"", 0, 255, false, std::nullopt}, {"-", -48, 48, true, std::nullopt},
-      {"99999999999", 0, 128, false, 128},
+      {"300", 0, 255, false, 255},         {"128", 0, 255, false, 128},
+      {"12000", 100, 11000, false, 11000}, {"50", 100, 11000, false, 100},
+      {"-200", -128, 127, true, -128},     {"+90", -96, 96, true, 90},
+      {"70000", -48, 48, true, 48},        {"", 0, 255, false, std::nullopt},
+      {"-", -48, 48, true, std::nullopt},  {"99999999999", 0, 128, false, 128},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
