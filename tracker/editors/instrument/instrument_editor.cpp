@@ -649,9 +649,9 @@ void TIParamForm::BuildEnvelopePage() {
   eoptions->setGeometry(4, 174, 110, 22);
   envp = new EnvelopeBox(Envelope, e);
   envp->setGeometry(124, 4, 384, 188);
-  ex = Label(e, "ex", "", 124, 196, 180);
+  ex = Label(e, "ex", "", 300, 194, 96);
   ex->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ey = Label(e, "ey", "", 328, 196, 180);
+  ey = Label(e, "ey", "", 400, 194, 96);
   ey->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   popup5 = Named(new QMenu(this), "popup5");
   peload = Item(popup5, "peload", "&Charger...");
@@ -756,6 +756,30 @@ void TIParamForm::FormCreate() {
   };
   evolClick(kVolumeEnvelope);
   AcceptFiles([this](const QStringList& files) { DropFiles(files); });
+  generals->setMouseTracking(true);
+  for (QWidget* w : findChildren<QWidget*>())
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+        qobject_cast<QListWidget*>(w) || w == generals || w == synths || w == envs || w == filterg ||
+        w == midig || w == pages)
+      w->installEventFilter(this);
+}
+
+bool TIParamForm::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+      setFocus();
+      return true;
+    }
+  } else if (e->type() == QEvent::MouseButtonPress &&
+             (watched == generals || watched == synths || watched == envs || watched == filterg ||
+              watched == midig || watched == pages)) {
+    setFocus();
+  } else if (e->type() == QEvent::MouseMove && watched == generals && mtkeys->Keyboard) {
+    mtkeys->Keyboard->ReleaseKey();
+    mtkeys->update();
+  }
+  return ToolWindow::eventFilter(watched, e);
 }
 
 void TIParamForm::BuildKeyboardImages() {

@@ -168,6 +168,9 @@ class TIParamForm : public ToolWindow {
   std::span<const DesignText> EnglishTexts() const override;
   bool MessageReceived(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
   void moveEvent(QMoveEvent* e) override;
+  // Enter or Escape in an edit or list and a click on the pages take the focus from every control; the
+  // mouse moving on the General page outside the keyboard releases the hovered key.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void BuildGeneralPage();

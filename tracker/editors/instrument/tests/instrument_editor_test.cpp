@@ -17,6 +17,7 @@
 #include "tracker/editors/instrument/tests/instrument_fixture.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 #include "tracker/engine/plugins/vst_host.h"
+#include "tracker/shell/artwork/artwork.h"
 #include "tracker/shell/file_commands/tests/run_command.h"
 #include "tracker/song/formats/vq2.h"
 #include "tracker/song/song_buffers.h"
@@ -198,6 +199,39 @@ TEST_F(InstrumentSound, WindowEditsRenderAsTheSameInstrumentBuiltInCode) {
   ASSERT_GT(a.size(), 44100u);
   EXPECT_EQ(a, b) << "sample for sample";
   EXPECT_NE(a, c) << "the edits are heard";
+}
+
+}  // namespace
+}  // namespace sorv::testing
+
+namespace sorv::testing {
+namespace {
+
+// The not-marked half of the key sheet: the key pictures darkened to half and lifted by 32, inside the
+// outline only; the marked half is the pictures as they are.
+TEST(InstrumentKeySheet, TheRightHalfIsTheTintedPicturesInsideTheOutline) {
+  test::OffscreenApp();
+  TIParamForm* form = CreateForm<TIParamForm>();
+  const QImage& sheet = form->mtkeys->Keyboard->KeyPictures;
+  const QImage board = LoadArtwork("KEYBOARDBOARD").convertToFormat(QImage::Format_RGB32);
+  const QImage outline = LoadArtwork("KEYBOARDOUTLINE").convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(sheet.size(), QSize(144, 96));
+  int tinted = 0;
+  for (int y = 0; y < 96; ++y) {
+    for (int x = 0; x < 72; ++x) {
+      ASSERT_EQ(sheet.pixel(x, y), board.pixel(x, y)) << x << "," << y;
+      const int row = y % 48;
+      const bool inside = (outline.pixel(x, row) & 0xFFFFFF) != 0;
+      const bool tint = row >= 1 && (x < 64 || row <= 27);
+      const QRgb c = board.pixel(x, y);
+      const auto shade = [&](int v) { return tint ? std::min(255, v / 2 + 32) : v; };
+      const QRgb want = inside ? qRgb(shade(qRed(c)), shade(qGreen(c)), shade(qBlue(c))) : qRgb(0, 0, 0);
+      ASSERT_EQ(sheet.pixel(72 + x, y) & 0xFFFFFF, want & 0xFFFFFF) << x << "," << y;
+      tinted += inside && tint;
+    }
+  }
+  EXPECT_GT(tinted, 1000);
+  delete form;
 }
 
 }  // namespace
