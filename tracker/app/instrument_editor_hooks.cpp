@@ -70,8 +70,20 @@ void InstallInstrumentEditorHooks(TVQ2Form& window) {
       return qobject_cast<QAction*>(window.Item(QString::fromLatin1(name)));
     };
     editor->Links.SampleNumberShown = [](const QString& hex) {
-      if (Hooks().SetSampleField) Hooks().SetSampleField(hex.toStdString());
+      if (Hooks().SetSampleField)
+        Hooks().SetSampleField(hex.toStdString());
+      else
+        CurSample = static_cast<std::uint16_t>(hex.toUInt(nullptr, 16));
     };
+    // The main window's sample commands, on the sample the list made current.
+    const auto command = [item](const char* name) {
+      return [item, name] {
+        if (QAction* a = item(name); a != nullptr && a->isEnabled()) a->trigger();
+      };
+    };
+    editor->Links.LoadSample = command("msload");
+    editor->Links.SaveSample = command("mssave");
+    editor->Links.DeleteSample = command("msdelete");
     editor->ApplyModuleMode();
     Refresh();
     for (const char* name : {"miparam", "pins"})
