@@ -859,6 +859,24 @@ QImage KeyboardKeys() {
   return image;
 }
 
+// The instrument editor's key pictures (72 x 96): the marked keys of the key sheet, normal in rows 0-47 and
+// lit in rows 48-95; the editor builds the not-marked half from them.
+QImage KeyboardBoard() {
+  return KeyboardKeys().copy(0, 0, 72, 96);
+}
+
+// The outline mask (72 x 48) ANDed over the editor's tinted keys: white on the key faces, black round them,
+// so that the tint leaves the gaps black.
+QImage KeyboardOutline() {
+  QImage image(72, 48, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  const QImage keys = KeyboardKeys();
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 72; ++x)
+      if ((keys.pixel(x, y) & 0xFFFFFF) != 0) image.setPixel(x, y, qRgb(255, 255, 255));
+  return image;
+}
+
 bool Save(const QImage& image, const QString& path) {
   if (image.save(path, "PNG")) return true;
   std::fprintf(stderr, "artwork: cannot write %s\n", qPrintable(path));
@@ -901,6 +919,8 @@ int main(int argc, char** argv) {
   items.push_back({"KEYBOARDPOS", KeyboardPositions()});
   items.push_back({"KEYBOARDMASK", KeyboardMask()});
   items.push_back({"KEYBOARDKEYS", KeyboardKeys()});
+  items.push_back({"KEYBOARDBOARD", KeyboardBoard()});
+  items.push_back({"KEYBOARDOUTLINE", KeyboardOutline()});
 
   std::string source =
       "// Written by tools/artwork at build time.\n#include \"tracker/shell/artwork/artwork.h\"\n\n"

@@ -10,8 +10,10 @@
 #include "platform/system/folders.h"
 #include "tracker/app/instance_link.h"
 #include "tracker/app/program_support.h"
+#include "tracker/app/instrument_editor_hooks.h"
 #include "tracker/app/sample_editor_hooks.h"
 #include "tracker/app/sequences.h"
+#include "tracker/editors/instrument/instrument_editor.h"
 #include "tracker/editors/sample/sample_editor.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/output/output_neighbours.h"
@@ -44,6 +46,14 @@ bool VQ2MainWindow::SampleEditorVisible() {
 
 void VQ2MainWindow::UpdateSamplePlayCursors() {
   SampleEditorWindow()->UpdatePlayCursors();
+}
+
+bool VQ2MainWindow::InstrumentEditorVisible() {
+  return InstrumentEditorWindow() != nullptr && InstrumentEditorWindow()->isVisible();
+}
+
+void VQ2MainWindow::UpdateInstrumentPlayMarkers() {
+  InstrumentEditorWindow()->UpdatePlayMarkers();
 }
 
 VQ2MainWindow::~VQ2MainWindow() {

@@ -36,6 +36,8 @@ class VQ2MainWindow : public TVQ2Form, public DisplayTargets {
   void UpdateReWireScope() override;
   bool SampleEditorVisible() override;
   void UpdateSamplePlayCursors() override;
+  bool InstrumentEditorVisible() override;
+  void UpdateInstrumentPlayMarkers() override;
   void DrawMasterScope() override { DrawScopes(); }
   void DrawTrackScopes() override { DrawScopes(); }
   void DrawPlayTime() override {

@@ -6,7 +6,8 @@
 // (352 x 88, the scope's place at 80,31), "CARROWS" the sample editor's arrow and loop-mark template
 // (32 x 48), "STOOLS" the sample editor's tool images (16 x 16, magenta see-through), "LOGO1" and "LOGO2" the
 // display area's logos (256 x 96), "IOSC" the track scopes' overlays (32 x 16), and the piano keyboard's
-// "KEYBOARDPOS" (63 x 48), "KEYBOARDMASK" (72 x 96) and "KEYBOARDKEYS" (144 x 96).
+// "KEYBOARDPOS" (63 x 48), "KEYBOARDMASK" (72 x 96) and "KEYBOARDKEYS" (144 x 96), with the instrument editor's key pictures
+// "KEYBOARDBOARD" (72 x 96) and outline mask "KEYBOARDOUTLINE" (72 x 48).
 #include <QImage>
 #include <cstddef>
 #include <span>
