@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plugins/filter/pomraddle_dsp.h"
+#include "plugins/filter/tests/reference.h"
 #include "plugins/framework/midi.h"
 
 namespace sklenvoy {
@@ -180,23 +181,6 @@ TEST(FilterParams, Parsing) {
       EXPECT_NEAR(v, n.hz, 1e-9) << n.text;
     }
   }
-}
-
-// The shaper as its definition gives it, built here on its own.
-float reference_shape(double y) {
-  auto F = [](double x) { return (2.0 / M_PI) * std::atan(M_PI * x / 2.0); };
-  auto D = [&](double x) { return (F(x + 0.00048828125) - F(x - 0.00048828125)) * 1024.0; };
-  const float yf = static_cast<float>(y);
-  if (yf <= -32) return static_cast<float>(F(-32));
-  if (yf >= 32) return static_cast<float>(F(32));
-  const int i = static_cast<int>(std::nearbyint(yf + 31.5f));
-  const int k = i - 32;
-  const double p0 = F(k), p1 = F(k + 1), m0 = D(k), m1 = D(k + 1), dd = p1 - p0;
-  const double A = m0 + m1 - 2 * dd, B = 3 * dd - 2 * m0 - m1;
-  const float c3 = static_cast<float>(A), c2 = static_cast<float>(B - 3 * A * k),
-              c1 = static_cast<float>((3 * A * k - 2 * B) * k + m0),
-              c0 = static_cast<float>(((B - A * k) * k - m0) * k + p0);
-  return ((c3 * yf + c2) * yf + c1) * yf + c0;
 }
 
 TEST(FilterShaper, TableCurveAndSaturation) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/filter/factory_programs.h"
+#include "plugins/filter/tests/reference.h"
 #include "plugins/filter/pomraddle_dsp.h"
 #include "plugins/framework/byte_order.h"
 #include "plugins/framework/vst2_plugin.h"
@@ -28,25 +28,6 @@ std::intptr_t host(AEffect*, std::int32_t opcode, std::int32_t index, std::intpt
 }
 
 int count(int opcode) { return static_cast<int>(std::count(opcodes.begin(), opcodes.end(), opcode)); }
-
-// The factory bank as the table gives it, built here byte by byte: "QBPB", byte count, programs, stride,
-// then each record (id, 64, 8, no extra bytes, the name in 64 bytes, the eight big-endian floats).
-std::vector<std::uint8_t> table_bank() {
-  std::vector<std::uint8_t> b(880, 0);
-  std::memcpy(b.data(), "QBPB", 4);
-  mppi::be::put32(b.data() + 4, 872);
-  mppi::be::put32(b.data() + 8, 8);
-  mppi::be::put32(b.data() + 12, 108);
-  const auto& programs = factory_programs();
-  for (std::size_t p = 0; p < 8; ++p) {
-    std::uint8_t* r = b.data() + 16 + 108 * p;
-    mppi::be::put16(r + 4, 64);
-    mppi::be::put16(r + 6, 8);
-    std::memcpy(r + 12, programs[p].name, std::strlen(programs[p].name));
-    for (std::size_t i = 0; i < 8; ++i) mppi::be::putFloat(r + 76 + 4 * i, static_cast<float>(programs[p].values[i]));
-  }
-  return b;
-}
 
 struct Plugin {
   Plugin() {
