@@ -322,9 +322,11 @@ std::int32_t Vst2Plugin::setChunk(void* data, std::int32_t byteSize, bool isPres
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         const auto size = static_cast<std::size_t>(byteSize);
         std::lock_guard<std::recursive_mutex> hold(bank_lock);
+        // A program that does not hold one value per parameter cannot be applied: refused like a cut one.
+        const int values = dsp->get_nbr_param();
         if (isPreset) {
           ProgramSlot read;
-          if (read.read(bytes, size) != 0) return 0;
+          if (read.read(bytes, size) != 0 || read.get_nbr_values() != values) return 0;
           bank.use_program(current_index()) = read;
         } else {
           // The image's own byte count must fit the chunk: a longer claim is a cut chunk.
@@ -332,6 +334,8 @@ std::int32_t Vst2Plugin::setChunk(void* data, std::int32_t byteSize, bool isPres
           BankManager read;
           if (read_bank_memory(bytes, 8 + be::get32(bytes + 4), read, false) != 0 || read.get_nbr_programs() < 1)
             return 0;
+          for (const ProgramSlot& program : read.programs)
+            if (program.get_nbr_values() != values) return 0;
           bank.programs.swap(read.programs);
           numPrograms = bank.get_nbr_programs();
           cEffect.numPrograms = numPrograms;

@@ -107,6 +107,16 @@ TEST(FilterPlugin, BadChunksAreRefusedAndTheBankStays) {
       {"last value count overlong", with(16 + 7 * 108 + 6, {0, 9}, good.size())},
       {"last name without a zero", with(16 + 7 * 108 + 12, std::vector<std::uint8_t>(64, 'z'), good.size())},
       {"header only", with(0, {}, 8)},
+      // Records that read whole but hold fewer values than the parameters.
+      {"programs of seven values", [&] {
+         std::vector<std::uint8_t> c = with(12, {0, 0, 0, 104}, 16 + 8 * 104);
+         for (int i = 0; i < 8; ++i) {
+           std::copy(good.begin() + 16 + 108 * i, good.begin() + 16 + 108 * i + 104, c.begin() + 16 + 104 * i);
+           c[16 + 104 * static_cast<std::size_t>(i) + 7] = 7;
+         }
+         mppi::be::put32(c.data() + 4, 8 + 8 * 104);
+         return c;
+       }()},
   };
   p.plugin->setProgram(3);
   for (const Row& r : rows) {
@@ -119,6 +129,9 @@ TEST(FilterPlugin, BadChunksAreRefusedAndTheBankStays) {
   bad[7] = 200;  // more values than the record holds
   EXPECT_EQ(p.set_chunk(bad, true), 0);
   EXPECT_EQ(p.set_chunk(std::vector<std::uint8_t>(program.begin(), program.begin() + 60), true), 0);
+  bad = program;
+  bad[7] = 7;  // a whole record of seven values
+  EXPECT_EQ(p.set_chunk(std::vector<std::uint8_t>(bad.begin(), bad.end() - 4), true), 0);
   EXPECT_EQ(p.chunk(true), program);
 }
 
