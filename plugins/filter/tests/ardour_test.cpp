@@ -51,7 +51,11 @@ TEST(FilterInArdour, ScannedPutOnATrackListedAndReadBack) {
   const auto scan =
       sorv::vst2host::runTool({"/usr/bin/timeout", "-s", "KILL", "30", scanner.string(), "-f", "-v", library.string()}, env);
   ASSERT_EQ(scan.exitCode, 0) << scan.out << scan.err;
-  EXPECT_NE(scan.out.find("Found Plugin: 'QBsk' Sklenvoy"), std::string::npos) << scan.out << scan.err;
+  // The scanner shows the id's bytes in memory order; its cache has the number.
+  EXPECT_NE(scan.out.find("Found Plugin: 'ksBQ' Sklenvoy"), std::string::npos) << scan.out << scan.err;
+  for (const char* expected : {"id=\"1363309419\" name=\"Sklenvoy\" creator=\"Quor Belle\" category=\"Effect\"",
+                               "n_inputs=\"2\" n_outputs=\"2\""})
+    EXPECT_NE(scan.out.find(expected), std::string::npos) << expected << "\n" << scan.out;
 
   const fs::path script = home / "filter.lua";
   std::ofstream(script) << "arg_session = \"" << (home / "session").string() << "\"\n" << kScript;
