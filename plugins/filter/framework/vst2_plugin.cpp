@@ -1,3 +1,5 @@
+// The entries of the older plug-in object that differ from the newer one; the shared ones are built from
+// plugins/framework/vst2_plugin.cpp with this revision.
 #include "plugins/framework/vst2_plugin.h"
 
 #include <algorithm>
@@ -91,73 +93,9 @@ void Vst2Plugin::release_parts() {
   gui = nullptr;
 }
 
-void Vst2Plugin::build_pin_map() {
-  nbr_in_channels = nbr_out_channels = 0;
-  auto number = [](std::int32_t& counter, const Pin& pin) {
-    std::pair<std::int32_t, std::int32_t> entry{-1, -1};
-    if (pin.size() > 0) entry.first = counter++;
-    if (pin.size() > 1) entry.second = counter++;
-    return entry;
-  };
-  in_pin_map.clear();
-  out_pin_map.clear();
-  for (int p = 0; p < dsp->get_nbr_in_pins(); ++p) in_pin_map.push_back(number(nbr_in_channels, dsp->get_in_pin(p)));
-  for (int p = 0; p < dsp->get_nbr_out_pins(); ++p)
-    out_pin_map.push_back(number(nbr_out_channels, dsp->get_out_pin(p)));
-  setNumInputs(nbr_in_channels);
-  setNumOutputs(nbr_out_channels);
-}
-
-int Vst2Plugin::init() {
-  const int result = dsp->init();
-  if (result != 0) return result;
-  if (bank.get_nbr_programs() > 0) {
-    curProgram = 0;
-    set_program(ProgramSlot(bank.use_program(0)), kPriorityHostProgram, true, false);
-    if (bank.use_program(0).get_extra_size() > 0) programsAreChunks(true);
-  }
-  if (midi_mgr) {
-    midi_mgr->open_devices();
-    if (const int r = midi_dispatcher->open_components(); r != 0) return r;
-    if (const int r = midi_dispatcher->select_default(true); r != 0) return r;
-  }
-  if (gui) gui->init();
-  if (auto* settings = dynamic_cast<SettingMgr*>(dsp->get_setting_mgr()))
-    if (SettingAutoload* autoload = settings->get_autoload()) return autoload->apply();
-  return 0;
-}
-
-void Vst2Plugin::start() {
-  dsp->start();
-  if (gui) gui->set_default_state();
-}
-
-bool Vst2Plugin::is_input_connected(int pin, int channel) {
-  if (pin < 0 || pin >= static_cast<int>(in_pin_map.size())) return false;
-  const auto& e = in_pin_map[static_cast<std::size_t>(pin)];
-  const std::int32_t host = channel == 0 ? e.first : channel == 1 ? e.second : -1;
-  return host >= 0 && isInputConnected(host);
-}
-
-bool Vst2Plugin::is_output_connected(int pin, int channel) {
-  if (pin < 0 || pin >= static_cast<int>(out_pin_map.size())) return false;
-  const auto& e = out_pin_map[static_cast<std::size_t>(pin)];
-  const std::int32_t host = channel == 0 ? e.first : channel == 1 ? e.second : -1;
-  return host >= 0 && isOutputConnected(host);
-}
-
-std::int32_t Vst2Plugin::host_can_do(const char* text) {
-  std::string copy = text;
-  return canHostDo(copy.data());
-}
-
 int Vst2Plugin::current_index() const { return std::clamp(curProgram, 0, bank.get_nbr_programs() - 1); }
 
 // --- parameter commands ---
-
-bool Vst2Plugin::can_edit(int i, int priority) { return priorities.can_claim(i, sys::get_time_s(), priority); }
-bool Vst2Plugin::claim_edit(int i, int priority) { return priorities.claim(i, sys::get_time_s(), priority); }
-void Vst2Plugin::release_edit(int i, int priority) { priorities.release(i, priority); }
 
 bool Vst2Plugin::set_param(int i, float v, int priority) {
   if (!priorities.claim(i, sys::get_time_s(), priority)) return false;
@@ -205,20 +143,6 @@ void Vst2Plugin::set_program(const ProgramSlot& program, int priority, bool rele
 }
 
 // --- host entries ---
-
-NormalizedParamInterface* Vst2Plugin::param(std::int32_t hostIndex) {
-  return dsp->get_param(reorder.to_internal(hostIndex));
-}
-
-void Vst2Plugin::setParameter(std::int32_t i, float v) {
-  guarded([&] {
-    if (inRange(i)) set_param(reorder.to_internal(i), v, kPriorityHostParam);
-  });
-}
-
-float Vst2Plugin::getParameter(std::int32_t i) {
-  return guarded([&] { return inRange(i) ? param(i)->norm() : 0.0f; }, 0.0f);
-}
 
 template <class F>
 void Vst2Plugin::run_block(F&& render) {
@@ -278,26 +202,6 @@ void Vst2Plugin::getProgramName(char* name) {
   });
 }
 
-void Vst2Plugin::getParameterLabel(std::int32_t i, char* out) {
-  guarded([&] {
-    if (inRange(i)) param(i)->get_label(out, 23);
-  });
-}
-
-void Vst2Plugin::getParameterDisplay(std::int32_t i, char* out) {
-  guarded([&] {
-    if (!inRange(i)) return;
-    NormalizedParamInterface* p = param(i);
-    p->to_text(out, 23, p->value());
-  });
-}
-
-void Vst2Plugin::getParameterName(std::int32_t i, char* out) {
-  guarded([&] {
-    if (inRange(i)) param(i)->get_name(out, 23);
-  });
-}
-
 std::int32_t Vst2Plugin::getChunk(void** data, bool isPreset) {
   return guarded(
       [&]() -> std::int32_t {
@@ -347,21 +251,6 @@ std::int32_t Vst2Plugin::setChunk(void* data, std::int32_t byteSize, bool isPres
       std::int32_t{0});
 }
 
-void Vst2Plugin::setSampleRate(float rate) {
-  guarded([&] {
-    AudioEffectX::setSampleRate(rate);
-    dsp->set_sample_freq(rate);
-    dsp->update_host_info();
-  });
-}
-
-void Vst2Plugin::suspend() {
-  guarded([&] {
-    chunk_buffer.clear();
-    dsp->update_host_info();
-  });
-}
-
 void Vst2Plugin::resume() {
   guarded([&] {
     chunk_buffer.clear();
@@ -370,51 +259,6 @@ void Vst2Plugin::resume() {
     dsp->update_host_info();
     if (midi_receiver) wantEvents(1);
   });
-}
-
-void Vst2Plugin::update_param_groups() {
-  const std::int32_t limit = getNumAutomatableParameters();
-  if (limit <= 0) return;
-  std::map<std::int32_t, std::int32_t> perGroup;
-  for (int i = 0; i < dsp->get_nbr_param(); ++i)
-    if (NormalizedParamInterface* p = dsp->get_param(i)) ++perGroup[p->index()];
-  std::int64_t sum = 0;
-  for (const auto& [group, n] : perGroup) {
-    sum += n;
-    if (sum > limit) break;
-    automation_limit = group;
-  }
-}
-
-std::int32_t Vst2Plugin::processEvents(VstEvents* events) {
-  guarded([&] {
-    if (!events || !vst_midi_comp || !vst_midi_comp->get_midi_in().is_active()) return;
-    VstEvent* const* list = events->events;
-    for (std::int32_t i = 0; i < events->numEvents; ++i) {
-      const VstEvent* e = list[i];
-      if (e && e->type == kVstMidiType)
-        vst_midi_comp->get_midi_in().receive_event(*reinterpret_cast<const VstMidiEvent*>(e));
-    }
-  });
-  return 1;
-}
-
-bool Vst2Plugin::canParameterBeAutomated(std::int32_t i) {
-  return guarded([&] { return !inRange(i) || param(i)->index() <= automation_limit; }, false);
-}
-
-bool Vst2Plugin::string2parameter(std::int32_t i, char* text) {
-  return guarded(
-      [&] {
-        if (!text) return true;
-        if (!inRange(i)) return false;
-        NormalizedParamInterface* p = param(i);
-        bool ok = false;
-        const double v = p->from_text(text, &ok);
-        if (ok) setParameter(i, p->to_norm(v));
-        return ok;
-      },
-      false);
 }
 
 bool Vst2Plugin::getProgramNameIndexed(std::int32_t, std::int32_t i, char* text) {
@@ -440,89 +284,6 @@ bool Vst2Plugin::copyProgram(std::int32_t destination) {
       false);
 }
 
-namespace {
-
-bool pinProperties(const std::vector<std::pair<std::int32_t, std::int32_t>>& map, DspInterface* dsp, bool input,
-                   std::int32_t index, VstPinProperties* props) {
-  for (std::size_t p = 0; p < map.size(); ++p) {
-    for (int c = 0; c < 2; ++c) {
-      if ((c == 0 ? map[p].first : map[p].second) != index) continue;
-      const Pin pin = input ? dsp->get_in_pin(static_cast<int>(p)) : dsp->get_out_pin(static_cast<int>(p));
-      props->flags = pin.size() > 1 ? (kVstPinIsActive | kVstPinIsStereo) : kVstPinIsActive;
-      copyRoom(props->label, static_cast<std::size_t>(c) < pin.size() ? pin[static_cast<std::size_t>(c)] : "", 64);
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-bool Vst2Plugin::getInputProperties(std::int32_t i, VstPinProperties* props) {
-  return guarded([&] { return props && pinProperties(in_pin_map, dsp, true, i, props); }, false);
-}
-
-bool Vst2Plugin::getOutputProperties(std::int32_t i, VstPinProperties* props) {
-  return guarded([&] { return props && pinProperties(out_pin_map, dsp, false, i, props); }, false);
-}
-
-VstPlugCategory Vst2Plugin::getPlugCategory() {
-  return guarded(
-      [&] {
-        const std::string c = dsp->get_info_str("plugin_category");
-        if (c.empty() || c == "effect" || c == "hybrid") return kPlugCategEffect;
-        if (c == "instrument") return kPlugCategSynth;
-        if (c == "analyser") return kPlugCategAnalysis;
-        return kPlugCategUnknown;
-      },
-      kPlugCategUnknown);
-}
-
-bool Vst2Plugin::getEffectName(char* name) {
-  return guarded(
-      [&] {
-        copyRoom(name, dsp->get_info_str("plugin_name"), 32);
-        return true;
-      },
-      false);
-}
-
-bool Vst2Plugin::getVendorString(char* text) {
-  copyRoom(text, kVendor, 64);
-  return true;
-}
-
-bool Vst2Plugin::getProductString(char* text) {
-  return guarded(
-      [&] {
-        char buffer[512];
-        std::snprintf(buffer, sizeof buffer, "%s %s %.2lf", kVendor, dsp->get_info_str("plugin_name").c_str(),
-                      dsp->get_info_num("plugin_version"));
-        copyRoom(text, buffer, 64);
-        return true;
-      },
-      false);
-}
-
-std::int32_t Vst2Plugin::getVendorVersion() {
-  return guarded(
-      [&] {
-        // Digits from the version in hundredths (1.4 is a little below 1.4 in binary).
-        const long cents = std::lround(dsp->get_info_num("plugin_version") * 100.0);
-        const long major = cents / 100, d1 = (cents / 10) % 10, d2 = cents % 10;
-        return static_cast<std::int32_t>(major * 256 + d1 * 16 + d2);
-      },
-      std::int32_t{0});
-}
-
-std::int32_t Vst2Plugin::canDo(char* text) {
-  if (!text) return 0;
-  const std::string t = text;
-  if (t == "sendVstMidiEvent" || t == "sendVstEvents" || t == "receiveVstMidiEvent" || t == "receiveVstEvents")
-    return get_midi_mgr() ? 1 : -1;
-  if (t == "receiveVstTimeInfo") return 1;
-  return 0;
-}
 
 // --- the plug-in object ---
 
@@ -563,46 +324,5 @@ std::string Vst2WinPlugin::get_data_path() {
   return {};
 }
 
-// --- host adapters ---
-
-double HostDspVst2Win::get_info_num(const char* key) {
-  if (!plugin || !key) return 0;
-  if (std::strcmp(key, "can_tempo") == 0) {
-    const VstTimeInfo* t = plugin->host_time_info(kVstTempoValid);
-    return t && (t->flags & kVstTempoValid) ? 1 : 0;
-  }
-  return 0;
-}
-
-void HostDspVst2Win::get_time_info(HostTimeInfo& info) {
-  const VstTimeInfo* t = plugin ? plugin->host_time_info(info.tempo_wanted ? kVstTempoValid : 0) : nullptr;
-  if (!t) {
-    info.no_time_info = true;
-    return;
-  }
-  info.no_time_info = false;
-  if (info.tempo_wanted) {
-    if (t->flags & kVstTempoValid)
-      info.tempo = t->tempo;
-    else
-      info.tempo_wanted = false;
-  }
-}
-
-double HostGuiVst2Win::get_info_num(const char* key) {
-  if (plugin && key && std::strcmp(key, "can_resize_window") == 0) plugin->host_can_do("sizeWindow");
-  return 0;
-}
-
-std::string HostGuiVst2Win::get_info_str(const char* key) {
-  if (!key) return {};
-  if (std::strcmp(key, "interface_standard") == 0) return "VST 2.0";
-  return {};
-}
-
-int HostGuiVst2Win::resize_window(int width, int height) {
-  if (std::fabs(get_info_num("can_resize_window")) >= 1e-9 && !plugin->host_size_window(width, height)) return -1;
-  return 0;
-}
 
 }  // namespace mppi

@@ -77,6 +77,8 @@ class Vst2Plugin : public AudioEffectX, public PluginCmdInterface {
   std::int32_t getVendorVersion() override;
   std::int32_t canDo(char* text) override;
   std::int32_t getGetTailSize() override { return 0; }
+  bool getParameterProperties(std::int32_t index, VstParameterProperties* properties) override;
+  bool keysRequired() override { return true; }
 
   DspInterface* get_dsp() const { return dsp; }
   GuiInterface* get_gui() const { return gui; }
@@ -88,6 +90,7 @@ class Vst2Plugin : public AudioEffectX, public PluginCmdInterface {
   bool is_input_connected(int pin, int channel);
   bool is_output_connected(int pin, int channel);
   VstTimeInfo* host_time_info(std::int32_t filter) { return getTimeInfo(filter); }
+  std::int32_t host_parameter_quantization() { return getParameterQuantization(); }
   std::int32_t host_can_do(const char* text);
   bool host_size_window(std::int32_t w, std::int32_t h) { return sizeWindow(w, h); }
 
