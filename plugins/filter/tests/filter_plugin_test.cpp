@@ -170,6 +170,15 @@ TEST(FilterPlugin, ProcessRunsRoundingToNearestAndGivesTheHostItsModeBack) {
   p.plugin->processReplacing(in, out, 512);
   const std::vector<float> nearest = outl;
 
+  // Unguarded, the same render under round-toward-zero comes out otherwise: the guard is what keeps it.
+  Plugin unguarded;
+  unguarded.plugin->setParameter(kNbrBands, 0.5f);
+  unguarded.plugin->setParameter(kEvolution, 0.7f);
+  std::fesetround(FE_TOWARDZERO);
+  unguarded.plugin->mppi::Vst2Plugin::processReplacing(in, out, 512);
+  std::fesetround(FE_TONEAREST);
+  EXPECT_NE(outl, nearest);
+
   Plugin q;
   q.plugin->setParameter(kNbrBands, 0.5f);
   q.plugin->setParameter(kEvolution, 0.7f);
