@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,28 @@ TEST(FilterPlugin, BadChunksAreRefusedAndTheBankStays) {
   bad[7] = 7;  // a whole record of seven values
   EXPECT_EQ(p.set_chunk(std::vector<std::uint8_t>(bad.begin(), bad.end() - 4), true), 0);
   EXPECT_EQ(p.chunk(true), program);
+}
+
+TEST(FilterPlugin, BankSwapsNeverMeetAValueBeingStored) {
+  // One thread replaces the bank while another sets parameters: every value lands in a whole bank (the
+  // sanitizers see a store into a bank being swapped out).
+  Plugin p;
+  const std::vector<std::uint8_t> image = table_bank();
+  std::atomic<bool> done{false};
+  std::thread host_thread([&] {
+    for (int i = 0; i < 300; ++i) {
+      std::vector<std::uint8_t> copy = image;
+      EXPECT_EQ(p.plugin->setChunk(copy.data(), static_cast<std::int32_t>(copy.size()), false), 1);
+    }
+    done = true;
+  });
+  int n = 0;
+  while (!done) p.plugin->setParameter(n++ % 8, 0.25f);
+  host_thread.join();
+  mppi::BankManager read;
+  const std::vector<std::uint8_t> after = p.chunk(false);
+  ASSERT_EQ(mppi::read_bank_memory(after.data(), after.size(), read, false), 0);
+  EXPECT_EQ(read.get_nbr_programs(), 8);
 }
 
 TEST(FilterPlugin, HostCallsOfResumeAndParameterCommands) {
