@@ -11,6 +11,7 @@
 
 namespace mppi {
 
+#if SORV_FRAMEWORK_REVISION != 1
 ProgramSlot::ProgramSlot() {
   std::memset(name, 0, sizeof name);
   set_name("Default");
@@ -72,6 +73,8 @@ int ProgramSlot::write(std::uint8_t* data) {
 int ProgramSlot::get_size() {
   return kHeaderSize + kNameSize + 4 * static_cast<int>(values.size()) + static_cast<int>(extra.size());
 }
+
+#endif
 
 BankManager::BankManager() : programs(1) {}
 

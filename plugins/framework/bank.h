@@ -10,6 +10,11 @@
 
 namespace mppi {
 
+#if SORV_FRAMEWORK_REVISION == 1
+}  // namespace mppi
+#include "plugins/filter/framework/program_slot.h"
+namespace mppi {
+#else
 class ProgramSlot : public basic::SerializableInterface {
  public:
   static constexpr int kNameSize = 64;
@@ -34,6 +39,8 @@ class ProgramSlot : public basic::SerializableInterface {
   char name[kNameSize];
   std::uint32_t program_tag = 0;
 };
+
+#endif
 
 class BankManager : public basic::SerializableInterface {
  public:

@@ -9,6 +9,12 @@ namespace mppi {
 
 // --- channel state ---
 
+#if SORV_FRAMEWORK_REVISION == 1
+constexpr bool kTracksPedals = false;
+#else
+constexpr bool kTracksPedals = true;
+#endif
+
 void MidiChannelState::init(MidiReceiverInterface* r, int c) {
   receiver = r;
   channel = c;
@@ -160,7 +166,8 @@ int MidiChannelState::selected_value() const {
 }
 
 void MidiChannelState::pedal_and_raw(int kind, int d1, int d2) {
-  if (kind == 0xB && (d1 == 64 || d1 == 66)) {
+  // The older revision tracks no pedal: its notes end with their note-offs.
+  if (kTracksPedals && kind == 0xB && (d1 == 64 || d1 == 66)) {
     bool& pedal = d1 == 64 ? sustain : sostenuto;
     const bool down = d2 >= 64;
     if (down != pedal) {

@@ -43,6 +43,11 @@ class NormalizedParamInterface : public NotifierInterface {
   virtual void update() {}
   virtual double get_value(std::int32_t) { return value_.load(std::memory_order_relaxed); }
   virtual float get_mod(std::int32_t) { return mod_.load(std::memory_order_relaxed); }
+#if SORV_FRAMEWORK_REVISION == 1
+  // The older revision's hooks: pre_update runs after a new value is stored, just before update.
+  virtual void pre_update() {}
+  virtual void spare_op(std::int32_t, std::int32_t) {}
+#endif
   virtual double to_value(float normalized) = 0;
   virtual float to_norm(double plain) = 0;
   virtual void to_text(char* buffer, std::int32_t length, double plain) = 0;

@@ -84,6 +84,7 @@ void SettingMgr::pre_save(basic::ConfKeyMulti& root, const std::string&, int* er
 
 // --- plug-in core ---
 
+#if SORV_FRAMEWORK_REVISION != 1
 void PluginInternal::add_param(basic::SharedPtr<NormalizedParamInterface> param) {
   params.push_back(param);
   ++nbr_params;
@@ -120,6 +121,8 @@ void PluginInternal::get_param_values(std::vector<float>& values) {
   for (int i = 0; i < nbr_params; ++i) values[static_cast<std::size_t>(i)] = params[static_cast<std::size_t>(i)]->norm();
 }
 
+#endif
+
 int SettingDspMixin::load_initial_settings() {
   HostDspInterface* host = get_host();
   ParamReorder* reorder = host ? host->get_param_reorder() : nullptr;
@@ -136,7 +139,9 @@ int SettingDspMixin::load_initial_settings() {
 
 void ProgStLdInterface::store_program(int i, const ProgramSlot& slot) {
   bank->set_program(i, slot);
+#if SORV_FRAMEWORK_REVISION != 1
   if (host) host->post_bank(*bank);
+#endif
 }
 
 void ProgStLdInterface::fade_step(const ProgramSlot& from, const ProgramSlot& to, double pos) {

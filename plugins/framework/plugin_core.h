@@ -100,6 +100,11 @@ class FullLfoParamBase {
   virtual void recompute_period() = 0;
 };
 
+#if SORV_FRAMEWORK_REVISION == 1
+}  // namespace mppi
+#include "plugins/filter/framework/plugin_internal.h"
+namespace mppi {
+#else
 class PluginInternal : public virtual DspInterface {
  public:
   void add_param(basic::SharedPtr<NormalizedParamInterface> param);
@@ -130,6 +135,8 @@ class PluginInternal : public virtual DspInterface {
   std::int32_t nbr_params = 0;
   BeatTimeConv time_conv;
 };
+
+#endif
 
 class SettingDspMixin : public virtual DspInterface {
  public:

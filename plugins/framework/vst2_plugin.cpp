@@ -10,6 +10,8 @@
 #include "plugins/framework/plugin_core.h"
 #include "plugins/framework/sys.h"
 
+// The older revision (SORV_FRAMEWORK_REVISION 1) takes the entries that both revisions share from here;
+// plugins/filter/framework/vst2_plugin.cpp holds the ones that differ.
 namespace mppi {
 namespace {
 
@@ -41,6 +43,7 @@ void guarded(F&& f) {
 
 }  // namespace
 
+#if SORV_FRAMEWORK_REVISION != 1
 Vst2Plugin::Vst2Plugin(audioMasterCallback audioMaster, DspInterface* d, GuiInterface* g,
                        MidiReceiverInterface* midi, const BankManager& b, std::int32_t id)
     : AudioEffectX(audioMaster, b.get_nbr_programs(), d->get_nbr_param()),
@@ -86,6 +89,8 @@ void Vst2Plugin::release_parts() {
   bkg_handler.reset();
 }
 
+#endif
+
 void Vst2Plugin::build_pin_map() {
   nbr_in_channels = nbr_out_channels = 0;
   auto number = [](std::int32_t& counter, const Pin& pin) {
@@ -128,6 +133,7 @@ void Vst2Plugin::start() {
   if (gui) gui->set_default_state();
 }
 
+#if SORV_FRAMEWORK_REVISION != 1
 std::string Vst2Plugin::get_data_path() {
   std::string dir = get_plugin_dir();
   if (dir.empty() || key_path.empty()) return dir;
@@ -135,6 +141,8 @@ std::string Vst2Plugin::get_data_path() {
   std::replace(key.begin(), key.end(), '\\', '/');
   return dir + "/" + key;
 }
+
+#endif
 
 bool Vst2Plugin::is_input_connected(int pin, int channel) {
   if (pin < 0 || pin >= static_cast<int>(in_pin_map.size())) return false;
@@ -161,6 +169,7 @@ bool Vst2Plugin::can_edit(int i, int priority) { return priorities.can_claim(i, 
 bool Vst2Plugin::claim_edit(int i, int priority) { return priorities.claim(i, sys::get_time_s(), priority); }
 void Vst2Plugin::release_edit(int i, int priority) { priorities.release(i, priority); }
 
+#if SORV_FRAMEWORK_REVISION != 1
 bool Vst2Plugin::set_param(int i, float v, int priority) {
   if (!priorities.claim(i, sys::get_time_s(), priority)) return false;
   ProgramSlot& current = bank.use_program(std::clamp(curProgram, 0, bank.get_nbr_programs() - 1));
@@ -205,6 +214,8 @@ void Vst2Plugin::set_program(const ProgramSlot& program, int priority, bool rele
   updateDisplay();
 }
 
+#endif
+
 // --- host entries ---
 
 NormalizedParamInterface* Vst2Plugin::param(std::int32_t hostIndex) {
@@ -221,6 +232,7 @@ float Vst2Plugin::getParameter(std::int32_t i) {
   return guarded([&] { return inRange(i) ? param(i)->norm() : 0.0f; }, 0.0f);
 }
 
+#if SORV_FRAMEWORK_REVISION != 1
 template <class F>
 void Vst2Plugin::run_block(F&& render) {
   if (bank_buffer.has_news()) dsp->update_bank(bank_buffer);
@@ -272,6 +284,8 @@ void Vst2Plugin::getProgramName(char* name) {
   guarded([&] { copyRoom(name, bank.use_program(curProgram).get_name(), 23); });
 }
 
+#endif
+
 void Vst2Plugin::getParameterLabel(std::int32_t i, char* out) {
   guarded([&] {
     if (inRange(i)) param(i)->get_label(out, 23);
@@ -292,6 +306,7 @@ void Vst2Plugin::getParameterName(std::int32_t i, char* out) {
   });
 }
 
+#if SORV_FRAMEWORK_REVISION != 1
 void Vst2Plugin::refresh_current_program() {
   ProgramSlot& current = bank.use_program(curProgram);
   dsp->get_program(current);
@@ -341,6 +356,8 @@ std::int32_t Vst2Plugin::setChunk(void* data, std::int32_t byteSize, bool isPres
       std::int32_t{0});
 }
 
+#endif
+
 void Vst2Plugin::setSampleRate(float rate) {
   guarded([&] {
     AudioEffectX::setSampleRate(rate);
@@ -357,6 +374,7 @@ void Vst2Plugin::suspend() {
   });
 }
 
+#if SORV_FRAMEWORK_REVISION != 1
 void Vst2Plugin::resume() {
   guarded([&] {
     needIdle();
@@ -367,6 +385,8 @@ void Vst2Plugin::resume() {
     if (midi_receiver) wantEvents(1);
   });
 }
+
+#endif
 
 void Vst2Plugin::update_param_groups() {
   const std::int32_t limit = getNumAutomatableParameters();
@@ -412,6 +432,7 @@ bool Vst2Plugin::string2parameter(std::int32_t i, char* text) {
       false);
 }
 
+#if SORV_FRAMEWORK_REVISION != 1
 bool Vst2Plugin::getProgramNameIndexed(std::int32_t, std::int32_t i, char* text) {
   return guarded(
       [&] {
@@ -432,6 +453,8 @@ bool Vst2Plugin::copyProgram(std::int32_t destination) {
       },
       false);
 }
+
+#endif
 
 namespace {
 
@@ -546,6 +569,7 @@ bool Vst2Plugin::getParameterProperties(std::int32_t i, VstParameterProperties* 
       false);
 }
 
+#if SORV_FRAMEWORK_REVISION != 1
 void Vst2Plugin::post_bank_from_gui(const BankManager& b) { bank_buffer.post(b); }
 
 void Vst2Plugin::post_bank_from_dsp(const BankManager& b) {
@@ -620,6 +644,8 @@ std::string Vst2WinPlugin::get_plugin_dir() {
   return {};
 }
 
+#endif
+
 // --- host adapters ---
 
 double HostDspVst2Win::get_info_num(const char* key) {
@@ -651,12 +677,15 @@ void HostDspVst2Win::get_time_info(HostTimeInfo& info) {
   }
 }
 
+#if SORV_FRAMEWORK_REVISION != 1
 void HostDspVst2Win::start_bkg_thread() {
   plugin->get_bkg_thread().set_handler(plugin->get_bkg_handler());
   plugin->get_bkg_thread().start();
 }
 
 void HostDspVst2Win::stop_bkg_thread() { plugin->get_bkg_thread().stop(); }
+
+#endif
 
 double HostGuiVst2Win::get_info_num(const char* key) {
   if (plugin && key && std::strcmp(key, "can_resize_window") == 0) plugin->host_can_do("sizeWindow");

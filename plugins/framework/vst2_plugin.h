@@ -19,6 +19,9 @@
 #include "plugins/framework/system_midi.h"
 #include "plugins/framework/vst2_midi.h"
 
+#if SORV_FRAMEWORK_REVISION == 1
+#include "plugins/filter/framework/vst2_plugin.h"
+#else
 namespace mppi {
 
 
@@ -216,3 +219,4 @@ constexpr std::int32_t unique_id(const char (&text)[5]) {
 }
 
 }  // namespace mppi
+#endif

@@ -1,0 +1,59 @@
+// Library entry of the filter: builds the plug-in from the older framework's parts and the filter's DSP root.
+#include <dlfcn.h>
+
+#include "platform/vst2/plugin_entry.h"
+#include "plugins/filter/pomraddle_dsp.h"
+#include "plugins/framework/sys.h"
+#include "plugins/framework/vst2_plugin.h"
+
+namespace sklenvoy {
+namespace {
+
+// The library's own file, kept once when it is loaded, for its resources and its folder.
+__attribute__((constructor)) void remember_module() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&remember_module), &info) && info.dli_fname)
+    sys::set_module_instance(info.dli_fname);
+}
+
+AEffect* create(audioMasterCallback audioMaster) {
+  if (!audioMaster) return nullptr;
+  const std::intptr_t version = audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f);
+  mppi::BankManager bank;
+  if (version == 0) return nullptr;
+  mppi::MidiMgr::set_default_nrpn_mode(0);
+  PomraddleDsp* dsp = nullptr;
+  mppi::Vst2WinPlugin* plugin = nullptr;
+  try {
+    dsp = new PomraddleDsp;
+    auto* host = new mppi::HostDspVst2Win;
+    dsp->set_host(host);  // the DSP owns its host adapter
+    if (mppi::read_bank_resource("static_presets", bank) != 0) throw -1;
+    // From here the plug-in object owns the DSP, also when its constructor fails.
+    PomraddleDsp* owned = dsp;
+    dsp = nullptr;
+    plugin = new mppi::Vst2WinPlugin(audioMaster, owned, nullptr, owned, bank, mppi::unique_id("QBsk"));
+    host->plugin = plugin;
+  } catch (...) {
+    delete plugin;
+    delete dsp;
+    return nullptr;
+  }
+  try {
+    plugin->set_key_path("Quor Belle\\Sklenvoy VST2");
+    if (plugin->init() != 0) {
+      // Stored settings that cannot be applied leave the defaults; the plug-in still opens.
+    }
+    plugin->start();
+    plugin->setProgram(0);
+  } catch (...) {
+    delete plugin;
+    return nullptr;
+  }
+  return plugin->getAeffect();
+}
+
+}  // namespace
+}  // namespace sklenvoy
+
+SORV_VST2_PLUGIN_ENTRY(sklenvoy::create)
