@@ -140,7 +140,7 @@ void DrumCanvas::wheelEvent(QWheelEvent* e) {
 
 // ---- TDrumsForm: creation ------------------------------------------------------------------------------
 
-TDrumsForm::TDrumsForm(QWidget* owner) : ToolWindow(owner) {
+TDrumsForm::TDrumsForm(QWidget* owner) : ToolWindow(owner), owner_(owner) {
   setObjectName(QStringLiteral("TDrumsForm"));
   setWindowTitle(QStringLiteral("Drums Pattern - 00"));
   setSizeGripEnabled(false);
@@ -363,7 +363,7 @@ void TDrumsForm::SetDocked(bool docked) {
     panel->installEventFilter(this);
   } else {
     if (panel != nullptr) panel->removeEventFilter(this);
-    setParent(panel != nullptr ? panel->window() : nullptr, Qt::Tool);
+    setParent(owner_, Qt::Tool);
     setMinimumSize(kDesignClientWidth, kDesignClientHeight);
     setMaximumHeight(kDesignClientHeight);
     if (Layout.Width > 0) setGeometry(Layout.Left, Layout.Top, Layout.Width, Layout.Height);
@@ -493,10 +493,7 @@ void TDrumsForm::offsetChange() {
       }
     }
   }
-  if (had_focus) {
-    FocusRect = SelectionRect();
-    DrawFocus();
-  }
+  if (had_focus) DrawFocus();
   canvas->update();
 }
 
@@ -567,7 +564,6 @@ void TDrumsForm::DrawGrid() {
   // The rectangle was drawn over the old picture: draw it again on the new one.
   if (had_focus) {
     FocusRect = QRect();
-    FocusRect = SelectionRect();
     DrawFocus();
   }
   canvas->update();
@@ -900,6 +896,23 @@ bool TDrumsForm::DrumEditorKey(std::uint8_t scan, bool ctrl) {
     case 74: volt->stepDown(); return true;
     default: return false;
   }
+}
+
+// Keys that reach the window itself (the program's key dispatcher takes them first when it runs).
+void TDrumsForm::keyPressEvent(QKeyEvent* e) {
+  const bool ctrl = e->modifiers() & Qt::ControlModifier;
+  std::uint8_t scan = 0;
+  switch (e->key()) {
+    case Qt::Key_X: scan = 45; break;
+    case Qt::Key_C: scan = 46; break;
+    case Qt::Key_V: scan = 47; break;
+    case Qt::Key_Delete: scan = 211; break;
+    case Qt::Key_Plus: scan = (e->modifiers() & Qt::KeypadModifier) ? 78 : 0; break;
+    case Qt::Key_Minus: scan = (e->modifiers() & Qt::KeypadModifier) ? 74 : 0; break;
+    default: break;
+  }
+  if (scan != 0 && DrumEditorKey(scan, ctrl)) return;
+  ToolWindow::keyPressEvent(e);
 }
 
 void TDrumsForm::Load() {

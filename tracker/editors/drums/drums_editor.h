@@ -155,6 +155,7 @@ class TDrumsForm : public ToolWindow {
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   friend class DrumCanvas;
@@ -171,8 +172,8 @@ class TDrumsForm : public ToolWindow {
   int ShownLines() const;
   int LinesPerBeat() const;
   int TicksPerLine() const;
+  QWidget* owner_;
   bool docked_ = false;
-  bool painting_ = false;
 };
 
 class TGrooveForm : public ToolWindow {
