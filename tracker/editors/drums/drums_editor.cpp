@@ -477,6 +477,7 @@ void TDrumsForm::offsetChange() {
       const QImage part = Picture.copy(area);
       {
         QPainter p(&Picture);
+        p.setClipRect(area);
         p.drawImage(kLineLeft - moved * DrumCellWidth, kGridTop, part);
       }
       const int shown = ShownLines();
