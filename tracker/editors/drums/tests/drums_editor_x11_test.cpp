@@ -4,17 +4,25 @@
 // focus rectangle, the groove window's ticks, and pictures of the window in its states.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QWindow>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/editors/drums/tests/drums_fixture.h"
+#include "tracker/engine/engine_globals.h"
 #include "tracker/engine/player.h"
+#include "tracker/engine/voices.h"
+#include "tracker/song/formats/vq2.h"
+#include "tracker/song/module_reset.h"
 #include "tracker/shell/settings/program_settings.h"
 
 namespace sorv::testing {
@@ -325,6 +333,92 @@ TEST_F(DrumsEditorX11Test, Pictures) {
   test::SaveScreenshot(panel.grab().toImage(), QStringLiteral("drums_editor_docked"));
   form->SetDocked(false);
   EXPECT_TRUE(form->isWindow());
+}
+
+// The 16-bit samples of a WAV file's data chunk.
+std::vector<std::int16_t> WavSamples(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> b{std::istreambuf_iterator<char>(in), {}};
+  for (std::size_t at = 12; at + 8 <= b.size();) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, b.data() + at + 4, 4);
+    if (std::memcmp(b.data() + at, "data", 4) == 0) {
+      std::vector<std::int16_t> out(std::min<std::size_t>(size, b.size() - at - 8) / 2);
+      std::memcpy(out.data(), b.data() + at + 8, out.size() * 2);
+      return out;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return {};
+}
+
+TEST_F(DrumsEditorX11Test, DrawnHitsSoundAtTheirTicksWithTheirVolumes) {
+  namespace fs = std::filesystem;
+  InitModuleData();
+  ResetModule(kResetAll);
+  SetTrackCount(1);
+  SongLength = 1;
+  OrderList[0] = 0;
+  DrumOrderList[0] = 0;
+  if (PatternData[0] == nullptr) PatternData[0] = PatternBuffer::Allocate(kPatternBytes).Release();
+  PatternRows[0] = 16;
+  DrumsOn = true;
+  TicksPerLine = 4;
+  LinesPerBeat = 4;
+  Tempo = 125.0F;  // 2646000 / 4 / 4 / 125 = 1323 samples per tick at 44100 Hz
+  ModuleSamplesPerTick = 1323.0;
+  GrooveTable = {};
+  GrooveTable[1] = 2;
+  // The drum sample: silence before its first frame, then 400 frames at a constant level.
+  TSampleHeader& h = Samples[1];
+  h = TSampleHeader{400, 44100, 1, 1, 0, 0, 0, 0, 128 * 256, 0, 49, 0, 400, 1};
+  SampleData[1] = SampleBlock::Allocate(h.Length).Release();
+  std::memset(SampleData[1], 100, h.Length);
+  SampleNames[1] = "block";
+  DrumSampleMap = {1, 1, 1, 1, 1, 1, 1, 1};
+  TrackAudible.fill(true);
+  form->cdpattt->setValue(0);
+  form->cdpatttChange();
+  ASSERT_EQ(form->Length(), 16);
+
+  // Line 1 (groove tick 2) at volume 128, line 6 (tick 0) at 255, and line 3 at tick 3 with the zoom.
+  ClickCell(1, 0);
+  form->volt->setValue(255);
+  ClickCell(6, 1);
+  form->tzoomb->setChecked(true);
+  form->volt->setValue(64);
+  ClickCell(3, 2, "1", 3);
+  ASSERT_EQ(DrumHits(Cells()), (Lines{"1:0 130/128", "3:2 131/64", "6:1 128/255"}));
+
+  const fs::path folder = fs::temp_directory_path() / ("sorv_drums_render_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path module = folder / "drums.vq2", wav = folder / "drums.wav";
+  ASSERT_TRUE(SaveVQ2Module(module));
+  ASSERT_TRUE(RunProgram(QStringLiteral(SORV_MODTOOL),
+                         {QStringLiteral("render"), QString::fromStdString(module.string()),
+                          QString::fromStdString(wav.string()), QStringLiteral("--rate"), QStringLiteral("44100")}));
+  const std::vector<std::int16_t> samples = WavSamples(wav);
+  fs::remove_all(folder);
+  ASSERT_GT(samples.size(), 2u * 40000);
+  // Frames where a hit starts (the left channel leaves silence) and the level it reaches.
+  struct Onset {
+    std::size_t frame;
+    int level;
+  };
+  std::vector<Onset> onsets;
+  for (std::size_t f = 0; f < samples.size() / 2; ++f) {
+    const int v = std::abs(int{samples[2 * f]});
+    if (v == 0) continue;
+    if (onsets.empty() || f > onsets.back().frame + 1000) onsets.push_back({f, v});
+    onsets.back().level = std::max(onsets.back().level, v);
+  }
+  ASSERT_EQ(onsets.size(), 3u);
+  const std::size_t expected[] = {(1 * 4 + 2) * 1323, (3 * 4 + 3) * 1323, (6 * 4 + 0) * 1323};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(double(onsets[i].frame), double(expected[i]), 2.0) << "hit " << i;
+  // Levels follow the hits' volumes 128, 64 and 255.
+  EXPECT_NEAR(double(onsets[1].level) / onsets[0].level, 64.0 / 128.0, 0.03);
+  EXPECT_NEAR(double(onsets[2].level) / onsets[0].level, 255.0 / 128.0, 0.05);
+  FreeSongBuffers();
 }
 
 }  // namespace
