@@ -795,7 +795,6 @@ void TDrumsForm::FormMouseMove(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardM
   const int tick = TickAt(p.x(), line);
   posl->setText(QStringLiteral("%1 - %2").arg(line).arg(tick));
   if (!DrumButtonDown || buttons == Qt::NoButton) return;
-  const int length = Length();
   switch (DrumEditMode) {
     case 1:
       if (line != CornerLine || row != CornerRow) {
@@ -826,7 +825,6 @@ void TDrumsForm::FormMouseMove(QPoint p, Qt::MouseButtons buttons, Qt::KeyboardM
   }
   HoverLine = line;
   HoverRow = row;
-  static_cast<void>(length);
 }
 
 void TDrumsForm::FormMouseUp(QPoint, Qt::MouseButton, Qt::KeyboardModifiers mods) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tracker/editors/drums/tests/drum_hits.h"
+
 #include <string>
 #include <vector>
 
@@ -22,28 +24,6 @@ struct DrumFixture {
     for (const Hit& h : hits) WriteHit(pattern, h.line, h.row, h.tick, static_cast<std::uint8_t>(h.volume));
   }
 };
-
-// The hits of a pattern, line by line.
-std::vector<std::string> Hits(const DrumCells& cells) {
-  std::vector<std::string> out;
-  for (int l = 0; l < kMaxRows; ++l)
-    for (int r = 0; r < kDrumTracks; ++r) {
-      const TDrumCell& c = cells[l].Cells[r];
-      if (c.Hit != 0 || c.Volume != 0)
-        out.push_back(std::to_string(l) + ":" + std::to_string(r) + " " + std::to_string(c.Hit) + "/" +
-                      std::to_string(c.Volume));
-    }
-  return out;
-}
-
-// The floating hits as the pattern cells they lie over.
-std::vector<std::string> FloatingHits(const DrumBlockState& s, int length) {
-  DrumCells over{};
-  for (int l = 0; l < length; ++l)
-    for (int r = 0; r < kDrumTracks; ++r)
-      if (const TDrumCell* c = FloatingCellOver(s, length, l, r); c != nullptr && IsHit(*c)) over[l].Cells[r] = *c;
-  return Hits(over);
-}
 
 using Lines = std::vector<std::string>;
 
@@ -87,7 +67,7 @@ TEST(DrumPen, WritesClearsAndPicks) {
     // The bytes the editor does not use stay.
     EXPECT_EQ(f.pattern[2].Cells[5].Pitch, -7) << c.name;
     EXPECT_EQ(f.pattern[2].Cells[5].Extra, 9) << c.name;
-    EXPECT_EQ(Hits(f.pattern), Lines{}) << c.name;
+    EXPECT_EQ(DrumHits(f.pattern), Lines{}) << c.name;
   }
 }
 
@@ -101,15 +81,15 @@ TEST(DrumBlock, LiftPutBackAndMerge) {
   DrumFixture f{{1, 0, 0, 10}, {3, 2, 1, 20}, {5, 7, 2, 30}};
   LiftCell(f.block, f.pattern, f.length, 3, 2);
   LiftCell(f.block, f.pattern, f.length, 5, 7);
-  EXPECT_EQ(Hits(f.pattern), Lines{"1:0 128/10"});
-  EXPECT_EQ(FloatingHits(f.block, f.length), (Lines{"3:2 129/20", "5:7 130/30"}));
+  EXPECT_EQ(DrumHits(f.pattern), Lines{"1:0 128/10"});
+  EXPECT_EQ(FloatingDrumHits(f.block, f.length), (Lines{"3:2 129/20", "5:7 130/30"}));
   // Moved one line on and one row up; a put back lands where the hit floats now.
   f.block.LineOffset += 1;
   f.block.RowOffset -= 1;
   PutBackCell(f.block, f.pattern, f.length, 4, 1);
-  EXPECT_EQ(Hits(f.pattern), (Lines{"1:0 128/10", "4:1 129/20"}));
+  EXPECT_EQ(DrumHits(f.pattern), (Lines{"1:0 128/10", "4:1 129/20"}));
   MergeFloatingSelection(f.block, f.pattern, f.length);
-  EXPECT_EQ(Hits(f.pattern), (Lines{"1:0 128/10", "4:1 129/20", "6:6 130/30"}));
+  EXPECT_EQ(DrumHits(f.pattern), (Lines{"1:0 128/10", "4:1 129/20", "6:6 130/30"}));
   EXPECT_FALSE(HasFloatingHit(f.block));
   EXPECT_EQ(f.block.LineOffset, 0);
   EXPECT_EQ(f.block.RowOffset, 0);
@@ -135,7 +115,7 @@ TEST(DrumBlock, MergeDropsHitsOffThePatternAndOverwritesCells) {
     f.block.LineOffset += c.line_move;
     f.block.RowOffset += c.row_move;
     MergeFloatingSelection(f.block, f.pattern, f.length);
-    EXPECT_EQ(Hits(f.pattern), c.after) << c.name;
+    EXPECT_EQ(DrumHits(f.pattern), c.after) << c.name;
   }
 }
 
@@ -146,13 +126,13 @@ TEST(DrumBlock, LiftOutsideTheWindowShiftsItAndKeepsTheBlock) {
   f.block.LineOffset = -10;
   f.block.RowOffset = 0;
   // The lifted hit now floats over line -8: off the pattern.
-  EXPECT_EQ(FloatingHits(f.block, f.length), Lines{});
+  EXPECT_EQ(FloatingDrumHits(f.block, f.length), Lines{});
   LiftCell(f.block, f.pattern, f.length, 12, 6);
   // The window moved on just far enough for line 12 to be its last line.
   EXPECT_EQ(f.block.LineOffset, 12 - f.length + 1);
-  EXPECT_EQ(FloatingHits(f.block, f.length), Lines{"12:6 129/3"});
+  EXPECT_EQ(FloatingDrumHits(f.block, f.length), Lines{"12:6 129/3"});
   MergeFloatingSelection(f.block, f.pattern, f.length);
-  EXPECT_EQ(Hits(f.pattern), (Lines{"0:0 128/1", "12:6 129/3"}));
+  EXPECT_EQ(DrumHits(f.pattern), (Lines{"0:0 128/1", "12:6 129/3"}));
 }
 
 TEST(DrumBlock, LiftShiftsRowsToo) {
@@ -174,18 +154,18 @@ TEST(DrumBlock, LiftShiftsRowsToo) {
     f.block.RowOffset = c.row_offset;
     LiftCell(f.block, f.pattern, f.length, 1, c.lift_row);
     EXPECT_EQ(f.block.RowOffset, c.expect_offset) << c.row_offset << " " << c.lift_row;
-    EXPECT_EQ(FloatingHits(f.block, f.length), c.floating) << c.row_offset << " " << c.lift_row;
+    EXPECT_EQ(FloatingDrumHits(f.block, f.length), c.floating) << c.row_offset << " " << c.lift_row;
   }
 }
 
 TEST(DrumBlock, RectangleLiftsAndPutsBackInAnyOrder) {
   DrumFixture f{{0, 0, 0, 1}, {3, 2, 0, 2}, {4, 4, 0, 3}, {9, 5, 0, 4}};
   LiftRectangle(f.block, f.pattern, f.length, 5, 5, 2, 1);
-  EXPECT_EQ(Hits(f.pattern), (Lines{"0:0 128/1", "9:5 128/4"}));
-  EXPECT_EQ(FloatingHits(f.block, f.length), (Lines{"3:2 128/2", "4:4 128/3"}));
+  EXPECT_EQ(DrumHits(f.pattern), (Lines{"0:0 128/1", "9:5 128/4"}));
+  EXPECT_EQ(FloatingDrumHits(f.block, f.length), (Lines{"3:2 128/2", "4:4 128/3"}));
   PutBackRectangle(f.block, f.pattern, f.length, 4, 7, 4, 3);
-  EXPECT_EQ(Hits(f.pattern), (Lines{"0:0 128/1", "4:4 128/3", "9:5 128/4"}));
-  EXPECT_EQ(FloatingHits(f.block, f.length), Lines{"3:2 128/2"});
+  EXPECT_EQ(DrumHits(f.pattern), (Lines{"0:0 128/1", "4:4 128/3", "9:5 128/4"}));
+  EXPECT_EQ(FloatingDrumHits(f.block, f.length), Lines{"3:2 128/2"});
   ClearFloatingSelection(f.block);
   EXPECT_FALSE(HasFloatingHit(f.block));
 }
@@ -224,8 +204,8 @@ TEST(DrumClipboard, CopyCutPastePlacement) {
     }
     ASSERT_TRUE(PasteDrums(f.block, c.first, c.last)) << c.name;
     EXPECT_EQ(f.block.LineOffset, c.expect_line_offset) << c.name;
-    EXPECT_EQ(Hits(f.pattern), c.pattern_after) << c.name;
-    EXPECT_EQ(FloatingHits(f.block, f.length), c.floating_after) << c.name;
+    EXPECT_EQ(DrumHits(f.pattern), c.pattern_after) << c.name;
+    EXPECT_EQ(FloatingDrumHits(f.block, f.length), c.floating_after) << c.name;
   }
 }
 
@@ -237,7 +217,7 @@ TEST(DrumClipboard, PastedWholePatternDropsOntoItsOwnCells) {
   other.block.CopyWhole = true;
   ASSERT_TRUE(PasteDrums(other.block, 4, 8));
   MergeFloatingSelection(other.block, other.pattern, other.length);
-  EXPECT_EQ(Hits(other.pattern), Hits(f.pattern));
+  EXPECT_EQ(DrumHits(other.pattern), DrumHits(f.pattern));
 }
 
 }  // namespace

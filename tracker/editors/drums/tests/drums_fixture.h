@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tracker/editors/drums/drum_cells.h"
+#include "tracker/editors/drums/tests/drum_hits.h"
 #include "tracker/editors/drums/drums_editor.h"
 #include "tracker/song/song_buffers.h"
 #include "tracker/song/song_model.h"
@@ -16,27 +17,6 @@ namespace sorv::testing {
 struct DrumHit {
   int line, row, tick, volume;
 };
-
-// The hits (and volumes of cleared cells) of a drum pattern, "line:row hit/volume".
-inline std::vector<std::string> DrumHits(const DrumCells& cells) {
-  std::vector<std::string> out;
-  for (int l = 0; l < kMaxRows; ++l)
-    for (int r = 0; r < kDrumTracks; ++r) {
-      const TDrumCell& c = cells[l].Cells[r];
-      if (c.Hit != 0 || c.Volume != 0)
-        out.push_back(std::to_string(l) + ":" + std::to_string(r) + " " + std::to_string(c.Hit) + "/" +
-                      std::to_string(c.Volume));
-    }
-  return out;
-}
-
-inline std::vector<std::string> FloatingDrumHits(const DrumBlockState& s, int length) {
-  DrumCells over{};
-  for (int l = 0; l < length; ++l)
-    for (int r = 0; r < kDrumTracks; ++r)
-      if (const TDrumCell* c = FloatingCellOver(s, length, l, r); c != nullptr && IsHit(*c)) over[l].Cells[r] = *c;
-  return DrumHits(over);
-}
 
 class DrumsModuleFixture : public ::testing::Test {
  protected:
