@@ -319,6 +319,8 @@ void TDrumsForm::NoFocus() {
 }
 
 bool TDrumsForm::eventFilter(QObject* watched, QEvent* e) {
+  // Docked, the window fills the panel it lives in.
+  if (docked_ && e->type() == QEvent::Resize && watched == parentWidget()) setGeometry(parentWidget()->rect());
   if (e->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(e)->key();
     if (watched == slist) {
@@ -337,7 +339,9 @@ bool TDrumsForm::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TDrumsForm::resizeEvent(QResizeEvent* e) {
+  const struct WindowLayout kept = Layout;
   ToolWindow::resizeEvent(e);
+  if (docked_) Layout = kept;
   canvas->setGeometry(Client()->rect());
   if (!docked_ && isActiveWindow() && Links.BoundsKept) Links.BoundsKept(Layout);
 }
@@ -354,6 +358,8 @@ void TDrumsForm::SetDocked(bool docked) {
   QWidget* panel = Links.DockPanel ? Links.DockPanel() : nullptr;
   if (docked && panel == nullptr) return;
   const bool visible = isVisible();
+  if (docked && !docked_) floating_layout_ = Layout;
+  if (!docked && docked_) Layout = floating_layout_;
   docked_ = docked;
   if (docked) {
     setParent(panel, Qt::Widget);
@@ -365,7 +371,7 @@ void TDrumsForm::SetDocked(bool docked) {
     if (panel != nullptr) panel->removeEventFilter(this);
     setParent(owner_, Qt::Tool);
     setMinimumSize(kDesignClientWidth, kDesignClientHeight);
-    setMaximumHeight(kDesignClientHeight);
+    setMaximumSize(kMaxRows * DrumCellWidth + 152, kDesignClientHeight);
     if (Layout.Width > 0) setGeometry(Layout.Left, Layout.Top, Layout.Width, Layout.Height);
   }
   if (visible || docked) show();
@@ -430,6 +436,7 @@ void TDrumsForm::FormResize() {
   tools->setGeometry(0, 0, w, 30);
   DrumCellWidth = DrumZoom ? kTickWidth * TicksPerLine() : kTickWidth;
   DrumVisibleLines = std::clamp((w - 156) / DrumCellWidth, 0, kMaxRows);
+  if (!docked_) setMaximumWidth(kMaxRows * DrumCellWidth + 152);
   const QSize size = canvas->size();
   if (Picture.size() != size) {
     Picture = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);

@@ -174,6 +174,8 @@ class TDrumsForm : public ToolWindow {
   int TicksPerLine() const;
   QWidget* owner_;
   bool docked_ = false;
+  // The floating bounds while docked (the docked window's own are the panel's).
+  WindowLayout floating_layout_;
 };
 
 class TGrooveForm : public ToolWindow {

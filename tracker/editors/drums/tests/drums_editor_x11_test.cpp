@@ -325,14 +325,24 @@ TEST_F(DrumsEditorX11Test, Pictures) {
   panel.resize(900, 250);
   panel.show();
   form->Links.DockPanel = [&] { return &panel; };
+  form->Layout = {30, 40, 600, 240};
+  int kept = 0;
+  form->Links.BoundsKept = [&](const auto&) { ++kept; };
   form->SetDocked(true);
   ASSERT_TRUE(test::ProcessUntil([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }));
   test::ProcessUntil([] { return false; }, 100);
   EXPECT_EQ(form->geometry(), panel.rect());
   EXPECT_GT(form->DrumVisibleLines, 19);
   test::SaveScreenshot(panel.grab().toImage(), QStringLiteral("drums_editor_docked"));
+  // Docked, the window has no size limits and keeps no bounds of its own.
+  panel.resize(300, 120);
+  test::ProcessUntil([] { return false; }, 50);
+  EXPECT_EQ(form->size(), QSize(300, 120));
+  EXPECT_EQ(kept, 0);
   form->SetDocked(false);
   EXPECT_TRUE(form->isWindow());
+  EXPECT_EQ(form->Layout.Left, 30);
+  EXPECT_EQ(form->Layout.Width, 600);
 }
 
 // The 16-bit samples of a WAV file's data chunk.
