@@ -428,6 +428,29 @@ TEST_F(DrumsEditorX11Test, DrawnHitsSoundAtTheirTicksWithTheirVolumes) {
   // Levels follow the hits' volumes 128, 64 and 255.
   EXPECT_NEAR(double(onsets[1].level) / onsets[0].level, 64.0 / 128.0, 0.03);
   EXPECT_NEAR(double(onsets[2].level) / onsets[0].level, 255.0 / 128.0, 0.05);
+
+  // Played by the player tick by tick, the marker follows the player's drum line.
+  form->tzoomb->setChecked(false);
+  PlayState = kPlaySong;
+  ResetPlayerPosition(0, 0, 0);
+  std::vector<int> marked, played;
+  int seen = -1;
+  for (int tick = 0; tick < 4 * 12; ++tick) {
+    PlayerTick();
+    if (PlayDrumRow == seen) continue;
+    seen = PlayDrumRow;
+    played.push_back(seen);
+    form->DrawPlayPosition();
+    for (int line = 0; line < form->DrumVisibleLines; ++line)
+      if (form->Picture.pixel(146 + line * 20 + 8, 36) == form->palette().color(QPalette::ButtonText).rgb())
+        marked.push_back(line);
+    if (seen == 5) test::SaveScreenshot(form->grab().toImage(), QStringLiteral("drums_editor_playing_line_5"));
+  }
+  PlayState = kPlayStopped;
+  // One marker each time, at the line being played, line after line.
+  EXPECT_EQ(marked, played);
+  ASSERT_GE(played.size(), 12u);
+  for (std::size_t i = 0; i < played.size(); ++i) EXPECT_EQ(played[i], static_cast<int>(i));
   FreeSongBuffers();
 }
 
