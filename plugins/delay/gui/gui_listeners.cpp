@@ -252,7 +252,9 @@ void RcListener::move_twin(double v, std::int32_t source) {
   } else {
     w = v;
   }
-  twin->set_value(w, source);
+  // The glide after the release comes with a lower source than the drag's; the twin, claimed by the drag's
+  // moves, follows it to the end with the editor's own source.
+  twin->set_value(w, std::max(source, kEditorSource));
   busy = false;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -15,124 +17,13 @@
 #include "platform/winui/png.h"
 #include "plugins/delay/algo.h"
 #include "plugins/delay/gui/kestrowan_gui.h"
+#include "plugins/delay/tests/editor_fixture.h"
 #include "plugins/framework/sys_dialogs.h"
 
 namespace dravelin {
 namespace {
 
-namespace fs = std::filesystem;
-
-class FakeDspHost : public mppi::HostDspInterface {
- public:
-  explicit FakeDspHost(bool tempo) : tempo(tempo) {}
-  double get_info_num(const char* key) override { return std::string(key) == "can_tempo" && tempo ? 1 : 0; }
-  void get_time_info(mppi::HostTimeInfo&) override {}
-  bool is_input_connected(int, int) override { return true; }
-  bool is_output_connected(int, int) override { return true; }
-  mppi::MidiMgr* get_midi_mgr() override { return nullptr; }
-  bool can_edit(int, int) override { return true; }
-  bool claim_edit(int, int) override { return true; }
-  void release_edit(int, int) override {}
-  bool set_and_notify(int, float, int) override { return true; }
-  bool notify_param(int, float, int) override { return true; }
-  bool set_param(int, float, int) override { return true; }
-  void set_program(const mppi::ProgramSlot&, int) override {}
-  mppi::ParamReorder* get_param_reorder() override { return nullptr; }
-  void post_bank(const mppi::BankManager&) override {}
-  void start_bkg_thread() override {}
-  void stop_bkg_thread() override {}
-  std::string get_data_path() override { return {}; }
-  bool tempo;
-};
-
-// The editor's host: a parameter command sets the DSP's parameter and comes back to the editor, as the
-// plug-in object does.
-class FakeGuiHost : public mppi::HostGuiInterface {
- public:
-  double get_info_num(const char*) override { return 0; }
-  std::string get_info_str(const char*) override { return {}; }
-  bool can_edit(int, int) override { return true; }
-  bool claim_edit(int, int) override { return true; }
-  void release_edit(int, int) override {}
-  bool set_and_notify(int index, float value, int priority) override {
-    sent.emplace_back(index, value, priority);
-    if (mppi::NormalizedParamInterface* p = dsp->get_param(index)) {
-      p->set_raw(p->to_value(value), value);
-      p->update();
-    }
-    gui->on_param_changed(index, value, priority);
-    return true;
-  }
-  void set_program(const mppi::ProgramSlot& program, int) override {
-    dsp->set_program(program);
-    for (int i = 0; i < program.get_nbr_values(); ++i) gui->on_param_changed(i, dsp->get_param(i)->norm(), 200);
-  }
-  void post_bank(const mppi::BankManager&) override {}
-  int resize_window(int, int) override { return resize_result; }
-  std::string get_data_path() override { return {}; }
-  mppi::MidiMgr* get_midi_mgr() override { return nullptr; }
-
-  Algo* dsp = nullptr;
-  KestrowanGui* gui = nullptr;
-  std::vector<std::tuple<int, float, int>> sent;
-  int resize_result = 0;
-};
-
-struct Editor {
-  explicit Editor(bool host_tempo = true) {
-    dsp.set_host(new FakeDspHost(host_tempo));
-    EXPECT_EQ(dsp.init(), 0);
-    dsp.start();
-    host = new FakeGuiHost;
-    host->dsp = &dsp;
-    host->gui = &gui;
-    gui.set_host(host);
-    gui.set_dsp(&dsp);
-    window = new pengui::WindowWin32({100, 100});
-    gui.set_window(window);
-    gui.init();
-    gui.set_default_state();
-  }
-  ~Editor() { close(); }
-  mppi::NormalizedParamInterface& param(int i) { return *dsp.get_param(i); }
-  pengui::ControlInterface* control(int i) { return gui.get_meta_controls()[static_cast<std::size_t>(i)].get_control(); }
-
-  // Opens the editor in a host window of the headless backend.
-  void open() {
-    backend = &winui::UseHeadlessBackend();
-    parent = winui::AttachNativeParent(backend->addHostWindow(0, 0, 700, 700));
-    ASSERT_EQ(gui.open(parent), 0);
-    winui::RunIdle();
-  }
-  void close() {
-    if (!parent) return;
-    gui.close();
-    winui::DestroyWindow(parent);
-    parent = nullptr;
-    winui::SetBackend(nullptr);
-  }
-  std::vector<std::uint32_t> image() {
-    winui::RunIdle();
-    int w = 0, h = 0;
-    std::vector<std::uint32_t> px = backend->presented(window->hwnd, &w, &h);
-    EXPECT_EQ(w, 700);
-    EXPECT_EQ(h, 700);
-    return px;
-  }
-  void save(const std::vector<std::uint32_t>& px, const std::string& name) {
-    const fs::path dir = fs::current_path() / "delay-editor";
-    fs::create_directories(dir);
-    std::string error;
-    EXPECT_TRUE(winui::WritePng((dir / name).string(), px.data(), 700, 700, error)) << error;
-  }
-
-  Algo dsp;
-  KestrowanGui gui;
-  FakeGuiHost* host = nullptr;
-  pengui::WindowWin32* window = nullptr;
-  winui::HeadlessBackend* backend = nullptr;
-  winui::HWND parent = nullptr;
-};
+using testing::Editor;
 
 // The rows of the image against the picture drawn alone at (0, top).
 int differing_pixels(const std::vector<std::uint32_t>& image, const pengui::Picture& picture, int top, int rows) {
@@ -516,5 +407,33 @@ TEST(DelayEditorLifetime, MadeOpenedAndClosedManyTimes) {
   }
 }
 
+}  // namespace
+}  // namespace dravelin
+namespace dravelin {
+namespace {
+TEST(DelayEditorLink, RightDragOnTheWindowMovesTheOtherLineToTheEnd) {
+  Editor e;
+  e.open();
+  const int y = 150 + 95 + static_cast<int>(std::lround(109 * (1 - e.control(64)->get_value())));
+  e.backend->movePointer(540, y);
+  e.backend->press(3);
+  winui::RunIdle();
+  for (int i = 0; i < 6; ++i) {
+    e.backend->movePointer(540, y - 5 * (i + 1));
+    e.backend->advance(40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    winui::RunIdle();
+  }
+  e.backend->release(3);
+  winui::RunIdle();
+  // The glide after the release runs on the real clock.
+  for (int i = 0; i < 25; ++i) {
+    e.backend->advance(30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    winui::RunIdle();
+  }
+  EXPECT_GT(e.param(64).norm(), 0.5f);
+  EXPECT_NEAR(e.param(97).norm(), e.param(64).norm(), 1e-6);
+}
 }  // namespace
 }  // namespace dravelin
