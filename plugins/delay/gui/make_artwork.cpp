@@ -289,9 +289,8 @@ void background_top(Face& big, Face& small) {
   c.panel(2, 2, 342, 65, kPanelFace);
   label(c, big, "DRAVELIN", 90, 14, kLabel);
   label(c, small, "stereo delay", 90, 40, kLabel);
-  label(c, small, "SETUP", 178 + 36, 20, kLabel);
   c.panel(346, 2, 486, 65, kPanelFace);
-  label(c, small, "S / BEATS", 344 + 22, 4, kLabel);
+  label(c, small, "S/BEAT", 344 + 24, 4, kLabel);
   label(c, small, "TEMPO", 344 + 67, 14, kLabel);
   text_screen(c, 344 + 31, 28, 72, 12);
   c.panel(490, 2, 698, 65, kPanelFace);

@@ -24,6 +24,7 @@ namespace dravelin {
 namespace {
 
 using testing::Editor;
+namespace fs = std::filesystem;
 
 // The rows of the image against the picture drawn alone at (0, top).
 int differing_pixels(const std::vector<std::uint32_t>& image, const pengui::Picture& picture, int top, int rows) {
@@ -407,10 +408,6 @@ TEST(DelayEditorLifetime, MadeOpenedAndClosedManyTimes) {
   }
 }
 
-}  // namespace
-}  // namespace dravelin
-namespace dravelin {
-namespace {
 TEST(DelayEditorLink, RightDragOnTheWindowMovesTheOtherLineToTheEnd) {
   Editor e;
   e.open();
@@ -435,5 +432,88 @@ TEST(DelayEditorLink, RightDragOnTheWindowMovesTheOtherLineToTheEnd) {
   EXPECT_GT(e.param(64).norm(), 0.5f);
   EXPECT_NEAR(e.param(97).norm(), e.param(64).norm(), 1e-6);
 }
+
+TEST(DelayEditorImage, SetupMenuOpen) {
+  Editor e;
+  e.open();
+  EXPECT_TRUE(e.gui.setup_menu.updates.grayed);
+  EXPECT_FALSE(e.gui.setup_menu.product.grayed);
+  EXPECT_FALSE(e.gui.setup_menu.documentation.grayed);
+  std::vector<std::uint32_t> image = e.image();
+  // The setup button (178, 34) in the setup group at (0, 0).
+  e.backend->click(200, 50);
+  winui::RunIdle();
+  winui::HWND menu = winui::GetCapture();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu, e.window->hwnd);
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> popup = e.backend->presented(menu, &w, &h);
+  ASSERT_FALSE(popup.empty());
+  winui::RECT r{};
+  winui::GetWindowRect(menu, &r);
+  EXPECT_EQ(r.left, 202);
+  EXPECT_EQ(r.top, 52);
+  // Sixteen rows of 20 pixels.
+  EXPECT_EQ(h, 2 + 16 * 20 + 2);
+  for (int y = 0; y < h && r.top + y < 700; ++y)
+    for (int x = 0; x < w && r.left + x < 700; ++x)
+      image[static_cast<std::size_t>(r.top + y) * 700 + static_cast<std::size_t>(r.left + x)] = popup[static_cast<std::size_t>(y) * w + x];
+  e.save(image, "setup_menu.png");
+  winui::EndMenu();
+  winui::RunIdle();
+}
+
+TEST(DelayEditorPresets, ProgramButtonFadesWithTheTargetsFlagsAndKeepsTheTempo) {
+  Editor e;
+  e.open();
+  e.gui.misc.fade_fader.set_value(0, 1);  // no fade time: the target at the first tick
+  mppi::BankManager& bank = e.gui.misc.presets.get_bank();
+  mppi::ProgramSlot& target = bank.use_program(2);
+  target.values[0] = static_cast<float>((32 + 16) / 256.0);
+  target.values[1] = 0.9f;
+  target.values[64] = 0.125f;
+  const float tempo = e.param(1).norm();
+  // Program button 2 at (15 + 38, 22) in the preset group at (488, 0).
+  e.backend->click(488 + 15 + 38, 22);
+  for (int i = 0; i < 40 && std::fabs(e.param(64).norm() - 0.125f) > 1e-6f; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    e.backend->advance(25);
+    winui::RunIdle();
+  }
+  EXPECT_FLOAT_EQ(e.param(64).norm(), 0.125f);
+  EXPECT_FLOAT_EQ(e.param(0).norm(), target.values[0]);
+  EXPECT_FLOAT_EQ(e.param(1).norm(), tempo);
+}
+
+TEST(DelayEditorPresets, BankSavedFromThePanelLoadsIntoAnotherInstance) {
+  const fs::path file = fs::current_path() / "delay-editor" / "saved.qbpb";
+  fs::create_directories(file.parent_path());
+  fs::remove(file);
+  Editor first;
+  first.open();
+  mppi::BankManager& bank = first.gui.misc.presets.get_bank();
+  bank.use_program(3).values[64] = 0.375f;
+  bank.use_program(5).set_name("Saved here");
+  // Save bank at (160, 54), load bank at (160, 38) in the preset group at (488, 0).
+  winui::QueueScriptedAnswer(file.string());
+  first.backend->click(488 + 170, 54 + 8);
+  for (int i = 0; i < 5; ++i) winui::RunIdle();
+  ASSERT_TRUE(fs::exists(file));
+  first.close();
+
+  Editor second;
+  second.open();
+  winui::QueueScriptedAnswer(file.string());
+  second.backend->click(488 + 170, 38 + 8);
+  for (int i = 0; i < 5; ++i) winui::RunIdle();
+  mppi::BankManager& loaded = second.gui.misc.presets.get_bank();
+  ASSERT_EQ(loaded.get_nbr_programs(), bank.get_nbr_programs());
+  for (int i = 0; i < bank.get_nbr_programs(); ++i) {
+    EXPECT_EQ(loaded.use_program(i).values, bank.use_program(i).values) << i;
+    EXPECT_STREQ(loaded.use_program(i).get_name(), bank.use_program(i).get_name()) << i;
+  }
+  EXPECT_EQ(loaded.use_program(3).values[64], 0.375f);
+}
+
 }  // namespace
 }  // namespace dravelin

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/registry/tests/store_folder.h"
@@ -327,6 +328,50 @@ TEST(DelayEditorX11, SetupMenuWebEntriesOpenTheirAddresses) {
     EXPECT_NE(url.find("/jump.php?type=product&productid=3&version=322"), std::string::npos) << url;
     EXPECT_EQ(url.substr(url.size() - std::string(c.ending).size()), c.ending) << url;
   }
+}
+
+TEST(DelayEditorX11, OpenedAndClosedFiftyTimes) {
+  const char* display = test_display();
+  if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
+  sorv::reg::testing::TempStoreFolder store;
+  HostRun run(display, 6.0, out_folder() / "repeat", {"--editor-repeat", "50"});
+  ASSERT_TRUE(run.start());
+  // The sanitizers end the host with an error on a leak or a double free.
+  ASSERT_EQ(run.finish(), 0) << run.error_output();
+  EXPECT_NE(run.error_output().find("editor opened 50 time(s)"), std::string::npos) << run.error_output();
+}
+
+fs::path find_scanner() {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/usr/lib", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("ardour", 0) == 0 && fs::exists(entry.path() / "ardour-vst-scanner"))
+      return entry.path() / "ardour-vst-scanner";
+  }
+  return {};
+}
+
+TEST(DelayEditorHost, ScannerReportsTheEditor) {
+  const fs::path scanner = find_scanner();
+  if (scanner.empty()) GTEST_SKIP() << "ardour-vst-scanner is missing (Debian package ardour)";
+  const fs::path home = fs::path(::testing::TempDir()) / "delay_scanner_home";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const auto r = sorv::vst2host::runTool(
+      {"/usr/bin/timeout", "-s", "KILL", "15", scanner.string(), "-f", "-v", SORV_DELAY_HOST_PLUGIN},
+      {"HOME=" + home.string(), "XDG_CACHE_HOME=" + (home / "cache").string(),
+       "LD_LIBRARY_PATH=" + scanner.parent_path().string()});
+  ASSERT_NE(r.exitCode, -1) << "cannot start " << scanner;
+  EXPECT_EQ(r.out.find("[ERROR]"), std::string::npos) << r.out << r.err;
+  std::string cache;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(home / "cache", ec))
+    if (entry.path().extension() == ".v2i") {
+      std::ifstream in(entry.path());
+      cache.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  for (const char* expected : {"name=\"Dravelin\"", "creator=\"Quor Belle\"", "has_editor=\"1\""})
+    EXPECT_NE(cache.find(expected), std::string::npos) << expected << " in\n" << cache << r.out << r.err;
 }
 
 }  // namespace
