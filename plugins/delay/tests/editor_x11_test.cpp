@@ -196,7 +196,8 @@ TEST(DelayEditorX11, FeedbackFaderDragsAndTheRightButtonLinksTheLines) {
   if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
   sorv::reg::testing::TempStoreFolder store;
   const fs::path dir = out_folder();
-  // Line 1's feedback fader: handle at (540, 150 + 95 + 109 (1 - v)).
+  // Line 1's feedback fader (parameter 64) starts at 0.2, line 2's (97) at 0.5; the handle sits at
+  // (540, 150 + 95 + 109 (1 - v)). Six steps of 5 pixels up move it by about 0.28.
   struct Case {
     const char* name;
     int button;
@@ -204,28 +205,54 @@ TEST(DelayEditorX11, FeedbackFaderDragsAndTheRightButtonLinksTheLines) {
   } cases[] = {{"left", 1, ""}, {"right", 3, ""}, {"right_ctrl", 3, "ctrl"}, {"right_shift", 3, "shift"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HostRun run(display, 4.0, dir / c.name);
+    HostRun run(display, 4.0, dir / c.name, {"--param", "64=0.2", "--param", "97=0.5"});
     ASSERT_TRUE(run.start());
-    run.drag(540, 300, 0, -6, 6, c.button, c.keys);
+    run.drag(540, 150 + 95 + 87, 0, -5, 6, c.button, c.keys);
     ASSERT_EQ(run.finish(), 0) << run.error_output();
     const std::vector<double> own = run.automated(64), twin = run.automated(97);
     ASSERT_FALSE(own.empty());
+    const double v = own.back();
+    EXPECT_GT(v, 0.3);
+    EXPECT_LT(v, 0.7);
     if (c.button == 1) {
       EXPECT_TRUE(twin.empty());
       continue;
     }
     ASSERT_FALSE(twin.empty());
-    const double v = own.back(), w = twin.back();
+    const double w = twin.back();
     const std::string keys = c.keys;
     if (keys.empty()) {
       EXPECT_NEAR(w, v, 1e-6);
     } else if (keys == "ctrl") {
       EXPECT_NEAR(w, 1 - v, 1e-6);
     } else {
-      // The other line moved by the same amount as this one from where both were at the press.
-      EXPECT_NEAR(w - twin.front(), v - own.front(), 0.02);
+      // The distance of 0.3 at the press stays.
+      EXPECT_NEAR(w - v, 0.3, 1e-5);
     }
   }
+}
+
+TEST(DelayEditorX11, ProgramButtonFadesWithTheTargetsFlagsAndKeepsTheTempo) {
+  const char* display = test_display();
+  if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
+  sorv::reg::testing::TempStoreFolder store;
+  mppi::BankManager bank;
+  ASSERT_EQ(mppi::read_bank_resource("default_preset_bank", bank), 0);
+  const mppi::ProgramSlot& target = bank.use_program(2);
+  HostRun run(display, 4.0, out_folder() / "program_fade");
+  ASSERT_TRUE(run.start());
+  // Program button 2 at (15 + 38, 22) in the preset group at (488, 0).
+  run.click(488 + 15 + 38, 22, 2500);
+  ASSERT_EQ(run.finish(), 0) << run.error_output();
+  const std::vector<double> flags = run.automated(0), tempo = run.automated(1);
+  ASSERT_FALSE(flags.empty());
+  // The flags jump to the target's at the first step and stay.
+  for (double f : flags) EXPECT_NEAR(f, target.values[0], 1e-7);
+  for (double t : tempo) EXPECT_NEAR(t, tempo.front(), 1e-7);
+  // A value of the line fades to the target's.
+  const std::vector<double> level = run.automated(55);
+  ASSERT_FALSE(level.empty());
+  EXPECT_NEAR(level.back(), target.values[55], 1e-6);
 }
 
 TEST(DelayEditorX11, DelayTwoFlipFlopSendsTheFlagsAndShowsLineTwo) {
