@@ -232,6 +232,33 @@ TEST(DelayEditorX11, FeedbackFaderDragsAndTheRightButtonLinksTheLines) {
   }
 }
 
+TEST(DelayEditorX11, BeatModeDragsEndOnSnapPoints) {
+  const char* display = test_display();
+  if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
+  sorv::reg::testing::TempStoreFolder store;
+  // Flags 64: beats, one line. Line 1's time fader (60) from 0.5: its handle at (243 + 202, 150 + 34); tap
+  // 1's time fader (7) from 0.5 at (132 + 75 + 28, 67 + 16).
+  HostRun run(display, 5.0, out_folder() / "beats",
+              {"--param", "0=0.25", "--param", "60=0.5", "--param", "7=0.5"});
+  ASSERT_TRUE(run.start());
+  run.drag(243 + 202, 150 + 34, 7, 0, 6, 1);
+  run.drag(132 + 75 + 28, 67 + 16, 3, 0, 5, 1);
+  ASSERT_EQ(run.finish(), 0) << run.error_output();
+  struct Case {
+    int param;
+    const std::vector<double>* snaps;
+  } cases[] = {{60, &DelayTimeListener::snaps()}, {7, &TapTimeListener::snaps()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.param);
+    const std::vector<double> values = run.automated(c.param);
+    ASSERT_FALSE(values.empty());
+    EXPECT_GT(values.back(), 0.5);
+    double nearest = 1;
+    for (double d : *c.snaps) nearest = std::min(nearest, std::fabs(d - values.back()));
+    EXPECT_LT(nearest, 1e-6) << values.back();
+  }
+}
+
 TEST(DelayEditorX11, ProgramButtonFadesWithTheTargetsFlagsAndKeepsTheTempo) {
   const char* display = test_display();
   if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
