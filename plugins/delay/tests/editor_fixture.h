@@ -12,34 +12,12 @@
 #include "platform/winui/png.h"
 #include "plugins/delay/algo.h"
 #include "plugins/delay/gui/kestrowan_gui.h"
+#include "plugins/delay/tests/fake_dsp_host.h"
 #include "plugins/framework/bank.h"
 
 namespace dravelin::testing {
 
 namespace fs = std::filesystem;
-
-class FakeDspHost : public mppi::HostDspInterface {
- public:
-  explicit FakeDspHost(bool tempo) : tempo(tempo) {}
-  double get_info_num(const char* key) override { return std::string(key) == "can_tempo" && tempo ? 1 : 0; }
-  void get_time_info(mppi::HostTimeInfo&) override {}
-  bool is_input_connected(int, int) override { return true; }
-  bool is_output_connected(int, int) override { return true; }
-  mppi::MidiMgr* get_midi_mgr() override { return nullptr; }
-  bool can_edit(int, int) override { return true; }
-  bool claim_edit(int, int) override { return true; }
-  void release_edit(int, int) override {}
-  bool set_and_notify(int, float, int) override { return true; }
-  bool notify_param(int, float, int) override { return true; }
-  bool set_param(int, float, int) override { return true; }
-  void set_program(const mppi::ProgramSlot&, int) override {}
-  mppi::ParamReorder* get_param_reorder() override { return nullptr; }
-  void post_bank(const mppi::BankManager&) override {}
-  void start_bkg_thread() override {}
-  void stop_bkg_thread() override {}
-  std::string get_data_path() override { return {}; }
-  bool tempo;
-};
 
 // The editor's host: a parameter command sets the DSP's parameter and comes back to the editor, as the
 // plug-in object does.
@@ -76,7 +54,7 @@ class FakeGuiHost : public mppi::HostGuiInterface {
 
 struct Editor {
   explicit Editor(bool host_tempo = true) {
-    dsp.set_host(new FakeDspHost(host_tempo));
+    dsp.set_host(new FakeHost(host_tempo));
     EXPECT_EQ(dsp.init(), 0);
     dsp.start();
     host = new FakeGuiHost;
