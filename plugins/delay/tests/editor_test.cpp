@@ -37,6 +37,31 @@ int differing_pixels(const std::vector<std::uint32_t>& image, const pengui::Pict
   return differ;
 }
 
+TEST(DelayEditorLayout, ControlMarkersAndTheirOrigins) {
+  Editor e;
+  struct Case {
+    int param;
+    pengui::Point origin;
+  } cases[] = {{60, {5, 5}}, {6, {-69, 19}}, {10, {-69, 19}}, {63, {-69, 19}}, {85, {-69, 19}}, {118, {-69, 19}},
+               {68, {-46, -22}}, {101, {-46, -22}}, {2, {5, 5}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.param);
+    pengui::ControlInterface& ctrl = *e.control(c.param);
+    ASSERT_EQ(ctrl.pictures.size(), 3u);
+    EXPECT_EQ(ctrl.picture_index, 0);
+    EXPECT_FALSE(ctrl.pictures[0].present);
+    EXPECT_EQ(ctrl.pictures[1].picture.data, e.gui.get_picture("tl_01_1").data);
+    EXPECT_EQ(ctrl.pictures[2].picture.data, e.gui.get_picture("tl_01_0").data);
+    EXPECT_EQ(ctrl.pictures[1].picture.get_origin(), c.origin);
+    EXPECT_EQ(ctrl.pictures[2].picture.get_origin(), c.origin);
+    e.gui.set_ctrl_state(c.param, 2);
+    EXPECT_EQ(ctrl.picture_index, 2);
+  }
+  // A state for an index outside the parameters changes nothing.
+  e.gui.set_ctrl_state(kNbrParams, 1);
+  e.gui.set_ctrl_state(-1, 1);
+}
+
 TEST(DelayEditorArtwork, PictureTableNamesOriginsAndSizes) {
   Editor e;
   struct Case {
