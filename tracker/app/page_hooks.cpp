@@ -111,10 +111,17 @@ void InstallInstrumentPage(TVQ2Form& window) {
   TVQ2Form* w = &window;
   AddPageButtons(page->itools, window.ToolImages(), [w](int p) { w->ShowPage(p); });
   page->SetCaption = [w](const QString& caption) { w->page->setTabText(0, caption); };
-  page->EditInstrument = [w] {
-    if (auto* a = qobject_cast<QAction*>(w->Item(QStringLiteral("miedit"))))
-      if (a->isEnabled()) a->trigger();
+  // The editors' window items (made with the secondary forms) show and hide them.
+  page->EditInstrument = [w] { TriggerItem(*w, "miparam"); };
+  page->InstrumentChosen = [] {
+    if (Hooks().RefreshInstrumentEditor) Hooks().RefreshInstrumentEditor();
   };
+  for (auto [item, target] : {std::pair{"miedit", "miparam"}, {"msedit", "msparam"}}) {
+    if (auto* a = qobject_cast<QAction*>(window.Item(QString::fromUtf8(item)))) {
+      a->setEnabled(true);
+      QObject::connect(a, &QAction::triggered, &window, [w, target = target] { TriggerItem(*w, target); });
+    }
+  }
   window.InstrumentPageView = page;
   QObject::connect(page, &QObject::destroyed, [w] { w->InstrumentPageView = nullptr; });
   Hooks().SetInstrumentField = [page](const std::string& hex) { page->SetNumberText(QString::fromStdString(hex)); };

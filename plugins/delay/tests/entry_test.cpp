@@ -32,6 +32,28 @@ TEST(DelayEntry, VersionZeroGivesNothingAndEachCallItsOwnEffect) {
   dlclose(library);
 }
 
+TEST(DelayEntry, MadeAndClosedManyTimesWithItsEditor) {
+  void* library = dlopen(SORV_DELAY_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
+  ASSERT_NE(entry, nullptr);
+  versionAnswer = 2400;
+  // Each effect owns its DSP, editor and their host adapters; the leak check at exit sees what a close
+  // leaves, a double free stops the test.
+  for (int i = 0; i < 50; ++i) {
+    AEffect* e = entry(host);
+    ASSERT_NE(e, nullptr) << i;
+    EXPECT_TRUE(e->flags & effFlagsHasEditor);
+    ERect* rect = nullptr;
+    EXPECT_NE(e->dispatcher(e, effEditGetRect, 0, 0, &rect, 0.0f), 0);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->right - rect->left, 700);
+    EXPECT_EQ(rect->bottom - rect->top, 700);
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+  }
+  dlclose(library);
+}
+
 TEST(DelayEntry, MissingFactoryBankGivesNoEffect) {
   void* library = dlopen(SORV_DELAY_NO_BANK, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
