@@ -203,6 +203,8 @@ COptionMenu::COptionMenu(const CRect& size, CControlListener* listener, long tag
 
 COptionMenu::~COptionMenu() {
   if (frame_) frame_->menuGone(this);
+  if (open_) EndMenu();
+  dropPopup();
 }
 
 bool COptionMenu::addEntry(const char* text) {
@@ -249,15 +251,23 @@ void COptionMenu::mouse(CDrawContext*, CPoint&) {
   ClientToScreen(frame_->getWindow(), &p);
   open_ = true;
   frame_->openMenu(this);
+  // The pop-up reads the menu until it ends: it is destroyed with the answer.
+  popup_ = menu;
   if (!TrackPopupMenu(menu, TPM_LEFTALIGN, p.x, p.y, 0, frame_->getWindow(), nullptr)) {
     open_ = false;
     frame_->menuGone(this);
+    dropPopup();
   }
-  DestroyMenu(menu);
+}
+
+void COptionMenu::dropPopup() {
+  if (popup_) DestroyMenu(popup_);
+  popup_ = nullptr;
 }
 
 void COptionMenu::chosen(CDrawContext* context, int index) {
   open_ = false;
+  dropPopup();
   if (index < 0 || index >= getNbEntries()) return;
   setCurrent(index);
   if (listener_) listener_->valueChanged(context, this);

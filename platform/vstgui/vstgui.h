@@ -329,7 +329,9 @@ class COptionMenu : public CControl {
   bool isOpen() const { return open_; }
 
  private:
+  void dropPopup();
   std::vector<std::string> entries_;
+  winui::HMENU popup_ = nullptr;
   int current_ = 0;
   CFont font_ = kNormalFontSmall;
   CColor fontColor_ = kBlackCColor, backColor_ = kWhiteCColor;

@@ -38,7 +38,7 @@ std::vector<std::uint32_t> stripPixels() {
   return px;
 }
 
-class Controls : public ::testing::Test {
+class SynthControls : public ::testing::Test {
  protected:
   void SetUp() override { winui::UseHeadlessBackend(); }
   void TearDown() override {
@@ -49,7 +49,7 @@ class Controls : public ::testing::Test {
   vstgui::ScriptedInput script;
 };
 
-TEST_F(Controls, StripKnobFramesFollowTheColumnsOfTheStrip) {
+TEST_F(SynthControls, StripKnobFramesFollowTheColumnsOfTheStrip) {
   const auto px = stripPixels();
   vstgui::CBitmap strip(125, 275, px.data());
   StripKnob knob(CRect(10, 10, 35, 35), &owner, 11, nullptr, &strip, 55);
@@ -69,7 +69,7 @@ TEST_F(Controls, StripKnobFramesFollowTheColumnsOfTheStrip) {
   }
 }
 
-TEST_F(Controls, KnobValueFromThePointer) {
+TEST_F(SynthControls, KnobValueFromThePointer) {
   NeedleKnob knob(CRect(100, 100, 125, 125), &owner, 11, nullptr, nullptr);  // centre (112, 112)
   struct Case {
     const char* what;
@@ -101,7 +101,7 @@ TEST_F(Controls, KnobValueFromThePointer) {
   }
 }
 
-TEST_F(Controls, GridCellsGiveValuesAndThePictureSelectsThemBack) {
+TEST_F(SynthControls, GridCellsGiveValuesAndThePictureSelectsThemBack) {
   std::vector<std::uint32_t> px(124 * 24, 0x101010);
   for (int i = 0; i < 124 * 12; ++i) px[124 * 12 + i] = 0xF0F0F0;  // lower half: selected cells
   vstgui::CBitmap bitmap(124, 24, px.data());
@@ -123,7 +123,7 @@ TEST_F(Controls, GridCellsGiveValuesAndThePictureSelectsThemBack) {
   EXPECT_EQ(grid.ValueFromPoint(outside), grid.getValue()) << "outside the grid the value stays";
 }
 
-TEST_F(Controls, CycleSwitchWrapsAndModifiersDoNothing) {
+TEST_F(SynthControls, CycleSwitchWrapsAndModifiersDoNothing) {
   vstgui::SetInputSource(&script);
   struct Case {
     int states;
@@ -160,7 +160,7 @@ TEST_F(Controls, CycleSwitchWrapsAndModifiersDoNothing) {
   EXPECT_TRUE(owner.reports.empty());
 }
 
-TEST_F(Controls, ValueDisplayTexts) {
+TEST_F(SynthControls, ValueDisplayTexts) {
   ParamInfo range{};
   range.minimum = -500;
   range.maximum = 500;
@@ -183,7 +183,7 @@ TEST_F(Controls, ValueDisplayTexts) {
   EXPECT_EQ(display.DisplayText(), "7 st") << "a link's display text wins outside time mode";
 }
 
-TEST_F(Controls, TimeModeDragStretchesWithoutJumps) {
+TEST_F(SynthControls, TimeModeDragStretchesWithoutJumps) {
   ParamInfo range{};
   ValueDisplay display(CRect(0, 0, 32, 10), &owner, 40, nullptr, range);  // vertical centre 5
   display.SetTimeMode(12);
@@ -204,7 +204,7 @@ TEST_F(Controls, TimeModeDragStretchesWithoutJumps) {
   EXPECT_EQ(cents(121), 16 * 121 - 1470);
 }
 
-TEST_F(Controls, SpinZonesAreInclusiveAndTheTextAreaIsAbsolute) {
+TEST_F(SynthControls, SpinZonesAreInclusiveAndTheTextAreaIsAbsolute) {
   SpinButton* spin = SpinButton::Standard(510, 99, &owner, 47, nullptr, {49, 60, 90});
   struct Case {
     CPoint at;
@@ -228,7 +228,7 @@ TEST_F(Controls, SpinZonesAreInclusiveAndTheTextAreaIsAbsolute) {
 }
 
 // The common handling with scripted buttons: Ctrl, Alt stepping, drag passes.
-TEST_F(Controls, CommonMouseRules) {
+TEST_F(SynthControls, CommonMouseRules) {
   NeedleKnob knob(CRect(100, 100, 125, 125), &owner, 11, nullptr, nullptr);
   knob.SetKnobMode(false);
   knob.setDefaultValue(0.25f);
@@ -277,7 +277,7 @@ TEST_F(Controls, CommonMouseRules) {
   }
 }
 
-TEST_F(Controls, MenusTooWideStayEmpty) {
+TEST_F(SynthControls, MenusTooWideStayEmpty) {
   static const char* kChoices = "Sine    TriangleSawtooth";
   struct Case {
     int width;

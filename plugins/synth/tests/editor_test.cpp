@@ -69,7 +69,7 @@ CRect difference(const Image& a, const Image& b) {
   return box.right < 0 ? CRect() : box;
 }
 
-class Editor : public ::testing::Test {
+class SynthEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_log = {};
@@ -77,10 +77,12 @@ class Editor : public ::testing::Test {
     winui::ClearScriptedAnswers();
     host = backend->addHostWindow(0, 0, 724, 266);
     plugin = std::make_unique<SynthPlugin>(&hostCallback);
+    plugin->setParameter(87, 0);  // circular knobs; the setting outlives the plug-in
     editor = CreateSynthEditor(plugin.get());
   }
   void TearDown() override {
     vstgui::SetInputSource(nullptr);
+    plugin->setParameter(87, 0);
     editor->close();
     plugin.reset();
     backend->removeHostWindow(host);
@@ -113,7 +115,7 @@ class Editor : public ::testing::Test {
   SynthMainEditor* editor = nullptr;
 };
 
-TEST_F(Editor, PageOneAtTheDefaults) {
+TEST_F(SynthEditorTest, PageOneAtTheDefaults) {
   ERect* r = nullptr;
   ASSERT_EQ(editor->getRect(&r), 1);
   EXPECT_EQ(r->right - r->left, 724);
@@ -165,7 +167,7 @@ TEST_F(Editor, PageOneAtTheDefaults) {
   EXPECT_EQ(editor->TableControl(85)->Kind(), kPageSwitch);
 }
 
-TEST_F(Editor, PageToggleAsksTheHostAndIsKeptOverCloseAndOpen) {
+TEST_F(SynthEditorTest, PageToggleAsksTheHostAndIsKeptOverCloseAndOpen) {
   open();
   backend->click(510, 250);
   settle();
@@ -192,7 +194,7 @@ TEST_F(Editor, PageToggleAsksTheHostAndIsKeptOverCloseAndOpen) {
   EXPECT_EQ(g_log.sizes.size(), 3u);
 }
 
-TEST_F(Editor, AHostChangeRedrawsOnlyItsControlAtTheNextIdle) {
+TEST_F(SynthEditorTest, AHostChangeRedrawsOnlyItsControlAtTheNextIdle) {
   open();
   const Image before = shot();
   plugin->setParameter(11, 0.9f);
@@ -223,7 +225,7 @@ class CountingEditor : public SynthMainEditor {
   int all = 0, single = 0;
 };
 
-TEST_F(Editor, RefreshProtocolAndKnobModes) {
+TEST_F(SynthEditorTest, RefreshProtocolAndKnobModes) {
   auto* counting = new CountingEditor(plugin.get());
   plugin->setEditor(counting);  // the first editor goes
   editor = counting;
@@ -255,7 +257,7 @@ TEST_F(Editor, RefreshProtocolAndKnobModes) {
   }
 }
 
-TEST_F(Editor, MouseOnKnobsAndMenus) {
+TEST_F(SynthEditorTest, MouseOnKnobsAndMenus) {
   open();
   vstgui::ScriptedInput drag;
   drag.hold(vstgui::kLButton, CPoint(74, 165), 30).hold(vstgui::kLButton, CPoint(74, 195), 30);
@@ -284,7 +286,7 @@ TEST_F(Editor, MouseOnKnobsAndMenus) {
   EXPECT_EQ(editor->Link(0).Menu()->getCurrent(), 2);
 }
 
-TEST_F(Editor, ExportDialogWritesAProgramFileThatLoadsTheSameChunk) {
+TEST_F(SynthEditorTest, ExportDialogWritesAProgramFileThatLoadsTheSameChunk) {
   open();
   const fs::path dir = outputDir() / "export";
   fs::remove_all(dir);
@@ -317,7 +319,7 @@ TEST_F(Editor, ExportDialogWritesAProgramFileThatLoadsTheSameChunk) {
   EXPECT_EQ(fs::last_write_time(file), time);
 }
 
-TEST_F(Editor, AMissingPageBitmapBuildsNoWindow) {
+TEST_F(SynthEditorTest, AMissingPageBitmapBuildsNoWindow) {
   vstgui::CBitmap::SetResourceLookup([](long id, std::size_t* size) -> const std::uint8_t* {
     if (id == 128) return nullptr;
     return sys::get_resource("BITMAP", std::to_string(id).c_str(), size);
@@ -332,7 +334,7 @@ TEST_F(Editor, AMissingPageBitmapBuildsNoWindow) {
 }
 
 // Every control class at several values, drawn from the editor's pictures.
-TEST_F(Editor, GalleryOfTheControls) {
+TEST_F(SynthEditorTest, GalleryOfTheControls) {
   vstgui::COffscreenContext off(nullptr, 400, 300);
   off.setFillColor({30, 36, 64});
   off.fillRect(CRect(0, 0, 400, 300));
