@@ -72,7 +72,8 @@ bool CBitmap::DecodeBmp(const std::uint8_t* d, std::size_t size, int& width, int
                         std::vector<std::uint32_t>& rgb) {
   if (!d || size < 54 || d[0] != 'B' || d[1] != 'M') return false;
   const std::uint32_t dataOffset = readLe(d + 10, 4), header = readLe(d + 14, 4);
-  const auto w = static_cast<std::int32_t>(readLe(d + 18, 4)), h = static_cast<std::int32_t>(readLe(d + 22, 4));
+  const auto w = static_cast<std::int32_t>(readLe(d + 18, 4)),
+             h = static_cast<std::int32_t>(readLe(d + 22, 4));
   const int bpp = static_cast<int>(readLe(d + 28, 2));
   const std::uint32_t compression = readLe(d + 30, 4);
   if (header < 40 || w <= 0 || h == 0 || w > 8192 || h > 8192 || h < -8192 || (bpp != 24 && bpp != 32) ||

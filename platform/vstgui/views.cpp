@@ -315,15 +315,18 @@ void CTextEdit::mouse(CDrawContext*, CPoint&) {
 void CTextEdit::takeFocus() {
   if (edit_ || !frame_ || !frame_->getWindow()) return;
   if (CTextEdit* other = frame_->editing()) other->looseFocus(true);
-  const DWORD align = align_ == kLeftText ? DWORD{ES_LEFT} : align_ == kRightText ? DWORD{ES_RIGHT} : DWORD{ES_CENTER};
-  edit_ = CreateWindowExA(0, "EDIT", text_.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align, size_.left,
-                          size_.top, size_.width(), size_.height(), frame_->getWindow(), nullptr, nullptr, nullptr);
+  const DWORD align = align_ == kLeftText    ? DWORD{ES_LEFT}
+                      : align_ == kRightText ? DWORD{ES_RIGHT}
+                                             : DWORD{ES_CENTER};
+  edit_ = CreateWindowExA(0, "EDIT", text_.c_str(), WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | align,
+                          size_.left, size_.top, size_.width(), size_.height(), frame_->getWindow(), nullptr,
+                          nullptr, nullptr);
   if (!edit_) return;
   if (!g_editProc) g_editProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit_, GWLP_WNDPROC));
   SetWindowLongPtrA(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&editProc));
   static constexpr int kHeights[] = {12, 18, 14, 12, 11, 10, 9, 13};
-  HFONT font = CreateFontA(kHeights[font_], 0, 0, 0, font_ == kSystemFont ? FW_BOLD : FW_NORMAL, 0, 0, 0, 0, 0, 0,
-                           0, 0, font_ == kSymbolFont ? "Symbol" : "Arial");
+  HFONT font = CreateFontA(kHeights[font_], 0, 0, 0, font_ == kSystemFont ? FW_BOLD : FW_NORMAL, 0, 0, 0, 0,
+                           0, 0, 0, 0, font_ == kSymbolFont ? "Symbol" : "Arial");
   SendMessageA(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   SendMessageA(edit_, EM_SETSEL, 0, static_cast<LPARAM>(text_.size()));
   frame_->setEditing(this);
@@ -371,8 +374,8 @@ bool CFrame::open() {
   host_ = AttachNativeParent(reinterpret_cast<std::uintptr_t>(parent_));
   if (!host_) return false;
   registerFrameClass();
-  window_ = CreateWindowExA(0, kFrameClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, size_.left, size_.top,
-                            size_.width(), size_.height(), host_, nullptr, nullptr, nullptr);
+  window_ = CreateWindowExA(0, kFrameClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, size_.left,
+                            size_.top, size_.width(), size_.height(), host_, nullptr, nullptr, nullptr);
   if (!window_) return false;
   SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   InvalidateRect(window_, nullptr, FALSE);
@@ -401,8 +404,10 @@ void CFrame::idle() {
 }
 
 void CFrame::doIdleStuff() {
-  if (editor_) editor_->doIdleStuff();
-  else Input().pump();
+  if (editor_)
+    editor_->doIdleStuff();
+  else
+    Input().pump();
 }
 
 long CFrame::getCurrentMouseButtons() {

@@ -56,14 +56,14 @@ inline constexpr CColor kWhiteCColor{255, 255, 255};
 
 // The eight font slots.
 enum CFont {
-  kSystemFont = 0,          // Arial 12 bold
-  kNormalFontVeryBig = 1,   // Arial 18
-  kNormalFontBig = 2,       // Arial 14
-  kNormalFont = 3,          // Arial 12
-  kNormalFontSmall = 4,     // Arial 11
-  kNormalFontSmaller = 5,   // Arial 10
-  kNormalFontVerySmall = 6, // Arial 9
-  kSymbolFont = 7,          // Symbol 13
+  kSystemFont = 0,           // Arial 12 bold
+  kNormalFontVeryBig = 1,    // Arial 18
+  kNormalFontBig = 2,        // Arial 14
+  kNormalFont = 3,           // Arial 12
+  kNormalFontSmall = 4,      // Arial 11
+  kNormalFontSmaller = 5,    // Arial 10
+  kNormalFontVerySmall = 6,  // Arial 9
+  kSymbolFont = 7,           // Symbol 13
   kNumFonts = 8
 };
 
@@ -80,11 +80,11 @@ class AEffGUIEditor;
 class InputSource {
  public:
   virtual ~InputSource() = default;
-  virtual long buttons() = 0;                   // kLButton ... kAlt
-  virtual CPoint position(CFrame* frame) = 0;   // frame pixels
-  virtual std::uint32_t ticks() = 0;            // milliseconds
+  virtual long buttons() = 0;                  // kLButton ... kAlt
+  virtual CPoint position(CFrame* frame) = 0;  // frame pixels
+  virtual std::uint32_t ticks() = 0;           // milliseconds
   virtual void sleep(std::uint32_t ms) = 0;
-  virtual void pump() = 0;                      // one pass of the message pump
+  virtual void pump() = 0;  // one pass of the message pump
 };
 // The source in use; null puts back the one on winui (its key state, pointer and clock).
 void SetInputSource(InputSource* source);
@@ -276,7 +276,8 @@ class CControlListener {
 
 class CControl : public CView {
  public:
-  CControl(const CRect& size, CControlListener* listener = nullptr, long tag = 0, CBitmap* background = nullptr);
+  CControl(const CRect& size, CControlListener* listener = nullptr, long tag = 0,
+           CBitmap* background = nullptr);
 
   virtual void setValue(float v) { value_ = v; }
   virtual float getValue() const { return value_; }
@@ -401,7 +402,8 @@ class CFrame : public CViewContainer {
   CTextEdit* editing() const { return editing_; }
 
   void draw(CDrawContext* context) override;
-  static winui::LRESULT Proc(winui::HWND hwnd, winui::UINT message, winui::WPARAM wParam, winui::LPARAM lParam);
+  static winui::LRESULT Proc(winui::HWND hwnd, winui::UINT message, winui::WPARAM wParam,
+                             winui::LPARAM lParam);
 
  private:
   void press(int x, int y);

@@ -56,12 +56,9 @@ TEST(VstguiBitmap, DecodesBothRowOrdersAndRefusesWhatItCannotRead) {
     std::uint8_t value;
     std::size_t size;
   };
-  const Bad bad[] = {{"not a BMP", 0, 'X', good.size()},
-                     {"8 bits", 28, 8, good.size()},
-                     {"compressed", 30, 1, good.size()},
-                     {"zero width", 18, 0, good.size()},
-                     {"rows cut off", 0, 'B', good.size() - 4},
-                     {"header only", 0, 'B', 20}};
+  const Bad bad[] = {{"not a BMP", 0, 'X', good.size()},        {"8 bits", 28, 8, good.size()},
+                     {"compressed", 30, 1, good.size()},        {"zero width", 18, 0, good.size()},
+                     {"rows cut off", 0, 'B', good.size() - 4}, {"header only", 0, 'B', 20}};
   for (const Bad& b : bad) {
     auto d = good;
     d[b.at] = b.value;
@@ -102,7 +99,8 @@ class VstguiKit : public ::testing::Test {
 
 TEST_F(VstguiKit, OpaqueAndTransparentCopiesOfAPiece) {
   // 4 x 2: the key colour in the left column of the lower row.
-  const std::uint32_t rgb[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x123456, 0xFF00FF, 0x222222, 0x333333, 0x444444};
+  const std::uint32_t rgb[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x123456,
+                               0xFF00FF, 0x222222, 0x333333, 0x444444};
   CBitmap bitmap(4, 2, rgb);
   COffscreenContext off(nullptr, 10, 10, CPoint(100, 100));
   off.setFillColor({9, 9, 9});
@@ -272,7 +270,8 @@ TEST(VstguiInput, ScriptedButtonsFollowTheClock) {
 
 // The host records size requests.
 std::vector<std::pair<std::intptr_t, std::intptr_t>> g_sizes;
-std::intptr_t recordingHost(AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t value, void*, float) {
+std::intptr_t recordingHost(AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t value, void*,
+                            float) {
   if (opcode == audioMasterVersion) return 2400;
   if (opcode == audioMasterSizeWindow) {
     g_sizes.emplace_back(index, value);

@@ -96,7 +96,8 @@ class Canvas {
     put(28, 24, 2);
     for (int y = 0; y < height_; ++y)
       for (int x = 0; x < width_; ++x)
-        put(54 + stride * (height_ - 1 - y) + static_cast<std::size_t>(x) * 3, bits_[y * width_ + x] & 0xFFFFFF, 3);
+        put(54 + stride * (height_ - 1 - y) + static_cast<std::size_t>(x) * 3,
+            bits_[y * width_ + x] & 0xFFFFFF, 3);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
     return static_cast<bool>(out);
@@ -116,11 +117,16 @@ struct Panel {
 };
 
 // The sections of page 1; every control sits on a panel, so knob frames carry the panel colour.
-constexpr Panel kPanels[] = {{48, 4, 250, 130, "OSCILLATORS"},   {48, 134, 250, 236, "FILTER"},
-                             {254, 4, 496, 70, "AMP ENVELOPE"},  {254, 74, 496, 128, "MODULATION"},
-                             {254, 134, 496, 196, "FILTER ENVELOPE"}, {300, 200, 446, 256, "CHORUS"},
-                             {500, 4, 672, 70, "LFO"},           {500, 74, 672, 128, "GLIDE  VOICES"},
-                             {500, 134, 672, 198, "MAIN"},       {500, 200, 672, 232, "PROGRAM"}};
+constexpr Panel kPanels[] = {{48, 4, 250, 130, "OSCILLATORS"},
+                             {48, 134, 250, 236, "FILTER"},
+                             {254, 4, 496, 70, "AMP ENVELOPE"},
+                             {254, 74, 496, 128, "MODULATION"},
+                             {254, 134, 496, 196, "FILTER ENVELOPE"},
+                             {300, 200, 446, 256, "CHORUS"},
+                             {500, 4, 672, 70, "LFO"},
+                             {500, 74, 672, 128, "GLIDE  VOICES"},
+                             {500, 134, 672, 198, "MAIN"},
+                             {500, 200, 672, 232, "PROGRAM"}};
 
 struct Label {
   const char* text;
@@ -129,15 +135,18 @@ struct Label {
 
 // Names above the knobs (their top-left corners) and beside the other controls.
 constexpr Label kLabels[] = {
-    {"Mix", 162, 14, 25},     {"Mix", 162, 78, 25},      {"Detune", 207, 77, 40},    {"Balance", 207, 13, 40},
-    {"Cutoff", 55, 142, 40},  {"Reso", 112, 142, 25},    {"Env", 162, 142, 25},      {"Inv", 209, 153, 20},
-    {"Attack", 255, 14, 40},  {"Decay", 305, 14, 40},    {"Sustain", 355, 14, 40},   {"Fade", 405, 14, 40},
-    {"Release", 455, 14, 40}, {"Attack", 255, 142, 40},  {"Decay", 305, 142, 40},    {"Sustain", 355, 142, 40},
-    {"Fade", 405, 142, 40},   {"Release", 455, 142, 40}, {"Freq", 580, 13, 40},      {"Attack", 630, 13, 40},
-    {"Time", 580, 78, 40},    {"Volume", 505, 142, 40},  {"Precision", 556, 153, 70}, {"MIDI", 628, 154, 30},
-    {"Wet", 305, 209, 40},    {"Time", 355, 209, 40},    {"Rate", 405, 209, 40},     {"Wave", 54, 19, 18},
-    {"Oct", 146, 19, 16},     {"Source", 259, 74, 98},   {"Amount", 356, 74, 36},    {"Destination", 391, 74, 98},
-    {"Voices", 630, 89, 35},   {"Type", 60, 184, 124},
+    {"Mix", 162, 14, 25},      {"Mix", 162, 78, 25},         {"Detune", 207, 77, 40},
+    {"Balance", 207, 13, 40},  {"Cutoff", 55, 142, 40},      {"Reso", 112, 142, 25},
+    {"Env", 162, 142, 25},     {"Inv", 209, 153, 20},        {"Attack", 255, 14, 40},
+    {"Decay", 305, 14, 40},    {"Sustain", 355, 14, 40},     {"Fade", 405, 14, 40},
+    {"Release", 455, 14, 40},  {"Attack", 255, 142, 40},     {"Decay", 305, 142, 40},
+    {"Sustain", 355, 142, 40}, {"Fade", 405, 142, 40},       {"Release", 455, 142, 40},
+    {"Freq", 580, 13, 40},     {"Attack", 630, 13, 40},      {"Time", 580, 78, 40},
+    {"Volume", 505, 142, 40},  {"Precision", 556, 153, 70},  {"MIDI", 628, 154, 30},
+    {"Wet", 305, 209, 40},     {"Time", 355, 209, 40},       {"Rate", 405, 209, 40},
+    {"Wave", 54, 19, 18},      {"Oct", 146, 19, 16},         {"Source", 259, 74, 98},
+    {"Amount", 356, 74, 36},   {"Destination", 391, 74, 98}, {"Voices", 630, 89, 35},
+    {"Type", 60, 184, 124},
 };
 
 void drawPage1(Canvas& c) {
@@ -147,7 +156,8 @@ void drawPage1(Canvas& c) {
     c.frame(p.l, p.t, p.r, p.b, kEdge);
   }
   c.text("Brenwick", 2, 4, 48, 130, kTitle, 10, true);
-  for (const Panel& p : kPanels) c.text(p.title, p.l + 2, p.b - 11, p.r - 2, p.b - 1, kEdge, 9, true, DT_RIGHT);
+  for (const Panel& p : kPanels)
+    c.text(p.title, p.l + 2, p.b - 11, p.r - 2, p.b - 1, kEdge, 9, true, DT_RIGHT);
   for (const Label& l : kLabels) c.text(l.text, l.x, l.y, l.x + l.width, l.y + 10, kLabel, 9);
   c.text("1", 54, 35, 72, 48, kLabel, 9);
   c.text("2", 54, 99, 72, 112, kLabel, 9);

@@ -54,7 +54,9 @@ std::string TimeText(int m, float value) {
 // ---- GuiControl
 
 GuiControl::GuiControl(const CRect& size, vstgui::CControlListener* owner, long tag, int links)
-    : vstgui::CControl(size, owner, tag), owner_(owner), links_(static_cast<std::size_t>(std::max(links, 1))) {
+    : vstgui::CControl(size, owner, tag),
+      owner_(owner),
+      links_(static_cast<std::size_t>(std::max(links, 1))) {
   links_[0].tag = static_cast<std::int32_t>(tag);
   if (links > 1) kind_ = kMultiLink;
 }
@@ -135,8 +137,10 @@ void GuiControl::Wait(std::uint32_t ms) {
   vstgui::InputSource& input = vstgui::Input();
   const std::uint32_t start = input.ticks();
   while (input.ticks() - start < ms) {
-    if (frame_) frame_->doIdleStuff();
-    else input.pump();
+    if (frame_)
+      frame_->doIdleStuff();
+    else
+      input.pump();
   }
 }
 
@@ -182,8 +186,10 @@ void GuiControl::mouse(CDrawContext* context, CPoint& where) {
   while (buttons & kLeftOrRight) {
     l0.editValue = clamp01(ValueFromPoint(where));
     if (l0.editValue != pressValue_ || up_ || down_) report(context);
-    if (frame_) frame_->doIdleStuff();
-    else vstgui::Input().pump();
+    if (frame_)
+      frame_->doIdleStuff();
+    else
+      vstgui::Input().pump();
     if (up_ || down_)
       for (int i = 0; i < 5 && (context->getMouseButtons() & kLeftOrRight); ++i) Wait(40);
     buttons = context->getMouseButtons();
@@ -349,7 +355,8 @@ bool FileDialogControl::PressAction(CPoint&) {
   dialog.nMaxFile = sizeof path;
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrTitle = title_.c_str();
-  dialog.Flags = winui::OFN_HIDEREADONLY | winui::OFN_LONGNAMES | (mode_ == 0 ? winui::OFN_FILEMUSTEXIST : 0u);
+  dialog.Flags =
+      winui::OFN_HIDEREADONLY | winui::OFN_LONGNAMES | (mode_ == 0 ? winui::OFN_FILEMUSTEXIST : 0u);
   std::weak_ptr<FileDialogControl*> alive = alive_;
   auto done = [alive](winui::BOOL ok, const std::string& chosen, winui::DWORD) {
     auto self = alive.lock();
@@ -358,10 +365,12 @@ bool FileDialogControl::PressAction(CPoint&) {
     const std::string result = ok ? chosen : std::string();
     if (control->mode_ == 1 && !result.empty() && std::filesystem::exists(result)) {
       std::weak_ptr<FileDialogControl*> still = control->alive_;
-      const winui::BOOL shown = winui::MessageBoxA(
-          nullptr, control->title_.c_str(), "Overwrite existing file", winui::MB_YESNO, [still, result](int button) {
-            if (auto s = still.lock()) (*s)->finish(button == winui::IDYES ? result : std::string());
-          });
+      const winui::BOOL shown =
+          winui::MessageBoxA(nullptr, control->title_.c_str(), "Overwrite existing file", winui::MB_YESNO,
+                             [still, result](int button) {
+                               if (auto s = still.lock())
+                                 (*s)->finish(button == winui::IDYES ? result : std::string());
+                             });
       if (!shown) control->finish({});
       return;
     }
@@ -394,7 +403,8 @@ void LedControl::draw(CDrawContext* context) {
   CommitValues();
 }
 
-CycleSwitch::CycleSwitch(const CRect& size, vstgui::CControlListener* owner, long tag, CBitmap* bitmap, int states)
+CycleSwitch::CycleSwitch(const CRect& size, vstgui::CControlListener* owner, long tag, CBitmap* bitmap,
+                         int states)
     : GuiControl(size, owner, tag), bitmap_(bitmap), states_(states) {}
 
 int CycleSwitch::Frame() const {
@@ -421,8 +431,8 @@ void CycleSwitch::mouse(CDrawContext* context, CPoint&) {
   report(context);
 }
 
-GridSelector::GridSelector(const CRect& size, vstgui::CControlListener* owner, long tag, int columns, int rows,
-                           bool rowMajor, CBitmap* bitmap)
+GridSelector::GridSelector(const CRect& size, vstgui::CControlListener* owner, long tag, int columns,
+                           int rows, bool rowMajor, CBitmap* bitmap)
     : GuiControl(size, owner, tag),
       bitmap_(bitmap),
       columns_(std::max(columns, 1)),
@@ -497,14 +507,18 @@ float ValueDisplay::ValueFromPoint(CPoint& where) {
   const int centre = (size_.top + size_.bottom) / 2;
   if (timeMode_ != 12 && timeMode_ != 24) return pressValue_ + static_cast<float>(centre - where.v) / 300.0f;
   const int d = where.v - centre, s = d >= 0 ? 1 : -1, a = std::abs(d);
-  const int stretched = a > 120 ? 16 * a - 1470 : a > 90 ? 8 * a - 510 : a > 60 ? 4 * a - 150 : a > 30 ? 2 * a - 30 : a;
+  const int stretched = a > 120  ? 16 * a - 1470
+                        : a > 90 ? 8 * a - 510
+                        : a > 60 ? 4 * a - 150
+                        : a > 30 ? 2 * a - 30
+                                 : a;
   return pressValue_ - static_cast<float>(s * stretched) / static_cast<float>(timeMode_ * 200);
 }
 
 // ---- the rest of the set
 
-PictureControl::PictureControl(const CRect& size, vstgui::CControlListener* owner, long tag, CBitmap* background,
-                               CBitmap* overlay, int handleHeight)
+PictureControl::PictureControl(const CRect& size, vstgui::CControlListener* owner, long tag,
+                               CBitmap* background, CBitmap* overlay, int handleHeight)
     : GuiControl(size, owner, tag), overlay_(overlay), handleHeight_(std::max(handleHeight, 0)) {
   pageBackground_ = background;
 }
@@ -561,8 +575,8 @@ void ListSelector::mouse(CDrawContext* context, CPoint&) {
 }
 
 namespace {
-constexpr float kKeyOffsets[12] = {0,      0.0833f, 0.1428f, 0.25f,   0.2856f, 0.4284f,
-                                   0.5f,   0.5712f, 0.6666f, 0.714f,  0.8333f, 0.8568f};
+constexpr float kKeyOffsets[12] = {0,    0.0833f, 0.1428f, 0.25f,  0.2856f, 0.4284f,
+                                   0.5f, 0.5712f, 0.6666f, 0.714f, 0.8333f, 0.8568f};
 constexpr bool kBlack[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
 constexpr int kWhiteSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 }  // namespace
@@ -584,7 +598,8 @@ std::pair<int, int> KeyboardControl::NoteAt(const CPoint& where) const {
   const int x = where.h - size_.left, y = where.v - size_.top;
   if (x < 0 || y < 0 || x >= octaveWidth * octaves_ + white) return {0, 0};
   const int octave = x / octaveWidth, within = x % octaveWidth;
-  const int semitone = y >= 65 ? kWhiteSemitones[std::min(within / white, 6)] : std::min(within * 12 / octaveWidth, 11);
+  const int semitone =
+      y >= 65 ? kWhiteSemitones[std::min(within / white, 6)] : std::min(within * 12 / octaveWidth, 11);
   const int velocity = std::clamp(y * 127 / 61, 1, 127);
   return {(octave + 3) * 12 + semitone, velocity};
 }
@@ -611,8 +626,10 @@ void KeyboardControl::mouse(CDrawContext* context, CPoint& where) {
   links_[0].editValue = note * 0.001f + velocity * 0.000001f + 0.0000001f;
   report(context);
   while (context->getMouseButtons() & vstgui::kLButton) {
-    if (frame_) frame_->doIdleStuff();
-    else vstgui::Input().pump();
+    if (frame_)
+      frame_->doIdleStuff();
+    else
+      vstgui::Input().pump();
   }
   links_[0].editValue = note * 0.001f + 0.0000001f;
   report(context);
@@ -640,7 +657,10 @@ void LabelButton::mouse(CDrawContext* context, CPoint&) {
 
 SliderControl::SliderControl(const CRect& size, vstgui::CControlListener* owner, long tag, CBitmap* bitmap,
                              int columns, int rows)
-    : GuiControl(size, owner, tag), bitmap_(bitmap), columns_(std::max(columns, 1)), rows_(std::max(rows, 1)) {}
+    : GuiControl(size, owner, tag),
+      bitmap_(bitmap),
+      columns_(std::max(columns, 1)),
+      rows_(std::max(rows, 1)) {}
 
 void SliderControl::draw(CDrawContext* context) {
   if (bitmap_) {
@@ -660,14 +680,15 @@ void SliderControl::draw(CDrawContext* context) {
 void SliderControl::mouse(CDrawContext* context, CPoint& where) {
   if (!size_.pointInside(where)) return;
   const int w = std::max(size_.width() / columns_, 1), h = std::max(size_.height() / rows_, 1);
-  const int n = std::min((where.v - size_.top) / h, rows_ - 1) * columns_ + std::min((where.h - size_.left) / w, columns_ - 1);
+  const int n = std::min((where.v - size_.top) / h, rows_ - 1) * columns_ +
+                std::min((where.h - size_.left) / w, columns_ - 1);
   const float cellValue = static_cast<float>(n + 1) / static_cast<float>(columns_ * rows_);
   links_[0].editValue = links_[0].value == cellValue ? 0.0f : cellValue;
   report(context);
 }
 
-NumberDisplay::NumberDisplay(const CRect& size, vstgui::CControlListener* owner, long tag, CBitmap* background,
-                             const ParamInfo& range, CColor color)
+NumberDisplay::NumberDisplay(const CRect& size, vstgui::CControlListener* owner, long tag,
+                             CBitmap* background, const ParamInfo& range, CColor color)
     : GuiControl(size, owner, tag), range_(range), color_(color) {
   pageBackground_ = background;
 }
@@ -742,7 +763,8 @@ void RangeSlider::draw(CDrawContext* context) {
     if (peak > 0)
       for (int x = 0; x < w; ++x) {
         const auto [up, down] = columns[static_cast<std::size_t>(x)];
-        const int top = mid - static_cast<int>(up / peak * half), bottom = mid - static_cast<int>(down / peak * half);
+        const int top = mid - static_cast<int>(up / peak * half),
+                  bottom = mid - static_cast<int>(down / peak * half);
         context->fillRect(CRect(size_.left + x, top, size_.left + x + 1, std::max(bottom, top + 1)));
       }
   }
@@ -769,8 +791,10 @@ void RangeSlider::mouse(CDrawContext* context, CPoint& where) {
   while (buttons & kLeftOrRight) {
     const float v = clamp01(static_cast<float>(where.h - size_.left) / (size_.width() * 0.999f));
     if (v != link(marker).editValue) SetLinkValue(context, marker, v);
-    if (frame_) frame_->doIdleStuff();
-    else vstgui::Input().pump();
+    if (frame_)
+      frame_->doIdleStuff();
+    else
+      vstgui::Input().pump();
     buttons = context->getMouseButtons();
     context->getMouseLocation(where);
   }
@@ -800,8 +824,9 @@ void BitmapSlider::draw(CDrawContext* context) {
   if (handle_ && handle_->isLoaded()) {
     const int at = static_cast<int>(std::lround(clamp01(links_[0].value) * Track()));
     const int w = handle_->getWidth(), h = handle_->getHeight();
-    const CRect r = Horizontal() ? CRect(size_.left + at, size_.top, size_.left + at + w, size_.top + h)
-                                 : CRect(size_.left, size_.bottom - h - at, size_.left + w, size_.bottom - at);
+    const CRect r = Horizontal()
+                        ? CRect(size_.left + at, size_.top, size_.left + at + w, size_.top + h)
+                        : CRect(size_.left, size_.bottom - h - at, size_.left + w, size_.bottom - at);
     handle_->drawTransparent(context, r);
   }
   CommitValues();
@@ -809,7 +834,8 @@ void BitmapSlider::draw(CDrawContext* context) {
 
 float BitmapSlider::ValueFromPoint(CPoint& where) {
   const int handle = handle_ ? (Horizontal() ? handle_->getWidth() : handle_->getHeight()) : 0;
-  if (Horizontal()) return static_cast<float>(where.h - size_.left - handle / 2) / static_cast<float>(Track());
+  if (Horizontal())
+    return static_cast<float>(where.h - size_.left - handle / 2) / static_cast<float>(Track());
   return static_cast<float>(size_.bottom - handle / 2 - where.v) / static_cast<float>(Track());
 }
 
@@ -832,8 +858,10 @@ void PreviewPad::draw(CDrawContext* context) {
 void PreviewPad::mouse(CDrawContext* context, CPoint&) {
   if (!(context->getMouseButtons() & vstgui::kLButton) || !plugin_) return;
   while (context->getMouseButtons() & vstgui::kLButton) {
-    if (frame_) frame_->doIdleStuff();
-    else vstgui::Input().pump();
+    if (frame_)
+      frame_->doIdleStuff();
+    else
+      vstgui::Input().pump();
   }
 }
 

@@ -91,8 +91,8 @@ class GuiControl : public vstgui::CControl {
 
 class NeedleKnob : public GuiControl {
  public:
-  NeedleKnob(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag, vstgui::CBitmap* background,
-             vstgui::CBitmap* handle);
+  NeedleKnob(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag,
+             vstgui::CBitmap* background, vstgui::CBitmap* handle);
   void draw(vstgui::CDrawContext* context) override;
   float ValueFromPoint(vstgui::CPoint& where) override;
   float CircularValue(const vstgui::CPoint& where) const;
@@ -119,12 +119,12 @@ class StripKnob : public NeedleKnob {
 class SpinButton : public GuiControl {
  public:
   // Zones are inclusive rectangles.
-  SpinButton(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag, const vstgui::CRect& textRect,
-             const vstgui::CRect& upZone, const vstgui::CRect& downZone, vstgui::CBitmap* background,
-             vstgui::CFont font, vstgui::CColor textColor);
+  SpinButton(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag,
+             const vstgui::CRect& textRect, const vstgui::CRect& upZone, const vstgui::CRect& downZone,
+             vstgui::CBitmap* background, vstgui::CFont font, vstgui::CColor textColor);
   // The editor's 60 x 15 layout at (x, y).
-  static SpinButton* Standard(int x, int y, vstgui::CControlListener* owner, long tag, vstgui::CBitmap* background,
-                              vstgui::CColor textColor);
+  static SpinButton* Standard(int x, int y, vstgui::CControlListener* owner, long tag,
+                              vstgui::CBitmap* background, vstgui::CColor textColor);
   void draw(vstgui::CDrawContext* context) override;
   float ValueFromPoint(vstgui::CPoint& where) override;
   void moveBy(int dx, int dy) override;
@@ -155,7 +155,8 @@ class FileDialogControl : public GuiControl {
   FileDialogControl(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag);
   void draw(vstgui::CDrawContext*) override { CommitValues(); }
   bool PressAction(vstgui::CPoint& where) override;
-  void SetDialog(const char* title, const char* filterName, const char* pattern, const char* settingName, int mode);
+  void SetDialog(const char* title, const char* filterName, const char* pattern, const char* settingName,
+                 int mode);
   bool Busy() const { return busy_; }
 
  private:
@@ -207,8 +208,8 @@ class GridSelector : public GuiControl {
 
 class ValueDisplay : public GuiControl {
  public:
-  ValueDisplay(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag, vstgui::CBitmap* background,
-               const ParamInfo& range);
+  ValueDisplay(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag,
+               vstgui::CBitmap* background, const ParamInfo& range);
   virtual void SetFont(vstgui::CFont font) { font_ = font; }
   virtual void SetTextColor(vstgui::CColor c) { textColor_ = c; }
   virtual void SetFillColor(vstgui::CColor c) { fillColor_ = c; }
@@ -231,8 +232,8 @@ class ValueDisplay : public GuiControl {
 
 class PictureControl : public GuiControl {
  public:
-  PictureControl(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag, vstgui::CBitmap* background,
-                 vstgui::CBitmap* overlay, int handleHeight);
+  PictureControl(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag,
+                 vstgui::CBitmap* background, vstgui::CBitmap* overlay, int handleHeight);
   void draw(vstgui::CDrawContext* context) override;
   float ValueFromPoint(vstgui::CPoint& where) override;
 
@@ -274,8 +275,9 @@ class KeyboardControl : public GuiControl {
 
 class LabelButton : public GuiControl {
  public:
-  LabelButton(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag, vstgui::CBitmap* background,
-              vstgui::CFont font, vstgui::CColor color, vstgui::CHoriTxtAlign mode);
+  LabelButton(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag,
+              vstgui::CBitmap* background, vstgui::CFont font, vstgui::CColor color,
+              vstgui::CHoriTxtAlign mode);
   void draw(vstgui::CDrawContext* context) override;
   void mouse(vstgui::CDrawContext* context, vstgui::CPoint& where) override;
 
@@ -301,8 +303,8 @@ class SliderControl : public GuiControl {
 
 class NumberDisplay : public GuiControl {
  public:
-  NumberDisplay(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag, vstgui::CBitmap* background,
-                const ParamInfo& range, vstgui::CColor color);
+  NumberDisplay(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag,
+                vstgui::CBitmap* background, const ParamInfo& range, vstgui::CColor color);
   std::string DisplayText() const;
   void draw(vstgui::CDrawContext* context) override;
   float ValueFromPoint(vstgui::CPoint& where) override;
@@ -330,7 +332,8 @@ class RangeSlider : public GuiControl {
 
 class StaticPicture : public GuiControl {
  public:
-  StaticPicture(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag, vstgui::CBitmap* bitmap);
+  StaticPicture(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag,
+                vstgui::CBitmap* bitmap);
   void update(vstgui::CDrawContext* context) override { draw(context); }
   void draw(vstgui::CDrawContext* context) override;
   void mouse(vstgui::CDrawContext*, vstgui::CPoint&) override {}
@@ -341,8 +344,8 @@ class StaticPicture : public GuiControl {
 
 class BitmapSlider : public GuiControl {
  public:
-  BitmapSlider(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag, vstgui::CBitmap* background,
-               vstgui::CBitmap* handle);
+  BitmapSlider(const vstgui::CRect& size, vstgui::CControlListener* owner, long tag,
+               vstgui::CBitmap* background, vstgui::CBitmap* handle);
   void draw(vstgui::CDrawContext* context) override;
   float ValueFromPoint(vstgui::CPoint& where) override;
   bool Horizontal() const { return size_.width() > size_.height(); }

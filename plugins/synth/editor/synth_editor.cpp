@@ -68,10 +68,10 @@ GuiControl* ParamLink::Attach(GuiControl* control) {
   if (!plugin_ || !control) return control;
   main_ = control;
   const int span = info_.maximum - info_.minimum;
-  control->setDefaultValue(
-      span > 0 ? CurvePosition(static_cast<float>(info_.defaultValue - info_.minimum) / static_cast<float>(span),
-                               info_.curve)
-               : 0.5f);
+  control->setDefaultValue(span > 0 ? CurvePosition(static_cast<float>(info_.defaultValue - info_.minimum) /
+                                                        static_cast<float>(span),
+                                                    info_.curve)
+                                    : 0.5f);
   ShowValue(plugin_->PositionOf(index_));
   container_->addView(control);
   return control;
@@ -182,9 +182,9 @@ void ParamLink::FillMenu() {
   if (menu_) FillOptionMenu(*menu_, info_, integerValue(plugin_, index_));
 }
 
-vstgui::COptionMenu* ParamLink::CreateOptionMenu(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page,
-                                                 int x, int y, int width, int height, CBitmap* background,
-                                                 CColor textColour) {
+vstgui::COptionMenu* ParamLink::CreateOptionMenu(int index, SynthEditor* editor, SynthPlugin* plugin,
+                                                 GuiPage* page, int x, int y, int width, int height,
+                                                 CBitmap* background, CColor textColour) {
   if (!plugin || !editor || !page) return nullptr;
   Init(index, editor, plugin, page);
   kind_ = kLinkOptionMenu;
@@ -198,12 +198,14 @@ vstgui::COptionMenu* ParamLink::CreateOptionMenu(int index, SynthEditor* editor,
   return menu_;
 }
 
-ValueDisplay* ParamLink::CreateValueDisplay(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page,
-                                            int x, int y, int width, int height, CColor textColour) {
+ValueDisplay* ParamLink::CreateValueDisplay(int index, SynthEditor* editor, SynthPlugin* plugin,
+                                            GuiPage* page, int x, int y, int width, int height,
+                                            CColor textColour) {
   if (!plugin || !editor || !page) return nullptr;
   Init(index, editor, plugin, page);
   kind_ = kLinkValueDisplay;
-  auto* display = new ValueDisplay(CRect(x, y, x + width, y + height), this, index, page->getBackground(), info_);
+  auto* display =
+      new ValueDisplay(CRect(x, y, x + width, y + height), this, index, page->getBackground(), info_);
   display->SetFont(vstgui::kNormalFontSmall);
   display->SetFillColor(kDisplayColour);
   display->SetTextColor(textColour);
@@ -212,12 +214,14 @@ ValueDisplay* ParamLink::CreateValueDisplay(int index, SynthEditor* editor, Synt
   return display;
 }
 
-vstgui::CTextEdit* ParamLink::CreateTextField(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page,
-                                              int x, int y, int width, int height, CColor textColour) {
+vstgui::CTextEdit* ParamLink::CreateTextField(int index, SynthEditor* editor, SynthPlugin* plugin,
+                                              GuiPage* page, int x, int y, int width, int height,
+                                              CColor textColour) {
   if (!plugin || !editor || !page) return nullptr;
   Init(index, editor, plugin, page);
   kind_ = kLinkTextField;
-  textField_ = new vstgui::CTextEdit(CRect(x, y, x + width, y + height), this, index, "", page->getBackground());
+  textField_ =
+      new vstgui::CTextEdit(CRect(x, y, x + width, y + height), this, index, "", page->getBackground());
   textField_->setFont(vstgui::kNormalFontSmall);
   textField_->setFontColor(textColour);
   textField_->setHoriAlign(vstgui::kCenterText);
@@ -228,8 +232,9 @@ vstgui::CTextEdit* ParamLink::CreateTextField(int index, SynthEditor* editor, Sy
   return textField_;
 }
 
-GridSelector* ParamLink::CreateGridSelector(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page,
-                                            int x, int y, int columns, int rows, bool rowMajor, CBitmap* bitmap) {
+GridSelector* ParamLink::CreateGridSelector(int index, SynthEditor* editor, SynthPlugin* plugin,
+                                            GuiPage* page, int x, int y, int columns, int rows, bool rowMajor,
+                                            CBitmap* bitmap) {
   if (!plugin || !editor || !page || !bitmap || !bitmap->isLoaded()) return nullptr;
   Init(index, editor, plugin, page);
   kind_ = kLinkGrid;
@@ -239,29 +244,31 @@ GridSelector* ParamLink::CreateGridSelector(int index, SynthEditor* editor, Synt
   return grid;
 }
 
-CycleSwitch* ParamLink::CreateCycleSwitch(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x,
-                                          int y, CBitmap* bitmap) {
+CycleSwitch* ParamLink::CreateCycleSwitch(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page,
+                                          int x, int y, CBitmap* bitmap) {
   if (!plugin || !editor || !page || !bitmap || !bitmap->isLoaded()) return nullptr;
   Init(index, editor, plugin, page);
   kind_ = kLinkCycleSwitch;
   const int states = std::max(info_.maximum - info_.minimum + 1, 1);
-  auto* cycle = new CycleSwitch(CRect(x, y, x + bitmap->getWidth(), y + bitmap->getHeight() / states), this, index,
-                                bitmap, states);
+  auto* cycle = new CycleSwitch(CRect(x, y, x + bitmap->getWidth(), y + bitmap->getHeight() / states), this,
+                                index, bitmap, states);
   Attach(cycle);
   return cycle;
 }
 
-StripKnob* ParamLink::CreateKnob(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x, int y,
-                                 CBitmap* strip, int labelWidth) {
+StripKnob* ParamLink::CreateKnob(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x,
+                                 int y, CBitmap* strip, int labelWidth) {
   if (!plugin || !editor || !page || !strip || !strip->isLoaded()) return nullptr;
   Init(index, editor, plugin, page);
   kind_ = kLinkKnob;
   const int w = strip->getWidth() / 5, h = strip->getHeight() / 11;
   const int labelLeft = x + (w - labelWidth) / 2;
-  nameLabel_ = new LabelButton(CRect(labelLeft, y - 12, labelLeft + labelWidth, y - 1), this, -1,
-                               page->getBackground(), vstgui::kNormalFontSmall, kLabelColour, vstgui::kCenterText);
-  valueLabel_ = new LabelButton(CRect(labelLeft, y + h + 1, labelLeft + labelWidth, y + h + 12), this, -1,
-                                page->getBackground(), vstgui::kNormalFontSmall, kLabelColour, vstgui::kCenterText);
+  nameLabel_ =
+      new LabelButton(CRect(labelLeft, y - 12, labelLeft + labelWidth, y - 1), this, -1,
+                      page->getBackground(), vstgui::kNormalFontSmall, kLabelColour, vstgui::kCenterText);
+  valueLabel_ =
+      new LabelButton(CRect(labelLeft, y + h + 1, labelLeft + labelWidth, y + h + 12), this, -1,
+                      page->getBackground(), vstgui::kNormalFontSmall, kLabelColour, vstgui::kCenterText);
   nameLabel_->setMouseEnabled(false);
   valueLabel_->setMouseEnabled(false);
   page->addView(nameLabel_);
@@ -335,7 +342,10 @@ void GuiPage::moveBy(int dx, int dy) {
 // ---- SynthEditor
 
 SynthEditor::SynthEditor(SynthPlugin* plugin, int linkCount)
-    : vstgui::AEffGUIEditor(plugin), plugin_(plugin), links_(kLinks), linkCount_(std::clamp(linkCount, 0, kLinks)) {
+    : vstgui::AEffGUIEditor(plugin),
+      plugin_(plugin),
+      links_(kLinks),
+      linkCount_(std::clamp(linkCount, 0, kLinks)) {
   background1_ = std::make_unique<CBitmap>(128);
   background2_ = std::make_unique<CBitmap>(399);
   if (plugin_) plugin_->editorCommand = [this](int) { PageToggle(); };
@@ -363,7 +373,8 @@ void SynthEditor::valueChanged(CDrawContext* context, vstgui::CControl* control)
   } else {
     long tag = 0;
     float v = 0;
-    while (c->NextChangedLink(tag, v)) plugin_->setParameterAutomated(static_cast<int>(tag), std::clamp(v, 0.0f, 1.0f));
+    while (c->NextChangedLink(tag, v))
+      plugin_->setParameterAutomated(static_cast<int>(tag), std::clamp(v, 0.0f, 1.0f));
   }
   if (drawable(context)) c->update(context);
 }
@@ -421,8 +432,10 @@ std::int32_t SynthEditor::open(void* ptr) {
     frame = nullptr;
     return 0;
   }
-  page1_ = new GuiPage(CRect(0, 0, background1_->getWidth(), background1_->getHeight()), background1_.get(), true);
-  page2_ = new GuiPage(CRect(0, 0, background2_->getWidth(), background2_->getHeight()), background2_.get(), false);
+  page1_ =
+      new GuiPage(CRect(0, 0, background1_->getWidth(), background1_->getHeight()), background1_.get(), true);
+  page2_ = new GuiPage(CRect(0, 0, background2_->getWidth(), background2_->getHeight()), background2_.get(),
+                       false);
   page1_->setFrame(frame);
   page2_->setFrame(frame);
   page2_->SetDrawCallback([](CDrawContext* context) {
@@ -613,9 +626,9 @@ void SynthMainEditor::BuildPages() {
   CBitmap* strips[4] = {Bitmap(221), Bitmap(312), Bitmap(313), Bitmap(314)};
   auto knob = [&](int index, int set, int x, int y) {
     if (!strips[set]) return;
-    Link(index).AttachControl(new StripKnob(CRect(x, y, x + 25, y + 25), &Link(index), index, p1->getBackground(),
-                                            strips[set], 55),
-                              index, this, p, p1);
+    Link(index).AttachControl(
+        new StripKnob(CRect(x, y, x + 25, y + 25), &Link(index), index, p1->getBackground(), strips[set], 55),
+        index, this, p, p1);
   };
   auto menu = [&](int index, int x, int y, int w, int h, int bitmap) {
     Link(index).CreateOptionMenu(index, this, p, p1, x, y, w, h, Bitmap(bitmap), textColour_);
@@ -623,7 +636,9 @@ void SynthMainEditor::BuildPages() {
   auto record = [&](std::initializer_list<int> indices) {
     for (int i : indices) Link(i).Init(i, this, p, p1);
   };
-  auto attach = [&](int index, GuiControl* control) { Link(index).AttachControl(control, index, this, p, p1); };
+  auto attach = [&](int index, GuiControl* control) {
+    Link(index).AttachControl(control, index, this, p, p1);
+  };
 
   menu(0, 72, 19, 45, 13, 317);
   menu(4, 122, 19, 23, 13, 315);
@@ -648,7 +663,8 @@ void SynthMainEditor::BuildPages() {
   for (int k = 0; k < 5; ++k) knob(16 + 2 * k, kEnvSets[k], 262 + 50 * k, 153);
   record({69, 70, 71});
   for (int k = 0; k < 4; ++k) menu(72 + k, 259, 82 + 10 * k, 98, 10, 282);
-  for (int k = 0; k < 4; ++k) Link(40 + k).CreateValueDisplay(40 + k, this, p, p1, 358, 82 + 10 * k, 32, 10, textColour_);
+  for (int k = 0; k < 4; ++k)
+    Link(40 + k).CreateValueDisplay(40 + k, this, p, p1, 358, 82 + 10 * k, 32, 10, textColour_);
   for (int k = 0; k < 4; ++k) menu(76 + k, 391, 82 + 10 * k, 98, 10, 282);
   knob(25, 3, 637, 24);
   menu(28, 534, 19, 35, 13, 316);
@@ -679,7 +695,8 @@ void SynthMainEditor::BuildPages() {
   knob(44, 3, 512, 153);
   knob(54, 2, 312, 220);
   if (CBitmap* led = Bitmap(310))
-    attach(93, new LedControl(CRect(306, 213, 306 + led->getWidth(), 213 + led->getHeight() / 2), &Link(93), 93, led));
+    attach(93, new LedControl(CRect(306, 213, 306 + led->getWidth(), 213 + led->getHeight() / 2), &Link(93),
+                              93, led));
   knob(55, 2, 362, 220);
   knob(56, 3, 412, 220);
   Link(62).CreateCycleSwitch(62, this, p, p1, 633, 165, Bitmap(193));

@@ -45,7 +45,9 @@ class ParamLink : public vstgui::CControlListener {
                             GuiPage* container);
   void ShowValue(float v);
   void Refresh(const char* label = nullptr);
-  void valueChanged(vstgui::CDrawContext* context, vstgui::CControl* control) override { ValueChanged(context, control); }
+  void valueChanged(vstgui::CDrawContext* context, vstgui::CControl* control) override {
+    ValueChanged(context, control);
+  }
   void ValueChanged(vstgui::CDrawContext* context, vstgui::CControl* control);
   void Apply(float v);
   void Redraw(vstgui::CDrawContext* context);
@@ -54,17 +56,17 @@ class ParamLink : public vstgui::CControlListener {
   void Clear();
 
   // Creation operations; each inits the link first.
-  vstgui::COptionMenu* CreateOptionMenu(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x,
-                                        int y, int width, int height, vstgui::CBitmap* background,
+  vstgui::COptionMenu* CreateOptionMenu(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page,
+                                        int x, int y, int width, int height, vstgui::CBitmap* background,
                                         vstgui::CColor textColour);
-  ValueDisplay* CreateValueDisplay(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x, int y,
-                                   int width, int height, vstgui::CColor textColour);
-  vstgui::CTextEdit* CreateTextField(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x,
-                                     int y, int width, int height, vstgui::CColor textColour);
-  GridSelector* CreateGridSelector(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x, int y,
-                                   int columns, int rows, bool rowMajor, vstgui::CBitmap* bitmap);
-  CycleSwitch* CreateCycleSwitch(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x, int y,
-                                 vstgui::CBitmap* bitmap);
+  ValueDisplay* CreateValueDisplay(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x,
+                                   int y, int width, int height, vstgui::CColor textColour);
+  vstgui::CTextEdit* CreateTextField(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page,
+                                     int x, int y, int width, int height, vstgui::CColor textColour);
+  GridSelector* CreateGridSelector(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x,
+                                   int y, int columns, int rows, bool rowMajor, vstgui::CBitmap* bitmap);
+  CycleSwitch* CreateCycleSwitch(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x,
+                                 int y, vstgui::CBitmap* bitmap);
   // A strip knob with its name label above and its value label below.
   StripKnob* CreateKnob(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x, int y,
                         vstgui::CBitmap* strip, int labelWidth);
@@ -107,7 +109,9 @@ class GuiPage : public vstgui::CViewContainer {
   void removeView(vstgui::CView* view, bool forget = true) override;
   void moveBy(int dx, int dy) override;
   void SetFullRedraw() { fullRedraw_ = true; }
-  void SetDrawCallback(std::function<void(vstgui::CDrawContext*)> callback) { callback_ = std::move(callback); }
+  void SetDrawCallback(std::function<void(vstgui::CDrawContext*)> callback) {
+    callback_ = std::move(callback);
+  }
   vstgui::CView* LastClicked() const { return lastClicked_; }
   vstgui::COffscreenContext* Offscreen() const { return offscreen_.get(); }
 

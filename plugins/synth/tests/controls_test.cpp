@@ -34,7 +34,8 @@ class Owner : public vstgui::CControlListener {
 std::vector<std::uint32_t> stripPixels() {
   std::vector<std::uint32_t> px(125 * 275);
   for (int y = 0; y < 275; ++y)
-    for (int x = 0; x < 125; ++x) px[y * 125 + x] = std::uint32_t(10 + x / 25) << 16 | std::uint32_t(10 + y / 25) << 8;
+    for (int x = 0; x < 125; ++x)
+      px[y * 125 + x] = std::uint32_t(10 + x / 25) << 16 | std::uint32_t(10 + y / 25) << 8;
   return px;
 }
 
@@ -63,7 +64,8 @@ TEST_F(SynthControls, StripKnobFramesFollowTheColumnsOfTheStrip) {
     vstgui::COffscreenContext off(nullptr, 50, 50);
     knob.setValue(c.value);
     knob.draw(&off);
-    EXPECT_EQ(off.pixel(10, 10), std::uint32_t(10 + c.column) << 16 | std::uint32_t(10 + c.row) << 8) << c.value;
+    EXPECT_EQ(off.pixel(10, 10), std::uint32_t(10 + c.column) << 16 | std::uint32_t(10 + c.row) << 8)
+        << c.value;
     EXPECT_EQ(off.pixel(34, 34), off.pixel(10, 10)) << "the whole cell is copied";
     EXPECT_FALSE(knob.isDirty()) << "drawing commits the values";
   }
@@ -80,7 +82,12 @@ TEST_F(SynthControls, KnobValueFromThePointer) {
   };
   const Case cases[] = {
       {"straight up is the middle", true, 0.5f, 0.5f, {112, 90}, 0.5f},
-      {"right is a quarter turn on", true, 0.5f, 0.5f, {140, 112}, float((3.14159265 / 2 + 2.618) * 0.19098549)},
+      {"right is a quarter turn on",
+       true,
+       0.5f,
+       0.5f,
+       {140, 112},
+       float((3.14159265 / 2 + 2.618) * 0.19098549)},
       {"the centre keeps the value", true, 0.3f, 0.3f, {112, 112}, 0.3f},
       {"across the gap from 0.1", true, 0.1f, 0.1f, {118, 140}, 0.1f},
       {"across the gap from 0.9", true, 0.9f, 0.9f, {106, 140}, 0.9f},
@@ -171,7 +178,7 @@ TEST_F(SynthControls, ValueDisplayTexts) {
     float value;
     const char* text;
   };
-  const Case cases[] = {{12, 1, "12:00"},   {12, 0.5f, "0:00"},  {12, 0, "-12:00"}, {24, 1, "24:00"},
+  const Case cases[] = {{12, 1, "12:00"},      {12, 0.5f, "0:00"},   {12, 0, "-12:00"},  {24, 1, "24:00"},
                         {24, 0.25f, "-12:00"}, {12, 0.501f, "0:02"}, {0, 0.75f, "25.0"}, {0, 0, "-50.0"}};
   for (const Case& c : cases) {
     display.SetTimeMode(c.mode);
@@ -210,8 +217,11 @@ TEST_F(SynthControls, SpinZonesAreInclusiveAndTheTextAreaIsAbsolute) {
     CPoint at;
     bool up, down;
   };
-  const Case cases[] = {{{558, 105}, true, false}, {{570, 114}, true, false}, {{547, 99}, false, true},
-                        {{546, 105}, false, true}, {{520, 106}, false, false}};
+  const Case cases[] = {{{558, 105}, true, false},
+                        {{570, 114}, true, false},
+                        {{547, 99}, false, true},
+                        {{546, 105}, false, true},
+                        {{520, 106}, false, false}};
   for (const Case& c : cases) {
     CPoint at = c.at;
     spin->ValueFromPoint(at);

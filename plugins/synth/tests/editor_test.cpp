@@ -145,7 +145,8 @@ TEST_F(SynthEditorTest, PageOneAtTheDefaults) {
   // Cycle switches: as wide as the bitmap, one state high.
   auto* envMode = editor->Link(14).Main();
   EXPECT_EQ(envMode->getViewSize(), CRect(209, 164, 229, 176));
-  expectPiece(img, 209, 164, 20, 12, 227, 0, 12 * static_cast<CycleSwitch*>(envMode)->Frame(), "Filter Env Mode");
+  expectPiece(img, 209, 164, 20, 12, 227, 0, 12 * static_cast<CycleSwitch*>(envMode)->Frame(),
+              "Filter Env Mode");
   EXPECT_EQ(editor->Link(46).Main()->getViewSize(), CRect(525, 82, 555, 94));
   // The grid: the unselected half with the selected cell from the lower half.
   auto* grid = static_cast<GridSelector*>(editor->Link(10).Main());
@@ -369,8 +370,10 @@ TEST_F(SynthEditorTest, GalleryOfTheControls) {
                                   ParamLink::kLabelColour, vstgui::kLeftText);
     label->SetText("Label");
     add(label);
-    add(new ListSelector(CRect(90, y + 40, 120, y + 52), nullptr, 0, editor->Bitmap(285), ParamInfo{kChoice, 0, 3}));
-    add(new NumberDisplay(CRect(130, y + 40, 170, y + 52), nullptr, 0, page, ParamInfo{kLevel, 0, 100}, {255, 255, 255}));
+    add(new ListSelector(CRect(90, y + 40, 120, y + 52), nullptr, 0, editor->Bitmap(285),
+                         ParamInfo{kChoice, 0, 3}));
+    add(new NumberDisplay(CRect(130, y + 40, 170, y + 52), nullptr, 0, page, ParamInfo{kLevel, 0, 100},
+                          {255, 255, 255}));
     add(new SliderControl(CRect(180, y + 40, 304, y + 52), nullptr, 0, editor->Bitmap(274), 4, 1));
     auto* range3 = new RangeSlider(CRect(10, y + 60, 110, y + 80), nullptr, 0, 3, page);
     range3->SetSamples({0, 0.5f, -0.5f, 1, -1, 0.25f}, false);
@@ -394,7 +397,8 @@ TEST_F(SynthEditorTest, GalleryOfTheControls) {
   // Frame rules: the strip's last frame at column 4, row 10; the cycle switch's and the LED's frames.
   for (int i = 0; i < 3; ++i) {
     const int y = 10 + 90 * i;
-    const CPoint cell = static_cast<StripKnob*>(controls[static_cast<std::size_t>(17 * i)].get())->FrameCell(values[i]);
+    const CPoint cell =
+        static_cast<StripKnob*>(controls[static_cast<std::size_t>(17 * i)].get())->FrameCell(values[i]);
     expectPiece(img, 10, y, 25, 25, 221, cell.h * 25, cell.v * 25, "strip frame");
     expectPiece(img, 70, y, 30, 12, 285, 0, 12 * static_cast<int>(3 * values[i] + 0.001f), "cycle frame");
     expectPiece(img, 105, y, 7, 7, 310, 0, values[i] > 0.00001f ? 7 : 0, "LED frame");

@@ -52,6 +52,8 @@ void renderReferences(const fs::path& page1, const fs::path& page2) {
   const std::uintptr_t host = backend.addHostWindow(0, 0, 724, 266);
   {
     sorv::synth::SynthPlugin plugin(&quietHost);
+    // Circular knobs; the setting is kept for the plug-in vst2host loads, which reads it at resume.
+    plugin.setParameter(87, 0);
     auto* editor = sorv::synth::CreateSynthEditor(&plugin);
     ASSERT_EQ(editor->open(reinterpret_cast<void*>(host)), 1);
     auto save = [&](const fs::path& path) {
@@ -76,9 +78,17 @@ class EditorRun {
   EditorRun(const char* display, const fs::path& dir) : display_(display), dir_(dir) {
     fs::create_directories(dir_);
     fs::remove(dir_ / "window-id");
-    std::vector<std::string> args = {SORV_VST2HOST, SORV_SYNTH_LIBRARY, "--editor", "--editor-time", "12",
-                                     "--window-id", (dir_ / "window-id").string(), "--screenshot",
-                                     (dir_ / "editor.png").string(), "--log", (dir_ / "host.log").string()};
+    std::vector<std::string> args = {SORV_VST2HOST,
+                                     SORV_SYNTH_LIBRARY,
+                                     "--editor",
+                                     "--editor-time",
+                                     "12",
+                                     "--window-id",
+                                     (dir_ / "window-id").string(),
+                                     "--screenshot",
+                                     (dir_ / "editor.png").string(),
+                                     "--log",
+                                     (dir_ / "host.log").string()};
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
       if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
@@ -90,8 +100,10 @@ class EditorRun {
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -117,8 +129,9 @@ class EditorRun {
   }
   fs::path grab(const std::string& name) {
     const fs::path out = dir_ / (name + ".png");
-    const auto r = sorv::vst2host::runTool({"/usr/bin/import", "-window", window_, "-depth", "8", out.string()},
-                                           {std::string("DISPLAY=") + display_});
+    const auto r =
+        sorv::vst2host::runTool({"/usr/bin/import", "-window", window_, "-depth", "8", out.string()},
+                                {std::string("DISPLAY=") + display_});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return out;
   }
@@ -146,7 +159,8 @@ class EditorRun {
 
 // compare -metric AE: the number of differing pixels (-1 when it cannot run).
 long differingPixels(const fs::path& a, const fs::path& b) {
-  const auto r = sorv::vst2host::runTool({"/usr/bin/compare", "-metric", "AE", a.string(), b.string(), "null:"}, {});
+  const auto r =
+      sorv::vst2host::runTool({"/usr/bin/compare", "-metric", "AE", a.string(), b.string(), "null:"}, {});
   return r.exitCode <= 1 ? std::atol(r.err.c_str()) : -1;
 }
 
@@ -178,10 +192,13 @@ TEST(SynthEditorX11, TheWindowIsTheHeadlessImageAndTheMouseDrivesTheParameters) 
   // Drag the "Filter Cutoff" knob down and to the right (in either knob mode that turns it down from its
   // default at the end of its range), then Ctrl-click it back.
   run.xdo({"mousemove", "--window", "WIN", "74", "165", "mousedown", "1"});
-  for (auto [x, y] : {std::pair{"80", "172"}, {"82", "176"}, {"84", "178"}}) run.xdo({"mousemove", "--window", "WIN", x, y});
+  for (auto [x, y] : {std::pair{"80", "172"}, {"82", "176"}, {"84", "178"}})
+    run.xdo({"mousemove", "--window", "WIN", x, y});
   run.xdo({"mouseup", "1"}, 150);
-  run.xdo({"keydown", "ctrl", "mousemove", "--window", "WIN", "74", "165", "click", "1", "keyup", "ctrl"}, 300);
-  EXPECT_EQ(differingPixels(run.grab("reset"), dir / "headless-page1.png"), 0) << "the knob is back at its default";
+  run.xdo({"keydown", "ctrl", "mousemove", "--window", "WIN", "74", "165", "click", "1", "keyup", "ctrl"},
+          300);
+  EXPECT_EQ(differingPixels(run.grab("reset"), dir / "headless-page1.png"), 0)
+      << "the knob is back at its default";
 
   // The "Osc 1 Wave 1" menu: its third entry.
   run.xdo({"mousemove", "--window", "WIN", "80", "25", "click", "1"}, 300);
