@@ -187,6 +187,38 @@ TEST_F(VstguiKit, FrameDrawsItsViewsAndUpdatesOnlyDirtyOnes) {
   EXPECT_EQ(a->clicks.size(), 2u);
 }
 
+// A view that reads the buttons and modifiers at its press, as drag loops do.
+class ButtonReader : public CView {
+ public:
+  using CView::CView;
+  void mouse(CDrawContext* context, CPoint&) override { seen.push_back(context->getMouseButtons()); }
+  std::vector<long> seen;
+};
+
+TEST_F(VstguiKit, ButtonsAndModifiersComeFromTheWindowLayer) {
+  openFrame();
+  auto* reader = new ButtonReader(CRect(0, 0, 120, 60));
+  frame->addView(reader);
+  struct Case {
+    int button;
+    bool shift, control, alt;
+    long expected;
+  };
+  const Case cases[] = {{1, false, false, false, kLButton},
+                        {3, false, true, false, kRButton | kControl},
+                        {1, true, false, true, kLButton | kShift | kAlt},
+                        {2, false, false, false, kMButton}};
+  for (const Case& c : cases) {
+    backend->movePointer(30, 30);
+    backend->press(c.button, c.shift, c.control, c.alt);
+    winui::RunIdle();
+    backend->release(c.button);
+    winui::RunIdle();
+  }
+  ASSERT_EQ(reader->seen.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(reader->seen[i], cases[i].expected) << i;
+}
+
 class Recorder : public CControlListener {
  public:
   void valueChanged(CDrawContext*, CControl* control) override { values.push_back(control->getValue()); }

@@ -29,6 +29,26 @@ bool inside(const CRect& zone, const CPoint& p) {  // the zone's right and botto
 
 constexpr long kLeftOrRight = vstgui::kLButton | vstgui::kRButton;
 
+// One state down (the left button) or up, past either end round to the other.
+float wrappedStep(float value, float s, bool down) {
+  if (down) {
+    const float v = value - s;
+    return v < 0.01f - s ? 1.0f : v;
+  }
+  const float v = value + s;
+  return v > s + 0.99f ? 0.0f : v;
+}
+
+// The "%0.<decimals>f" text of a value scaled to the parameter's range.
+std::string rangeText(const ParamInfo& range, float value) {
+  char format[16], text[64];
+  std::snprintf(format, sizeof format, "%%0.%df", std::clamp(static_cast<int>(range.decimals), 0, 9));
+  const double scale = std::pow(10.0, range.decimals);
+  std::snprintf(text, sizeof text, format,
+                value * (range.maximum - range.minimum) / scale + range.minimum / scale);
+  return text;
+}
+
 }  // namespace
 
 float CurvePosition(float p, float c) {
@@ -418,16 +438,8 @@ void CycleSwitch::draw(CDrawContext* context) {
 
 void CycleSwitch::mouse(CDrawContext* context, CPoint&) {
   if (states_ < 2) return;
-  const float s = 1.0f / static_cast<float>(states_ - 1);
-  float v = 0;
-  if (context->getMouseButtons() & vstgui::kLButton) {
-    v = links_[0].value - s;
-    if (v < 0.01f - s) v = 1;
-  } else {
-    v = links_[0].value + s;
-    if (v > s + 0.99f) v = 0;
-  }
-  links_[0].editValue = v;
+  links_[0].editValue = wrappedStep(links_[0].value, 1.0f / static_cast<float>(states_ - 1),
+                                    context->getMouseButtons() & vstgui::kLButton);
   report(context);
 }
 
@@ -483,12 +495,7 @@ void ValueDisplay::SetTimeMode(int mode) {
 std::string ValueDisplay::DisplayText() const {
   if (timeMode_ == 12 || timeMode_ == 24) return TimeText(timeMode_, links_[0].value);
   if (text_[0]) return text_.data();
-  char format[16], text[64];
-  std::snprintf(format, sizeof format, "%%0.%df", std::clamp(static_cast<int>(range_.decimals), 0, 9));
-  const double scale = std::pow(10.0, range_.decimals);
-  std::snprintf(text, sizeof text, format,
-                links_[0].value * (range_.maximum - range_.minimum) / scale + range_.minimum / scale);
-  return text;
+  return rangeText(range_, links_[0].value);
 }
 
 void ValueDisplay::draw(CDrawContext* context) {
@@ -561,16 +568,8 @@ void ListSelector::draw(CDrawContext* context) {
 void ListSelector::mouse(CDrawContext* context, CPoint&) {
   const int span = range_.maximum - range_.minimum;
   if (span < 1) return;
-  const float s = 1.0f / static_cast<float>(span);
-  float v = 0;
-  if (context->getMouseButtons() & vstgui::kLButton) {
-    v = links_[0].value - s;
-    if (v < 0.01f - s) v = 1;
-  } else {
-    v = links_[0].value + s;
-    if (v > s + 0.99f) v = 0;
-  }
-  links_[0].editValue = v;
+  links_[0].editValue = wrappedStep(links_[0].value, 1.0f / static_cast<float>(span),
+                                    context->getMouseButtons() & vstgui::kLButton);
   report(context);
 }
 
@@ -694,19 +693,11 @@ NumberDisplay::NumberDisplay(const CRect& size, vstgui::CControlListener* owner,
 }
 
 std::string NumberDisplay::DisplayText() const {
-  char text[64];
   if (range_.kind == kLevel) {
     const int steps = static_cast<int>((range_.maximum - range_.minimum) * links_[0].value);
-    if (steps == 0) return "-oo";
-    std::snprintf(text, sizeof text, "%d", (range_.minimum + steps) / 5);
-    return text;
+    return steps == 0 ? std::string("-oo") : std::to_string((range_.minimum + steps) / 5);
   }
-  char format[16];
-  std::snprintf(format, sizeof format, "%%0.%df", std::clamp(static_cast<int>(range_.decimals), 0, 9));
-  const double scale = std::pow(10.0, range_.decimals);
-  std::snprintf(text, sizeof text, format,
-                links_[0].value * (range_.maximum - range_.minimum) / scale + range_.minimum / scale);
-  return text;
+  return rangeText(range_, links_[0].value);
 }
 
 void NumberDisplay::draw(CDrawContext* context) {
