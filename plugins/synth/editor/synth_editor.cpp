@@ -279,6 +279,72 @@ StripKnob* ParamLink::CreateKnob(int index, SynthEditor* editor, SynthPlugin* pl
   return knob;
 }
 
+BitmapSlider* ParamLink::CreateBitmapSlider(int index, SynthEditor* editor, SynthPlugin* plugin,
+                                            GuiPage* page, int x, int y, int width, int height,
+                                            CBitmap* handle, int labelWidth) {
+  if (!plugin || !editor || !page || !handle || !handle->isLoaded()) return nullptr;
+  Init(index, editor, plugin, page);
+  kind_ = kLinkBitmapSlider;
+  if (labelWidth > 0) {
+    nameLabel_ = new LabelButton(CRect(x - labelWidth, y, x, y + height), this, -1, page->getBackground(),
+                                 vstgui::kNormalFontSmall, kLabelColour, vstgui::kLeftText);
+    nameLabel_->setMouseEnabled(false);
+    page->addView(nameLabel_);
+  }
+  auto* slider =
+      new BitmapSlider(CRect(x, y, x + width, y + height), this, index, page->getBackground(), handle);
+  Attach(slider);
+  Refresh();
+  return slider;
+}
+
+SliderControl* ParamLink::CreateSlider(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page,
+                                       int x, int y, int columns, int rows, CBitmap* bitmap) {
+  if (!plugin || !editor || !page || !bitmap || !bitmap->isLoaded()) return nullptr;
+  Init(index, editor, plugin, page);
+  kind_ = kLinkSlider;
+  auto* slider = new SliderControl(CRect(x, y, x + bitmap->getWidth(), y + bitmap->getHeight() / 2), this,
+                                   index, bitmap, columns, rows);
+  Attach(slider);
+  return slider;
+}
+
+NumberDisplay* ParamLink::CreateNumberDisplay(int index, SynthEditor* editor, SynthPlugin* plugin,
+                                              GuiPage* page, int x, int y, int width, int height,
+                                              CColor textColour) {
+  if (!plugin || !editor || !page) return nullptr;
+  Init(index, editor, plugin, page);
+  kind_ = kLinkNumberDisplay;
+  auto* display = new NumberDisplay(CRect(x, y, x + width, y + height), this, index, page->getBackground(),
+                                    info_, textColour);
+  Attach(display);
+  return display;
+}
+
+PreviewPad* ParamLink::CreatePreviewPad(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page,
+                                        int x, int y, CBitmap* bitmap) {
+  if (!plugin || !editor || !page || !bitmap || !bitmap->isLoaded()) return nullptr;
+  Init(index, editor, plugin, page);
+  kind_ = kLinkPreviewPad;
+  auto* pad = new PreviewPad(CRect(x, y, x + bitmap->getWidth(), y + bitmap->getHeight() / 2), this, index,
+                             bitmap, plugin);
+  Attach(pad);
+  return pad;
+}
+
+LabelButton* ParamLink::CreateLabel(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x,
+                                    int y, int width, int height) {
+  if (!plugin || !editor || !page) return nullptr;
+  Init(index, editor, plugin, page);
+  kind_ = kLinkAttached;
+  nameLabel_ = new LabelButton(CRect(x, y, x + width, y + height), this, index, page->getBackground(),
+                               vstgui::kNormalFontSmall, kLabelColour, vstgui::kCenterText);
+  nameLabel_->setMouseEnabled(false);
+  page->addView(nameLabel_);
+  Refresh();
+  return nameLabel_;
+}
+
 // ---- GuiPage
 
 GuiPage::GuiPage(const CRect& size, CBitmap* background, bool offscreen)

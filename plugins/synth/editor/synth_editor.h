@@ -70,6 +70,18 @@ class ParamLink : public vstgui::CControlListener {
   // A strip knob with its name label above and its value label below.
   StripKnob* CreateKnob(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x, int y,
                         vstgui::CBitmap* strip, int labelWidth);
+  // A bitmap slider of the given size, with a name label to its left when labelWidth is above 0.
+  BitmapSlider* CreateBitmapSlider(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x,
+                                   int y, int width, int height, vstgui::CBitmap* handle, int labelWidth);
+  SliderControl* CreateSlider(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x,
+                              int y, int columns, int rows, vstgui::CBitmap* bitmap);
+  NumberDisplay* CreateNumberDisplay(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page,
+                                     int x, int y, int width, int height, vstgui::CColor textColour);
+  PreviewPad* CreatePreviewPad(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x,
+                               int y, vstgui::CBitmap* bitmap);
+  // A label alone, showing the parameter's name.
+  LabelButton* CreateLabel(int index, SynthEditor* editor, SynthPlugin* plugin, GuiPage* page, int x, int y,
+                           int width, int height);
 
   bool Active() const { return active_; }
   int Index() const { return index_; }

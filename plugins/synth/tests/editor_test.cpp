@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +319,65 @@ TEST_F(SynthEditorTest, ExportDialogWritesAProgramFileThatLoadsTheSameChunk) {
   for (int i = 0; i < 5; ++i) editor->idle();
   EXPECT_EQ(fs::file_size(file), size);
   EXPECT_EQ(fs::last_write_time(file), time);
+}
+
+// The link's creation operations the editor does not use: each gives its kind, and knob labels show the
+// parameter's name and display text.
+TEST_F(SynthEditorTest, FurtherCreationOperations) {
+  open();
+  std::vector<std::unique_ptr<ParamLink>> links;
+  auto link = [&] { return links.emplace_back(std::make_unique<ParamLink>()).get(); };
+  GuiPage* page = editor->Page1();
+  vstgui::CBitmap* led = editor->Bitmap(310);
+  struct Case {
+    const char* what;
+    std::function<vstgui::CView*(ParamLink*)> make;
+    int kind;
+  };
+  const Case cases[] = {
+      {"knob",
+       [&](ParamLink* l) {
+         return l->CreateKnob(57, editor, plugin.get(), page, 600, 236, editor->Bitmap(221), 40);
+       },
+       kLinkKnob},
+      {"bitmap slider",
+       [&](ParamLink* l) {
+         return l->CreateBitmapSlider(57, editor, plugin.get(), page, 40, 240, 140, 8, led, 30);
+       },
+       kLinkBitmapSlider},
+      {"slider",
+       [&](ParamLink* l) {
+         return l->CreateSlider(57, editor, plugin.get(), page, 60, 250, 4, 1, editor->Bitmap(274));
+       },
+       kLinkSlider},
+      {"number display",
+       [&](ParamLink* l) {
+         return l->CreateNumberDisplay(57, editor, plugin.get(), page, 200, 240, 30, 10, {0, 0, 0});
+       },
+       kLinkNumberDisplay},
+      {"preview pad",
+       [&](ParamLink* l) { return l->CreatePreviewPad(57, editor, plugin.get(), page, 240, 240, led); },
+       kLinkPreviewPad},
+      {"label",
+       [&](ParamLink* l) { return l->CreateLabel(57, editor, plugin.get(), page, 250, 240, 40, 10); },
+       kLinkAttached},
+  };
+  for (const Case& c : cases) {
+    ParamLink* l = link();
+    vstgui::CView* made = c.make(l);
+    ASSERT_TRUE(made) << c.what;
+    EXPECT_EQ(l->Kind(), c.kind) << c.what;
+    EXPECT_TRUE(page->isChild(made)) << c.what;
+  }
+  char name[64] = {}, display[64] = {};
+  plugin->getParameterName(57, name);
+  plugin->getParameterDisplay(57, display);
+  EXPECT_STREQ(links[0]->ValueLabel()->Text(), display);
+  EXPECT_STREQ(static_cast<LabelButton*>(page->views().back())->Text(), name);
+  ParamLink none;
+  EXPECT_EQ(none.CreateKnob(57, editor, plugin.get(), page, 0, 0, nullptr, 40), nullptr)
+      << "no strip, no knob";
+  editor->close();  // the page goes with its controls while the links still exist
 }
 
 TEST_F(SynthEditorTest, AMissingPageBitmapBuildsNoWindow) {
