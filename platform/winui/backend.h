@@ -19,7 +19,7 @@ struct NativeEvent {
   SurfaceId surface = 0;
   int x = 0, y = 0;  // relative to the surface
   int button = 0;    // 1 left, 2 middle, 3 right, 4 and 5 wheel
-  bool shift = false, control = false;
+  bool shift = false, control = false, alt = false;
   UINT virtualKey = 0;
   std::string text;  // characters a key typed (UTF-8)
   RECT area{};       // Expose

@@ -134,13 +134,14 @@ void HeadlessBackend::movePointer(int x, int y) {
   if (const SurfaceId s = surfaceAt(pointer_)) pending_.push_back(eventFor(NativeEvent::Motion, s));
 }
 
-void HeadlessBackend::press(int button, bool shift, bool control) {
+void HeadlessBackend::press(int button, bool shift, bool control, bool alt) {
   const SurfaceId s = surfaceAt(pointer_);
   if (!s) return;
   NativeEvent e = eventFor(NativeEvent::ButtonDown, s);
   e.button = button;
   e.shift = shift;
   e.control = control;
+  e.alt = alt;
   pending_.push_back(e);
 }
 

@@ -20,7 +20,7 @@ class HeadlessBackend : public Backend {
   // Input at screen coordinates; it goes to the topmost visible surface there (the grabbing one while the
   // pointer is grabbed).
   void movePointer(int x, int y);
-  void press(int button, bool shift = false, bool control = false);
+  void press(int button, bool shift = false, bool control = false, bool alt = false);
   void release(int button);
   void click(int x, int y, int button = 1);
   void key(UINT virtualKey, const std::string& text = {}, bool shift = false, bool control = false);

@@ -67,7 +67,7 @@ struct State {
   std::uintptr_t focus = 0;
   int cursorCount = 0;
   bool buttons[4] = {};
-  bool shift = false, control = false;
+  bool shift = false, control = false, alt = false;
   LastClick lastClick;
   std::uintptr_t moving = 0;  // a window dragged by its caption
   POINT grab{};
@@ -218,6 +218,7 @@ void handleMouse(const NativeEvent& e, Window* top) {
   auto& s = state();
   s.shift = e.shift;  // the modifiers as they were with this event
   s.control = e.control;
+  s.alt = e.alt;
   const POINT origin = s.backend->surfaceOrigin(top->surface);
   const POINT screen{origin.x + e.x, origin.y + e.y};
   Window* target = nullptr;
@@ -338,6 +339,7 @@ void handleKey(const NativeEvent& e, Window* top) {
   auto& s = state();
   s.shift = e.shift;
   s.control = e.control;
+  s.alt = e.alt;
   Window* target = nullptr;
   if (s.focus) {
     auto it = s.windows.find(s.focus);
@@ -1210,6 +1212,7 @@ short GetKeyState(int key) {
   bool down = false;
   if (key == VK_SHIFT || key == VK_LSHIFT) down = s.shift;
   if (key == VK_CONTROL) down = s.control;
+  if (key == VK_MENU) down = s.alt;
   if (key == 0x01) down = s.buttons[1];
   if (key == 0x02) down = s.buttons[3];
   if (key == 0x04) down = s.buttons[2];

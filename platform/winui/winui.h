@@ -241,6 +241,7 @@ enum : UINT {
   VK_RETURN = 0x0D,
   VK_SHIFT = 0x10,
   VK_CONTROL = 0x11,
+  VK_MENU = 0x12,  // Alt
   VK_ESCAPE = 0x1B,
   VK_SPACE = 0x20,
   VK_END = 0x23,

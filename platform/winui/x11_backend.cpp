@@ -196,6 +196,7 @@ class X11Backend : public Backend {
           e.y = x.xmotion.y;
           e.shift = x.xmotion.state & ShiftMask;
           e.control = x.xmotion.state & ControlMask;
+          e.alt = x.xmotion.state & Mod1Mask;
           if (!events.empty() && events.back().kind == NativeEvent::Motion &&
               events.back().surface == e.surface)
             events.pop_back();  // only the latest position of a run of motions matters
@@ -208,6 +209,7 @@ class X11Backend : public Backend {
           e.button = static_cast<int>(x.xbutton.button);
           e.shift = x.xbutton.state & ShiftMask;
           e.control = x.xbutton.state & ControlMask;
+          e.alt = x.xbutton.state & Mod1Mask;
           break;
         case KeyPress:
         case KeyRelease: {
@@ -219,6 +221,7 @@ class X11Backend : public Backend {
           if (x.type == KeyPress && n > 0) e.text.assign(text, static_cast<std::size_t>(n));
           e.shift = x.xkey.state & ShiftMask;
           e.control = x.xkey.state & ControlMask;
+          e.alt = x.xkey.state & Mod1Mask;
           break;
         }
         case Expose:

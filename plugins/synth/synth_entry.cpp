@@ -6,7 +6,9 @@ namespace {
 
 AEffect* createSynth(audioMasterCallback audioMaster) {
   if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0) == 0) return nullptr;
-  return (new sorv::synth::SynthPlugin(audioMaster))->getAeffect();
+  auto* plugin = new sorv::synth::SynthPlugin(audioMaster);
+  sorv::synth::AttachSynthEditor(plugin);
+  return plugin->getAeffect();
 }
 
 }  // namespace

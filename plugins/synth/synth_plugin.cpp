@@ -137,6 +137,8 @@ void SynthPlugin::Command(int type, int a, int b) {
     if (ReadSettingString("BrenwickLoadPresetPath", last)) StepPreset(81, type == 5 ? 1 : 0, last);
   } else if (type == 30) {
     Randomise();
+  } else if (type == 31) {
+    if (editorCommand) editorCommand(type);
   } else if (type == 42) {
     ClearLearnedAssignment();
   }

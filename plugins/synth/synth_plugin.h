@@ -6,6 +6,7 @@
 #include <cmath>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -270,6 +271,8 @@ class SynthPlugin : public SynthEngine {
   void OnParamChanged(int row, SynthModule* module, int param) override;
   void Randomise();
   KeptNotices& Kept() { return keptNotices_; }
+  // Command 31 goes to the editor (its page toggle), which sets this while it exists.
+  std::function<void(int)> editorCommand;
   void suspend() override;
 
   float Rate() const { return sampleRate; }
@@ -318,5 +321,8 @@ class SynthPlugin : public SynthEngine {
   float* distBus_ = nullptr;
   float* sumBus_ = nullptr;
 };
+
+// Gives the plug-in its editor (the library with the editor links the one that does).
+void AttachSynthEditor(SynthPlugin* plugin);
 
 }  // namespace sorv::synth
