@@ -1,8 +1,8 @@
 #include "installer/desktop.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +44,9 @@ constexpr const char* kLauncher = "Sorvinaxel-2.desktop";
 constexpr const char* kOldLauncher = "Sorvinaxel-2.0.desktop";
 constexpr const char* kUninstallEntry = "Uninstall-Sorvinaxel-2.desktop";
 
-const char* HelpEntry(bool english) { return english ? "Sorvinaxel-Help.desktop" : "Aide-Sorvinaxel.desktop"; }
+const char* HelpEntry(bool english) {
+  return english ? "Sorvinaxel-Help.desktop" : "Aide-Sorvinaxel.desktop";
+}
 
 fs::path EnvFolder(const char* variable, const char* fallback_below_home) {
   const char* value = std::getenv(variable);
@@ -72,7 +74,9 @@ std::string EntryString(const std::string& text) {
   return out;
 }
 
-std::string IconName(int index) { return "sorvinaxel-document-" + std::to_string(index); }
+std::string IconName(int index) {
+  return "sorvinaxel-document-" + std::to_string(index);
+}
 fs::path IconFile(const DesktopPlaces& places, int index) {
   return places.DataHome / "icons/hicolor/32x32/mimetypes" / (IconName(index) + ".png");
 }
@@ -91,12 +95,15 @@ bool WriteTextFile(const fs::path& file, const std::string& text) {
   return !ec;
 }
 
-void RemoveFile(const fs::path& file) { ::unlink(file.c_str()); }
+void RemoveFile(const fs::path& file) {
+  ::unlink(file.c_str());
+}
 
 // The launcher of the program, in one of the menus or on the desktop.
 std::string LauncherText(const std::string& path) {
-  return "[Desktop Entry]\nType=Application\nName=Sorvinaxel 2\nExec=" + EntryString(ExecArgument(path + "/VQ2")) +
-         "\nPath=" + EntryString(path) + "\nIcon=" + EntryString(path + "/icons/VQ2.png") +
+  return "[Desktop Entry]\nType=Application\nName=Sorvinaxel 2\nExec=" +
+         EntryString(ExecArgument(path + "/VQ2")) + "\nPath=" + EntryString(path) +
+         "\nIcon=" + EntryString(path + "/icons/VQ2.png") +
          "\nTerminal=false\nCategories=AudioVideo;Audio;\n";
 }
 
@@ -112,8 +119,9 @@ std::string HelpText(const std::string& path, bool english) {
       url += hex;
     }
   }
-  return std::string("[Desktop Entry]\nType=Link\nName=") + (english ? "Sorvinaxel Help" : "Aide Sorvinaxel") +
-         "\nURL=" + EntryString(url) + "\nIcon=help-browser\n";
+  return std::string("[Desktop Entry]\nType=Link\nName=") +
+         (english ? "Sorvinaxel Help" : "Aide Sorvinaxel") + "\nURL=" + EntryString(url) +
+         "\nIcon=help-browser\n";
 }
 
 // The folders an installation adds its entries to are removed again once nothing is left in them.
@@ -215,7 +223,9 @@ std::string MimeType(const FileType& type) {
   return std::string("application/x-sorvinaxel-") + (type.Extension + 1);
 }
 
-std::string OpenEntryId(const FileType& type) { return ProgId(type) + ".desktop"; }
+std::string OpenEntryId(const FileType& type) {
+  return ProgId(type) + ".desktop";
+}
 
 std::string ExecArgument(const std::string& argument) {
   std::string out = "\"";
@@ -248,9 +258,9 @@ void WriteAssociations(const DesktopPlaces& places, const std::string& path, std
     }
     if (!type.OpenCommand) continue;
     const std::string entry = "[Desktop Entry]\nType=Application\nName=" + std::string(type.Description) +
-                              "\nExec=" + EntryString(ExecArgument(path + "/VQ2")) + " %f\nPath=" +
-                              EntryString(path) + "\nIcon=" + IconName(type.Icon) + "\nMimeType=" +
-                              MimeType(type) + ";\nNoDisplay=true\nTerminal=false\n";
+                              "\nExec=" + EntryString(ExecArgument(path + "/VQ2")) +
+                              " %f\nPath=" + EntryString(path) + "\nIcon=" + IconName(type.Icon) +
+                              "\nMimeType=" + MimeType(type) + ";\nNoDisplay=true\nTerminal=false\n";
     if (WriteTextFile(places.Applications / OpenEntryId(type), entry)) {
       RunProgram({"xdg-mime", "default", OpenEntryId(type), MimeType(type)});
     }
@@ -309,8 +319,8 @@ std::optional<std::string> WithoutDefaults(const std::string& text, const std::v
     }
     Section& section = sections.back();
     const std::size_t eq = line.find('=');
-    if (eq != std::string::npos && (section.header == "[Default Applications]" ||
-                                    section.header == "[Added Associations]")) {
+    if (eq != std::string::npos &&
+        (section.header == "[Default Applications]" || section.header == "[Added Associations]")) {
       // The value is a list of entry ids; only ours leave it.
       std::string kept;
       std::stringstream list(line.substr(eq + 1));
@@ -347,7 +357,8 @@ std::optional<std::string> WithoutDefaults(const std::string& text, const std::v
   return out;
 }
 
-ShortcutResult CreateShortcuts(const DesktopPlaces& places, const std::string& path, const ShortcutRequest& request) {
+ShortcutResult CreateShortcuts(const DesktopPlaces& places, const std::string& path,
+                               const ShortcutRequest& request) {
   ShortcutResult result;
   if (request.ProgramsMenu) {
     const fs::path programs = places.Applications;

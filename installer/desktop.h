@@ -62,7 +62,8 @@ struct ShortcutResult {
   std::string StartMenuPath;
   std::string NewMenuPath;
 };
-ShortcutResult CreateShortcuts(const DesktopPlaces& places, const std::string& path, const ShortcutRequest& request);
+ShortcutResult CreateShortcuts(const DesktopPlaces& places, const std::string& path,
+                               const ShortcutRequest& request);
 void RemoveShortcuts(const DesktopPlaces& places, std::uint32_t installed, const std::string& start_menu_path,
                      const std::string& new_menu_path, bool english);
 

@@ -21,7 +21,8 @@ void Step(const SetupPrompter& prompter) {
   if (prompter.Step) prompter.Step();
 }
 
-int Ask(const SetupPrompter& prompter, const std::string& text, const std::string& caption, std::uint32_t flags) {
+int Ask(const SetupPrompter& prompter, const std::string& text, const std::string& caption,
+        std::uint32_t flags) {
   return prompter.Ask ? prompter.Ask(text, caption, flags) : kAnswerCancel;
 }
 
@@ -48,7 +49,8 @@ InstallResult RunInstall(const InstallRequest& request, const SetupPrompter& pro
   bool copied = false;
   std::error_code ec;
   fs::create_directories(request.UninstallerFolder, ec);
-  const std::string number = MakeUninstallerCopy(request.ProgramFile, request.UninstallerFolder, random, copied);
+  const std::string number =
+      MakeUninstallerCopy(request.ProgramFile, request.UninstallerFolder, random, copied);
 
   CopyReport report;
   // The folders above the target are made too: the default target's parents need not exist yet.
@@ -58,7 +60,8 @@ InstallResult RunInstall(const InstallRequest& request, const SetupPrompter& pro
   Step(prompter);
 
   if (request.HasBundleRows) {
-    const std::string plugin_folder = request.PluginFolderText.empty() ? path + "/VST" : request.PluginFolderText;
+    const std::string plugin_folder =
+        request.PluginFolderText.empty() ? path + "/VST" : request.PluginFolderText;
     CreateFolder(plugin_folder, report);
     for (const std::string& row : request.BundleRows) {
       CopyFolder(plugin_folder, request.SetupFolder / "Bundle" / row, report);
@@ -86,7 +89,8 @@ InstallResult RunInstall(const InstallRequest& request, const SetupPrompter& pro
     values.StartMenuPath = shortcuts.StartMenuPath;
     values.NewMenuPath = shortcuts.NewMenuPath;
     WriteInstallationValues(values);
-    WriteUninstallEntry(request.Places, request.UninstallerFolder / (std::string(kUninstallerPrefix) + number));
+    WriteUninstallEntry(request.Places,
+                        request.UninstallerFolder / (std::string(kUninstallerPrefix) + number));
   }
   UserSettingsInput user;
   user.Language = request.English ? 1 : 0;
@@ -122,7 +126,8 @@ void RunUninstall(const UninstallRequest& request, const SetupPrompter& prompter
   if (path.empty()) return;
 
   const SetupTexts texts = LanguageTexts(request.English);
-  if (Ask(prompter, texts.UninstallQuestion, texts.UninstallCaption, kAskYesNo | kIconQuestion) != kAnswerYes) {
+  if (Ask(prompter, texts.UninstallQuestion, texts.UninstallCaption, kAskYesNo | kIconQuestion) !=
+      kAnswerYes) {
     return;
   }
 

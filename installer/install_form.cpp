@@ -37,7 +37,9 @@
 #include "platform/system/opener.h"
 
 // The window's pictures are compiled in; their registration lives outside any namespace.
-static void InitSetupPictures() { Q_INIT_RESOURCE(setup_pictures); }
+static void InitSetupPictures() {
+  Q_INIT_RESOURCE(setup_pictures);
+}
 
 namespace sorv::setup {
 
@@ -71,7 +73,9 @@ const DesignText kEnglish[] = {
     {"buninstall", "text", "&Uninstall"},
 };
 
-QString Rgb(int r, int g, int b) { return QStringLiteral("rgb(%1,%2,%3)").arg(r).arg(g).arg(b); }
+QString Rgb(int r, int g, int b) {
+  return QStringLiteral("rgb(%1,%2,%3)").arg(r).arg(g).arg(b);
+}
 
 // The design's 11-pixel sans-serif face, in the metrics it was laid out for. Set on every control: the
 // application's own fonts per class would otherwise win over the window's.
@@ -90,7 +94,8 @@ W* Make(QWidget* parent, const char* name, int left, int top, int width, int hei
   return w;
 }
 
-QFrame* Shape(QWidget* parent, const char* name, int left, int top, int width, int height, const QString& style) {
+QFrame* Shape(QWidget* parent, const char* name, int left, int top, int width, int height,
+              const QString& style) {
   auto* f = Make<QFrame>(parent, name, left, top, width, height);
   f->setStyleSheet(QStringLiteral("QFrame#%1 { %2 }").arg(QString::fromLatin1(name), style));
   return f;
@@ -149,6 +154,14 @@ void LoadRichText(QTextEdit* edit, const fs::path& file) {
   edit->moveCursor(QTextCursor::Start);
 }
 
+// The fill colour of a row's tick box or description.
+void Fill(QWidget* w, const QColor& colour) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, colour);
+  p.setColor(QPalette::Base, colour);
+  w->setPalette(p);
+}
+
 // The user's decimal separator, when it is one plain character.
 char DecimalPoint() {
   const QString point = QLocale().decimalPoint();
@@ -170,7 +183,9 @@ TInstallForm::TInstallForm(fs::path program_file, bool english, bool uninstall_m
   BuildWindow();
 }
 
-std::span<const DesignText> TInstallForm::EnglishTexts() const { return kEnglish; }
+std::span<const DesignText> TInstallForm::EnglishTexts() const {
+  return kEnglish;
+}
 
 void TInstallForm::BuildWindow() {
   InitSetupPictures();
@@ -178,14 +193,16 @@ void TInstallForm::BuildWindow() {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setFixedSize(514, 354);
   setFont(Face());
-  setStyleSheet(QStringLiteral("TInstallForm, QWidget#ClientArea { background: %1; }").arg(Rgb(208, 208, 208)));
+  setStyleSheet(
+      QStringLiteral("TInstallForm, QWidget#ClientArea { background: %1; }").arg(Rgb(208, 208, 208)));
   QWidget* c = Client();
   c->setAutoFillBackground(true);
   QPalette pal = c->palette();
   pal.setColor(QPalette::Window, QColor(208, 208, 208));
   c->setPalette(pal);
 
-  border = Shape(c, "border", 0, 0, 514, 354, QStringLiteral("border: 1px solid white; background: transparent;"));
+  border =
+      Shape(c, "border", 0, 0, 514, 354, QStringLiteral("border: 1px solid white; background: transparent;"));
   logo = Make<QLabel>(c, "logo", 1, 1, 96, 352);
   logo->setPixmap(QPixmap(QStringLiteral(":/setup/SETUPLOGO.png")));
   header = Make<QLabel>(c, "header", 97, 1, 416, 32);
@@ -220,7 +237,8 @@ void TInstallForm::BuildWindow() {
 
   installs = new QWidget;
   installs->setObjectName(QStringLiteral("installs"));
-  pathl = Label(installs, "pathl", 8, 0, QStringLiteral("Installer Sorvinaxel dans le dossier suivant :"), true);
+  pathl =
+      Label(installs, "pathl", 8, 0, QStringLiteral("Installer Sorvinaxel dans le dossier suivant :"), true);
   Shape(installs, "Shape5", 8, 16, 392, 20, frame);
   patht = Make<QLineEdit>(installs, "patht", 9, 17, 390, 18);
   patht->setFrame(false);
@@ -242,10 +260,11 @@ void TInstallForm::BuildWindow() {
   extl = Label(installs, "extl", 8, 88, QStringLiteral("Associer Sorvinaxel avec :"), true);
   extl->setFixedWidth(180);
   Shape(installs, "Shape6", 8, 104, 176, 74, frame);
-  ext = CheckList(installs, "ext", 9, 105, 174, 72,
-                  {QStringLiteral("*.XM (FastTracker module)"), QStringLiteral("*.IT (ImpulseTracker module)"),
-                   QStringLiteral("*.S3M (ScreamTracker module)"), QStringLiteral("*.MOD (ProTracker module)"),
-                   QStringLiteral("*.XI (FastTracker instrument)")});
+  ext =
+      CheckList(installs, "ext", 9, 105, 174, 72,
+                {QStringLiteral("*.XM (FastTracker module)"), QStringLiteral("*.IT (ImpulseTracker module)"),
+                 QStringLiteral("*.S3M (ScreamTracker module)"), QStringLiteral("*.MOD (ProTracker module)"),
+                 QStringLiteral("*.XI (FastTracker instrument)")});
   shortl = Label(installs, "shortl", 200, 88, QStringLiteral("Raccourcis :"), true);
   shortl->setFixedWidth(200);
   progc = Check(installs, "progc", 200, 104, 128, QStringLiteral("Menu Programmes :"));
@@ -256,10 +275,11 @@ void TInstallForm::BuildWindow() {
   optl = Label(installs, "optl", 8, 196, QStringLiteral("Options :"), true);
   chatc = Check(installs, "chatc", 8, 212, 320, QStringLiteral("Se connecter sur le chat au démarrage"));
   chatc->setChecked(true);
-  updatesc =
-      Check(installs, "updatesc", 8, 228, 320, QStringLiteral("Vérifier les mises à jour automatiquement (RECOMMANDE)"));
+  updatesc = Check(installs, "updatesc", 8, 228, 320,
+                   QStringLiteral("Vérifier les mises à jour automatiquement (RECOMMANDE)"));
   updatesc->setChecked(true);
-  newsc = Check(installs, "newsc", 8, 244, 320, QStringLiteral("Vérifier les dernières nouvelles automatiquement"));
+  newsc = Check(installs, "newsc", 8, 244, 320,
+                QStringLiteral("Vérifier les dernières nouvelles automatiquement"));
   newsc->setChecked(true);
   Shape(installs, "Shape4", 8, 272, 392, 2, line);
   progress = Make<QProgressBar>(installs, "progress", 8, 286, 216, 18);
@@ -286,7 +306,8 @@ void TInstallForm::BuildWindow() {
   scroll_body_->setObjectName(QStringLiteral("scrollbody"));
   scroll_body_->resize(384, 0);
   scroll->setWidget(scroll_body_);
-  lplugdir = Label(plugins, "lplugdir", 4, 268, QStringLiteral("Installer les plugins dans un dossier spécifique :"), true);
+  lplugdir = Label(plugins, "lplugdir", 4, 268,
+                   QStringLiteral("Installer les plugins dans un dossier spécifique :"), true);
   Shape(plugins, "Shape7", 4, 284, 226, 20, frame);
   eplugdir = Make<QLineEdit>(plugins, "eplugdir", 5, 285, 224, 18);
   eplugdir->setFrame(false);
@@ -301,17 +322,18 @@ void TInstallForm::BuildWindow() {
 
   uninstalls = new QWidget;
   uninstalls->setObjectName(QStringLiteral("uninstalls"));
-  uninstalll = Label(uninstalls, "uninstalll", 8, 0, QStringLiteral("Désinstaller les éléments suivants :"), true);
+  uninstalll =
+      Label(uninstalls, "uninstalll", 8, 0, QStringLiteral("Désinstaller les éléments suivants :"), true);
   Shape(uninstalls, "Shape9", 8, 16, 258, 130, frame);
-  cluninstall = CheckList(uninstalls, "cluninstall", 9, 17, 256, 128,
-                          english_ ? QStringList{QStringLiteral("Program files"),
-                                                 QStringLiteral("Demo songs (\"Songs\" folder)"),
-                                                 QStringLiteral("Plugins (\"VST\" folder)"),
-                                                 QStringLiteral("Samples (\"Samples\" folder)")}
-                                   : QStringList{QStringLiteral("Fichiers programme"),
-                                                 QStringLiteral("Compositions (dossier \"Songs\")"),
-                                                 QStringLiteral("Plugins (dossier \"VST\")"),
-                                                 QStringLiteral("Échantillons (dossier \"Samples\")")});
+  cluninstall = CheckList(
+      uninstalls, "cluninstall", 9, 17, 256, 128,
+      english_ ? QStringList{QStringLiteral("Program files"), QStringLiteral("Demo songs (\"Songs\" folder)"),
+                             QStringLiteral("Plugins (\"VST\" folder)"),
+                             QStringLiteral("Samples (\"Samples\" folder)")}
+               : QStringList{QStringLiteral("Fichiers programme"),
+                             QStringLiteral("Compositions (dossier \"Songs\")"),
+                             QStringLiteral("Plugins (dossier \"VST\")"),
+                             QStringLiteral("Échantillons (dossier \"Samples\")")});
   Shape(uninstalls, "Shape8", 8, 272, 392, 2, line);
   bcancel = Button(uninstalls, "bcancel", 232, 284, QStringLiteral("Annuler"));
   buninstall = Button(uninstalls, "buninstall", 320, 284, QStringLiteral("&Désinstaller"));
@@ -381,7 +403,7 @@ void TInstallForm::FormCreate() {
   pathtChange();
   dragging_ = false;
   if (uninstall_mode_) pages->setCurrentWidget(uninstalls);
-  if (QPushButton* start = pages->currentWidget() == licenses ? agreeb
+  if (QPushButton* start = pages->currentWidget() == licenses     ? agreeb
                            : pages->currentWidget() == uninstalls ? buninstall
                                                                   : nullptr) {
     start->setFocus();
@@ -428,14 +450,8 @@ void TInstallForm::AddBundleItem(const std::string& name) {
   }
   row.ReadmeLink->setText(QStringLiteral("Read-me / Disclaimer"));
   row.WebLink->setText(QStringLiteral("Site web"));
-  auto paint = [](QWidget* w, const QColor& colour) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, colour);
-    p.setColor(QPalette::Base, colour);
-    w->setPalette(p);
-  };
-  paint(row.Tick, fill);
-  paint(row.Description, fill);
+  Fill(row.Tick, fill);
+  Fill(row.Description, fill);
   QObject::connect(row.Tick, &QCheckBox::toggled, this, [this, i] { plugselectClick(i); });
 
   const fs::path bundle = setup_folder_ / "Bundle";
@@ -469,12 +485,8 @@ void TInstallForm::AddBundleItem(const std::string& name) {
 void TInstallForm::plugselectClick(int i) {
   if (i < 0 || i >= static_cast<int>(rows_.size())) return;
   const QColor colour = rows_[i].Tick->isChecked() ? QColor(192, 192, 192) : QColor(208, 208, 208);
-  for (QWidget* w : std::initializer_list<QWidget*>{rows_[i].Tick, rows_[i].Description}) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, colour);
-    p.setColor(QPalette::Base, colour);
-    w->setPalette(p);
-  }
+  Fill(rows_[i].Tick, colour);
+  Fill(rows_[i].Description, colour);
 }
 
 void TInstallForm::plugdescMouseDown(int i) {
@@ -548,8 +560,7 @@ void TInstallForm::pathtChange() {
     return;
   }
   free_space_ = space.FreeBytes;
-  freel->setText(Text(texts_.FreeSpace +
-                      FormatFreeSpace(free_space_, english_, DecimalPoint())));
+  freel->setText(Text(texts_.FreeSpace + FormatFreeSpace(free_space_, english_, DecimalPoint())));
   installb->setEnabled(free_space_ != 0);
   // The needed space is red only against the free space of the target now chosen.
   UpdateNeededSpace();
@@ -557,8 +568,7 @@ void TInstallForm::pathtChange() {
 
 void TInstallForm::UpdateNeededSpace() {
   const std::int64_t needed = static_cast<std::int64_t>(program_size_) + bundle_total_;
-  neededl->setText(Text(texts_.NeededSpace +
-                        FormatNeededSpace(needed, english_, DecimalPoint())));
+  neededl->setText(Text(texts_.NeededSpace + FormatNeededSpace(needed, english_, DecimalPoint())));
   QPalette p = neededl->palette();
   p.setColor(QPalette::WindowText, needed > free_space_ ? QColor(255, 0, 0) : QColor(0, 0, 0));
   neededl->setPalette(p);
@@ -579,7 +589,9 @@ void TInstallForm::bplugbrowseClick() {
   eplugdir->setText(folder);
 }
 
-void TInstallForm::declinebClick() { QApplication::exit(0); }
+void TInstallForm::declinebClick() {
+  QApplication::exit(0);
+}
 
 void TInstallForm::agreebClick() {
   bundle_total_ = 0;
@@ -597,7 +609,9 @@ void TInstallForm::optionsbClick() {
   scroll->setFocus();
 }
 
-void TInstallForm::quitbClick() { close(); }
+void TInstallForm::quitbClick() {
+  close();
+}
 
 void TInstallForm::installbClick() {
   installb->setEnabled(false);
@@ -673,7 +687,8 @@ int RunSetupProgram(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   while (InstanceLock::IsHeld()) {
     if (Prompts().MessageBox(QStringLiteral("Please close Sorvinaxel before running the setup."),
-                             QStringLiteral("Sorvinaxel Setup"), kMbOkCancel | kMbIconInformation) == kIdCancel) {
+                             QStringLiteral("Sorvinaxel Setup"),
+                             kMbOkCancel | kMbIconInformation) == kIdCancel) {
       return 0;
     }
   }

@@ -187,7 +187,8 @@ void AddFolderSize(const fs::path& folder, std::int32_t& size) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
       // The count is 32 bits wide; it wraps as such a count does rather than overflowing.
-      size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size) + static_cast<std::uint32_t>(st.st_size));
+      size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size) +
+                                       static_cast<std::uint32_t>(st.st_size));
     }
     ::close(fd);
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The setup program's file work: copying a tree while writing the uninstall lists, removing what those lists
-// name, folder sizes, the free space of a target, the size texts, the uninstaller copy and the choice of mode.
+// name, folder sizes, the free space of a target, the size texts, the uninstaller copy and the choice of
+// mode.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -74,10 +74,9 @@ class SetupWindowTest : public test::TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
     if (!sorv::test::X11App()) GTEST_SKIP() << "SORVINAXEL_TEST_DISPLAY is not set";
-    for (const char* name : kVariables) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
-    }
+    environment_ = std::make_unique<test::EnvironmentGuard>(
+        std::vector<std::string>{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
+                                 "SORVINAXEL_REGISTRY_DIR", "SORVINAXEL_USER_DIR"});
     home_ = root_ / "home";
     fs::create_directories(home_ / "Desktop");
     fs::create_directories(root_ / "run");
@@ -91,21 +90,15 @@ class SetupWindowTest : public test::TempFolderTest {
     MakeSetupFolder();
   }
   void TearDown() override {
-    for (std::size_t i = 0; i < saved_.size(); ++i) {
-      if (saved_[i]) {
-        ::setenv(kVariables[i], saved_[i]->c_str(), 1);
-      } else {
-        ::unsetenv(kVariables[i]);
-      }
-    }
+    environment_.reset();
     TempFolderTest::TearDown();
   }
 
   void MakeSetupFolder() {
     setup_ = root_ / "setup";
     const std::string record = (root_ / "started").string();
-    WriteFile(setup_ / "Sorvinaxel/VQ2", "#!/bin/sh\n{ echo \"$*\"; pwd; } > \"" + record + ".tmp\"; mv \"" + record +
-                                             ".tmp\" \"" + record + "\"\n");
+    WriteFile(setup_ / "Sorvinaxel/VQ2", "#!/bin/sh\n{ echo \"$*\"; pwd; } > \"" + record + ".tmp\"; mv \"" +
+                                             record + ".tmp\" \"" + record + "\"\n");
     ::chmod((setup_ / "Sorvinaxel/VQ2").c_str(), 0755);
     WriteFile(setup_ / "Sorvinaxel/Extensions/DEFAULT.vqx", std::string(3000, 'x'));
     WriteFile(setup_ / "Sorvinaxel/Songs/demo.vq2", "song");
@@ -184,9 +177,7 @@ class SetupWindowTest : public test::TempFolderTest {
     return names;
   }
 
-  static constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
-                                               "SORVINAXEL_REGISTRY_DIR", "SORVINAXEL_USER_DIR"};
-  std::vector<std::optional<std::string>> saved_;
+  std::unique_ptr<test::EnvironmentGuard> environment_;
   fs::path home_, setup_;
 };
 
@@ -197,8 +188,9 @@ TEST_F(SetupWindowTest, TheFourPagesInEnglishAndFrench) {
     EXPECT_EQ(form->pages->currentWidget(), form->licenses);
     EXPECT_THAT(form->licensee->toPlainText().toStdString(), ::testing::HasSubstr("License agreement"));
     EXPECT_EQ(form->agreeb->text(), english ? QStringLiteral("I agree") : QStringLiteral("J'accepte"));
-    EXPECT_EQ(form->pathl->text(), english ? QStringLiteral("Install Sorvinaxel into the following folder:")
-                                           : QStringLiteral("Installer Sorvinaxel dans le dossier suivant :"));
+    EXPECT_EQ(form->pathl->text(), english
+                                       ? QStringLiteral("Install Sorvinaxel into the following folder:")
+                                       : QStringLiteral("Installer Sorvinaxel dans le dossier suivant :"));
     EXPECT_EQ(form->ext->item(0)->text(), QStringLiteral("*.XM (FastTracker module)"));
     EXPECT_EQ(form->optionsb->text(), QStringLiteral("Options..."));
     EXPECT_FALSE(form->optionsb->isHidden());
@@ -228,14 +220,16 @@ TEST_F(SetupWindowTest, TheFourPagesInEnglishAndFrench) {
     for (QWidget* page : {form->licenses, form->installs, form->plugins, form->uninstalls}) {
       form->pages->setCurrentWidget(page);
       sorv::test::ProcessUntil([] { return false; }, 150);
-      sorv::test::SaveScreenshot(form->grab().toImage(),
-                           QStringLiteral("setup_%1_%2").arg(page->objectName(), QString::fromLatin1(language)));
+      sorv::test::SaveScreenshot(
+          form->grab().toImage(),
+          QStringLiteral("setup_%1_%2").arg(page->objectName(), QString::fromLatin1(language)));
     }
     // The program files are always removed.
     EXPECT_EQ(form->cluninstall->item(0)->checkState(), Qt::Checked);
     EXPECT_FALSE(form->cluninstall->item(0)->flags() & Qt::ItemIsEnabled);
-    EXPECT_EQ(form->cluninstall->item(3)->text(),
-              english ? QStringLiteral("Samples (\"Samples\" folder)") : QStringLiteral("Échantillons (dossier \"Samples\")"));
+    EXPECT_EQ(form->cluninstall->item(3)->text(), english
+                                                      ? QStringLiteral("Samples (\"Samples\" folder)")
+                                                      : QStringLiteral("Échantillons (dossier \"Samples\")"));
   }
 }
 
@@ -261,7 +255,8 @@ TEST_F(SetupWindowTest, SpaceLabelsAndTheInstallButton) {
     form->SetFreeSpace(c.free);
     form->UpdateNeededSpace();
     EXPECT_EQ(form->neededl->text().toStdString(), c.text);
-    EXPECT_EQ(form->neededl->palette().color(QPalette::WindowText), c.red ? QColor(255, 0, 0) : QColor(0, 0, 0))
+    EXPECT_EQ(form->neededl->palette().color(QPalette::WindowText),
+              c.red ? QColor(255, 0, 0) : QColor(0, 0, 0))
         << c.needed << " " << c.free;
   }
   form->patht->setText(QStringLiteral("/"));
@@ -291,15 +286,16 @@ TEST_F(SetupWindowTest, AnInstallTypedOnTheDisplayAndTheUninstallByTheCopy) {
   const std::set<std::string> data_before = Listing(home_ / ".local/share");
   pid_t pid = Start(setup_ / "installer");
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(KeyInWindow("Sorvinaxel 2 Setup", "Return"));  // I agree
-  ASSERT_TRUE(KeyInWindow("Sorvinaxel 2 Setup", "Return"));  // Install
+  ASSERT_TRUE(KeyInWindow("Sorvinaxel 2 Setup", "Return"));     // I agree
+  ASSERT_TRUE(KeyInWindow("Sorvinaxel 2 Setup", "Return"));     // Install
   ASSERT_TRUE(KeyInWindow("Sorvinaxel 2 Setup", "Return", 2));  // Yes: run it now
   ASSERT_EQ(WaitExit(pid), 0);
   const fs::path target = home_ / ".local/opt/Sorvinaxel";
-  EXPECT_EQ(Listing(target),
-            (std::set<std::string>{"VQ2", "Extensions", "Extensions/DEFAULT.vqx", "Extensions/vquninst.lst", "Songs",
-                                   "Songs/demo.vq2", "Songs/vquninst.lst", "Samples", "VST", "VST/delay.so",
-                                   "VST/reverb.so", "VST/vquninst.lst", "vquninst.lst", "VQ2.db"}));
+  EXPECT_EQ(
+      Listing(target),
+      (std::set<std::string>{"VQ2", "Extensions", "Extensions/DEFAULT.vqx", "Extensions/vquninst.lst",
+                             "Songs", "Songs/demo.vq2", "Songs/vquninst.lst", "Samples", "VST",
+                             "VST/delay.so", "VST/reverb.so", "VST/vquninst.lst", "vquninst.lst", "VQ2.db"}));
   for (int i = 0; i < 200 && !fs::exists(root_ / "started"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }

@@ -27,10 +27,9 @@ class InstallTest : public test::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    for (const char* name : kVariables) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
-    }
+    environment_ = std::make_unique<test::EnvironmentGuard>(
+        std::vector<std::string>{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "SORVINAXEL_REGISTRY_DIR",
+                                 "SORVINAXEL_USER_DIR", "XDG_CONFIG_DIRS"});
     home_ = root_ / "home";
     ::setenv("HOME", home_.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
@@ -48,13 +47,7 @@ class InstallTest : public test::TempFolderTest {
     MakeSetupFolder();
   }
   void TearDown() override {
-    for (std::size_t i = 0; i < std::size(kVariables); ++i) {
-      if (saved_[i]) {
-        ::setenv(kVariables[i], saved_[i]->c_str(), 1);
-      } else {
-        ::unsetenv(kVariables[i]);
-      }
-    }
+    environment_.reset();
     TempFolderTest::TearDown();
   }
 
@@ -62,8 +55,8 @@ class InstallTest : public test::TempFolderTest {
     setup_ = root_ / "setup";
     // The program stand-in records how it was started.
     WriteFile(setup_ / "Sorvinaxel/VQ2", "#!/bin/sh\necho \"$*\" > \"" + (root_ / "started").string() +
-                                             ".tmp\"; pwd >> \"" + (root_ / "started").string() + ".tmp\"; mv \"" +
-                                             (root_ / "started").string() + ".tmp\" \"" +
+                                             ".tmp\"; pwd >> \"" + (root_ / "started").string() +
+                                             ".tmp\"; mv \"" + (root_ / "started").string() + ".tmp\" \"" +
                                              (root_ / "started").string() + "\"\n");
     ::chmod((setup_ / "Sorvinaxel/VQ2").c_str(), 0755);
     WriteFile(setup_ / "Sorvinaxel/Extensions/DEFAULT.vqx", "extension");
@@ -137,9 +130,7 @@ class InstallTest : public test::TempFolderTest {
     return request;
   }
 
-  static constexpr const char* kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "SORVINAXEL_REGISTRY_DIR",
-                                               "SORVINAXEL_USER_DIR", "XDG_CONFIG_DIRS"};
-  std::vector<std::optional<std::string>> saved_;
+  std::unique_ptr<test::EnvironmentGuard> environment_;
   fs::path home_, setup_;
   std::vector<int> answers_;
   std::vector<std::string> asked_;
@@ -157,18 +148,20 @@ TEST_F(InstallTest, InstallsEverythingAndTheUninstallerCopyRemovesItAgain) {
   EXPECT_EQ(steps_, 6);
 
   // The setup tree, the plug-in row in VST, the lists, and the database.
-  EXPECT_EQ(Listing(target),
-            (std::set<std::string>{"VQ2", "Extensions", "Extensions/DEFAULT.vqx", "Extensions/vquninst.lst",
-                                   "Songs", "Songs/demo.vq2", "Songs/vquninst.lst", "Samples", "Samples/kick.wav",
-                                   "Samples/vquninst.lst", "help", "help/introduction.htm", "help/vquninst.lst",
-                                   "VST", "VST/delay.so", "VST/vquninst.lst", "vquninst.lst", "VQ2.db"}));
+  EXPECT_EQ(
+      Listing(target),
+      (std::set<std::string>{"VQ2", "Extensions", "Extensions/DEFAULT.vqx", "Extensions/vquninst.lst",
+                             "Songs", "Songs/demo.vq2", "Songs/vquninst.lst", "Samples", "Samples/kick.wav",
+                             "Samples/vquninst.lst", "help", "help/introduction.htm", "help/vquninst.lst",
+                             "VST", "VST/delay.so", "VST/vquninst.lst", "vquninst.lst", "VQ2.db"}));
   EXPECT_EQ(ReadFile(target / kUninstallList), "Extensions\rSamples\rSongs\rVQ2\rhelp\r");
   EXPECT_EQ(Output({"sqlite3", (target / "VQ2.db").string(), "SELECT tip FROM tips ORDER BY id;"}),
             "First tip\nIt's the second\nThird");
 
   // "Run now" started the program in its folder with "-first".
   const fs::path started = root_ / "started";
-  for (int i = 0; i < 500 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && !fs::exists(started); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(ReadFile(started), "-first\n" + target.string() + "\n");
 
   // The file types and their defaults.
@@ -206,7 +199,7 @@ TEST_F(InstallTest, InstallsEverythingAndTheUninstallerCopyRemovesItAgain) {
   ASSERT_FALSE(removal.ProgramFile.empty());
   RunUninstall(removal, Prompter({kAnswerYes, kAnswerOk}));
   EXPECT_EQ(asked_, (std::vector<std::string>{LanguageTexts(true).UninstallQuestion,
-                                               LanguageTexts(true).UninstallDone}));
+                                              LanguageTexts(true).UninstallDone}));
   EXPECT_FALSE(fs::exists(target));
   reg::Key key;
   EXPECT_EQ(reg::OpenKey(reg::Root::LocalMachine, "Software\\Pelkwist", key), reg::Status::NotFound);
@@ -232,8 +225,8 @@ TEST_F(InstallTest, UntickedSongsAndAnOutsidePluginFolderStay) {
   removal.Plugins = false;
   RunUninstall(removal, Prompter({kAnswerYes, kAnswerOk, kAnswerOk}));
   EXPECT_EQ(asked_, (std::vector<std::string>{LanguageTexts(true).UninstallQuestion,
-                                               LanguageTexts(true).RemainingFiles,
-                                               LanguageTexts(true).UninstallDone}));
+                                              LanguageTexts(true).RemainingFiles,
+                                              LanguageTexts(true).UninstallDone}));
   const fs::path target = request.Path;
   // The songs' list goes, so that the songs stay with the folder.
   EXPECT_EQ(Listing(target), (std::set<std::string>{"Songs", "Songs/demo.vq2"}));

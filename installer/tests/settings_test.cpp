@@ -21,11 +21,12 @@ class SettingsTest : public test::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    saved_ = std::getenv("SORVINAXEL_REGISTRY_DIR");
+    environment_ =
+        std::make_unique<test::EnvironmentGuard>(std::vector<std::string>{"SORVINAXEL_REGISTRY_DIR"});
     ::setenv("SORVINAXEL_REGISTRY_DIR", (root_ / "settings").c_str(), 1);
   }
   void TearDown() override {
-    ::setenv("SORVINAXEL_REGISTRY_DIR", saved_.c_str(), 1);
+    environment_.reset();
     TempFolderTest::TearDown();
   }
 
@@ -65,7 +66,7 @@ class SettingsTest : public test::TempFolderTest {
     return room;
   }
 
-  std::string saved_;
+  std::unique_ptr<test::EnvironmentGuard> environment_;
 };
 
 TEST_F(SettingsTest, AFreshUserGetsTheGoldenSettings) {
@@ -167,7 +168,8 @@ TEST_F(SettingsTest, TheReWireEntryOnlyWithTheDeviceLibrary) {
   EXPECT_EQ(device, (root_ / "program" / kReWireDevice).string());
 
   RemoveReWireEntry();
-  EXPECT_EQ(reg::OpenKey(Root::LocalMachine, std::string(kReWireKey) + "\\Sorvinaxel", key), Status::NotFound);
+  EXPECT_EQ(reg::OpenKey(Root::LocalMachine, std::string(kReWireKey) + "\\Sorvinaxel", key),
+            Status::NotFound);
   EXPECT_EQ(reg::OpenKey(Root::LocalMachine, kReWireKey, key), Status::Ok);
 }
 
