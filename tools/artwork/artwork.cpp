@@ -3,6 +3,7 @@
 // them. Glyphs come from the packaged DejaVu and Liberation fonts; the pictograms are drawn here.
 //
 //   artwork <output folder> <embedded source>
+//   artwork --setup <output folder>     (the setup window's pictures)
 #include <algorithm>
 #include <QColor>
 #include <QFile>
@@ -883,9 +884,50 @@ bool Save(const QImage& image, const QString& path) {
   return false;
 }
 
+// The setup window's two pictures: the vertical strip beside the pages and the header above them, both
+// 8-bit images.
+QImage SetupPicture(int width, int height, bool vertical) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient fill(0, 0, vertical ? 0 : width, vertical ? height : 0);
+  fill.setColorAt(0, QColor(64, 72, 96));
+  fill.setColorAt(1, QColor(24, 28, 44));
+  p.fillRect(image.rect(), fill);
+  p.setRenderHint(QPainter::Antialiasing);
+  QFont font(FontFamily("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
+  p.setPen(QColor(224, 224, 224));
+  if (vertical) {
+    for (int i = 0; i < 7; ++i) {
+      p.setPen(QPen(QColor(96 + i * 16, 120 + i * 12, 176), 2));
+      p.drawLine(8, 40 + i * 10, width - 8, 40 + i * 10 + (i % 2 ? 4 : -4));
+    }
+    font.setPixelSize(20);
+    p.setFont(font);
+    p.setPen(QColor(224, 224, 224));
+    p.translate(width / 2 + 8, height - 16);
+    p.rotate(-90);
+    p.drawText(0, 0, QStringLiteral("Sorvinaxel 2"));
+  } else {
+    font.setPixelSize(16);
+    p.setFont(font);
+    p.drawText(QRect(12, 0, width - 24, height), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Sorvinaxel 2"));
+  }
+  p.end();
+  return image.convertToFormat(QImage::Format_Indexed8);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--setup") {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    return Save(SetupPicture(96, 352, true), out + QStringLiteral("/SETUPLOGO.png")) &&
+                   Save(SetupPicture(416, 32, false), out + QStringLiteral("/SETUPHEADER.png"))
+               ? 0
+               : 1;
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: artwork <output folder> <embedded source>\n");
     return 2;
