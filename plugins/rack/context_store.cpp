@@ -77,16 +77,7 @@ void SetPath(const std::string& path) {
 }
 
 // "pandor4condx.ctx" beside the plug-in, or in the per-user folder when the plug-in's folder keeps nothing.
-std::string DefaultPath(const char* folder) {
-  std::string dir = folder ? folder : "";
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  const std::string beside = dir + kDefaultName;
-  if (!dir.empty() && (access(beside.c_str(), R_OK | W_OK) == 0 || (access(beside.c_str(), F_OK) != 0 &&
-                                                                    access(dir.c_str(), W_OK | X_OK) == 0)))
-    return beside;
-  const std::filesystem::path user = sorv::MakeUserFolder();
-  return user.empty() ? beside : (user / kDefaultName).string();
-}
+std::string DefaultPath(const char* folder) { return ContextStore_DefaultPath(folder, kDefaultName); }
 
 void PutU32(unsigned char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -96,6 +87,17 @@ std::uint32_t GetU32(const unsigned char* p) {
 }
 
 }  // namespace
+
+std::string ContextStore_DefaultPath(const char* folder, const char* name) {
+  std::string dir = folder ? folder : "";
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::string beside = dir + name;
+  if (!dir.empty() && (access(beside.c_str(), R_OK | W_OK) == 0 || (access(beside.c_str(), F_OK) != 0 &&
+                                                                    access(dir.c_str(), W_OK | X_OK) == 0)))
+    return beside;
+  const std::filesystem::path user = sorv::MakeUserFolder();
+  return user.empty() ? beside : (user / name).string();
+}
 
 void ContextStore_Open(const char* pluginFolder) {
   if (gFile >= 0) return;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct RackEngine;
 
@@ -17,6 +18,9 @@ void ContextStore_Open(const char* pluginFolder);
 void ContextStore_Close();
 void ContextStore_Save(RackEngine* engine, std::uint32_t* handle);
 void ContextStore_Load(RackEngine* engine, std::uint32_t* handle);
+
+// The file `name` in the plug-in folder, or in the per-user folder when the plug-in folder cannot be written.
+std::string ContextStore_DefaultPath(const char* folder, const char* name);
 
 int ContextStore_IsOpen();
 const char* ContextStore_Path();
