@@ -3,6 +3,7 @@
 #include "platform/system/opener.h"
 #include "plugins/controls/welkor.h"
 #include "plugins/rack/context_store.h"
+#include "plugins/rack/filter_windows.h"
 
 using namespace winui;
 
@@ -30,6 +31,7 @@ std::int32_t RackEditor::open(void* ptr) {
   parent_ = AttachNativeParent(reinterpret_cast<std::uintptr_t>(ptr));
   if (!parent_) return 0;
   Welkor_Init(nullptr, "Pandor16VST", nullptr);
+  FilterWindows_Install();
   if (++gOpenEditors == 1) {
     WNDCLASSA wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;

@@ -14,6 +14,7 @@
 
 #include "plugins/rack/filter_chooser.h"
 #include "plugins/rack/filter_window.h"
+#include "plugins/rack/filter_windows.h"
 #include "plugins/rack/rack_bitmaps.h"
 #include "plugins/rack/rack_module.h"
 
@@ -164,9 +165,9 @@ void OnMenuCommand(RackView* v, unsigned id) {
       break;
     case kMenuWindow:
       if (RackEngine_IsWindowOpen(v->engine, slot))
-        FilterWindow_Close(RackEngine_Slot(v->engine, slot));
+        FilterWindow_CloseWindow(v->engine, slot);
       else
-        FilterWindow_Show(RackEngine_Slot(v->engine, slot), v->menuPoint.x, v->menuPoint.y, v->parent);
+        FilterWindow_ShowAt(v->engine, slot, v->menuPoint.x, v->menuPoint.y, v->parent);
       break;
     case kMenuSwitch:
       RackEngine_ToggleSwitch(v->engine, slot);
@@ -230,7 +231,7 @@ void OnDoubleClick(RackView* v, int x, int y) {
     ChooseForEmptyRow(v, row, x, y);
   } else if (x < 132) {
     const POINT at = ScreenPoint(v->panel, x, y);
-    FilterWindow_Show(RackEngine_Slot(v->engine, row), at.x, at.y, v->parent);
+    FilterWindow_ShowAt(v->engine, row, at.x, at.y, v->parent);
   }
 }
 
