@@ -140,6 +140,37 @@ void ContextStore_Close() {
   gSize = 0;
 }
 
+void ContextStore_ReadSettings(std::string* path, std::uint32_t* popup) {
+  path->clear();
+  *popup = 0;
+  sorv::reg::Key key;
+  if (sorv::reg::OpenKey(sorv::reg::Root::CurrentUser, kKey, key) != sorv::reg::Status::Ok) return;
+  std::uint8_t flag[4];
+  std::uint32_t size = 0;
+  sorv::reg::ValueType type{};
+  if (sorv::reg::QueryValue(key, "QZR_StartPopupContext", &type, flag, &size) == sorv::reg::Status::Ok && size == 4)
+    *popup = GetU32(flag);
+  std::string stored;
+  if (sorv::reg::QueryString(key, "QZR_Ctx", sizeof gPath, stored) == sorv::reg::Status::Ok) *path = stored;
+}
+
+void ContextStore_WriteSettings(const char* path, std::uint32_t popup) {
+  sorv::reg::Key key;
+  if (sorv::reg::CreateKey(sorv::reg::Root::CurrentUser, kKey, key) != sorv::reg::Status::Ok) return;
+  sorv::reg::SetString(key, "QZR_Ctx", path);
+  std::uint8_t flag[4];
+  PutU32(flag, popup);
+  sorv::reg::SetBinary(key, "QZR_StartPopupContext", flag);
+}
+
+void ContextStore_OpenPath(const char* path) {
+  ContextStore_Close();
+  gPending = 0;
+  SetPath(path ? path : "");
+  gFile = OpenFile(gPath);
+  if (gFile >= 0) gSize = RealSize(gFile);
+}
+
 int ContextStore_IsOpen() { return gFile >= 0; }
 const char* ContextStore_Path() { return gPath; }
 int ContextStore_SelectorPending() { return gPending; }

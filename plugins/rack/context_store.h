@@ -22,6 +22,12 @@ void ContextStore_Load(RackEngine* engine, std::uint32_t* handle);
 // The file `name` in the plug-in folder, or in the per-user folder when the plug-in folder cannot be written.
 std::string ContextStore_DefaultPath(const char* folder, const char* name);
 
+// The settings values "QZR_Ctx" (empty when missing) and "QZR_StartPopupContext" (0 when missing).
+void ContextStore_ReadSettings(std::string* path, std::uint32_t* popup);
+void ContextStore_WriteSettings(const char* path, std::uint32_t popup);
+// Closes the file in use and opens (or creates) the one of the path.
+void ContextStore_OpenPath(const char* path);
+
 int ContextStore_IsOpen();
 const char* ContextStore_Path();
 // 1 when the popup flag is set or the stored file could not be opened.

@@ -2,6 +2,7 @@
 
 #include "platform/system/opener.h"
 #include "plugins/controls/welkor.h"
+#include "plugins/rack/context_selector.h"
 #include "plugins/rack/context_store.h"
 #include "plugins/rack/filter_windows.h"
 
@@ -10,9 +11,14 @@ using namespace winui;
 namespace {
 
 int gOpenEditors = 0;
+// The Context Selector that the context store asked for when the first rack was made is shown at the first
+// editor open of the process (no window may appear while a host creates a plug-in).
+bool gSelectorShown = false;
 constexpr UINT kWebCommand = 890;
 
 }  // namespace
+
+void RackEditor::ResetFirstOpen() { gSelectorShown = false; }
 
 RackEditor::RackEditor(AudioEffect* effect) : AEffEditor(effect) {
   if (effect) effect->setEditor(this);
@@ -50,6 +56,10 @@ std::int32_t RackEditor::open(void* ptr) {
   ShowWindow(window_, SW_SHOW);
   UpdateWindow(window_);
   open_ = 1;
+  if (!gSelectorShown) {
+    gSelectorShown = true;
+    if (ContextStore_SelectorPending()) ContextSelector_RunAtStart(window_);
+  }
   return 1;
 }
 
@@ -114,8 +124,7 @@ LRESULT RackEditor::WindowProc(HWND w, UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_LBUTTONDOWN: {
       const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-      (void)x;
-      (void)y;
+      if (x >= 239 && x <= 261 && y >= 88 && y <= 107) ContextStore_Reselect(nullptr, w);
       return 0;
     }
     case WM_RBUTTONDOWN: {

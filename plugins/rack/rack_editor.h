@@ -25,6 +25,8 @@ class RackEditor : public AEffEditor {
   winui::HWND window() const { return window_; }
   RackView* view() { return &view_; }
   winui::HMENU menu() const { return menu_; }
+  // The next open counts as the first of the process again (tests).
+  static void ResetFirstOpen();
 
  private:
   static winui::LRESULT WindowProc(winui::HWND w, winui::UINT message, winui::WPARAM wParam, winui::LPARAM lParam);
