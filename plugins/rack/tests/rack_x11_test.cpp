@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <csignal>
 #include <regex>
 #include <set>
 #include <thread>
@@ -60,6 +61,10 @@ class RackX11 : public ::testing::Test {
   }
   void TearDown() override {
     if (pid > 0) finish();
+    if (clipOwner > 0) {
+      kill(clipOwner, SIGTERM);
+      waitpid(clipOwner, nullptr, 0);
+    }
     fs::remove_all(dir);
   }
   void start(double seconds) {
@@ -124,6 +129,31 @@ class RackX11 : public ::testing::Test {
     }
     return {};
   }
+  // The CLIPBOARD's record of format 128, as another program reads it.
+  std::string readClipboard() {
+    const auto r = runTool({"/usr/bin/xclip", "-selection", "clipboard", "-t", "WINUI_CLIPBOARD_FORMAT_128", "-o"},
+                           {std::string("DISPLAY=") + display});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  }
+  // Another program owns the CLIPBOARD with the file's bytes under format 128 (until the test ends).
+  void putClipboard(const fs::path& file) {
+    std::vector<std::string> args = {"/usr/bin/xclip", "-quiet", "-selection", "clipboard", "-t",
+                                     "WINUI_CLIPBOARD_FORMAT_128", "-i", file.string()};
+    std::vector<std::string> env = {std::string("DISPLAY=") + display, "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&clipOwner, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) clipOwner = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
   void shot(const std::string& id, const char* name) {
     const auto r = runTool({"/usr/bin/import", "-window", id, (shots / name).string()},
                            {std::string("DISPLAY=") + display});
@@ -133,6 +163,7 @@ class RackX11 : public ::testing::Test {
   const char* display = nullptr;
   fs::path dir, shots;
   pid_t pid = -1;
+  pid_t clipOwner = -1;
   std::string window;
 };
 
@@ -158,6 +189,15 @@ int SortedLine(const std::string& wanted, int* count) {
   return it == sorted.end() ? -1 : static_cast<int>(it - sorted.begin());
 }
 
+// How many "TAP Stereo Echo" states (id 2143, ten controls) a rack state holds.
+int Filters(const std::string& state) {
+  const std::uint32_t head[2] = {2143, 10};
+  const std::string key(reinterpret_cast<const char*>(head), 8);
+  int n = 0;
+  for (std::size_t at = state.find(key); at != std::string::npos; at = state.find(key, at + 1)) ++n;
+  return n;
+}
+
 float LDelayInRecord(const std::string& ctx, std::uint32_t handle) {
   if (handle == 0 || handle + 7 > ctx.size()) return -1;
   std::uint32_t n = 0;
@@ -178,7 +218,7 @@ TEST_F(RackX11, TheEditorLoadsAFilterWhosePageChangesTheStoredState) {
   ASSERT_GE(line, 0) << "tap-plugins are installed by tools/install-deps";
   const fs::path ctx = dir / "rack.ctx";
   ContextStore_WriteSettings(ctx.c_str(), 0);
-  start(14);
+  start(22);
   ASSERT_FALSE(window.empty()) << readFile(dir / "stderr");
   const auto geometry = runTool({"/usr/bin/xdotool", "getwindowgeometry", window}, {std::string("DISPLAY=") + display});
   EXPECT_NE(geometry.out.find("272x114"), std::string::npos) << geometry.out;
@@ -218,9 +258,37 @@ TEST_F(RackX11, TheEditorLoadsAFilterWhosePageChangesTheStoredState) {
   before = topWindows();
   xdo({"mousemove", "--window", window, "20", "38", "click", "3"});
   const TopWindow menu = newWindow(before);
-  EXPECT_FALSE(menu.id.empty());
-  if (!menu.id.empty()) shot(menu.id, "rack-slot-menu.png");
-  xdo({"key", "Escape"});
+  ASSERT_FALSE(menu.id.empty());
+  shot(menu.id, "rack-slot-menu.png");
+  // COPY All Rack: another program reads the record under its format number.
+  xdo({"mousemove", std::to_string(menu.x + 40), std::to_string(menu.y + 155), "click", "1"});
+  const std::string all = readClipboard();
+  const std::string allType = "{30EDA504-3F5F-11d3-9C53-60D408C10000}Pandor16AllRack";
+  ASSERT_GT(all.size(), allType.size() + 5);
+  EXPECT_EQ(all.substr(0, allType.size() + 1), allType + std::string(1, '\0'));
+  std::uint32_t length = 0;
+  std::memcpy(&length, all.data() + allType.size() + 1, 4);
+  EXPECT_EQ(length, all.size() - allType.size() - 5);
+  const std::string rackState = all.substr(allType.size() + 5);
+  EXPECT_EQ(Filters(rackState), 1);
+
+  // COPY Plug-in, the record given back by xclip, PASTE on the empty row 3.
+  before = topWindows();
+  xdo({"mousemove", "--window", window, "20", "38", "click", "3"});
+  TopWindow again = newWindow(before);
+  ASSERT_FALSE(again.id.empty());
+  xdo({"mousemove", std::to_string(again.x + 40), std::to_string(again.y + 134), "click", "1"});
+  const std::string one = readClipboard();
+  ASSERT_EQ(one.rfind("{30EDA504-3F5F-11d3-9C53-60D408C10000}Pandor16Plugin", 0), 0u);
+  {
+    std::ofstream(dir / "slot.bin", std::ios::binary) << one;
+  }
+  putClipboard(dir / "slot.bin");
+  before = topWindows();
+  xdo({"mousemove", "--window", window, "20", std::to_string(9 + 2 * 24 + 10), "click", "3"});
+  again = newWindow(before);
+  ASSERT_FALSE(again.id.empty());
+  xdo({"mousemove", std::to_string(again.x + 40), std::to_string(again.y + 175), "click", "1"}, 800);
 
   EXPECT_EQ(finish(), 0) << readFile(dir / "stderr");
   const std::string chunk = readFile(dir / "chunk");
@@ -228,6 +296,11 @@ TEST_F(RackX11, TheEditorLoadsAFilterWhosePageChangesTheStoredState) {
   std::uint32_t handle = 0;
   std::memcpy(&handle, chunk.data(), 4);
   EXPECT_FLOAT_EQ(LDelayInRecord(readFile(ctx), handle), 300.0f);
+  std::uint32_t n = 0;
+  const std::string file = readFile(ctx);
+  ASSERT_GE(file.size(), handle + 7u);
+  std::memcpy(&n, file.data() + handle + 3, 4);
+  EXPECT_EQ(Filters(file.substr(handle + 7, n)), 2) << "the pasted filter is in the stored rack";
 }
 
 TEST_F(RackX11, AFirstOpenAskedAtStartShowsTheContextSelector) {
