@@ -12,6 +12,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/system/folders.h"
+#include "plugins/rack/file_io.h"
 #include "plugins/rack/rack_engine.h"
 
 namespace {
@@ -39,30 +40,6 @@ class FileLock {
   int fd_;
   bool locked_;
 };
-
-bool ReadAll(int fd, void* data, std::size_t n, std::uint64_t at) {
-  auto* p = static_cast<char*>(data);
-  while (n) {
-    const ssize_t r = pread(fd, p, n, static_cast<off_t>(at));
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<std::size_t>(r);
-    at += static_cast<std::uint64_t>(r);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const void* data, std::size_t n, std::uint64_t at) {
-  const auto* p = static_cast<const char*>(data);
-  while (n) {
-    const ssize_t r = pwrite(fd, p, n, static_cast<off_t>(at));
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<std::size_t>(r);
-    at += static_cast<std::uint64_t>(r);
-  }
-  return true;
-}
 
 std::uint64_t RealSize(int fd) {
   struct stat st {};
@@ -191,15 +168,15 @@ void ContextStore_Save(RackEngine* engine, std::uint32_t* handle) {
   const std::uint32_t h = *handle;
   if (h != 0) {
     unsigned char head[8];
-    if (ReadAll(gFile, head, 8, h - 1ull) && GetU32(head) == h - 1 && GetU32(head + 4) == static_cast<std::uint32_t>(n) &&
-        WriteAll(gFile, record.data() + 8, static_cast<std::size_t>(n), h + 7ull))
+    if (RackReadAt(gFile, head, 8, h - 1ull) && GetU32(head) == h - 1 && GetU32(head + 4) == static_cast<std::uint32_t>(n) &&
+        RackWriteAt(gFile, record.data() + 8, static_cast<std::size_t>(n), h + 7ull))
       return;
   }
   const std::uint64_t end = RealSize(gFile);
   if (end + 8 + static_cast<std::uint64_t>(n) > 0xFFFFFFFFull) return;  // offsets are 32-bit
   PutU32(record.data(), static_cast<std::uint32_t>(end));
   PutU32(record.data() + 4, static_cast<std::uint32_t>(n));
-  if (WriteAll(gFile, record.data(), record.size(), end)) {
+  if (RackWriteAt(gFile, record.data(), record.size(), end)) {
     gSize = end + record.size();
     *handle = static_cast<std::uint32_t>(end + 1);
   } else {
@@ -220,7 +197,7 @@ void ContextStore_Load(RackEngine* engine, std::uint32_t* handle) {
   const std::uint64_t size = RealSize(gFile) > gSize ? RealSize(gFile) : gSize;
   if (size < h + 7ull) return;
   unsigned char head[8];
-  if (!ReadAll(gFile, head, 8, h - 1ull) || GetU32(head) + 1ull != h) {
+  if (!RackReadAt(gFile, head, 8, h - 1ull) || GetU32(head) + 1ull != h) {
     *handle = 0;
     return;
   }
@@ -232,7 +209,7 @@ void ContextStore_Load(RackEngine* engine, std::uint32_t* handle) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  if (!ReadAll(gFile, state.data(), n, h + 7ull)) {
+  if (!RackReadAt(gFile, state.data(), n, h + 7ull)) {
     *handle = 0;
     return;
   }

@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "plugins/controls/welkor.h"
 #include "plugins/rack/context_store.h"
+#include "plugins/rack/file_io.h"
 #include "plugins/rack/rack_engine.h"
 #include "plugins/rack/rack_module.h"
 #include "plugins/rack/rack_view.h"
@@ -42,33 +43,9 @@ struct Header {
 HWND gWindow = nullptr;
 std::shared_ptr<PresetDialogRecord> gRecord;
 
-bool ReadAt(int fd, void* data, std::size_t n, std::uint64_t at) {
-  auto* p = static_cast<char*>(data);
-  while (n) {
-    const ssize_t r = pread(fd, p, n, static_cast<off_t>(at));
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<std::size_t>(r);
-    at += static_cast<std::uint64_t>(r);
-  }
-  return true;
-}
-
-bool WriteAt(int fd, const void* data, std::size_t n, std::uint64_t at) {
-  const auto* p = static_cast<const char*>(data);
-  while (n) {
-    const ssize_t r = pwrite(fd, p, n, static_cast<off_t>(at));
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<std::size_t>(r);
-    at += static_cast<std::uint64_t>(r);
-  }
-  return true;
-}
-
 bool ReadHeader(int fd, std::uint64_t at, Header* h) {
   unsigned char b[kHeader];
-  if (fd < 0 || !ReadAt(fd, b, sizeof b, at)) return false;
+  if (fd < 0 || !RackReadAt(fd, b, sizeof b, at)) return false;
   std::memcpy(&h->clsid, b, 16);
   std::memcpy(h->name, b + 16, 32);
   h->name[31] = 0;
@@ -81,7 +58,7 @@ bool WriteHeader(int fd, std::uint64_t at, const Header& h) {
   std::memcpy(b, &h.clsid, 16);
   std::memcpy(b + 16, h.name, 32);
   for (int i = 0; i < 4; ++i) b[48 + i] = static_cast<unsigned char>(h.size >> (8 * i));
-  return WriteAt(fd, b, sizeof b, at);
+  return RackWriteAt(fd, b, sizeof b, at);
 }
 
 std::uint64_t RealSize(int fd) {
@@ -154,12 +131,12 @@ int OpenLocked(PresetDialogRecord* r, const char* path) {
 int CheckMagic(PresetDialogRecord* r) {
   const std::uint64_t size = RealSize(r->file);
   if (size == 0) {
-    if (!WriteAt(r->file, kMagic, 16, 0)) return 0;
+    if (!RackWriteAt(r->file, kMagic, 16, 0)) return 0;
     r->fileSize = 16;
     return 1;
   }
   char magic[16];
-  if (!ReadAt(r->file, magic, 16, 0) || std::memcmp(magic, kMagic, 15) != 0) return 0;
+  if (!RackReadAt(r->file, magic, 16, 0) || std::memcmp(magic, kMagic, 15) != 0) return 0;
   r->fileSize = size;
   return 1;
 }
@@ -442,7 +419,7 @@ void PresetFile_Apply(PresetDialogRecord* r) {
       static_cast<std::uint64_t>(at) + kHeader + h.size <= RealSize(r->file)) {
     std::vector<std::uint8_t> state(h.size);
     dshow::ULONG written = 0;
-    if (ReadAt(r->file, state.data(), state.size(), static_cast<std::uint64_t>(at) + kHeader) &&
+    if (RackReadAt(r->file, state.data(), state.size(), static_cast<std::uint64_t>(at) + kHeader) &&
         SUCCEEDED(s->stream->Seek(0, dshow::STREAM_SEEK_SET, nullptr)) &&
         SUCCEEDED(s->stream->Write(state.data(), h.size, &written)) && written == h.size &&
         SUCCEEDED(s->stream->Seek(0, dshow::STREAM_SEEK_SET, nullptr)))
@@ -472,7 +449,7 @@ int PresetFile_Add(PresetDialogRecord* r) {
   std::snprintf(h.name, sizeof h.name, "%s", r->name);
   // The state goes first: a reused place stays a deleted record until its header is written.
   const bool ok =
-      WriteAt(r->file, state.data(), state.size(), place + kHeader) && WriteHeader(r->file, place, h);
+      RackWriteAt(r->file, state.data(), state.size(), place + kHeader) && WriteHeader(r->file, place, h);
   if (!ok) {
     if (place == end && ftruncate(r->file, static_cast<off_t>(end)) != 0) return 1;
     return 1;
@@ -492,9 +469,9 @@ int PresetFile_Replace(PresetDialogRecord* r) {
   if (!ReadHeader(r->file, at, &h)) return 1;
   if (h.size != r->slot->stateSize || !(h.clsid == SlotClsid(r->slot))) return -1;
   std::vector<std::uint8_t> state, old(h.size);
-  if (!SaveFilter(r->slot, state) || !ReadAt(r->file, old.data(), old.size(), at + kHeader)) return 1;
-  if (!WriteAt(r->file, state.data(), state.size(), at + kHeader)) {
-    WriteAt(r->file, old.data(), old.size(), at + kHeader);
+  if (!SaveFilter(r->slot, state) || !RackReadAt(r->file, old.data(), old.size(), at + kHeader)) return 1;
+  if (!RackWriteAt(r->file, state.data(), state.size(), at + kHeader)) {
+    RackWriteAt(r->file, old.data(), old.size(), at + kHeader);
     return 1;
   }
   if (r->name[0]) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/rack/file_io.h"
 #include "plugins/rack/filter_chooser.h"
 #include "plugins/rack/filter_window.h"
 #include "plugins/rack/filter_windows.h"
@@ -354,28 +355,6 @@ void RackFileDialog(RackView* v, bool save) {
   if (!(save ? GetSaveFileNameA(&d, done) : GetOpenFileNameA(&d, done))) v->busy = 0;
 }
 
-bool WriteAll(int fd, const void* data, std::size_t n) {
-  const auto* p = static_cast<const char*>(data);
-  while (n) {
-    const ssize_t r = write(fd, p, n);
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, void* data, std::size_t n) {
-  auto* p = static_cast<char*>(data);
-  while (n) {
-    const ssize_t r = read(fd, p, n);
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<std::size_t>(r);
-  }
-  return true;
-}
-
 }  // namespace
 
 HBITMAP RackPicture(int id) {
@@ -528,7 +507,7 @@ int RackFile_Save(RackView* v, const char* path) {
   std::string temp = std::string(path) + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) return 0;
-  const bool written = WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
+  const bool written = RackWriteAt(fd, data.data(), data.size(), 0) && fsync(fd) == 0;
   fchmod(fd, 0644);
   if (close(fd) == 0 && written && std::rename(temp.c_str(), path) == 0) return 1;
   unlink(temp.c_str());
@@ -544,10 +523,9 @@ int RackFile_Load(RackView* v, const char* path) {
   std::vector<std::uint8_t> data;
   if (ok) {
     data.resize(static_cast<std::size_t>(st.st_size));
-    ok = ReadAll(fd, data.data(), 16);
+    ok = RackReadAt(fd, data.data(), data.size(), 0);
     data[15] = 0;
-    ok = ok && std::memcmp(data.data(), kRackMagic, 15) == 0 &&
-         ReadAll(fd, data.data() + 16, data.size() - 16);
+    ok = ok && std::memcmp(data.data(), kRackMagic, 15) == 0;
   }
   close(fd);
   if (!ok) return 0;

@@ -16,6 +16,22 @@
 
 namespace rack_test {
 
+// A menu item's text and whether it is grayed and checked ("(none)" when the menu has no such item).
+struct MenuItemState {
+  std::string text;
+  bool grayed = false, checked = false;
+};
+inline MenuItemState MenuItem(winui::HMENU menu, winui::UINT id) {
+  char text[128] = {};
+  winui::MENUITEMINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = winui::MIIM_STATE | winui::MIIM_STRING;
+  info.dwTypeData = text;
+  info.cch = sizeof text;
+  if (!winui::GetMenuItemInfoA(menu, id, winui::FALSE, &info)) return {"(none)"};
+  return {text, (info.fState & winui::MFS_GRAYED) != 0, (info.fState & winui::MFS_CHECKED) != 0};
+}
+
 class EditorTest : public RackTest {
  protected:
   void SetUp() override {

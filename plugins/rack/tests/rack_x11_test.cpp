@@ -43,6 +43,23 @@ std::string readFile(const fs::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Starts a program with that environment, its output to the files given (or /dev/null); -1 when it failed.
+pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, const char* out, const char* err) {
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out ? out : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err ? err : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 struct TopWindow {
   std::string id;
   int width, height, x, y;
@@ -75,16 +92,7 @@ class RackX11 : public ::testing::Test {
     for (char** e = environ; *e; ++e)
       if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
     env.push_back(std::string("DISPLAY=") + display);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    pid = Spawn(args, env, nullptr, (dir / "stderr").c_str());
     for (int i = 0; i < 500 && window.empty(); ++i) {
       const std::string id = readFile(dir / "window-id");
       if (!id.empty()) window = id.substr(0, id.find('\n'));
@@ -140,18 +148,7 @@ class RackX11 : public ::testing::Test {
   void putClipboard(const fs::path& file) {
     std::vector<std::string> args = {"/usr/bin/xclip", "-quiet", "-selection", "clipboard", "-t",
                                      "WINUI_CLIPBOARD_FORMAT_128", "-i", file.string()};
-    std::vector<std::string> env = {std::string("DISPLAY=") + display, "PATH=/usr/bin:/bin"};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&clipOwner, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) clipOwner = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    clipOwner = Spawn(args, {std::string("DISPLAY=") + display, "PATH=/usr/bin:/bin"}, nullptr, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   void shot(const std::string& id, const char* name) {

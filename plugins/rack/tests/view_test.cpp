@@ -14,21 +14,7 @@ namespace {
 
 using namespace winui;
 
-struct ItemState {
-  std::string text;
-  bool grayed;
-};
-
-ItemState itemOf(HMENU menu, UINT id) {
-  char text[128] = {};
-  MENUITEMINFOA info{};
-  info.cbSize = sizeof info;
-  info.fMask = MIIM_STATE | MIIM_STRING;
-  info.dwTypeData = text;
-  info.cch = sizeof text;
-  EXPECT_TRUE(GetMenuItemInfoA(menu, id, FALSE, &info));
-  return {text, (info.fState & MFS_GRAYED) != 0};
-}
+MenuItemState itemOf(HMENU menu, UINT id) { return MenuItem(menu, id); }
 
 TEST_F(EditorTest, RowClicksSwitchSoloOrNothingByTheirPlace) {
   loadGain(0, 0.5f);

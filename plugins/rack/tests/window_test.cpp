@@ -41,16 +41,10 @@ class WindowTest : public EditorTest {
     return r;
   }
   std::string itemText(HMENU m, UINT id, bool* grayed = nullptr, bool* checked = nullptr) {
-    char text[128] = {};
-    MENUITEMINFOA info{};
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_STATE | MIIM_STRING;
-    info.dwTypeData = text;
-    info.cch = sizeof text;
-    if (!GetMenuItemInfoA(m, id, FALSE, &info)) return "(none)";
-    if (grayed) *grayed = (info.fState & MFS_GRAYED) != 0;
-    if (checked) *checked = (info.fState & MFS_CHECKED) != 0;
-    return text;
+    const MenuItemState item = MenuItem(m, id);
+    if (grayed) *grayed = item.grayed;
+    if (checked) *checked = item.checked;
+    return item.text;
   }
   // The colour of a client point of a top-level window, as presented.
   std::uint32_t pixel(HWND w, int x, int y) {
