@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ class EditorTest : public RackTest {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    // Settings of this test's own: tests of other programs run at the same time.
+    settings = dir.string() + "-settings";
+    std::filesystem::create_directories(settings);
+    ::setenv("SORVINAXEL_REGISTRY_DIR", settings.c_str(), 1);
     backend = &winui::UseHeadlessBackend();
     winui::ClearScriptedAnswers();
     RackBitmaps_Load(nullptr);
@@ -67,6 +72,7 @@ class EditorTest : public RackTest {
     winui::ClearScriptedAnswers();
     winui::SetBackend(nullptr);
     std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(settings);
     RackTest::TearDown();
   }
   // Records the reports as the effect queues them (a dropped filter as its catalogue index).
@@ -134,7 +140,7 @@ class EditorTest : public RackTest {
     std::fclose(f);
   }
 
-  std::filesystem::path dir;
+  std::filesystem::path dir, settings;
   winui::HeadlessBackend* backend = nullptr;
   winui::HWND host = nullptr, editor = nullptr;
   RackView view;

@@ -72,7 +72,8 @@ class RackX11 : public ::testing::Test {
     if (!display) GTEST_SKIP() << "no test display";
     dir = fs::temp_directory_path() / ("rack-x11-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    fs::create_directories(dir);
+    fs::create_directories(dir / "settings");
+    ::setenv("SORVINAXEL_REGISTRY_DIR", (dir / "settings").c_str(), 1);  // vst2host reads the same ones
     shots = fs::path(SORV_RACK_SHOTS);
     fs::create_directories(shots);
   }
