@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "platform/registry/registry.h"
@@ -124,6 +126,14 @@ TEST_F(PresetTest, ANewFileIsItsMagicAndAnAddedPresetFollowsIt) {
   EXPECT_EQ(gainOf(0), 0.5f);
 }
 
+TEST_F(PresetTest, NamesKeepTwentySevenCharacters) {
+  ASSERT_TRUE(open());
+  name("123456789012345678901234567890");
+  command(100);
+  ASSERT_TRUE(open());
+  EXPECT_EQ(listed(), std::vector<std::string>{"123456789012345678901234567"});
+}
+
 TEST_F(PresetTest, DeletedPlacesAreReusedOnlyByAnEqualSize) {
   const Bytes otherSize = recordOf(gain, "", Bytes(8, 7));           // deleted, 8 bytes of state
   const Bytes otherClass = recordOf(dshow::test::ClsidOf(dshow::test::Shape::NoState), "Alien", floatBytes(1));
@@ -180,6 +190,26 @@ TEST_F(PresetTest, RenameReplaceAndTheirRefusals) {
   command(101);
   EXPECT_EQ(PresetDialog_Window(), nullptr);
   EXPECT_EQ(readFile(path), kMagic + recordOf(gain, "Replaced", floatBytes(0.5f)) + recordOf(gain, "Wide", Bytes(8, 1)));
+}
+
+TEST_F(PresetTest, AReplaceWhoseStateCannotBeWrittenLeavesTheWholeRecord) {
+  writeFile(path, kMagic + recordOf(gain, "Old", floatBytes(0.1f)));
+  const Bytes before = readFile(path);
+  ASSERT_TRUE(open());
+  select("Old");
+  name("New name");
+  // Writes that reach past the record's first state byte fail (EFBIG), as on a failing disk.
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 16 + 52 + 1;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int result = PresetFile_Replace(PresetDialog_Record());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(readFile(path), before) << "neither the name nor the state changed";
 }
 
 TEST_F(PresetTest, AFileOfAnotherMagicOrInUseGetsTheBox) {
