@@ -178,6 +178,36 @@ TEST_F(EditorTest, AFormatChangeThatDropsTwoFiltersShowsOneBoxListingBoth) {
                 name + " has been removed.\n- " + name + " has been removed.\n");
 }
 
+TEST_F(EditorTest, AStateWithMissingFiltersShowsOneBoxListingTheirUnits) {
+  loadGain(1, 0.5f);
+  loadGain(3, 0.5f);
+  std::vector<std::uint8_t> state(static_cast<std::size_t>(RackEngine_StateSize(&engine)));
+  RackEngine_SaveState(&engine, state.data());
+  // Both slots name a class this machine does not have.
+  const dshow::CLSID gain = dshow::test::ClsidOf(dshow::test::Shape::Gain);
+  dshow::CLSID unknown = gain;
+  unknown.Data1 = 0x7777;
+  int replaced = 0;
+  for (std::size_t at = 0; at + 16 <= state.size(); ++at) {
+    if (std::memcmp(state.data() + at, &gain, 16) == 0) {
+      std::memcpy(state.data() + at, &unknown, 16);
+      ++replaced;
+    }
+  }
+  ASSERT_EQ(replaced, 2);
+  RackEngine_Clear(&engine);
+  calls.clear();
+  RackEngine_LoadState(&engine, state.data(), static_cast<int>(state.size()));
+  const std::size_t before = backend->surfaceCount();
+  forwardReports();
+  RunIdle();
+  EXPECT_EQ(backend->surfaceCount(), before + 1);
+  EXPECT_STREQ(view.message,
+               "Rack context not conform, some Plug-ins are not present on your system\n"
+               "The following empty place(s) should contain an effect :\n\n"
+               "- Rack unit number 1 \n- Rack unit number 3 \n");
+}
+
 TEST_F(EditorTest, AnEmptyRowOpensTheChooserAndItsChoiceFillsTheRow) {
   FilterChooser_Reset();
   clickPanel(40, 24 + 10);
