@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/dshow/control_pages.h"
 #include "platform/dshow/filters.h"
 
 namespace dshow {
@@ -54,7 +55,32 @@ std::uint32_t GetU32(const BYTE* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-class LadspaFilter final : public BaseFilter, public IPersistStream, public ILadspaControls {
+// The range a control's page shows: the hinted bounds (sample-rate hints at the rate in use), and for a
+// missing bound one that keeps the default value inside.
+ControlRange RangeOf(const LADSPA_PortRangeHint& hint, float rate) {
+  const LADSPA_PortRangeHintDescriptor h = hint.HintDescriptor;
+  ControlRange r;
+  if (LADSPA_IS_HINT_TOGGLED(h)) {
+    r.toggle = true;
+    return r;
+  }
+  const float scale = LADSPA_IS_HINT_SAMPLE_RATE(h) ? rate : 1.0f;
+  const float value = DefaultValue(hint, rate);
+  const bool below = LADSPA_IS_HINT_BOUNDED_BELOW(h), above = LADSPA_IS_HINT_BOUNDED_ABOVE(h);
+  r.lower = below ? hint.LowerBound * scale : std::min(0.0f, value);
+  r.upper = above ? hint.UpperBound * scale : std::max({r.lower + 1.0f, 2.0f * std::fabs(value), 1.0f});
+  if (!below && above) r.lower = std::min({0.0f, value, r.upper - 1.0f});
+  if (!(r.upper > r.lower)) r.upper = r.lower + 1.0f;
+  r.logarithmic = LADSPA_IS_HINT_LOGARITHMIC(h) && r.lower > 0;
+  r.integer = LADSPA_IS_HINT_INTEGER(h);
+  return r;
+}
+
+class LadspaFilter final : public BaseFilter,
+                           public IPersistStream,
+                           public ILadspaControls,
+                           public ISpecifyPropertyPages,
+                           public IControlRanges {
  public:
   explicit LadspaFilter(const LadspaPlugin& plugin) : BaseFilter(plugin.clsid), d_(*plugin.descriptor) {
     in_ = AddPin(PINDIR_INPUT, u"In");
@@ -138,6 +164,16 @@ class LadspaFilter final : public BaseFilter, public IPersistStream, public ILad
     return S_OK;
   }
 
+  // The pages.
+  HRESULT GetPages(ULONG* count, GUID* pages, ULONG room) override {
+    return ControlPages(static_cast<ULONG>(controlIn_.size()), count, pages, room);
+  }
+  HRESULT GetRange(ULONG index, ControlRange* range) override {
+    if (index >= controlIn_.size() || !range) return E_INVALIDARG;
+    *range = RangeOf(d_.PortRangeHints[controlIn_[index]], static_cast<float>(rate_.load()));
+    return S_OK;
+  }
+
   // The signal.
   bool AcceptsInput(const AM_MEDIA_TYPE* type) override {
     if (!IsPlainAudio(type)) return false;
@@ -150,6 +186,7 @@ class LadspaFilter final : public BaseFilter, public IPersistStream, public ILad
     channels_ = format.nChannels;
     blockAlign_ = format.nBlockAlign;
     pcm_ = format.wFormatTag == WAVE_FORMAT_PCM;
+    rate_.store(format.nSamplesPerSec);
     const unsigned count = audioIn_.size() == channels_ ? 1 : channels_;
     for (unsigned i = 0; i < count; ++i) {
       Instance inst;
@@ -239,6 +276,9 @@ class LadspaFilter final : public BaseFilter, public IPersistStream, public ILad
   void* OtherInterface(REFIID iid) override {
     if (iid == IID_IPersistStream) return static_cast<IPersistStream*>(this);
     if (iid == IID_ILadspaControls) return static_cast<ILadspaControls*>(this);
+    if (iid == IID_IControlRanges) return static_cast<IControlRanges*>(this);
+    // A plug-in without control inputs has nothing to show.
+    if (iid == IID_ISpecifyPropertyPages && !controlIn_.empty()) return static_cast<ISpecifyPropertyPages*>(this);
     return nullptr;
   }
 
@@ -271,6 +311,7 @@ class LadspaFilter final : public BaseFilter, public IPersistStream, public ILad
   std::vector<Instance> instances_;
   unsigned channels_ = 0, blockAlign_ = 0;
   bool pcm_ = false;
+  std::atomic<unsigned> rate_{44100};
   unsigned long frames_ = 0;
   std::vector<std::vector<float>> inBuf_, outBuf_;
   std::vector<BYTE> outBytes_;

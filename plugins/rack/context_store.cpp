@@ -12,6 +12,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/system/folders.h"
+#include "plugins/rack/file_io.h"
 #include "plugins/rack/rack_engine.h"
 
 namespace {
@@ -40,30 +41,6 @@ class FileLock {
   bool locked_;
 };
 
-bool ReadAll(int fd, void* data, std::size_t n, std::uint64_t at) {
-  auto* p = static_cast<char*>(data);
-  while (n) {
-    const ssize_t r = pread(fd, p, n, static_cast<off_t>(at));
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<std::size_t>(r);
-    at += static_cast<std::uint64_t>(r);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const void* data, std::size_t n, std::uint64_t at) {
-  const auto* p = static_cast<const char*>(data);
-  while (n) {
-    const ssize_t r = pwrite(fd, p, n, static_cast<off_t>(at));
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<std::size_t>(r);
-    at += static_cast<std::uint64_t>(r);
-  }
-  return true;
-}
-
 std::uint64_t RealSize(int fd) {
   struct stat st {};
   return fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -77,16 +54,7 @@ void SetPath(const std::string& path) {
 }
 
 // "pandor4condx.ctx" beside the plug-in, or in the per-user folder when the plug-in's folder keeps nothing.
-std::string DefaultPath(const char* folder) {
-  std::string dir = folder ? folder : "";
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  const std::string beside = dir + kDefaultName;
-  if (!dir.empty() && (access(beside.c_str(), R_OK | W_OK) == 0 || (access(beside.c_str(), F_OK) != 0 &&
-                                                                    access(dir.c_str(), W_OK | X_OK) == 0)))
-    return beside;
-  const std::filesystem::path user = sorv::MakeUserFolder();
-  return user.empty() ? beside : (user / kDefaultName).string();
-}
+std::string DefaultPath(const char* folder) { return ContextStore_DefaultPath(folder, kDefaultName); }
 
 void PutU32(unsigned char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -96,6 +64,17 @@ std::uint32_t GetU32(const unsigned char* p) {
 }
 
 }  // namespace
+
+std::string ContextStore_DefaultPath(const char* folder, const char* name) {
+  std::string dir = folder ? folder : "";
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::string beside = dir + name;
+  if (!dir.empty() && (access(beside.c_str(), R_OK | W_OK) == 0 || (access(beside.c_str(), F_OK) != 0 &&
+                                                                    access(dir.c_str(), W_OK | X_OK) == 0)))
+    return beside;
+  const std::filesystem::path user = sorv::MakeUserFolder();
+  return user.empty() ? beside : (user / name).string();
+}
 
 void ContextStore_Open(const char* pluginFolder) {
   if (gFile >= 0) return;
@@ -138,6 +117,37 @@ void ContextStore_Close() {
   gSize = 0;
 }
 
+void ContextStore_ReadSettings(std::string* path, std::uint32_t* popup) {
+  path->clear();
+  *popup = 0;
+  sorv::reg::Key key;
+  if (sorv::reg::OpenKey(sorv::reg::Root::CurrentUser, kKey, key) != sorv::reg::Status::Ok) return;
+  std::uint8_t flag[4];
+  std::uint32_t size = 0;
+  sorv::reg::ValueType type{};
+  if (sorv::reg::QueryValue(key, "QZR_StartPopupContext", &type, flag, &size) == sorv::reg::Status::Ok && size == 4)
+    *popup = GetU32(flag);
+  std::string stored;
+  if (sorv::reg::QueryString(key, "QZR_Ctx", sizeof gPath, stored) == sorv::reg::Status::Ok) *path = stored;
+}
+
+void ContextStore_WriteSettings(const char* path, std::uint32_t popup) {
+  sorv::reg::Key key;
+  if (sorv::reg::CreateKey(sorv::reg::Root::CurrentUser, kKey, key) != sorv::reg::Status::Ok) return;
+  sorv::reg::SetString(key, "QZR_Ctx", path);
+  std::uint8_t flag[4];
+  PutU32(flag, popup);
+  sorv::reg::SetBinary(key, "QZR_StartPopupContext", flag);
+}
+
+void ContextStore_OpenPath(const char* path) {
+  ContextStore_Close();
+  gPending = 0;
+  SetPath(path ? path : "");
+  gFile = OpenFile(gPath);
+  if (gFile >= 0) gSize = RealSize(gFile);
+}
+
 int ContextStore_IsOpen() { return gFile >= 0; }
 const char* ContextStore_Path() { return gPath; }
 int ContextStore_SelectorPending() { return gPending; }
@@ -158,15 +168,15 @@ void ContextStore_Save(RackEngine* engine, std::uint32_t* handle) {
   const std::uint32_t h = *handle;
   if (h != 0) {
     unsigned char head[8];
-    if (ReadAll(gFile, head, 8, h - 1ull) && GetU32(head) == h - 1 && GetU32(head + 4) == static_cast<std::uint32_t>(n) &&
-        WriteAll(gFile, record.data() + 8, static_cast<std::size_t>(n), h + 7ull))
+    if (RackReadAt(gFile, head, 8, h - 1ull) && GetU32(head) == h - 1 && GetU32(head + 4) == static_cast<std::uint32_t>(n) &&
+        RackWriteAt(gFile, record.data() + 8, static_cast<std::size_t>(n), h + 7ull))
       return;
   }
   const std::uint64_t end = RealSize(gFile);
   if (end + 8 + static_cast<std::uint64_t>(n) > 0xFFFFFFFFull) return;  // offsets are 32-bit
   PutU32(record.data(), static_cast<std::uint32_t>(end));
   PutU32(record.data() + 4, static_cast<std::uint32_t>(n));
-  if (WriteAll(gFile, record.data(), record.size(), end)) {
+  if (RackWriteAt(gFile, record.data(), record.size(), end)) {
     gSize = end + record.size();
     *handle = static_cast<std::uint32_t>(end + 1);
   } else {
@@ -187,7 +197,7 @@ void ContextStore_Load(RackEngine* engine, std::uint32_t* handle) {
   const std::uint64_t size = RealSize(gFile) > gSize ? RealSize(gFile) : gSize;
   if (size < h + 7ull) return;
   unsigned char head[8];
-  if (!ReadAll(gFile, head, 8, h - 1ull) || GetU32(head) + 1ull != h) {
+  if (!RackReadAt(gFile, head, 8, h - 1ull) || GetU32(head) + 1ull != h) {
     *handle = 0;
     return;
   }
@@ -199,7 +209,7 @@ void ContextStore_Load(RackEngine* engine, std::uint32_t* handle) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  if (!ReadAll(gFile, state.data(), n, h + 7ull)) {
+  if (!RackReadAt(gFile, state.data(), n, h + 7ull)) {
     *handle = 0;
     return;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct RackEngine;
 
@@ -17,6 +18,15 @@ void ContextStore_Open(const char* pluginFolder);
 void ContextStore_Close();
 void ContextStore_Save(RackEngine* engine, std::uint32_t* handle);
 void ContextStore_Load(RackEngine* engine, std::uint32_t* handle);
+
+// The file `name` in the plug-in folder, or in the per-user folder when the plug-in folder cannot be written.
+std::string ContextStore_DefaultPath(const char* folder, const char* name);
+
+// The settings values "QZR_Ctx" (empty when missing) and "QZR_StartPopupContext" (0 when missing).
+void ContextStore_ReadSettings(std::string* path, std::uint32_t* popup);
+void ContextStore_WriteSettings(const char* path, std::uint32_t popup);
+// Closes the file in use and opens (or creates) the one of the path.
+void ContextStore_OpenPath(const char* path);
 
 int ContextStore_IsOpen();
 const char* ContextStore_Path();

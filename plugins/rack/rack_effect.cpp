@@ -82,8 +82,11 @@ RackEffect::~RackEffect() {
 int RackEffect::OnEngineEvent(void* user, RackCallbackRecord* record) {
   auto* self = static_cast<RackEffect*>(user);
   if (!self || !record) return 1;
+  // The editor shows a dropped filter's name after the slot has been emptied: keep its catalogue index.
+  std::int32_t argument = record->argument;
+  if (record->code == kRackFormatDrops) argument = RackEngine_SlotFilterIndex(&self->engine_, argument);
   std::lock_guard lock(self->reportsLock_);
-  if (self->reports_.size() < 256) self->reports_.push_back({record->code, record->argument});
+  if (self->reports_.size() < 256) self->reports_.push_back({record->code, argument});
   return 1;
 }
 

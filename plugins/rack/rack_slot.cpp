@@ -148,7 +148,7 @@ int RackSlot_LoadFilter(IFilterGraph* graph, int index, RackSlot* slot) {
 
 int RackSlot_Release(RackSlot* slot) {
   if (!slot) return -1;
-  if (slot->window) FilterWindow_Close(slot);
+  if (slot->window || slot->windowState) FilterWindow_Close(slot);
   if (slot->graph && slot->filter) slot->graph->RemoveFilter(slot->filter);
   Drop(slot->stream);
   Drop(slot->presets);

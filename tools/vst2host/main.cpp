@@ -32,7 +32,7 @@ constexpr const char* kUsage =
     "  --program N            program to select\n"
     "  --param INDEX=VALUE    set a parameter (0..1); repeatable\n"
     "  --chunk-in FILE        give the file's bytes to the plug-in as its chunk\n"
-    "  --chunk-out FILE       write the plug-in's chunk to the file\n"
+    "  --chunk-out FILE       write the plug-in's chunk to the file (with --editor: after it closed)\n"
     "  --preset               chunks are program chunks (default: bank chunks)\n"
     "  --input WAV            signal to render through the plug-in\n"
     "  --output WAV           write the rendered result (32-bit float)\n"
@@ -276,11 +276,21 @@ int main(int argc, char** argv) {
       }
     }
 
-    if (editor && (!outputPath.empty() || framesGiven || !chunkOut.empty()))
-      return fail("--editor runs until --editor-time is over; it takes no --output, --frames or --chunk-out");
+    // The chunk as the plug-in gives it at the end (after the editor closed, with --editor).
+    auto writeChunk = [&]() -> bool {
+      const std::vector<unsigned char> bytes = host.getChunk(preset);
+      std::ofstream out(chunkOut, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      if (!out.flush()) return false;
+      if (bytes.empty()) std::fprintf(stderr, "vst2host: the plug-in gave no chunk\n");
+      return true;
+    };
+    if (editor && (!outputPath.empty() || framesGiven))
+      return fail("--editor runs until --editor-time is over; it takes no --output or --frames");
     if (editor) {
       const int code = sorv::vst2host::runEditor(host, editorOptions, input, render, error);
       if (code == 0 && info) printInfo(host, canDo);
+      if (code == 0 && !chunkOut.empty() && !writeChunk()) return fail("cannot write " + chunkOut);
       if (logFile && logFile != stderr) std::fclose(logFile);
       return code ? fail(error, code) : 0;
     }
@@ -305,13 +315,7 @@ int main(int argc, char** argv) {
       if (!outputPath.empty() && !sorv::vst2host::writeWav(outputPath, out, error)) return fail(error);
       if (info) printInfo(host, canDo);
     }
-    if (!chunkOut.empty()) {
-      const std::vector<unsigned char> bytes = host.getChunk(preset);
-      std::ofstream out(chunkOut, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-      if (!out.flush()) return fail("cannot write " + chunkOut);
-      if (bytes.empty()) std::fprintf(stderr, "vst2host: the plug-in gave no chunk\n");
-    }
+    if (!chunkOut.empty() && !writeChunk()) return fail("cannot write " + chunkOut);
   }
   if (logFile && logFile != stderr) std::fclose(logFile);
   return status;

@@ -17,16 +17,17 @@ inline int IndexOf(dshow::test::Shape shape) { return IndexOf(dshow::test::Clsid
 inline int IndexOf(unsigned long id, const char* label) { return IndexOf(dshow::LadspaClsid(id, label)); }
 
 // Every test starts with the module acquired once over the machine's filters and the test shapes.
-inline void UseTestClasses() {
+inline void UseTestClasses(void (*more)(dshow::RegNode&) = nullptr) {
   auto tree = dshow::BuildMachineClasses();
   dshow::test::AddTestFilters(*tree);
+  if (more) more(*tree);
   dshow::SetClassesRoot(std::move(tree));
 }
 
 class RackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UseTestClasses();
+    UseTestClasses(moreClasses);
     RackModule_Acquire();
     ASSERT_EQ(RackEngine_Create(&engine, 4, &RackTest::Record, this, 7, "test"), 0);
     ASSERT_EQ(RackEngine_SetFormat(&engine, 44100, 65536, 4, 2), 0);
@@ -67,6 +68,8 @@ class RackTest : public ::testing::Test {
   };
   RackEngine engine;
   std::vector<Call> calls;
+  // Filters a fixture adds to the test shapes.
+  void (*moreClasses)(dshow::RegNode&) = nullptr;
 };
 
 }  // namespace rack_test
