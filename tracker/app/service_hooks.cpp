@@ -4,6 +4,7 @@
 
 #include "tracker/app/browser_link.h"
 #include "tracker/app/program_support.h"
+#include "tracker/app/mixer_hooks.h"
 #include "tracker/app/sample_editor_hooks.h"
 #include "tracker/app/online_hooks.h"
 #include "tracker/app/page_hooks.h"
@@ -80,6 +81,7 @@ void InstallServiceHooks(TVQ2Form& window) {
     CreateRecorder(window);
   };
   InstallSampleEditorHooks(window);
+  InstallMixerHooks(window);
   Hooks().DisconnectChat = [] {
     if (service_forms.chat != nullptr) service_forms.chat->Connection().Disconnect();
   };
