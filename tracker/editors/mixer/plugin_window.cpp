@@ -76,12 +76,19 @@ void BypassBox::mousePressEvent(QMouseEvent* e) {
 ParamView::ParamView(TVSTWindow& window, QWidget* parent) : QWidget(parent), window_(window) {
   setObjectName(QStringLiteral("params"));
   setMouseTracking(false);
+  setFocusPolicy(Qt::ClickFocus);
+}
+void ParamView::keyPressEvent(QKeyEvent* e) {
+  const auto scan = ScanCodeFromX11(e->nativeScanCode());
+  if (scan && window_.KeyDown(scan->code)) return;
+  QWidget::keyPressEvent(e);
 }
 void ParamView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   window_.PaintParams(p);
 }
 void ParamView::mousePressEvent(QMouseEvent* e) {
+  setFocus(Qt::MouseFocusReason);
   if (e->button() == Qt::LeftButton) window_.ParamMouseDown(e->position().toPoint());
 }
 void ParamView::mouseMoveEvent(QMouseEvent* e) { window_.ParamMouseMove(e->position().toPoint()); }
@@ -652,8 +659,13 @@ bool TVSTWindow::KeyDown(int scan) {
   } else if (scan == 72 || scan == 80) {
     SelectedParam = scan == 72 ? (SelectedParam == 0 ? count - 1 : SelectedParam - 1)
                                : (SelectedParam + 1 >= count ? 0 : SelectedParam + 1);
-    if (SelectedParam < FirstParam) scroll->setValue(SelectedParam & ~1);
-    if (SelectedParam >= FirstParam + VisibleParams) scroll->setValue((SelectedParam - VisibleParams + 2) & ~1);
+    // Scrolled into view, keeping the selection (a move of the bar by the user ends it).
+    int first = FirstParam;
+    if (SelectedParam < first) first = SelectedParam & ~1;
+    if (SelectedParam >= first + VisibleParams) first = std::max(0, (SelectedParam - VisibleParams + 2) & ~1);
+    FirstParam = first;
+    const QSignalBlocker block(scroll);
+    scroll->setValue(first);
   } else if (scan == 71 || scan == 73 || scan == 75 || scan == 77 || scan == 79 || scan == 81) {
     bool changed = false;
     const double value = ParamAfterKey(scan, WindowPlugin->GetParameter(SelectedParam), changed);
