@@ -93,7 +93,9 @@ void MixerCanvas::mouseMoveEvent(QMouseEvent* e) {
   form_.MouseMove(e->position().toPoint(), e->globalPosition().toPoint());
 }
 void MixerCanvas::mouseReleaseEvent(QMouseEvent* e) { form_.MouseUp(e->button()); }
+// The second press of a double click is a press as well.
 void MixerCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
+  form_.MouseDown(e->button(), e->position().toPoint(), e->globalPosition().toPoint());
   if (e->button() == Qt::LeftButton) form_.DoubleClick(e->position().toPoint());
 }
 void MixerCanvas::wheelEvent(QWheelEvent* e) {

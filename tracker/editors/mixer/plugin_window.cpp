@@ -91,6 +91,7 @@ void ParamView::mousePressEvent(QMouseEvent* e) {
   setFocus(Qt::MouseFocusReason);
   if (e->button() == Qt::LeftButton) window_.ParamMouseDown(e->position().toPoint());
 }
+void ParamView::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 void ParamView::mouseMoveEvent(QMouseEvent* e) { window_.ParamMouseMove(e->position().toPoint()); }
 void ParamView::mouseReleaseEvent(QMouseEvent*) { window_.ParamMouseUp(); }
 void ParamView::wheelEvent(QWheelEvent* e) {

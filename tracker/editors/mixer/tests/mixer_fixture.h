@@ -5,6 +5,8 @@
 #include "tracker/engine/mix_block.h"
 #include "tracker/engine/track_effects.h"
 #include "tracker/engine/voices.h"
+#include "tracker/song/audio_lock.h"
+#include "tracker/song/module_reset.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/track_model.h"
 
@@ -13,9 +15,12 @@ namespace sorv::testing {
 class MixerModule : public ::testing::Test {
  protected:
   void SetUp() override {
+    CreateAudioLocks();
     InitTrackEffects();
     FT2Mode = false;
-    TrackCount = 8;
+    TrackCount = 16;
+    InitModuleData();
+    SetTrackCount(8);
     DrumsOn = true;
     for (int t = 0; t < kTrackSlots; ++t) {
       Tracks[t] = {};
@@ -33,6 +38,10 @@ class MixerModule : public ::testing::Test {
     for (auto& p : TrackPeaks) p.store(0);
     PeaksTaken.store(false);
     ClipCount.store(0);
+  }
+  void TearDown() override {
+    ResetModule(kResetAll);
+    FreeAudioLocks();
   }
 };
 

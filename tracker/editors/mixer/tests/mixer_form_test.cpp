@@ -32,6 +32,7 @@ class MixerFormTest : public MixerModule {
     VUMeterStyle = 0;
     AutoGainReduction = false;
     OutputGain = 4;
+    MixerModule::TearDown();
   }
   QImage Shot() { return form->canvas->grab().toImage().convertToFormat(QImage::Format_RGB32); }
   // Feeds a block of peaks as the engine does and runs the display tick.

@@ -88,6 +88,7 @@ class PluginWindowTest : public MixerModule {
     InstallPluginSlotServices(nullptr);
     SetPromptService(nullptr);
     fs::remove_all(folder);
+    MixerModule::TearDown();
   }
   TVSTWindow* Open(const char* file, int output = 72) {
     TVSTPlugin* plugin = LoadPlugin(file, nullptr, 0, 0);
