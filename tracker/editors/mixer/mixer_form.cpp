@@ -762,6 +762,7 @@ QMenu* TMixerForm::BuildOutputMenu(int track) {
   if (targets.size() > 1) outpopup->addSeparator();
   for (std::size_t i = 1; i < targets.size(); ++i) {
     auto* a = outpopup->addAction(targets[i].caption);
+    a->setData(targets[i].tag);
     a->setCheckable(true);
     a->setChecked(targets[i].checked);
     a->setActionGroup(group);

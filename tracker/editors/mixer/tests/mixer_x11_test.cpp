@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/forms/prompts.h"
 #include "platform/forms/tests/qt_test_app.h"
@@ -263,6 +264,60 @@ TEST_F(MixerX11Test, OutputMenusRouteOnlyToLaterTracksAndSurviveSaveAndLoad) {
   EXPECT_FLOAT_EQ(TrackEQ[6].LowGain, 3.5f);
   EXPECT_FLOAT_EQ(TrackEQ[6].MidGain, -2.0f);
   EXPECT_FLOAT_EQ(TrackEQ[6].MidWidth, 0.75f);
+}
+
+// With the corpus: a routing chosen in the menu renders like the same routing set in code.
+TEST_F(MixerX11Test, RoutingChosenInTheMenuRendersLikeRoutingSetInCode) {
+  const char* corpus = std::getenv("SORVINAXEL_CORPUS");
+  if (corpus == nullptr || *corpus == '\0') GTEST_SKIP() << "SORVINAXEL_CORPUS is not set";
+  const fs::path song = fs::path(corpus) / "it" / "gd-ite.it";  // five channels
+  const fs::path dir = fs::temp_directory_path() / ("sorv_mixer_render_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto load = [&] {
+    ASSERT_TRUE(LoadModuleFile(song, false));
+    ASSERT_FALSE(FT2Mode);
+    // What passes through track 3's bus is heard through its equaliser.
+    TrackEQ[3] = {-18.0f, -18.0f, -18.0f, 0.5f, 0.5f};
+  };
+  // By the menu: track 0 to track 3.
+  load();
+  form->ApplyModuleMode(false);
+  form->FormResize();
+  Click(StripX(0) + 26, form->L.MeterTop + 155, 3);
+  ASSERT_TRUE(test::ProcessUntil([&] { return form->outpopup->isVisible(); }, 1000));
+  QAction* target = nullptr;
+  for (QAction* a : form->outpopup->actions())
+    if (a->data().toInt() == 3 && !a->isSeparator()) target = a;
+  ASSERT_NE(target, nullptr);
+  Move(form->outpopup->mapToGlobal(form->outpopup->actionGeometry(target).center()));
+  Xdo({QStringLiteral("click"), QStringLiteral("1")});
+  ASSERT_EQ(Tracks[0].Output, 3);
+  ASSERT_TRUE(SaveVQ2Module(dir / "menu.vq2"));
+  // In code.
+  load();
+  Tracks[0].Output = 3;
+  UpdateTrackRouting();
+  ASSERT_TRUE(SaveVQ2Module(dir / "code.vq2"));
+  // Unrouted.
+  load();
+  ASSERT_TRUE(SaveVQ2Module(dir / "plain.vq2"));
+
+  auto render = [&](const char* name) {
+    QProcess p;
+    p.start(QStringLiteral(SORV_MODTOOL),
+            {QStringLiteral("render"), QString::fromStdString((dir / name).string()),
+             QString::fromStdString((dir / (std::string(name) + ".wav")).string()), QStringLiteral("--frames"),
+             QStringLiteral("300000")});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    std::ifstream in(dir / (std::string(name) + ".wav"), std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto menu = render("menu.vq2"), code = render("code.vq2"), plain = render("plain.vq2");
+  ASSERT_GT(menu.size(), 1000u);
+  EXPECT_TRUE(menu == code);
+  EXPECT_FALSE(menu == plain);
+  if (!HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace
