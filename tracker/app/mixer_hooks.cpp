@@ -9,6 +9,7 @@
 #include "tracker/editors/mixer/mixer_form.h"
 #include "tracker/editors/mixer/plugin_window.h"
 #include "tracker/engine/track_effects.h"
+#include "tracker/services/windows/hint_window.h"
 #include "tracker/shell/controls/sor_controls.h"
 #include "tracker/shell/keys/key_dispatcher.h"
 #include "tracker/shell/main_window/main_window.h"
@@ -50,6 +51,15 @@ void InstallMixerHooks(TVQ2Form& window) {
     mixer_form->Links.EditTrackEffect = [](int track) {
       const TTrackEffect& fx = TrackEffects[Tracks[track].EffectIndex];
       if (fx.OnEdit) fx.OnEdit(track);
+    };
+    mixer_form->Links.ShowHint = [at = QPoint()](QPoint global, const QString& text, int anchor, int seconds,
+                                                 bool update) mutable {
+      if (HintForm == nullptr) return;
+      if (!global.isNull()) at = global;  // a null point: in place
+      HintForm->ShowAt(at.x(), at.y(), text, static_cast<std::uint8_t>(anchor), seconds, update);
+    };
+    mixer_form->Links.HideHint = [] {
+      if (HintForm != nullptr) HintForm->HideHint();
     };
     // Until the track effects window is there, the switch is set on the song.
     mixer_form->Links.SetTrackEffectOn = [](int track, bool on) { TrackEffectOn[track] = on; };

@@ -17,6 +17,7 @@
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/editors/mixer/mixer_form.h"
 #include "tracker/editors/mixer/tests/mixer_fixture.h"
+#include "tracker/editors/mixer/tests/xdo.h"
 #include "tracker/song/formats/vq2.h"
 #include "tracker/song/module_loader.h"
 
@@ -25,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool RunXdo(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral("xdotool"), args);
-  if (!p.waitForStarted(2000)) return false;
-  test::ProcessUntil([&] { return p.state() == QProcess::NotRunning; }, 5000);
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 class MixerX11Test : public MixerModule {
  protected:

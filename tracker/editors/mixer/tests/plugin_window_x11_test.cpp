@@ -24,6 +24,7 @@
 #include "tracker/editors/mixer/mixer_form.h"
 #include "tracker/editors/mixer/plugin_window.h"
 #include "tracker/editors/mixer/tests/mixer_fixture.h"
+#include "tracker/editors/mixer/tests/xdo.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/plugins/plugin_slots.h"
 
@@ -41,13 +42,6 @@ const char* const kOwnEditor = "/usr/lib/vst/ZamComp-vst.so";
 const char* const kNoEditor = "/usr/lib/vst/MaBitcrush-vst.so";
 const char* const kSideChain = "/usr/lib/vst/lsp-plugins/sc-compressor-stereo.so";
 
-bool RunXdo(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral("xdotool"), args);
-  if (!p.waitForStarted(2000)) return false;
-  test::ProcessUntil([&] { return p.state() == QProcess::NotRunning; }, 5000);
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 class WindowServices : public PluginSlotServices {
  public:
