@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QUrl>
 #include <QLineEdit>
@@ -340,8 +341,12 @@ TEST_F(PluginWindowTest, MixerPanelListsTwoPlugInsInSlotOrderMovesAndBypassesThe
   SetPluginOutput(a->SlotIndex, 1);
   SetPluginOutput(b->SlotIndex, 1);
   TMixerForm* mixer = CreateForm<TMixerForm>();
+  mixer->move(10, 10);
   mixer->show();
-  test::ProcessUntil([&] { return mixer->isVisible(); }, 1000);
+  ASSERT_TRUE(test::ProcessUntil([&] { return mixer->windowHandle() && mixer->windowHandle()->isExposed(); }, 3000));
+  mixer->raise();
+  mixer->activateWindow();
+  test::ProcessUntil([&] { return mixer->isActiveWindow(); }, 1000);
   mixer->SelectStrip(8 + 1);  // track 1 behind the drum strips
   ASSERT_EQ(mixer->vstl->count(), 2);
   EXPECT_EQ(mixer->vstl->item(0)->data(Qt::UserRole).toInt(), 0);
@@ -363,7 +368,9 @@ TEST_F(PluginWindowTest, MixerPanelListsTwoPlugInsInSlotOrderMovesAndBypassesThe
   const QRect r = mixer->vstl->visualItemRect(mixer->vstl->item(1));
   const QPoint icon = mixer->vstl->viewport()->mapToGlobal(r.topLeft() + QPoint(6, r.height() / 2));
   MoveTo(icon);
+  test::ProcessUntil([&] { return QCursor::pos() == icon; }, 1000);
   Xdo({QStringLiteral("click"), QStringLiteral("1")});
+  test::ProcessUntil([&] { return b->Paused; }, 1000);
   EXPECT_TRUE(b->Paused);
   EXPECT_TRUE(mixer->vstl->item(1)->text().startsWith(QStringLiteral("[off]")));
   delete mixer;
