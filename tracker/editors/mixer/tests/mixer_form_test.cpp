@@ -7,12 +7,22 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/editors/mixer/mixer_form.h"
 #include "tracker/editors/mixer/pattern_link.h"
 #include "tracker/editors/mixer/tests/mixer_fixture.h"
+#include "tracker/engine/effect_commands.h"
 #include "tracker/engine/engine_globals.h"
+#include "tracker/engine/offline_render.h"
+#include "tracker/engine/player.h"
+#include "tracker/engine/track_effect_hooks.h"
+#include "tracker/engine/transport.h"
+#include "tracker/engine/voice_filter.h"
+#include "tracker/engine/voice_hooks.h"
+#include "tracker/song/module_loader.h"
 #include "tracker/shell/settings/program_settings.h"
 
 namespace sorv::testing {
@@ -180,6 +190,44 @@ TEST_F(MixerFormTest, MinimumWidthShowsNoStrip) {
   form->WheelChange(120);
   EXPECT_EQ(form->FirstStrip, 2);
   EXPECT_EQ(Tracks[form->Strips.Map[3]].Volume, 32768 + 4096);
+}
+
+// With the corpus: the meters of a song as the engine leaves them after mixing a stretch of it, in each style,
+// with the gain up until the output clips.
+TEST_F(MixerFormTest, MeterStylesWhileASongPlays) {
+  const char* corpus = std::getenv("SORVINAXEL_CORPUS");
+  if (corpus == nullptr || *corpus == '\0') GTEST_SKIP() << "SORVINAXEL_CORPUS is not set";
+  static TrackEffectPlayerNeighbours player_neighbours;
+  static EngineTrackEffectHost track_effect_host;
+  InitVoiceFilters();
+  InstallVoiceHooks();
+  InstallTrackEffectHooks();
+  InstallPlayerNeighbours(&player_neighbours);
+  SetTrackEffectHost(&track_effect_host);
+  InstallTransport();
+  RegisterEffectCommands();
+  ASSERT_TRUE(LoadModuleFile(std::filesystem::path(corpus) / "it" / "gd-ite.it", false));
+  ASSERT_FALSE(FT2Mode);
+  BuildSampleHeaderPointers(FT2Mode);
+  BuildInstrumentPointers();
+  CellBytes = kCellBytes;
+  RowBytes = kRowBytes;
+  form->ApplyModuleMode(false);
+  OutputGain = 12;
+  for (int style = 0; style < 4; ++style) {
+    VUMeterStyle = static_cast<std::uint8_t>(style);
+    ClipCount.store(0);
+    PeaksTaken.store(false);
+    OfflineRenderSettings settings;
+    settings.FirstOrder = 1;
+    settings.MaxFrames = 8192 + 4096 * style;
+    RenderSong(settings);
+    form->UpdateMeters();
+    EXPECT_GT(form->DisplayedPeaks[0] + form->DisplayedPeaks[1] + form->DisplayedPeaks[2], 0u) << style;
+    EXPECT_TRUE(form->Clipped) << style;
+    test::SaveScreenshot(Shot(), QStringLiteral("mixer_playing_style%1").arg(style));
+  }
+  ClipCount.store(0);
 }
 
 }  // namespace
