@@ -162,6 +162,17 @@ TEST_F(MixerFormTest, OutputMenuOfASixOutputDeviceAndOfTheLastTrack) {
   EXPECT_EQ(last->actions()[0]->text(), QStringLiteral("Master"));
 }
 
+TEST_F(MixerFormTest, RedrawRequestsNameATrackOrAreDropped) {
+  test::ProcessUntil([] { return false; }, 100);
+  Tracks[2].Volume = 1000;  // moved by the engine: the fader shows the old value until redrawn
+  ASSERT_NE(form->ShownVolumes[2], 1000);
+  for (std::intptr_t bad : {73, 200, -1, 1 << 20}) PostMessage(form->Messages(), 0x400, 0, bad);
+  test::ProcessUntil([] { return false; }, 100);
+  EXPECT_NE(form->ShownVolumes[2], 1000);
+  PostMessage(form->Messages(), 0x400, 0, 2);
+  EXPECT_TRUE(test::ProcessUntil([&] { return form->ShownVolumes[2] == 1000; }, 1000));
+}
+
 TEST_F(MixerFormTest, EffectMenuEntriesNeedTheEffectOn) {
   QMenu* menu = form->BuildEffectMenu(1);
   EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Enable track effect"));
