@@ -78,6 +78,11 @@ void InstallMixerHooks(TVQ2Form& window) {
     }
     // Keys reach the mixer while one of its strips is selected.
     WindowKeyHandlers()["MixerForm"] = [](std::uint8_t scan) { return mixer_form && mixer_form->KeyDown(scan); };
+    // And a plug-in window's generic view while one of its parameters is selected.
+    WindowKeyHandlers()["VSTWindow"] = [](std::uint8_t scan) {
+      auto* w = dynamic_cast<TVSTWindow*>(QApplication::activeWindow());
+      return w != nullptr && w->KeyDown(scan);
+    };
   };
   hooks.FormWheel = [before = hooks.FormWheel](int form, int delta, bool middle) {
     if (form == static_cast<int>(WheelForm::Mixer) && mixer_form) {
