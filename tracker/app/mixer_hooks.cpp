@@ -77,11 +77,14 @@ void InstallMixerHooks(TVQ2Form& window) {
       });
     }
     // Keys reach the mixer while one of its strips is selected.
-    WindowKeyHandlers()["MixerForm"] = [](std::uint8_t scan) { return mixer_form && mixer_form->KeyDown(scan); };
+    // The dispatcher adds 0x80 for extended keys; the windows take the cursor block and the keypad alike.
+    WindowKeyHandlers()["MixerForm"] = [](std::uint8_t scan) {
+      return mixer_form && mixer_form->KeyDown(scan & 0x7F);
+    };
     // And a plug-in window's generic view while one of its parameters is selected.
     WindowKeyHandlers()["VSTWindow"] = [](std::uint8_t scan) {
       auto* w = dynamic_cast<TVSTWindow*>(QApplication::activeWindow());
-      return w != nullptr && w->KeyDown(scan);
+      return w != nullptr && w->KeyDown(scan & 0x7F);
     };
   };
   hooks.FormWheel = [before = hooks.FormWheel](int form, int delta, bool middle) {
