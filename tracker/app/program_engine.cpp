@@ -1,5 +1,7 @@
 #include "tracker/app/program_engine.h"
 
+#include "tracker/app/mixer_hooks.h"
+
 #include "tracker/app/page_hooks.h"
 #include "tracker/app/unit_hooks.h"
 
@@ -93,6 +95,9 @@ class ProgramSlotServices final : public PluginSlotServices {
   }
   void RemovePluginListItem(int slot) override { RemovePluginPageItem(slot); }
   void UpdatePluginList() override { RefreshPluginPage(); }
+  std::unique_ptr<PluginWindow> CreatePluginWindow() override { return MakePluginWindow(); }
+  void RedrawMixerStrip(int track) override { RedrawMixerTrack(track); }
+  void RefreshMixerPluginPanel() override { RefreshMixerPlugins(); }
 };
 
 class ProgramOggHost final : public OggExportHost {

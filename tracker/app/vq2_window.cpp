@@ -11,9 +11,11 @@
 #include "tracker/app/instance_link.h"
 #include "tracker/app/program_support.h"
 #include "tracker/app/instrument_editor_hooks.h"
+#include "tracker/app/mixer_hooks.h"
 #include "tracker/app/sample_editor_hooks.h"
 #include "tracker/app/sequences.h"
 #include "tracker/editors/instrument/instrument_editor.h"
+#include "tracker/editors/mixer/mixer_form.h"
 #include "tracker/editors/sample/sample_editor.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/output/output_neighbours.h"
@@ -39,6 +41,10 @@ void SetMainDisplayMode(int mode) {
 }
 
 VQ2MainWindow::VQ2MainWindow(QWidget* parent) : TVQ2Form(parent) {}
+
+bool VQ2MainWindow::MixerExists() { return MixerWindow() != nullptr; }
+
+void VQ2MainWindow::UpdateMixerMeters() { MixerWindow()->UpdateMeters(); }
 
 bool VQ2MainWindow::SampleEditorVisible() {
   return SampleEditorWindow() != nullptr && SampleEditorWindow()->isVisible();

@@ -34,6 +34,8 @@ class VQ2MainWindow : public TVQ2Form, public DisplayTargets {
   void AnimateAboutWave() override;
   bool ReWirePanelVisible() override;
   void UpdateReWireScope() override;
+  bool MixerExists() override;
+  void UpdateMixerMeters() override;
   bool SampleEditorVisible() override;
   void UpdateSamplePlayCursors() override;
   bool InstrumentEditorVisible() override;
