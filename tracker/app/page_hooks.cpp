@@ -52,10 +52,10 @@ void InstallSamplePages(TVQ2Form& window, TInstrumentPage* instrument_page) {
   spage->Links.SetCaption = [w](const QString& caption) { w->page->setTabText(1, caption); };
   AddPageButtons(spage->stools, window.ToolImages(), [w](int p) { w->ShowPage(p); });
   AddPageButtons(xspage->xtools, window.ToolImages(), [w](int p) { w->ShowPage(p); });
+  // The pages are the window's children: they live as long as the window that forwards to them.
   window.SamplePageView = spage;
   window.XMSamplePageView = xspage;
-  QObject::connect(spage, &QObject::destroyed, [w] { w->SamplePageView = nullptr; });
-  QObject::connect(xspage, &QObject::destroyed, [w] { w->XMSamplePageView = nullptr; });
+  QObject::connect(spage, &QObject::destroyed, [] { Hooks().SetSampleField = nullptr; });
   Hooks().SetSampleField = [spage, xspage](const std::string& hex) {
     if (FT2Mode) {
       xspage->xsnbrt->setText(QString::fromStdString(hex.substr(hex.size() > 1 ? hex.size() - 1 : 0)));
@@ -123,7 +123,7 @@ void InstallInstrumentPage(TVQ2Form& window) {
     }
   }
   window.InstrumentPageView = page;
-  QObject::connect(page, &QObject::destroyed, [w] { w->InstrumentPageView = nullptr; });
+  QObject::connect(page, &QObject::destroyed, [] { Hooks().SetInstrumentField = nullptr; });
   Hooks().SetInstrumentField = [page](const std::string& hex) { page->SetNumberText(QString::fromStdString(hex)); };
   InstallSamplePages(window, page);
   RefreshInstrumentList();

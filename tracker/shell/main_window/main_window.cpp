@@ -297,6 +297,7 @@ TVQ2Form::~TVQ2Form() {
   if (VQ2Form == this) VQ2Form = nullptr;
   InstallShellServices(nullptr);
   SetModuleFileHost(nullptr);
+  InstrumentPageView = SamplePageView = XMSamplePageView = nullptr;
 }
 
 QString TVQ2Form::Tr(const char* french, const char* english) const {
