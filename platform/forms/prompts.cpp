@@ -46,6 +46,10 @@ void PrepareFileDialog(QFileDialog& d, const FileDialogRequest& r, const QString
   if (!r.folder.isEmpty()) d.setDirectory(r.folder);
   if (!r.file_name.isEmpty()) d.selectFile(r.file_name);
   if (!r.default_extension.isEmpty()) d.setDefaultSuffix(r.default_extension);
+  if (r.on_selection_change) {
+    QObject::connect(&d, &QFileDialog::currentChanged, &d,
+                     [cb = r.on_selection_change](const QString& path) { cb(path); });
+  }
   if (r.on_type_change) {
     QObject::connect(&d, &QFileDialog::filterSelected, &d, [&filters, cb = r.on_type_change](const QString& f) {
       cb(static_cast<int>(filters.indexOf(f)) + 1);
@@ -171,6 +175,8 @@ std::optional<QString> ScriptedPrompts::InputBox(const QString& caption, const Q
 std::optional<FileDialogResult> ScriptedPrompts::OpenDialog(const FileDialogRequest& r) {
   auto a = Take(Kind::OpenDialog, {Kind::OpenDialog, r.title, r.file_name, 0, r, true});
   if (!a) return std::nullopt;
+  if (r.on_selection_change)
+    for (const QString& file : a->browsed) r.on_selection_change(file);
   return a->files;
 }
 

@@ -48,6 +48,8 @@ struct FileDialogRequest {
   bool allow_multiple = false;
   bool confirm_overwrite = true;  // save: ask before replacing a file
   std::function<void(int filter_index)> on_type_change;
+  // Open: each file the user moves to while browsing (a preview plays it).
+  std::function<void(const QString& file)> on_selection_change;
 };
 
 struct FileDialogResult {
@@ -104,6 +106,7 @@ class ScriptedPrompts : public PromptService {
     int button = kIdCancel;                 // message boxes
     std::optional<QString> text;            // input boxes (none: cancelled)
     std::optional<FileDialogResult> files;  // dialogs (none: cancelled)
+    QStringList browsed = {};               // open dialogs: files the user moves to before answering
   };
   struct Question {
     Kind kind;

@@ -12,6 +12,7 @@
 #include "tracker/shell/pages/instrument_page.h"
 #include "tracker/shell/pages/sample_page.h"
 #include "tracker/shell/main_window/header_values.h"
+#include "tracker/shell/pattern/pattern_edit.h"
 #include "tracker/shell/pages/online_menus.h"
 #include "tracker/shell/pages/plugin_page.h"
 #include "tracker/shell/pages/sample_commands.h"
@@ -48,6 +49,7 @@ void InstallSamplePages(TVQ2Form& window, TInstrumentPage* instrument_page) {
     links->EditSample = [w] { TriggerItem(*w, "msparam"); };
     links->Record = [w] { TriggerItem(*w, "mrecord"); };
     links->ParseNumber = [](const QString& text, double fallback) { return ParseFloatText(text, fallback); };
+    links->PreviewTrack = [] { return CursorTrack; };
   }
   spage->Links.SetCaption = [w](const QString& caption) { w->page->setTabText(1, caption); };
   AddPageButtons(spage->stools, window.ToolImages(), [w](int p) { w->ShowPage(p); });

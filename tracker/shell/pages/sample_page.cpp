@@ -15,7 +15,11 @@
 #include "tracker/shell/pages/instrument_page.h"
 #include "tracker/shell/pages/sample_commands.h"
 #include "tracker/shell/pages/sample_page_values.h"
+#include "tracker/shell/settings/program_settings.h"
+#include "tracker/engine/voices.h"
 #include "tracker/song/audio_lock.h"
+#include "tracker/song/song_buffers.h"
+#include "tracker/song/song_services.h"
 #include "tracker/song/language_texts.h"
 #include "tracker/song/module_reset.h"
 #include "tracker/song/sample_formats.h"
@@ -110,7 +114,26 @@ void Delete(bool ft2) {
   DeleteSample(static_cast<std::uint8_t>(CurInstrument), CurSample, ft2, 0);
 }
 
+constexpr std::int32_t kPreviewBytes = 0x40000;
+constexpr int kNoPreviewWhilePlayingSwitch = 13;
+
 }  // namespace
+
+void PreviewSampleFile(const QString& file, const SamplePageLinks& links) {
+  const std::filesystem::path path(file.toStdString());
+  std::error_code error;
+  if (!Engine().SoundOn() || SuspendCount > 0 || !std::filesystem::is_regular_file(path, error)) return;
+  EndSamplePreview();
+  if (!LoadSampleFile(path, 0, kPreviewSample, kPreviewBytes, false)) return;
+  if (Engine().PlayState() != 0 && OptionSwitches[kNoPreviewWhilePlayingSwitch] != 0) return;
+  const int track = links.PreviewTrack ? links.PreviewTrack() : 0;
+  QueuePreviewNote(static_cast<std::uint8_t>(std::clamp(track, 0, kMaxTracks - 1)), 0, kPreviewNote, 0, 0);
+}
+
+void EndSamplePreview() {
+  std::uint8_t* data = Engine().DetachSample(0, kPreviewSample, false);
+  SampleBlock::Free(data);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // spage
@@ -319,7 +342,9 @@ bool TSamplePage::SLoad() {
   FileDialogRequest request = LoadRequest(Links.SamplesFolder);
   request.allow_multiple = true;
   ProposeLoad(request, SampleFileNames[CurSample].View(), SampleNames[CurSample].View());
+  request.on_selection_change = [this](const QString& file) { PreviewSampleFile(file, Links); };
   const std::optional<FileDialogResult> chosen = Prompts().OpenDialog(request);
+  EndSamplePreview();
   if (!chosen || chosen->files.isEmpty()) return false;
   if (Links.SamplesFolder != nullptr)
     *Links.SamplesFolder = std::filesystem::path(chosen->files[0].toStdString()).parent_path().string();
@@ -542,7 +567,9 @@ bool TXMSamplePage::SXload() {
   FileDialogRequest request = LoadRequest(Links.SamplesFolder);
   const std::string name(XMSampleNames[CurInstrument][CurSample].View());
   if (std::filesystem::path(name).has_extension()) ProposeLoad(request, {}, name);
+  request.on_selection_change = [this](const QString& file) { PreviewSampleFile(file, Links); };
   const std::optional<FileDialogResult> chosen = Prompts().OpenDialog(request);
+  EndSamplePreview();
   if (!chosen || chosen->files.isEmpty()) return false;
   if (Links.SamplesFolder != nullptr)
     *Links.SamplesFolder = std::filesystem::path(chosen->files[0].toStdString()).parent_path().string();

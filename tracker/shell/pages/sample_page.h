@@ -30,7 +30,15 @@ struct SamplePageLinks {
   // The tempo texts' reader (digits and one decimal separator); the fallback when there is no number.
   std::function<double(const QString&, double)> ParseNumber;
   std::string* SamplesFolder = nullptr;
+  // The track the load dialog's previews play on (the pattern cursor's).
+  std::function<int()> PreviewTrack;
 };
+
+// The load dialogs' preview: each file browsed is loaded quietly (at most 256 KiB) into the preview sample and
+// played on the preview track while the output runs; the current sample is not touched, so leaving the
+// dialog either way keeps it as it was. The preview's data goes when the dialog closes.
+void PreviewSampleFile(const QString& file, const SamplePageLinks& links);
+void EndSamplePreview();
 
 // An up-down with a position inside a range, as the pages' number and note arrows are.
 struct PositionArrows {

@@ -14,6 +14,7 @@
 #include "platform/forms/prompts.h"
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/services/library/tests/library_test_files.h"
+#include "tracker/engine/voices.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/module_reset.h"
 #include "tracker/song/sample_formats.h"
@@ -202,6 +203,57 @@ TEST_F(SamplePages, Screenshots) {
   xspage->show();
   test::SaveScreenshot(host->grab().toImage(), QStringLiteral("xm_sample_page"));
   EXPECT_EQ(xspage->xspant->text(), "R32");
+}
+
+}  // namespace
+}  // namespace sorv
+
+namespace sorv {
+namespace {
+
+// An open output; records what the preview sample held each time it was taken out.
+struct PreviewEngine : EngineServices {
+  bool SoundOn() override { return true; }
+  std::uint8_t* DetachSample(std::uint8_t instrument, std::uint16_t sample, bool ft2) override {
+    if (sample == kPreviewSample && SampleData[kPreviewSample] != nullptr)
+      previews.push_back(std::uint32_t{Samples[kPreviewSample].Frames});
+    return EngineServices::DetachSample(instrument, sample, ft2);
+  }
+  std::vector<std::uint32_t> previews;
+};
+
+TEST_F(SamplePages, BrowsingPreviewsEachFileAndCancelKeepsTheSample) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs sox";
+  test::TempFolder folder;
+  QStringList files;
+  for (const auto& [name, length] : {std::pair{"short.wav", "0.05"}, {"long.wav", "0.2"}, {"kept.wav", "0.1"}}) {
+    const std::string path = (folder / name).string();
+    ASSERT_EQ(std::system(("sox -q -n -r 22050 -b 16 -c 1 " + test::Quoted(path) + " synth " + length +
+                           " sine 440").c_str()),
+              0);
+    files << QString::fromStdString(path);
+  }
+  PreviewEngine engine;
+  InstallEngineServices(&engine);
+  spage->Links.PreviewTrack = [] { return 5; };
+  spage->snbrt->setText(QStringLiteral("03"));
+  ASSERT_TRUE(LoadSampleFile(files[2].toStdString(), 0, 3, 0, false));
+  const std::vector<std::uint8_t> before(SampleData[3], SampleData[3] + Samples[3].Length);
+  for (TPreviewNote& e : PreviewNotes) e = {};
+
+  ScriptedPrompts::Answer cancel{ScriptedPrompts::Kind::OpenDialog, kIdCancel, std::nullopt, std::nullopt};
+  cancel.browsed = {files[0], files[1], folder.Path().string().c_str()};  // a folder is no file: no preview
+  prompts->Push(cancel);
+  EXPECT_FALSE(spage->SLoad());
+  // Each file played through the preview sample in turn (sox makes 1103 and 4410 frames at 22050 Hz), on track 5.
+  EXPECT_EQ(engine.previews, (std::vector<std::uint32_t>{1103, 4410}));
+  EXPECT_EQ(PreviewNotes[0].Note, kPreviewNote);
+  EXPECT_EQ(PreviewNotes[0].Track, 5);
+  EXPECT_EQ(PreviewNotes[1].Note, kPreviewNote);
+  EXPECT_EQ(SampleData[kPreviewSample], nullptr);
+  ASSERT_NE(SampleData[3], nullptr);
+  EXPECT_EQ(std::vector<std::uint8_t>(SampleData[3], SampleData[3] + Samples[3].Length), before);
+  InstallEngineServices(nullptr);
 }
 
 }  // namespace
