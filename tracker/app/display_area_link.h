@@ -19,5 +19,7 @@ class DisplayAreaLink {
 // Puts the display area into the window's `plogo` and the time panel's drawing into `timep`, in the display
 // mode of the settings; binds the program's SetDisplayMode hook.
 std::unique_ptr<DisplayAreaLink> CreateDisplayAreaLink(TVQ2Form& window);
+// The about box, modal (the About item and a double click on the display area).
+void ShowAboutBox(TVQ2Form& window);
 
 }  // namespace sorv
