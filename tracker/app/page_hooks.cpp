@@ -65,6 +65,14 @@ void InstallSamplePages(TVQ2Form& window, TInstrumentPage* instrument_page) {
       spage->snbrt->setText(QString::fromStdString(hex));
     }
   };
+  // Load sample(s)... of the instrument list: FT2 mode's sample load, else the files into the instrument.
+  instrument_page->LoadSamples = [spage, xspage] {
+    if (FT2Mode)
+      xspage->SXload();
+    else
+      spage->SLoad(CurInstrument);
+    if (Hooks().RefreshInstrumentEditor) Hooks().RefreshInstrumentEditor();
+  };
   instrument_page->FT2SampleReset = [xspage] {
     if (xspage->xsnbrt->text() == QStringLiteral("0"))
       xspage->xsnbrtChange();

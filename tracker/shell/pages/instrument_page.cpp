@@ -99,6 +99,8 @@ TInstrumentPage::TInstrumentPage(QWidget* host, QWidget* pinstr, const QImage& t
   iloadpopup->setDefaultAction(piloadreplace);
   piloadnew = iloadpopup->addAction(Tr("Charger un nouvel instrument...", "Load a new instrument..."));
   piloadnew->setObjectName(QStringLiteral("piloadnew"));
+  piloads2 = iloadpopup->addAction(Tr("Charger un(des) échantillon(s)...", "Load sample(s)..."));
+  piloads2->setObjectName(QStringLiteral("piloads2"));
   tiload->setMenu(iloadpopup);
   if (auto* b = qobject_cast<QToolButton*>(itools->widgetForAction(tiload)))
     b->setPopupMode(QToolButton::MenuButtonPopup);
@@ -111,6 +113,8 @@ TInstrumentPage::TInstrumentPage(QWidget* host, QWidget* pinstr, const QImage& t
 
   ipopup = new QMenu(this);
   ipopup->setObjectName(QStringLiteral("ipopup"));
+  piloads = ipopup->addAction(Tr("Charger un(des) échantillon(s)...", "Load sample(s)..."));
+  piloads->setObjectName(QStringLiteral("piloads"));
   psolo = ipopup->addAction(QStringLiteral("Solo"));
   psolo->setObjectName(QStringLiteral("psolo"));
   psolo->setCheckable(true);
@@ -163,6 +167,10 @@ TInstrumentPage::TInstrumentPage(QWidget* host, QWidget* pinstr, const QImage& t
     if (EditInstrument) EditInstrument();
   });
   connect(tidelete, &QAction::triggered, this, [] { IDelete(FormsEnglish()); });
+  for (QAction* a : {piloads, piloads2})
+    connect(a, &QAction::triggered, this, [this] {
+      if (LoadSamples) LoadSamples();
+    });
   connect(psolo, &QAction::triggered, this, [] { psoloClick(); });
   connect(pon, &QAction::triggered, this, [] { ponClick(); });
   connect(punsolo, &QAction::triggered, this, [] { punsoloClick(); });

@@ -37,7 +37,9 @@ class TInstrumentPage : public QWidget, public ShellServices {
   QAction *tinew, *tiload, *tisave, *tiedit, *tidelete;
   QMenu *ipopup, *iloadpopup;
   QAction *psolo, *pon, *punsolo, *penable;
-  QAction *piloadreplace, *piloadnew;
+  QAction *piloadreplace, *piloadnew, *piloads, *piloads2;
+  // Load sample(s)...: the files into the current instrument.
+  std::function<void()> LoadSamples;
 
   // The folder the instrument dialogs start in and keep.
   std::string* InstrumentsFolder = nullptr;

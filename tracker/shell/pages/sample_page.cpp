@@ -338,7 +338,7 @@ void TSamplePage::sbpmChange() {
   Quietly(sbeats, [&] { sbeats->setText(Q(BeatsText(length, h.SamplesPerBeat))); });
 }
 
-bool TSamplePage::SLoad() {
+bool TSamplePage::SLoad(int target) {
   FileDialogRequest request = LoadRequest(Links.SamplesFolder);
   request.allow_multiple = true;
   ProposeLoad(request, SampleFileNames[CurSample].View(), SampleNames[CurSample].View());
@@ -349,7 +349,19 @@ bool TSamplePage::SLoad() {
   if (Links.SamplesFolder != nullptr)
     *Links.SamplesFolder = std::filesystem::path(chosen->files[0].toStdString()).parent_path().string();
   bool loaded = false;
-  if (chosen->files.size() == 1) {
+  if (target >= 1 && target <= 255) {
+    int slot = CurSample;
+    for (const QString& file : chosen->files) {
+      while (slot < kPoolSamples && SampleData[slot] != nullptr) ++slot;
+      if (slot >= kPoolSamples) break;
+      if (LoadSampleFile(file.toStdString(), static_cast<std::uint8_t>(target), static_cast<std::uint16_t>(slot), 0,
+                         false)) {
+        SampleFileNames[slot] = file.toStdString().substr(0, 255);
+        loaded = true;
+      }
+      ++slot;
+    }
+  } else if (chosen->files.size() == 1) {
     loaded = LoadSampleIntoSlot(chosen->files[0].toStdString(), CurSample);
   } else {
     // Several files go into consecutive slots from the current one; past the last slot they are not loaded.

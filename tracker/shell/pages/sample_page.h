@@ -75,7 +75,9 @@ class TSamplePage : public QWidget, public ShellServices {
   void sbpmChange();
   // The open dialog, then the chosen files into the slots from the current one (one file replaces the
   // current sample). False when cancelled or nothing loaded.
-  bool SLoad();
+  // With `target` (an instrument), the files go only into slots without data, each into the instrument's
+  // sample list.
+  bool SLoad(int target = 0);
   void SDelete();
 
  protected:

@@ -258,3 +258,35 @@ TEST_F(SamplePages, BrowsingPreviewsEachFileAndCancelKeepsTheSample) {
 
 }  // namespace
 }  // namespace sorv
+
+namespace sorv {
+namespace {
+
+TEST_F(SamplePages, SamplesLoadedIntoAnInstrumentTakeOnlyFreeSlotsAndJoinItsList) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs sox";
+  test::TempFolder folder;
+  QStringList files;
+  for (const char* name : {"a.wav", "b.wav"}) {
+    const std::string path = (folder / name).string();
+    ASSERT_EQ(std::system(("sox -q -n -r 22050 -b 16 -c 1 " + test::Quoted(path) + " synth 0.05 sine 440").c_str()), 0);
+    files << QString::fromStdString(path);
+  }
+  // Slot 4 holds data already: the two files go to 3 and 5.
+  ASSERT_TRUE(LoadSampleFile(files[0].toStdString(), 0, 4, 0, false));
+  const std::uint8_t* kept = SampleData[4];
+  InstrumentUsed[2] = true;
+  Instruments[2].SampleCount = 0;
+  spage->snbrt->setText(QStringLiteral("03"));
+  prompts->Push({ScriptedPrompts::Kind::OpenDialog, kIdOk, std::nullopt, FileDialogResult{files, 1}});
+  EXPECT_TRUE(spage->SLoad(2));
+  EXPECT_NE(SampleData[3], nullptr);
+  EXPECT_EQ(SampleData[4], kept);
+  EXPECT_NE(SampleData[5], nullptr);
+  EXPECT_EQ(SampleFileNames[5].Str(), files[1].toStdString());
+  ASSERT_EQ(Instruments[2].SampleCount, 2);
+  EXPECT_EQ(InstrumentSamples[2][0].Sample, 3);
+  EXPECT_EQ(InstrumentSamples[2][1].Sample, 5);
+}
+
+}  // namespace
+}  // namespace sorv
