@@ -12,6 +12,10 @@
 #include "tracker/app/tests/program_runner.h"
 #include "tracker/app/tests/test_modules.h"
 #include "tracker/engine/output/sound_devices.h"
+#include "tracker/song/audio_lock.h"
+#include "tracker/song/formats/vq2.h"
+#include "tracker/song/module_reset.h"
+#include "tracker/song/song_model.h"
 
 namespace sorv {
 namespace {
@@ -162,6 +166,73 @@ TEST_P(ProgramKeys, TypedCellsAreSaved) {
   const fs::path reference = home.Root() / "expected.xm";
   WriteBytes(reference, PatternXM(expected));
   EXPECT_EQ(Cells(song), Cells(reference)) << Capture("cat " + log);
+}
+
+// Module mode: a native module typed into and saved with Ctrl+S, loaded back by the program's own reader.
+TEST(ProgramKeysModule, TypedNotesAreSavedInTheNativeModule) {
+  const char* display_env = std::getenv("SORVINAXEL_TEST_DISPLAY");
+  if (display_env == nullptr || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs the virtual display and xdotool";
+  const std::string display = display_env;
+  ProgramHome home;
+  const fs::path song = home.Root() / "keys.vq2";
+  if (!AudioLock) CreateAudioLocks();
+  InitModuleData();
+  ResetModule(kResetAll);
+  FT2Mode = false;
+  InstrumentUsed[1] = true;
+  InstrumentNames[1].Assign("tone");
+  ASSERT_TRUE(SaveVQ2Module(song));
+  const auto written_at = fs::last_write_time(song);
+  WithSettingsOf(home, [] {
+    OutputDeviceName = "no device";
+    reg::Key program;
+    ASSERT_EQ(reg::CreateKey(reg::Root::CurrentUser, "Software\\Pelkwist\\Sorvinaxel", program),
+              reg::Status::Ok);
+    ASSERT_EQ(reg::SetDWord(program, "Language", 1u), reg::Status::Ok);
+  });
+  auto env = home.Environment();
+  env["DISPLAY"] = display;
+  env["QT_QPA_PLATFORM"] = "xcb";
+  const std::string log = (home.Root() / "vq2.log").string();
+  const std::string before =
+      Capture("DISPLAY=" + display + " xdotool search --onlyvisible --name 'Sorvinaxel 2' 2>/dev/null");
+  const pid_t vq2 = Spawn({VQ2_PATH, "-nosound", song.string()}, env, log);
+  std::string window;
+  for (int i = 0; i < 300 && window.empty(); ++i) {
+    std::this_thread::sleep_for(100ms);
+    std::istringstream ids(
+        Capture("DISPLAY=" + display + " xdotool search --onlyvisible --name 'Sorvinaxel 2' 2>/dev/null"));
+    for (std::string id; ids >> id;)
+      if (before.find(id) == std::string::npos) window = id;
+  }
+  ASSERT_FALSE(window.empty()) << Capture("cat " + log);
+  std::this_thread::sleep_for(2s);
+  const std::string x = "DISPLAY=" + display + " xdotool ";
+  std::system((x + "windowfocus --sync " + window + " 2>/dev/null").c_str());
+  // Edit mode, notes at octave 3 from both rows, octave 4, a note from the upper row, a note-off; save.
+  ASSERT_EQ(std::system((x + "key --delay 60 space z s q 2 F5 z i Caps_Lock ctrl+s").c_str()), 0);
+  for (int i = 0; i < 50 && fs::last_write_time(song) == written_at; ++i) std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(300ms);
+  ::kill(vq2, SIGKILL);
+  int status;
+  ::waitpid(vq2, &status, 0);
+  ASSERT_NE(fs::last_write_time(song), written_at) << Capture("cat " + log);
+
+  ResetModule(kResetAll);
+  ASSERT_TRUE(LoadVQ2Module(song));
+  ASSERT_FALSE(FT2Mode);
+  const std::uint8_t* pattern = PatternData[OrderList[0]];
+  ASSERT_NE(pattern, nullptr);
+  // Note and instrument of track 0's first rows: C-3, C#3, C-4, C#4 (1 is C-0), C-4 at octave 4, C-6 from the
+  // upper row, the note-off without instrument.
+  const std::vector<std::pair<unsigned, unsigned>> expected = {{37, 1}, {38, 1}, {49, 1}, {50, 1},
+                                                               {49, 1}, {73, 1}, {97, 0}, {0, 0}};
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    const std::uint8_t* cell = pattern + r * kRowBytes;
+    EXPECT_EQ((std::pair<unsigned, unsigned>{cell[0], cell[1]}), expected[r]) << "row " << r;
+  }
+  ResetModule(kResetAll);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ProgramKeys, ::testing::Values(1, 0),
