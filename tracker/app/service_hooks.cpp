@@ -7,6 +7,7 @@
 #include "tracker/app/instrument_editor_hooks.h"
 #include "tracker/app/drums_editor_hooks.h"
 #include "tracker/app/sample_editor_hooks.h"
+#include "tracker/app/track_effects_hooks.h"
 #include "tracker/app/online_hooks.h"
 #include "tracker/app/page_hooks.h"
 #include "tracker/app/sequences.h"
@@ -85,6 +86,7 @@ void InstallServiceHooks(TVQ2Form& window) {
   InstallSampleEditorHooks(window);
   InstallInstrumentEditorHooks(window);
   InstallDrumsEditorHooks(window);
+  InstallTrackEffectsHooks(window);
   Hooks().DisconnectChat = [] {
     if (service_forms.chat != nullptr) service_forms.chat->Connection().Disconnect();
   };

@@ -411,7 +411,6 @@ void TFXForm::effectcChange(bool by_user) {
       index < static_cast<int>(EffectMap.size()) ? EffectMap[static_cast<std::size_t>(index)] : 0;
   if (ChooseTrackEffect(track, effect, by_user)) {
     WriteDetached(onc, [&] { onc->setChecked(true); });
-    if (Links.DrawMixerStrip) Links.DrawMixerStrip(track);
   }
   effectpc->setCurrentIndex(effect >= 0 && effect <= 6 ? effect : kGenericPage);
   pagesByTag[kGenericPage]->setProperty("Tag", effect);
@@ -423,7 +422,6 @@ void TFXForm::SetTrackEffectOn(int track, bool on) {
   SwitchTrackEffectOn(track, on);
   unsetCursor();
   if (track == TrackEffectShownTrack) WriteDetached(onc, [&] { onc->setChecked(on); });
-  if (Links.DrawMixerStrip) Links.DrawMixerStrip(track);
 }
 
 void TFXForm::ResetAllParameters() {

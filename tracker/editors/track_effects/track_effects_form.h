@@ -27,9 +27,9 @@ namespace sorv {
 inline constexpr std::uint32_t kTrackEffectChangedMessage = 0x401;
 inline constexpr int kGenericPage = 7;
 
-// What the window runs of other windows; unset entries do nothing.
+// What the window runs of other windows; unset entries do nothing. (The mixer strip is drawn through the
+// engine's track effect views.)
 struct TrackEffectsLinks {
-  std::function<void(int track)> DrawMixerStrip;
   std::function<void(int track)> ShowAutomation;
 };
 
