@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/forms/tests/qt_test_app.h"
+#include "tracker/editors/track_effects/automation_form.h"
 #include "tracker/editors/track_effects/tests/rules_fixture.h"
 #include "tracker/editors/track_effects/track_effects_form.h"
 #include "tracker/engine/track_effect_hooks.h"
@@ -169,6 +171,69 @@ TEST_F(TrackEffectsSound, ADelaySetInTheWindowRepeatsTheTrack) {
   EXPECT_EQ(echoes[2].first - echoes[0].first, rows[2].first - rows[0].first);
   EXPECT_NEAR(echoes[1].second / echoes[0].second, 127.0 / 128, 0.03);
   EXPECT_NEAR(echoes[2].second / echoes[1].second, 64.0 / 128, 0.03);  // the feedback
+}
+
+// The mean level of the frames of line `line` (left channel), leaving out the ramps at its edges.
+double LineLevel(const std::vector<double>& s, std::size_t start, std::size_t line_frames, int line) {
+  const std::size_t from = start + line * line_frames + line_frames / 4, to = from + line_frames / 2;
+  double sum = 0;
+  for (std::size_t i = from; i < std::min(to, s.size()); ++i) sum += std::abs(s[i]);
+  return sum / static_cast<double>(line_frames / 2);
+}
+
+TEST_F(TrackEffectsSound, AVolumeEnvelopeDrawnOnTrackZeroSetsTheLevelPerLine) {
+  // Lines per frame from two clicks a line apart.
+  MakeSong({0, 1});
+  const auto clicks = Bursts(Render("clicks"), 0.01, 200);
+  ASSERT_GE(clicks.size(), 2u);
+  const std::size_t line_frames = clicks[1].first - clicks[0].first;
+
+  const auto looped = [] {
+    MakeSong({0});
+    TSampleHeader& h = Samples[0];
+    h.Length = h.Frames = 1000;
+    h.LoopType = 1;
+    h.LoopStart = 0;
+    h.LoopEnd = 1000;
+    SampleBlock::Free(SampleData[0]);
+    SampleData[0] = SampleBlock::Allocate(h.Length).Release();
+    for (std::uint32_t f = 0; f < h.Length; ++f)
+      SampleData[0][f] =
+          static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(100 * std::sin(f * 0.0628))));
+  };
+  looped();
+  const std::vector<double> plain = Render("plain");
+
+  looped();
+  CurPattern = 0;
+  auto* form = CreateForm<TAutoForm>();
+  form->resize(640, 320);
+  form->show();
+  test::ProcessUntil([&] { return !form->Picture.isNull(); });
+  form->SelectTarget(0);
+  // Unity to line 4, a quarter from line 5 on, clicked on the graph.
+  const std::pair<int, int> points[] = {{0, 32768}, {4, 32768}, {5, 8192}, {16, 8192}};
+  for (auto [line, value] : points) {
+    const QPoint at(GraphX(line, 16, form->Manager.Width), GraphY(value, {0, 65535}, form->Manager.Height));
+    QMouseEvent press(QEvent::MouseButtonPress, at, form->envp->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->envp, &press);
+  }
+  delete form;
+  const TAutomationEnvelope* env = AutomationEnvelopeAt(0, 0, kAutoVolumeEnvelope);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(env->PointCount, 4u);
+  const std::vector<double> enveloped = Render("enveloped");
+
+  const auto start = Bursts(plain, 0.01, 200);
+  ASSERT_FALSE(start.empty());
+  for (int line : {1, 2, 3, 8, 12}) {
+    const double want = env->Points[line <= 4 ? 0 : 2].Value / 32768.0;
+    EXPECT_NEAR(LineLevel(enveloped, start[0].first, line_frames, line) /
+                    LineLevel(plain, start[0].first, line_frames, line),
+                want, 0.02)
+        << "line " << line;
+  }
 }
 
 }  // namespace
