@@ -8,6 +8,7 @@
 #include "tracker/app/drums_editor_hooks.h"
 #include "tracker/app/mixer_hooks.h"
 #include "tracker/app/sample_editor_hooks.h"
+#include "tracker/app/track_effects_hooks.h"
 #include "tracker/app/online_hooks.h"
 #include "tracker/app/page_hooks.h"
 #include "tracker/app/sequences.h"
@@ -87,6 +88,7 @@ void InstallServiceHooks(TVQ2Form& window) {
   InstallInstrumentEditorHooks(window);
   InstallDrumsEditorHooks(window);
   InstallMixerHooks(window);
+  InstallTrackEffectsHooks(window);
   Hooks().DisconnectChat = [] {
     if (service_forms.chat != nullptr) service_forms.chat->Connection().Disconnect();
   };

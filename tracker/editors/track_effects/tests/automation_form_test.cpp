@@ -1,0 +1,154 @@
+#include "tracker/editors/track_effects/automation_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+#include "platform/forms/tests/qt_test_app.h"
+#include "tracker/editors/track_effects/tests/rules_fixture.h"
+#include "tracker/engine/player.h"
+
+namespace sorv {
+namespace {
+
+class AutomationForm : public testing::RulesFixture {
+ protected:
+  void SetUp() override {
+    RulesFixture::SetUp();
+    test::OffscreenApp();
+    CurPattern = 0;
+    PatternRows[0] = 64;
+    TicksPerLine = 6;
+    LinesPerBeat = 4;
+    form = CreateForm<TAutoForm>();
+    form->resize(640, 320);
+    form->show();
+    test::ProcessUntil([&] { return !form->Picture.isNull(); });
+    form->SelectTarget(0);
+  }
+  void TearDown() override {
+    delete form;
+    EnvelopeClipboard.reset();
+    PlayRow = 0;
+    PlayTick = 0;
+    RulesFixture::TearDown();
+  }
+  // The pixel of (line, value) on the graph.
+  QPoint At(double line, double value) const {
+    return {GraphX(line, 64, form->Manager.Width),
+            GraphY(value, AutomationValueRange(0, form->AutoTarget, form->AutoParam), form->Manager.Height)};
+  }
+  void Press(Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
+    QMouseEvent e(QEvent::MouseButtonPress, at, form->envp->mapToGlobal(at), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->envp, &e);
+  }
+  void Release(Qt::MouseButton button, QPoint at) {
+    QMouseEvent e(QEvent::MouseButtonRelease, at, form->envp->mapToGlobal(at), button, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(form->envp, &e);
+  }
+  void RightClick(QPoint at) {
+    Press(Qt::RightButton, Qt::RightButton, at);
+    Release(Qt::RightButton, at);
+  }
+  bool NodeBold(int target) const {
+    for (int i = 0; i < form->tracksRoot->childCount(); ++i)
+      if (form->tracksRoot->child(i)->data(0, Qt::UserRole).toInt() == target)
+        return form->tracksRoot->child(i)->font(0).bold();
+    return false;
+  }
+  TAutoForm* form = nullptr;
+};
+
+TEST_F(AutomationForm, ClicksAddMoveAndDeletePoints) {
+  ASSERT_EQ(form->AutoParam, kAutoVolumeEnvelope);
+  RightClick(At(20, 40000));
+  const TAutomationEnvelope* env = AutomationEnvelopeAt(0, 0, kAutoVolumeEnvelope);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(env->PointCount, 1u);
+  EXPECT_EQ(env->Points[0].Position, 0);  // the first point lands at 0
+  EXPECT_NEAR(env->Points[0].Value, 40000, 700);
+  EXPECT_TRUE(NodeBold(0));
+
+  RightClick(At(32, 10000));
+  ASSERT_EQ(env->PointCount, 2u);
+  EXPECT_EQ(env->Points[1].Position, 32);
+  // Left picks the point, right while left is held deletes it.
+  Press(Qt::LeftButton, Qt::LeftButton, At(32, 10000));
+  Press(Qt::RightButton, Qt::LeftButton | Qt::RightButton, At(32, 10000));
+  Release(Qt::RightButton, At(32, 10000));
+  Release(Qt::LeftButton, At(32, 10000));
+  EXPECT_EQ(env->PointCount, 1u);
+
+  for (int line = 1; line < 64; ++line) RightClick(At(line, 1000));
+  EXPECT_EQ(env->PointCount, 64u);
+  RightClick(At(64, 1000));
+  EXPECT_EQ(env->PointCount, 64u);  // the 65th is refused
+
+  form->RunCommand(QStringLiteral("medelete"));
+  EXPECT_EQ(AutomationTable[0][0].Envelopes, nullptr);
+  RightClick(At(10, 5000));
+  ASSERT_NE(AutomationTable[0][0].Envelopes, nullptr);
+  Press(Qt::MiddleButton, Qt::MiddleButton, At(0, 5000));  // deleting the only point
+  EXPECT_EQ(AutomationTable[0][0].Envelopes, nullptr);
+  EXPECT_EQ(AutomationTable[0][0].Mask, 0u);
+  EXPECT_FALSE(NodeBold(0));
+}
+
+TEST_F(AutomationForm, ValueEditAndMenuCommands) {
+  form->RunCommand(QStringLiteral("meplogin"));
+  const TAutomationEnvelope* env = AutomationEnvelopeAt(0, 0, kAutoVolumeEnvelope);
+  ASSERT_NE(env, nullptr);
+  ASSERT_EQ(env->PointCount, 17u);
+  EXPECT_EQ(env->Points[16].Value, 65534);
+  form->RunCommand(QStringLiteral("meplinearin"));
+  EXPECT_EQ(env->Points[1].Value, 65535);
+
+  Press(Qt::LeftButton, Qt::LeftButton, At(0, 0));
+  Release(Qt::LeftButton, At(0, 0));
+  ASSERT_EQ(form->Manager.SelectedPoint, 0);
+  EXPECT_TRUE(form->valt->isEnabled());
+  form->valt->setText(QStringLiteral("50%"));
+  form->valtExit();
+  EXPECT_EQ(env->Points[0].Value, 32767);
+  form->RunCommand(QStringLiteral("meflat"));
+  EXPECT_EQ(env->PointCount, 2u);
+  EXPECT_EQ(env->Points[1].Position, 64);
+  EXPECT_EQ(env->Points[1].Value, 32767);
+}
+
+TEST_F(AutomationForm, Screenshots) {
+  ASSERT_NE(PatternData[0], nullptr);
+  for (int row : {0, 8, 13, 40}) PatternCellAt(PatternData[0], row, 0)->Note = 49;
+  form->RunCommand(QStringLiteral("meplogin"));
+  PlayRow = 20;
+  PlayTick = 3;
+  form->UpdatePlayLine();
+  EXPECT_EQ(form->linel->text(), "Line 20");
+  test::SaveScreenshot(form->grab().toImage(), QStringLiteral("automation_track"));
+  // Track 0 without an effect: Volume and the four instrument envelopes, once each.
+  QTreeWidgetItem* track0 = form->tracksRoot->child(1);
+  ASSERT_EQ(track0->childCount(), 5);
+  EXPECT_EQ(track0->child(0)->text(0), "Volume");
+  EXPECT_EQ(track0->child(4)->text(0), "Instrument Decay");
+  EXPECT_EQ(form->tracksRoot->child(0)->text(0), "Master");
+
+  form->RunCommand(QStringLiteral("mescale"));
+  EXPECT_TRUE(form->Manager.ScaleToolActive);
+  form->DrawEnvelope(false);
+  test::SaveScreenshot(form->grab().toImage(), QStringLiteral("automation_scale_frame"));
+  form->Manager.ScaleToolActive = false;
+
+  form->AutoParam = 3;
+  form->SelectTarget(kFirstPluginTarget);
+  form->RunCommand(QStringLiteral("meplinearout"));
+  EXPECT_EQ(AutomationEnvelopeAt(0, kFirstPluginTarget, 3)->Points[0].Value, 32768);
+  test::SaveScreenshot(form->grab().toImage(), QStringLiteral("automation_plugin"));
+}
+
+}  // namespace
+}  // namespace sorv
