@@ -172,6 +172,7 @@ void waitForBlock(MeterEngine* e, std::unique_lock<std::mutex>& held) {
 MeterEngine* MeterEngine_Create() {
   MeterEngine* e = new (std::nothrow) MeterEngine;
   if (!e) return nullptr;
+  MeterDisplaySettings_Acquire(kMeterDisplayClient);
   const float meters[6] = {-200.0f, 0.0f, -200.0f, -200.0f, 0.0f, -200.0f};
   for (int i = 0; i < 6; ++i) e->editorMeters[i].store(meters[i], std::memory_order_relaxed);
   e->defaults = StripSettings_Default();
@@ -206,6 +207,7 @@ void MeterEngine_Destroy(MeterEngine** engine) {
   if (!engine || !*engine) return;
   MeterEngine* e = *engine;
   MeterView_DestroyFor(e);
+  MeterDisplaySettings_Release();
   delete e;
   *engine = nullptr;
 }
