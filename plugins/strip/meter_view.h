@@ -35,6 +35,28 @@ void MeterWindow_Release();
 PeriodicThread* MeterWindow_Thread();
 void MeterWindow_Open();
 
+constexpr const char* kMeterWindowClass = "Corvandel_0001\xC2\xA9Kadrisel";
+constexpr const char* kMeterWindowTitle = "KQ Corvan Dell V1 meters";
+constexpr const char* kMeterWindowKey = "Tesmond_Audio\\QELM\\Corvandel";
+constexpr const char* kMeterWindowAlwaysVisible = "Always Visible";
+constexpr winui::UINT kMeterWhereCommand = 1, kMeterAlwaysVisibleCommand = 500, kMeterOptionsCommand = 600;
+
+winui::LRESULT MeterWindow_Proc(winui::HWND w, winui::UINT message, winui::WPARAM wParam, winui::LPARAM lParam);
+void MeterWindow_Paint(winui::HWND w, winui::HDC dc);
+// The rectangle of cell `index` among `cells` in a client rectangle; all zero without cells.
+winui::RECT MeterWindow_CellRectIn(const winui::RECT& client, std::uint32_t cells, int index);
+winui::RECT MeterWindow_CellRect(int index);
+// The window, null while it is closed; its rectangle on screen (kept across openings), the Always Visible
+// flag, its menu and the cell count.
+winui::HWND MeterWindow_Handle();
+winui::RECT MeterWindow_Placement();
+int MeterWindow_AlwaysVisible();
+winui::HMENU MeterWindow_Menu();
+std::uint32_t MeterWindow_CellCount();
+// Command 600 opens the options dialog through this (the dialog lives with the editor).
+using MeterOptionsOpener = int (*)(winui::HWND owner, std::uint32_t options, int x, int y);
+void MeterWindow_SetOptionsOpener(MeterOptionsOpener opener);
+
 int MeterView_Attach(MeterView* view, MeterEngine* engine, MeterViewCallback callback);
 void MeterView_Detach(MeterView* view);
 int MeterView_Tick(void* view, std::uint32_t callCount, std::int32_t index);
