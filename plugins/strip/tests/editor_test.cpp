@@ -17,6 +17,7 @@
 #include "plugins/controls/welkor.h"
 #include "plugins/strip/editor/strip_editor.h"
 #include "plugins/strip/editor/strip_pictures.h"
+#include "plugins/strip/meter_view.h"
 #include "plugins/strip/strip_effect.h"
 
 namespace {
@@ -263,6 +264,17 @@ TEST_F(StripEditorTest, ThresholdDragStopsAtItsLimitsAndMovesTheKnob) {
   backend->movePointer(x, kHostY + 2 + 201 - 4 * 20);
   RunIdle();
   EXPECT_FLOAT_EQ(knob(), -30.0f) << "moves after the release do nothing";
+}
+
+TEST_F(StripEditorTest, MeterButtonOpensTheFloatingWindowWhichOutlivesTheEditor) {
+  EXPECT_EQ(MeterWindow_Handle(), nullptr);
+  click(12 + 5, 66 + 5);
+  HWND w = MeterWindow_Handle();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(IsWindowVisible(w));
+  editor->close();
+  RunIdle();
+  EXPECT_EQ(MeterWindow_Handle(), w);
 }
 
 TEST_F(StripEditorTest, CloseUnbindsTheBarsAndReopenBindsAFreshPanel) {
