@@ -6,6 +6,7 @@
 #include "platform/registry/registry.h"
 #include "plugins/controls/welkor.h"
 #include "plugins/controls/winutil.h"
+#include "plugins/strip/meter_options.h"
 
 using namespace winui;
 
@@ -161,6 +162,7 @@ void MeterDisplaySettings_Acquire(const char* clientName) {
 
 void MeterDisplaySettings_Release() {
   if (gCount == 0 || --gCount > 0) return;
+  MeterOptions_CloseOpen();
   for (int i = 0; i < kMeterDisplayValueCount; ++i)
     WinUtil_RegWriteBinary(gKey.c_str(), kNames[i], MeterDisplaySettings_Value(&gSettings, i), 4);
   MeterDisplaySettings_FreeObjects(&gSettings);

@@ -9,6 +9,7 @@
 
 #include "plugins/controls/welkor.h"
 #include "plugins/controls/winutil.h"
+#include "plugins/strip/meter_options.h"
 #include "plugins/strip/periodic_thread.h"
 
 using namespace winui;
@@ -36,7 +37,6 @@ struct WindowState {
   bool classRegistered = false;
 };
 
-MeterOptionsOpener gOpenOptions = nullptr;
 
 // Frame bits winui has no names for (a sizing border, a minimise box): the window manager decorates.
 constexpr DWORD kThickFrame = 0x00040000, kMinimizeBox = 0x00020000;
@@ -272,7 +272,7 @@ LRESULT MeterWindow_Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
           SetWindowPos(w, nullptr, 0, 0, 200, 200, SWP_NOZORDER | SWP_SHOWWINDOW);
           break;
         case kMeterOptionsCommand:
-          if (gOpenOptions) gOpenOptions(w, 4, s.lastRightClick.x, s.lastRightClick.y);
+          MeterOptions_Open(w, kMeterOptionReduction, s.lastRightClick.x, s.lastRightClick.y);
           break;
         default:
           break;
@@ -300,8 +300,6 @@ LRESULT MeterWindow_Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   return DefWindowProcA(w, message, wParam, lParam);
 }
-
-void MeterWindow_SetOptionsOpener(MeterOptionsOpener opener) { gOpenOptions = opener; }
 
 int MeterView_Attach(MeterView* view, MeterEngine* engine, MeterViewCallback callback) {
   if (!view || !engine) return 0;

@@ -53,9 +53,6 @@ winui::RECT MeterWindow_Placement();
 int MeterWindow_AlwaysVisible();
 winui::HMENU MeterWindow_Menu();
 std::uint32_t MeterWindow_CellCount();
-// Command 600 opens the options dialog through this (the dialog lives with the editor).
-using MeterOptionsOpener = int (*)(winui::HWND owner, std::uint32_t options, int x, int y);
-void MeterWindow_SetOptionsOpener(MeterOptionsOpener opener);
 
 int MeterView_Attach(MeterView* view, MeterEngine* engine, MeterViewCallback callback);
 void MeterView_Detach(MeterView* view);
