@@ -317,7 +317,7 @@ void StripEditor::Command(UINT command) {
       sorv::OpenAddress(kStripWebPage);
       break;
     case kStripMailCommand:
-      sorv::OpenAddress(kStripMailAddress);
+      sorv::OpenMailAddress(kStripMailAddress);
       break;
     default:
       break;

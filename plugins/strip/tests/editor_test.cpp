@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -275,6 +276,39 @@ TEST_F(StripEditorTest, MeterButtonOpensTheFloatingWindowWhichOutlivesTheEditor)
   editor->close();
   RunIdle();
   EXPECT_EQ(MeterWindow_Handle(), w);
+}
+
+// The menu's commands reach the desktop's opener: a recording xdg-open first on PATH.
+TEST_F(StripEditorTest, MenuCommandsReachTheOpener) {
+  const auto bin = dir_ / "bin";
+  std::filesystem::create_directories(bin);
+  const auto log = dir_ / "opened.txt";
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << log.string() << "'\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+  // The test program's folder holds no readme.txt or license.txt: those two commands open nothing.
+  const std::string expected = std::string(kStripWebPage) + "\n" + kStripMailAddress + "\n";
+  SendMessageA(editor->window(), WM_COMMAND, kStripReadmeCommand, 0);
+  SendMessageA(editor->window(), WM_COMMAND, kStripLicenseCommand, 0);
+  for (UINT command : {kStripWebCommand, kStripMailCommand}) {
+    SendMessageA(editor->window(), WM_COMMAND, command, 0);
+    // One at a time, so that the lines come in order.
+    const auto lines = static_cast<std::size_t>(command - kStripWebCommand + 1);
+    for (int i = 0; i < 500; ++i) {
+      const auto text = readFile(log.string());
+      if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) break;
+      ::usleep(10000);
+    }
+  }
+  SendMessageA(editor->window(), WM_COMMAND, 892, 0);  // not a command: nothing
+  ::usleep(100000);
+  ::setenv("PATH", oldPath.c_str(), 1);
+  const auto text = readFile(log.string());
+  EXPECT_EQ(std::string(text.begin(), text.end()), expected);
 }
 
 TEST_F(StripEditorTest, CloseUnbindsTheBarsAndReopenBindsAFreshPanel) {
