@@ -13,6 +13,7 @@
 #include "platform/registry/registry.h"
 #include "platform/winui/headless.h"
 #include "platform/winui/png.h"
+#include "plugins/strip/meter_engine.h"
 #include "plugins/strip/meter_view.h"
 #include "plugins/strip/strip_effect.h"
 
@@ -235,6 +236,51 @@ TEST_F(MeterWindowTest, CellsTooSmallSayNotEnoughPlace) {
   const RECT cell = MeterWindow_CellRect(0);
   EXPECT_EQ(cell.right - cell.left + 1, client.right / 16);
   EXPECT_GT(litPixels(backend, w, cell.left, cell.bottom, cell.right, cell.bottom + 13), 0) << "label box";
+}
+
+// A frame's update draws the instance's three bars into its cell; with silent frames after a loud one the
+// input bar falls 1.8 dB per frame while the hold stays near the peak.
+TEST_F(MeterWindowTest, UpdatesDrawTheBarsIntoTheirCell) {
+  make(1);
+  HWND w = open();
+  ASSERT_NE(w, nullptr);
+  SetWindowPos(w, nullptr, 0, 0, 400, 260, SWP_NOZORDER);
+  InvalidateRect(w, nullptr, TRUE);
+  RunIdle();
+  MeterView* view = effects.front()->getMeterEngine()->meterView;
+  ASSERT_NE(view, nullptr);
+  auto frame = [&](float inputPeak) {
+    view->reading = MeterReading{inputPeak, 1.0f, 0.0f, 0};
+    MeterView_Update(view);
+  };
+  frame(262143.0f);  // full scale: 0 dB
+  RunIdle();
+  const RECT cell = MeterWindow_CellRect(0);
+  const int height = cell.bottom - cell.top;
+  // The input bar spans -43 ... +6 dB over the cell's height; look at -6 dB, in its middle column.
+  const int x = cell.left + 2 + ((cell.right - cell.left) / 3 - 4) / 2;
+  const int y = cell.top + height - static_cast<int>((-6.0f + 43.0f) * height / 49.0f);
+  auto at = [&] {
+    int width = 0, h = 0;
+    const auto px = backend->presented(w, &width, &h);
+    // The presented picture is the whole window: find the client's origin inside it.
+    RECT outer{}, client{};
+    GetWindowRect(w, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    const int ox = origin.x - outer.left, oy = origin.y - outer.top;
+    (void)client;
+    // The brushes are striped: any of four rows.
+    std::uint32_t lit = 0;
+    for (int r = 0; r < 4; ++r) lit |= px[static_cast<std::size_t>(y + r + oy) * width + x + ox] & 0xFFFFFF;
+    return lit;
+  };
+  EXPECT_NE(at(), 0u) << "lit at -6 dB after a full-scale frame";
+  for (int i = 0; i < 20; ++i) frame(0.0f);
+  RunIdle();
+  EXPECT_NEAR(view->display[0], -36.0f, 1e-3);
+  EXPECT_NEAR(view->display[3], -1.0f, 1e-3);
+  EXPECT_EQ(at(), 0u) << "the bar fell below -6 dB";
 }
 
 }  // namespace
