@@ -266,7 +266,10 @@ void MeterEngine_Notify(MeterEngine* e, std::uint32_t code) {
 }
 
 void MeterEngine_SetEditorWindow(MeterEngine* e, void* window) {
-  if (e) e->editorWindow.store(window, std::memory_order_release);
+  if (!e) return;
+  // A pass of the meter thread that is drawing into the old window ends first.
+  std::lock_guard<std::mutex> hold(MeterWindow_DrawLock());
+  e->editorWindow.store(window, std::memory_order_release);
 }
 
 void MeterEngine_UpdateCoefficients(MeterEngine* e) {
@@ -299,6 +302,7 @@ std::int32_t MeterEngine_ReadMeters(MeterEngine* e, std::int32_t lastFrame, Mete
 
 void MeterEngine_DrawEditorMeters(MeterEngine* e) {
   if (!e) return;
+  std::lock_guard<std::mutex> hold(MeterWindow_DrawLock());
   auto window = static_cast<winui::HWND>(e->editorWindow.load(std::memory_order_acquire));
   if (!window) return;
   winui::HDC dc = winui::GetDC(window);

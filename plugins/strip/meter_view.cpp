@@ -149,6 +149,8 @@ void MeterWindow_Open() {
   if (w) ShowWindow(w, SW_SHOW);
 }
 
+std::mutex& MeterWindow_DrawLock() { return state().drawing; }
+
 HWND MeterWindow_Handle() { return state().window.load(); }
 RECT MeterWindow_Placement() {
   WindowState& s = state();

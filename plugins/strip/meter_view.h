@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "plugins/strip/meter_bar.h"
 #include "plugins/strip/meter_engine.h"
@@ -49,6 +50,8 @@ winui::RECT MeterWindow_CellRect(int index);
 // The window, null while it is closed; its rectangle on screen (kept across openings), the Always Visible
 // flag, its menu and the cell count.
 winui::HWND MeterWindow_Handle();
+// Held while the meter thread draws into a window; withdrawing a window from it takes it too.
+std::mutex& MeterWindow_DrawLock();
 winui::RECT MeterWindow_Placement();
 int MeterWindow_AlwaysVisible();
 winui::HMENU MeterWindow_Menu();

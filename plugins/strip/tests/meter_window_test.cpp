@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -281,6 +285,26 @@ TEST_F(MeterWindowTest, UpdatesDrawTheBarsIntoTheirCell) {
   EXPECT_NEAR(view->display[0], -36.0f, 1e-3);
   EXPECT_NEAR(view->display[3], -1.0f, 1e-3);
   EXPECT_EQ(at(), 0u) << "the bar fell below -6 dB";
+}
+
+// Withdrawing a window from the meter thread waits for a pass that is drawing: the editor's window (and the
+// floating one, through the same lock) is never drawn into once it has been taken away.
+TEST_F(MeterWindowTest, WithdrawingAWindowWaitsForTheRunningPass) {
+  make(1);
+  MeterEngine* engine = effects.front()->getMeterEngine();
+  std::atomic<bool> withdrawn{false};
+  std::thread ui;
+  {
+    std::lock_guard<std::mutex> pass(MeterWindow_DrawLock());  // a pass is drawing
+    ui = std::thread([&] {
+      MeterEngine_SetEditorWindow(engine, nullptr);
+      withdrawn = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(withdrawn.load());
+  }
+  ui.join();
+  EXPECT_TRUE(withdrawn.load());
 }
 
 }  // namespace
