@@ -89,8 +89,10 @@ void withdrawAndDestroy(WindowState& s) {
   if (w) DestroyWindow(w);
 }
 
-// winui keeps no stacking state of its own: the flag is what the window opens with (WS_EX_TOPMOST).
-void setTopMost(HWND w) { SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW); }
+// Above the other windows (the window manager's "above" state) or not.
+void setTopMost(HWND w, bool on) {
+  SetWindowPos(w, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+}
 
 }  // namespace
 
@@ -146,7 +148,9 @@ void MeterWindow_Open() {
   HWND w = CreateWindowExA(s.alwaysVisible ? DWORD{WS_EX_TOPMOST} : DWORD{0}, kMeterWindowClass, kMeterWindowTitle,
                            WS_VISIBLE | WS_DLGFRAME | WS_SYSMENU | kThickFrame | kMinimizeBox, r.left, r.top,
                            r.right - r.left, r.bottom - r.top, nullptr, nullptr, s.instance, nullptr);
-  if (w) ShowWindow(w, SW_SHOW);
+  if (!w) return;
+  if (s.alwaysVisible) setTopMost(w, true);
+  ShowWindow(w, SW_SHOW);
 }
 
 std::mutex& MeterWindow_DrawLock() { return state().drawing; }
@@ -264,14 +268,14 @@ LRESULT MeterWindow_Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       switch (LOWORD(wParam)) {
         case kMeterAlwaysVisibleCommand: {
           s.alwaysVisible = s.alwaysVisible ? 0 : 1;
-          setTopMost(w);
+          setTopMost(w, s.alwaysVisible != 0);
           const std::int32_t flag = s.alwaysVisible;
           WinUtil_RegWriteBinary(kMeterWindowKey, kMeterWindowAlwaysVisible, &flag, 4);
           break;
         }
         case kMeterWhereCommand:
           ShowWindow(w, SW_SHOW);
-          SetWindowPos(w, nullptr, 0, 0, 200, 200, SWP_NOZORDER | SWP_SHOWWINDOW);
+          SetWindowPos(w, HWND_TOPMOST, 0, 0, 200, 200, SWP_SHOWWINDOW);
           break;
         case kMeterOptionsCommand:
           MeterOptions_Open(w, kMeterOptionReduction, s.lastRightClick.x, s.lastRightClick.y);

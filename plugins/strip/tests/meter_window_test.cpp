@@ -181,11 +181,15 @@ TEST_F(MeterWindowTest, AlwaysVisibleTogglesAndIsStoredAndFindingPlacesTheWindow
   HWND w = open();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(MeterWindow_AlwaysVisible(), 1);
+  EXPECT_TRUE(backend->above(w)) << "opens above the others";
   SendMessageA(w, WM_COMMAND, kMeterAlwaysVisibleCommand, 0);
   EXPECT_EQ(MeterWindow_AlwaysVisible(), 0);
+  EXPECT_FALSE(backend->above(w));
   EXPECT_EQ(stored("Always Visible"), le(0));
   SendMessageA(w, WM_COMMAND, kMeterAlwaysVisibleCommand, 0);
+  EXPECT_TRUE(backend->above(w));
   EXPECT_EQ(stored("Always Visible"), le(1));
+  SendMessageA(w, WM_COMMAND, kMeterAlwaysVisibleCommand, 0);  // off again: finding puts it above
   SetWindowPos(w, nullptr, 500, 400, 260, 90, SWP_NOZORDER);
   SendMessageA(w, WM_COMMAND, kMeterWhereCommand, 0);
   RunIdle();
@@ -195,9 +199,9 @@ TEST_F(MeterWindowTest, AlwaysVisibleTogglesAndIsStoredAndFindingPlacesTheWindow
   EXPECT_EQ(r.top, 0);
   EXPECT_EQ(r.right, 200);
   EXPECT_EQ(r.bottom, 200);
-  EXPECT_EQ(MeterWindow_AlwaysVisible(), 1) << "finding leaves the flag";
+  EXPECT_TRUE(backend->above(w));
+  EXPECT_EQ(MeterWindow_AlwaysVisible(), 0) << "finding leaves the flag";
   // A stored 0 is read at the next first acquisition.
-  SendMessageA(w, WM_COMMAND, kMeterAlwaysVisibleCommand, 0);
   effects.clear();
   make(1);
   EXPECT_EQ(MeterWindow_AlwaysVisible(), 0);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,7 +107,7 @@ class StripX11 : public ::testing::Test {
 };
 
 TEST_F(StripX11, ScreenshotAndAScriptedEditReachTheChunk) {
-  start(4.0);
+  start(5.0);
   ASSERT_FALSE(window.empty()) << readFile(dir / "stderr");
   // Hard, then the threshold marker dragged from -17 dB to far above the -3 dB line.
   xdo({"mousemove", "--window", window, "101", "383"});
@@ -115,6 +116,23 @@ TEST_F(StripX11, ScreenshotAndAScriptedEditReachTheChunk) {
   xdo({"mousedown", "1"});
   xdo({"mousemove", "--window", window, "74", "3"});
   xdo({"mouseup", "1"});
+  // The meter button opens the floating window, kept above the others.
+  xdo({"mousemove", "--window", window, "17", "71"});
+  xdo({"click", "1"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // winui gives top-level X windows no title: the meter window is the root's 200 × 100 child.
+  const auto tree = runTool({"/usr/bin/xwininfo", "-root", "-children"}, {std::string("DISPLAY=") + display});
+  std::string meters;
+  std::istringstream lines(tree.out);
+  for (std::string l; std::getline(lines, l);)
+    if (l.find("200x100+") != std::string::npos && l.find("0x") != std::string::npos) {
+      const auto at = l.find("0x");
+      meters = l.substr(at, l.find(' ', at) - at);
+    }
+  ASSERT_FALSE(meters.empty()) << tree.out;
+  const auto state = runTool({"/usr/bin/xprop", "-id", meters, "_NET_WM_STATE"}, {std::string("DISPLAY=") + display});
+  EXPECT_NE(state.out.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state.out << state.err;
+  xdo({"windowmove", meters, "400", "0"});  // out of the editor's screenshot
   EXPECT_EQ(finish(), 0) << readFile(dir / "stderr");
   const std::string chunk = readFile(dir / "chunk");
   ASSERT_EQ(chunk.size(), sizeof(StripSettings));
