@@ -62,6 +62,15 @@ bool OpenAddress(std::string_view address) {
   return IsOpenableAddress(address) && Launch(std::string(address));
 }
 
+bool OpenMailAddress(std::string_view address) {
+  if (!StartsWithNoCase(address, "mailto:") || address.size() == 7) return false;
+  for (char c : address) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7F) return false;
+  }
+  return Launch(std::string(address));
+}
+
 bool OpenFile(const std::filesystem::path& file) {
   std::error_code ec;
   if (file.empty() || !std::filesystem::exists(file, ec)) return false;

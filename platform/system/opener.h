@@ -11,6 +11,9 @@ bool OpenAddress(std::string_view address);
 // Only an existing file or folder is opened; false otherwise.
 bool OpenFile(const std::filesystem::path& file);
 
+// Only "mailto:" and a mail address (no spaces or control characters) are opened; false otherwise.
+bool OpenMailAddress(std::string_view address);
+
 // Whether OpenAddress takes the address.
 bool IsOpenableAddress(std::string_view address);
 

@@ -59,6 +59,8 @@ class Backend {
   virtual void shapeSurface(SurfaceId, const std::vector<RECT>&) {}
   // The screen's size in pixels; without a screen, a common monitor's.
   virtual SIZE screenSize() { return SIZE{1920, 1080}; }
+  // Keeps a top-level surface above the others (the window manager's "above" state), or not.
+  virtual void setAbove(SurfaceId, bool) {}
 };
 
 // The backend windows are made on. Without one set, the X11 backend is opened on $DISPLAY at the first need.

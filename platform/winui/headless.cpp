@@ -197,6 +197,11 @@ bool HeadlessBackend::cursorHidden(HWND hwnd) const {
   return it != surfaces_.end() && it->second.cursorHidden;
 }
 
+bool HeadlessBackend::above(HWND hwnd) const {
+  auto it = above_.find(GetNativeWindow(hwnd));
+  return it != above_.end() && it->second;
+}
+
 std::size_t HeadlessBackend::surfaceCount() const {
   return static_cast<std::size_t>(
       std::count_if(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return !s.second.host; }));

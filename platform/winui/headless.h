@@ -31,6 +31,9 @@ class HeadlessBackend : public Backend {
   std::vector<std::uint32_t> presented(HWND hwnd, int* width = nullptr, int* height = nullptr) const;
   bool grabbed() const { return grab_ != 0; }
   bool cursorHidden(HWND hwnd) const;
+  // Whether the top-level window is kept above the others.
+  bool above(HWND hwnd) const;
+  void setAbove(SurfaceId id, bool above) override { above_[id] = above; }
   std::size_t surfaceCount() const;
 
   SurfaceId attachForeign(std::uintptr_t nativeWindow) override;
@@ -64,6 +67,7 @@ class HeadlessBackend : public Backend {
   SurfaceId surfaceAt(POINT p) const;
   NativeEvent eventFor(NativeEvent::Kind kind, SurfaceId s) const;
 
+  std::map<SurfaceId, bool> above_;
   std::map<SurfaceId, Surface> surfaces_;  // ids grow, so later surfaces are on top
   SurfaceId next_ = 1;
   std::vector<NativeEvent> pending_;

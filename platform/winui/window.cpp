@@ -768,14 +768,19 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   return TRUE;
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
   RECT r;
+  SurfaceId surface = 0;
   {
     std::lock_guard lock(tableLock());
     Window* w = findWindow(hwnd);
     if (!w) return FALSE;
     r = w->rect;
+    surface = w->surface;
   }
+  if (!(flags & SWP_NOZORDER) && (after == HWND_TOPMOST || after == HWND_NOTOPMOST) && surface &&
+      CurrentBackend())
+    CurrentBackend()->setAbove(surface, after == HWND_TOPMOST);
   if (!(flags & SWP_NOMOVE)) OffsetRect(&r, x - r.left, y - r.top);
   if (!(flags & SWP_NOSIZE)) {
     r.right = r.left + cx;

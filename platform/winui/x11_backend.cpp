@@ -162,6 +162,28 @@ class X11Backend : public Backend {
     }
   }
 
+  // The state as a property (what a window manager reads when it maps the window) and as the request a
+  // running window manager takes for a mapped one.
+  void setAbove(SurfaceId id, bool above) override {
+    ErrorTrap trap(display_);
+    const Atom state = atom("_NET_WM_STATE"), aboveAtom = atom("_NET_WM_STATE_ABOVE");
+    if (above)
+      XChangeProperty(display_, id, state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&aboveAtom), 1);
+    else
+      XDeleteProperty(display_, id, state);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = id;
+    e.xclient.message_type = state;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = above ? 1 : 0;
+    e.xclient.data.l[1] = static_cast<long>(aboveAtom);
+    e.xclient.data.l[3] = 1;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display_);
+  }
+
   void present(SurfaceId id, const std::uint32_t* pixels, int width, int height, const RECT& area) override {
     auto it = surfaces_.find(id);
     if (it == surfaces_.end() || !it->second.gc) return;

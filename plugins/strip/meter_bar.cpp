@@ -29,6 +29,16 @@ int pixels(float db, float pixelsPerDb) {
   return static_cast<int>(p);
 }
 
+// The display settings' objects when the bar has them (read at each drawing: the options dialog may replace
+// them), else the library's.
+HBRUSH zoneBrush(const MeterBar* bar, int zone) {
+  return bar->settings ? bar->settings->patterned[0][zone] : bar->zone[zone];
+}
+HBRUSH reductionBrush(const MeterBar* bar) {
+  return bar->settings ? bar->settings->patterned[0][kBrushReduction] : bar->reduction;
+}
+HPEN peakPen(const MeterBar* bar) { return bar->settings ? bar->settings->pens[kPenMax] : bar->peakPen; }
+
 }  // namespace
 
 void MeterBar_Init(MeterBar* bar, const MeterDisplaySettings* settings, std::uint32_t style) {
@@ -43,8 +53,8 @@ void MeterBar_Init(MeterBar* bar, const MeterDisplaySettings* settings, std::uin
   bar->zone[2] = Welkor_GetBrush(2);
   bar->peakPen = Welkor_GetPen(15);
   bar->reduction = Welkor_GetBrush(5);
-  bar->bottomDb = -80.0f;
-  bar->topDb = 6.0f;
+  bar->bottomDb = settings ? settings->levelMinDb : -80.0f;
+  bar->topDb = settings ? settings->levelMaxDb : 6.0f;
 }
 
 void MeterBar_SetRange(MeterBar* bar, float bottomDb, float topDb) {
@@ -67,8 +77,10 @@ void MeterBar_Layout(MeterBar* bar, int x, int y, int width, int height) {
   if (!(range > 0.00001f)) return;
   const float p = static_cast<float>(height) * (1.0f / range);
   bar->pixelsPerDb = p;
-  bar->z1 = static_cast<int>((kNominalStartDb - bar->bottomDb) * p);
-  bar->z2 = static_cast<int>((kClipStartDb - bar->bottomDb) * p);
+  const float nominal = bar->settings ? bar->settings->nominalDb : kNominalStartDb;
+  const float clip = bar->settings ? bar->settings->clipDb : kClipStartDb;
+  bar->z1 = static_cast<int>((nominal - bar->bottomDb) * p);
+  bar->z2 = static_cast<int>((clip - bar->bottomDb) * p);
   bar->bottom = y + height;
   bar->left = x + 1;
   bar->drawWidth = width;
@@ -97,22 +109,22 @@ void MeterBar_DrawLevel(MeterBar* bar, HDC dc, float value, float second, float 
   if (L > 0) {
     int z1 = bar->z1, z2 = bar->z2;
     if (L < z1) {
-      fill(dc, bar->zone[0], l, b, l + w, b - L);
+      fill(dc, zoneBrush(bar, 0), l, b, l + w, b - L);
     } else {
       if (z1 > 0) {
-        fill(dc, bar->zone[0], l, b, l + w, b - z1);
+        fill(dc, zoneBrush(bar, 0), l, b, l + w, b - z1);
       } else {
         z1 = 0;
       }
       if (L < z2) {
-        fill(dc, bar->zone[1], l, b - z1 + 1, l + w, b - L);
+        fill(dc, zoneBrush(bar, 1), l, b - z1 + 1, l + w, b - L);
       } else {
         if (z2 > 0) {
-          fill(dc, bar->zone[1], l, b - z1 + 1, l + w, b - z2);
+          fill(dc, zoneBrush(bar, 1), l, b - z1 + 1, l + w, b - z2);
         } else {
           z2 = 0;
         }
-        fill(dc, bar->zone[2], l, b - z2 + 1, l + w, b - L);
+        fill(dc, zoneBrush(bar, 2), l, b - z2 + 1, l + w, b - L);
       }
     }
   } else {
@@ -120,7 +132,7 @@ void MeterBar_DrawLevel(MeterBar* bar, HDC dc, float value, float second, float 
   }
   fill(dc, bar->background, l, b - h, l + w, b - L + 1);
   if (!(bar->style & 2u)) return;
-  SelectObject(dc, bar->peakPen);
+  SelectObject(dc, peakPen(bar));
   if (H > h) {
     if ((bar->drawings & 3u) < 2)
       for (int i = 1; i <= bar->markerHalf; ++i)
@@ -140,13 +152,13 @@ void MeterBar_DrawReduction(MeterBar* bar, HDC dc, float value, float second, fl
   const int H = pixels(hold, bar->pixelsPerDb);
   SelectObject(dc, bar->nullPen);
   if (L > 0) {
-    fill(dc, bar->reduction, l, t, l + w, t + L);
+    fill(dc, reductionBrush(bar), l, t, l + w, t + L);
   } else {
     L = 0;
   }
   fill(dc, bar->background, l, t + L, l + w, t + h);
   if (!(bar->style & 2u)) return;
-  SelectObject(dc, bar->peakPen);
+  SelectObject(dc, peakPen(bar));
   if (H > h) {
     if ((bar->drawings & 3u) < 2)
       for (int i = 1; i <= bar->markerHalf; ++i)

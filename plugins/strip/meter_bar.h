@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "platform/winui/winui.h"
-
-struct MeterDisplaySettings;
+#include "plugins/strip/meter_display_settings.h"
 
 struct MeterBar {
   int laidOut;
@@ -24,11 +23,6 @@ struct MeterBar {
   int markerHalf, markerCentre;
   std::uint32_t drawings;
 };
-
-// Display settings are not built yet: every bar takes the control library's colours.
-inline const MeterDisplaySettings* MeterDisplaySettings_Get() {
-  return nullptr;
-}
 
 void MeterBar_Init(MeterBar* bar, const MeterDisplaySettings* settings, std::uint32_t style);
 void MeterBar_SetRange(MeterBar* bar, float bottomDb, float topDb);

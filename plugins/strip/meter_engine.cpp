@@ -172,6 +172,7 @@ void waitForBlock(MeterEngine* e, std::unique_lock<std::mutex>& held) {
 MeterEngine* MeterEngine_Create() {
   MeterEngine* e = new (std::nothrow) MeterEngine;
   if (!e) return nullptr;
+  MeterDisplaySettings_Acquire(kMeterDisplayClient);
   const float meters[6] = {-200.0f, 0.0f, -200.0f, -200.0f, 0.0f, -200.0f};
   for (int i = 0; i < 6; ++i) e->editorMeters[i].store(meters[i], std::memory_order_relaxed);
   e->defaults = StripSettings_Default();
@@ -206,6 +207,7 @@ void MeterEngine_Destroy(MeterEngine** engine) {
   if (!engine || !*engine) return;
   MeterEngine* e = *engine;
   MeterView_DestroyFor(e);
+  MeterDisplaySettings_Release();
   delete e;
   *engine = nullptr;
 }
@@ -264,7 +266,10 @@ void MeterEngine_Notify(MeterEngine* e, std::uint32_t code) {
 }
 
 void MeterEngine_SetEditorWindow(MeterEngine* e, void* window) {
-  if (e) e->editorWindow.store(window, std::memory_order_release);
+  if (!e) return;
+  // A pass of the meter thread that is drawing into the old window ends first.
+  std::lock_guard<std::mutex> hold(MeterWindow_DrawLock());
+  e->editorWindow.store(window, std::memory_order_release);
 }
 
 void MeterEngine_UpdateCoefficients(MeterEngine* e) {
@@ -297,6 +302,7 @@ std::int32_t MeterEngine_ReadMeters(MeterEngine* e, std::int32_t lastFrame, Mete
 
 void MeterEngine_DrawEditorMeters(MeterEngine* e) {
   if (!e) return;
+  std::lock_guard<std::mutex> hold(MeterWindow_DrawLock());
   auto window = static_cast<winui::HWND>(e->editorWindow.load(std::memory_order_acquire));
   if (!window) return;
   winui::HDC dc = winui::GetDC(window);

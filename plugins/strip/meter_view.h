@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "plugins/strip/meter_bar.h"
 #include "plugins/strip/meter_engine.h"
@@ -34,6 +35,27 @@ int MeterWindow_Acquire(winui::HINSTANCE instance);
 void MeterWindow_Release();
 PeriodicThread* MeterWindow_Thread();
 void MeterWindow_Open();
+
+constexpr const char* kMeterWindowClass = "Corvandel_0001\xC2\xA9Kadrisel";
+constexpr const char* kMeterWindowTitle = "KQ Corvan Dell V1 meters";
+constexpr const char* kMeterWindowKey = "Tesmond_Audio\\QELM\\Corvandel";
+constexpr const char* kMeterWindowAlwaysVisible = "Always Visible";
+constexpr winui::UINT kMeterWhereCommand = 1, kMeterAlwaysVisibleCommand = 500, kMeterOptionsCommand = 600;
+
+winui::LRESULT MeterWindow_Proc(winui::HWND w, winui::UINT message, winui::WPARAM wParam, winui::LPARAM lParam);
+void MeterWindow_Paint(winui::HWND w, winui::HDC dc);
+// The rectangle of cell `index` among `cells` in a client rectangle; all zero without cells.
+winui::RECT MeterWindow_CellRectIn(const winui::RECT& client, std::uint32_t cells, int index);
+winui::RECT MeterWindow_CellRect(int index);
+// The window, null while it is closed; its rectangle on screen (kept across openings), the Always Visible
+// flag, its menu and the cell count.
+winui::HWND MeterWindow_Handle();
+// Held while the meter thread draws into a window; withdrawing a window from it takes it too.
+std::mutex& MeterWindow_DrawLock();
+winui::RECT MeterWindow_Placement();
+int MeterWindow_AlwaysVisible();
+winui::HMENU MeterWindow_Menu();
+std::uint32_t MeterWindow_CellCount();
 
 int MeterView_Attach(MeterView* view, MeterEngine* engine, MeterViewCallback callback);
 void MeterView_Detach(MeterView* view);

@@ -5,6 +5,7 @@
 
 #include "plugins/controls/welkor.h"
 #include "plugins/controls/winutil.h"
+#include "plugins/strip/editor/strip_pictures.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ StripEffect::StripEffect(audioMasterCallback audioMaster) : AudioEffect(audioMas
     WinUtil_SetInstance(moduleInstance());
     WinUtil_InitModulePath(moduleInstance());
     Welkor_Init(moduleInstance(), "Corvandel");
+    StripPictures_Load();
   }
   ++liveInstances;
   engine = MeterEngine_Create();
@@ -45,13 +47,18 @@ StripEffect::StripEffect(audioMasterCallback audioMaster) : AudioEffect(audioMas
 }
 
 StripEffect::~StripEffect() {
+  // The editor's window goes first: its controls and the meter drawing still reach the engine.
+  if (editor) editor->close();
   // Waits for a block that is still running, so that nothing frees the engine under it.
   MeterEngine_Release(&engine);
   for (StripProgram*& p : programs) {
     delete p;
     p = nullptr;
   }
-  if (--liveInstances == 0) Welkor_Exit();
+  if (--liveInstances == 0) {
+    StripPictures_Free();
+    Welkor_Exit();
+  }
 }
 
 void StripEffect::setParameter(std::int32_t, float) {}

@@ -43,8 +43,8 @@ class StripEffect : public AudioEffect {
   std::int32_t loadedProgram = 0;
 };
 
-// The effect the library's entry makes; it will carry the editor.
+// The effect the library's entry makes: the same effect with its editor (plugins/strip/editor).
 class StripEffectEdit : public StripEffect {
  public:
-  using StripEffect::StripEffect;
+  explicit StripEffectEdit(audioMasterCallback audioMaster);
 };

@@ -6,7 +6,9 @@
 
 #include "tracker/app/message_loop.h"
 #include "tracker/app/sequences.h"
+#include "tracker/app/track_effects_hooks.h"
 #include "tracker/editors/mixer/mixer_form.h"
+#include "tracker/editors/track_effects/track_effects_form.h"
 #include "tracker/editors/mixer/plugin_window.h"
 #include "tracker/engine/track_effects.h"
 #include "tracker/services/windows/hint_window.h"
@@ -61,8 +63,13 @@ void InstallMixerHooks(TVQ2Form& window) {
     mixer_form->Links.HideHint = [] {
       if (HintForm != nullptr) HintForm->HideHint();
     };
-    // Until the track effects window is there, the switch is set on the song.
-    mixer_form->Links.SetTrackEffectOn = [](int track, bool on) { TrackEffectOn[track] = on; };
+    // The track effects window switches the effect under the audio lock and rebuilds the mix buffers.
+    mixer_form->Links.SetTrackEffectOn = [](int track, bool on) {
+      if (TFXForm* fx = TrackEffectsWindow())
+        fx->SetTrackEffectOn(track, on);
+      else
+        TrackEffectOn[track] = on;
+    };
     LinkPatternSwitchesToMixer();
     if (auto* item = qobject_cast<QAction*>(window.Item(QStringLiteral("mmixer")))) {
       item->setEnabled(true);

@@ -165,10 +165,14 @@ TEST_F(MeterBarTest, EditorBarsInAHeadlessWindow) {
   MeterEngine_SetEditorWindow(engine, window);
   MeterEngine_DrawEditorMeters(engine);
   HDC w = GetDC(window);
-  // Input at 55, 9 (0 dB: clip colour 165 pixels up), reduction at 55, 221 (full), output at 56, 436.
-  EXPECT_EQ(GetPixel(w, 56, 9 + 195 - 165), Welkor_GetColor(2));
-  EXPECT_EQ(GetPixel(w, 56, 221 + 100), Welkor_GetColor(5));
-  EXPECT_EQ(GetPixel(w, 57, 436 + 195 - 50), Welkor_GetColor(8));
+  // Input at 55, 9 (0 dB: the clip zone 159 to 171 pixels up), reduction at 55, 221 (full), output at 56,
+  // 436, in the display settings' colours; their brushes are striped on rows 0, 1, 4 and 5 of each 8.
+  const MeterDisplaySettings* s = MeterDisplaySettings_Get();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(GetPixel(w, 56, 40), s->clipBrush);
+  EXPECT_EQ(GetPixel(w, 56, 42), RGB(0, 0, 0)) << "between the stripes";
+  EXPECT_EQ(GetPixel(w, 56, 221 + 100), s->reductionBrush);
+  EXPECT_EQ(GetPixel(w, 57, 436 + 195 - 50), s->averageBrush);
   EXPECT_EQ(GetPixel(w, 57, 436 + 195 - 100), Welkor_GetColor(0));
   ReleaseDC(window, w);
   MeterEngine_SetEditorWindow(engine, nullptr);
@@ -201,7 +205,7 @@ TEST_F(MeterBarTest, EditorBarsDrawnFromAnotherThread) {
   engine->editorMeters[0].store(0.0f);
   MeterEngine_DrawEditorMeters(engine);
   HDC w = GetDC(window);
-  EXPECT_EQ(GetPixel(w, 56, 9 + 195 - 165), Welkor_GetColor(2));
+  EXPECT_EQ(GetPixel(w, 56, 40), MeterDisplaySettings_Get()->clipBrush);
   ReleaseDC(window, w);
   MeterEngine_SetEditorWindow(engine, nullptr);
   MeterEngine_Release(&engine);
