@@ -137,6 +137,7 @@ class Vst2WinPlugin : public Vst2Plugin {
   // The host's folder text as it stands when the host gives one, else the folder of the library.
   std::string get_data_path() override;
 
+  double get_pending_tempo() const { return pending_tempo.load(std::memory_order_relaxed); }
   double take_pending_tempo() { return pending_tempo.exchange(0.0); }
   MciMidiDevSelComp* get_mme_midi_comp() const { return mme_midi_comp.get(); }
 

@@ -1,4 +1,5 @@
-// The filter's own build of the toolkit controls: how they draw and click where they part from the newer ones.
+// The filter's own build of the toolkit controls: how they draw and click where they part from the newer
+// ones.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,10 +33,13 @@ class RecordingData : public PicDataInterface {
   void draw_rotated(float, float, Point, float a, RenderingBufferInterface*, Rect) const override {
     calls.push_back({"rotated", a, 1});
   }
-  void draw_rotated_blended(float, float, Point, float a, RenderingBufferInterface*, Rect, float o) const override {
+  void draw_rotated_blended(float, float, Point, float a, RenderingBufferInterface*, Rect,
+                            float o) const override {
     calls.push_back({"rotated_blended", a, o});
   }
-  void draw_at(float, float, Point, RenderingBufferInterface*, Rect) const override { calls.push_back({"at", 0, 1}); }
+  void draw_at(float, float, Point, RenderingBufferInterface*, Rect) const override {
+    calls.push_back({"at", 0, 1});
+  }
   void draw_at_blended(float, float, Point, RenderingBufferInterface*, Rect, float o) const override {
     calls.push_back({"at_blended", 0, o});
   }
@@ -144,11 +148,17 @@ TEST_F(OlderControls, HiddenPushButtonDrawsItsStateUndimmed) {
 }
 
 template <class T>
-concept HasDefault = requires(T& t) { t.default_value; };
+concept HasDefault = requires(T& t) {
+  t.default_value;
+};
 template <class T>
-concept HasReset = requires(T& t) { t.reset_value(1); };
+concept HasReset = requires(T& t) {
+  t.reset_value(1);
+};
 template <class T>
-concept HasTexture = requires(T& t) { t.texture; };
+concept HasTexture = requires(T& t) {
+  t.texture;
+};
 
 // A left double click is a click: knob and fader start a drag and keep their value.
 TEST_F(OlderControls, DoubleClickDoesNotReset) {
@@ -192,11 +202,17 @@ TEST_F(OlderControls, NonEditableBoxReportsCodeOneWithoutMessage) {
 
 // The older framework interfaces carry no bank hand-over and no separate parameter notification.
 template <class T>
-concept HasBankChanged = requires(T& t, const mppi::BankManager& b) { t.on_bank_changed(b); };
+concept HasBankChanged = requires(T& t, const mppi::BankManager& b) {
+  t.on_bank_changed(b);
+};
 template <class T>
-concept HasNotifyParam = requires(T& t) { t.notify_param(0, 0.0f, 0); };
+concept HasNotifyParam = requires(T& t) {
+  t.notify_param(0, 0.0f, 0);
+};
 template <class T>
-concept HasPostBank = requires(T& t, const mppi::BankManager& b) { t.post_bank(b); };
+concept HasPostBank = requires(T& t, const mppi::BankManager& b) {
+  t.post_bank(b);
+};
 TEST(OlderInterfaces, LackTheBankOperations) {
   EXPECT_FALSE(HasBankChanged<mppi::GuiInterface>);
   EXPECT_FALSE(HasNotifyParam<mppi::HostDspInterface>);
@@ -204,7 +220,7 @@ TEST(OlderInterfaces, LackTheBankOperations) {
   EXPECT_FALSE(HasPostBank<mppi::HostDspInterface>);
   EXPECT_FALSE(HasPostBank<mppi::HostGuiInterface>);
   // The operations the older interfaces do have are found by the same tests.
-  EXPECT_TRUE((requires(mppi::GuiInterface& g) { g.on_tempo_changed(1.0f); }));
+  EXPECT_TRUE((requires(mppi::GuiInterface & g) { g.on_tempo_changed(1.0f); }));
 }
 
 }  // namespace
