@@ -3,7 +3,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <thread>
+
+#include "platform/system/clock.h"
 
 #include "plugins/filter/tests/editor_fixture.h"
 
@@ -152,6 +157,110 @@ TEST(FilterEditor, ChangesFromAnotherThreadWaitForTheEditor) {
   EXPECT_EQ(e.control(kTone)->get_value(), before);
   e.gui.apply_pending();
   EXPECT_FLOAT_EQ(static_cast<float>(e.control(kTone)->get_value()), 0.25f);
+}
+
+// The strip's morph runs on the editor's timers with the engine's clock driven by the test.
+class FilterPresets : public ::testing::Test {
+ protected:
+  void tick(int ms) {
+    clock_.AdvanceMilliseconds(static_cast<std::uint64_t>(ms));
+    e.backend->advance(static_cast<winui::DWORD>(ms));
+    winui::RunIdle();
+  }
+  void click(int x, int y) {
+    e.backend->click(x, y);
+    winui::RunIdle();
+  }
+  sorv::VirtualClock clock_;
+  sorv::ScopedEngineClock scoped_{clock_};
+  Editor e;
+};
+
+TEST_F(FilterPresets, ProgramButtonMorphsOverTheFadeTimeAndEndsOnTheProgram) {
+  e.open();
+  mppi::BankManager& bank = e.gui.preset.presets.get_bank();
+  const mppi::ProgramSlot target = bank.use_program(7);
+  EXPECT_NEAR(e.gui.preset.presets.get_time_fader().fade_time, 1.0, 1e-9);
+  const float start = e.param(kCutoff).norm();
+  click(68 + 20 * 7, 15);
+  std::vector<float> seen;
+  for (int i = 0; i < 14; ++i) {
+    tick(100);
+    seen.push_back(e.param(kCutoff).norm());
+  }
+  ASSERT_GE(e.host->programs.size(), 5u);
+  for (const auto& [program, priority] : e.host->programs) EXPECT_EQ(priority, 150);
+  // Between ticks the values lie between the start and the target, moving one way.
+  const float end = target.values[kCutoff];
+  for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+    EXPECT_LE(std::min(start, end) - 1e-6f, seen[i]);
+    EXPECT_LE(seen[i], std::max(start, end) + 1e-6f);
+    EXPECT_GE((seen[i + 1] - seen[i]) * (end - start), -1e-9f) << "moves backwards at " << i;
+  }
+  EXPECT_GT(std::fabs(seen[2] - start), 0.0f);
+  EXPECT_NE(seen[2], end);
+  for (int i = 0; i < kNbrParams; ++i)
+    EXPECT_EQ(e.param(i).norm(), target.values[static_cast<std::size_t>(i)]) << i;
+}
+
+TEST_F(FilterPresets, StoreModeAndAButtonStoreTheCurrentState) {
+  e.open();
+  e.control(kTone)->set_value(0.125, 200);
+  click(232, 22);  // store toggle
+  tick(400);
+  click(68 + 20 * 2, 15);
+  EXPECT_EQ(e.gui.preset.presets.get_bank().use_program(2).values[kTone], 0.125f);
+  EXPECT_FALSE(e.gui.preset.presets.get_mem().is_store_mode());
+}
+
+TEST_F(FilterPresets, BankFilesThroughTheDialogs) {
+  e.open();
+  const fs::path dir = fs::current_path() / "filter-editor";
+  fs::create_directories(dir);
+  const fs::path file = dir / "saved.pbk";
+  fs::remove(file);
+  mppi::BankManager& bank = e.gui.preset.presets.get_bank();
+  // Save: the file holds the bank image, the same bytes as the plug-in's bank chunk.
+  winui::QueueScriptedAnswer(file.string());
+  click(183 + 5, 25 + 5);
+  for (int i = 0; i < 3; ++i) winui::RunIdle();
+  ASSERT_TRUE(fs::exists(file));
+  auto read = [](const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::vector<std::uint8_t> saved = read(file);
+  EXPECT_EQ(saved, mppi::bank_file_image(bank));
+  EXPECT_EQ(saved.size(), 880u);
+  // Saving again over it and answering Cancel to "Conflict" leaves it as it was.
+  bank.use_program(1).values[kTone] = 0.75f;
+  winui::QueueScriptedAnswer(file.string());
+  winui::QueueScriptedAnswer("IDCANCEL");
+  click(183 + 5, 25 + 5);
+  for (int i = 0; i < 4; ++i) winui::RunIdle();
+  EXPECT_EQ(read(file), saved);
+  // A truncated file: the error box, the bank unchanged.
+  const fs::path cut = dir / "truncated.pbk";
+  {
+    std::ofstream out(cut, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(saved.data()), 100);
+  }
+  const std::vector<std::uint8_t> before = mppi::bank_file_image(bank);
+  winui::QueueScriptedAnswer(cut.string());
+  winui::QueueScriptedAnswer("IDOK");
+  click(63 + 5, 25 + 5);
+  for (int i = 0; i < 4; ++i) winui::RunIdle();
+  EXPECT_EQ(mppi::bank_file_image(bank), before);
+  // Nothing of the bank went to the host.
+  EXPECT_TRUE(e.host->programs.empty());
+  winui::ClearScriptedAnswers();
+}
+
+TEST(FilterSetupMenu, WithoutAMidiManagerAutoBindIsGrayedAndTheDeviceMenusEmpty) {
+  Editor e;
+  EXPECT_TRUE(e.gui.preset.setup_menu.auto_bind_item.grayed);
+  EXPECT_EQ(e.gui.preset.setup_menu.in_menu.get_nbr_children(), 0);
+  EXPECT_EQ(e.gui.preset.setup_menu.out_menu.get_nbr_children(), 0);
 }
 
 }  // namespace
