@@ -60,13 +60,14 @@ class FakeGuiHost : public mppi::HostGuiInterface {
 };
 
 struct Editor {
-  Editor() {
+  explicit Editor(mppi::MidiMgr* midi = nullptr) {
     dsp.set_host(new FakeDspHost);
     EXPECT_EQ(dsp.init(), 0);
     dsp.start();
     host = new FakeGuiHost;
     host->dsp = &dsp;
     host->gui = &gui;
+    host->midi = midi;
     gui.set_host(host);
     gui.set_dsp(&dsp);
     window = new pengui::WindowWin32({100, 100});

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "platform/system/clock.h"
+#include "plugins/framework/midi_devices.h"
+#include "plugins/framework/midi_mgr.h"
 
 #include "plugins/filter/tests/editor_fixture.h"
 
@@ -261,6 +263,63 @@ TEST(FilterSetupMenu, WithoutAMidiManagerAutoBindIsGrayedAndTheDeviceMenusEmpty)
   EXPECT_TRUE(e.gui.preset.setup_menu.auto_bind_item.grayed);
   EXPECT_EQ(e.gui.preset.setup_menu.in_menu.get_nbr_children(), 0);
   EXPECT_EQ(e.gui.preset.setup_menu.out_menu.get_nbr_children(), 0);
+}
+
+// Three system output devices and none for input; ports that open and close without a device.
+class FakeOut : public mppi::MidiOut4BPacketMixin {
+ public:
+  int open() override { return 0; }
+  int close() override { return 0; }
+  void begin_block() override {}
+  void end_block() override {}
+  bool send_packet(int, int, int, int) override { return true; }
+};
+class ThreeOutputs : public mppi::MidiDevSelCompInterface {
+ public:
+  int open() override { return 0; }
+  void close() override {}
+  int list_in(int) override { return 0; }
+  int list_out(int) override {
+    for (const char* n : {"Port A", "Port B", "Port C"}) owner->add_out_name({n, 0});
+    return 0;
+  }
+  int create_in(int, mppi::MidiInCcMixin*& out) override {
+    out = nullptr;
+    return 0;
+  }
+  int create_out(int, mppi::MidiOut4BPacketMixin*& out) override {
+    out = &port;
+    return 0;
+  }
+  int release_in() override { return 0; }
+  int release_out() override { return 0; }
+  FakeOut port;
+};
+
+TEST(FilterSetupMenu, OutputDevicesListedChosenAndChecked) {
+  mppi::MidiDevSelDispatcher dispatcher;
+  ThreeOutputs outputs;
+  dispatcher.add_component(&outputs);
+  mppi::MidiMgr midi;
+  PomraddleDsp receiver_dsp;
+  midi.init(&receiver_dsp, &receiver_dsp, &dispatcher, nullptr);
+  ASSERT_EQ(midi.open_devices(), 0);
+  Editor e(&midi);
+  mppi::SetupMgr& menu = e.gui.preset.setup_menu;
+  EXPECT_FALSE(menu.auto_bind_item.grayed);
+  ASSERT_EQ(menu.out_menu.get_nbr_children(), 4);
+  const char* names[] = {"None", "Port A", "Port B", "Port C"};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(dynamic_cast<pengui::MenuItem*>(menu.out_menu.get_child(i))->label, names[i]) << i;
+  EXPECT_EQ(menu.in_menu.get_nbr_children(), 1);
+  auto* second = dynamic_cast<pengui::MenuItem*>(menu.out_menu.get_child(2));
+  ASSERT_NE(second->listener, nullptr);
+  second->listener->on_select();
+  EXPECT_EQ(dispatcher.get_selected_out(), 1);
+  menu.update_entries();
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(dynamic_cast<pengui::MenuItem*>(menu.out_menu.get_child(i))->checked, i == 2) << i;
+  midi.close();
 }
 
 }  // namespace
