@@ -2,8 +2,10 @@
 #include <dlfcn.h>
 
 #include "platform/vst2/plugin_entry.h"
+#include "plugins/filter/gui/pomraddle_gui.h"
 #include "plugins/filter/pomraddle_dsp.h"
 #include "plugins/framework/sys.h"
+#include "plugins/framework/vst2_editor.h"
 #include "plugins/framework/vst2_plugin.h"
 
 namespace sklenvoy {
@@ -23,20 +25,36 @@ AEffect* create(audioMasterCallback audioMaster) {
   if (version == 0) return nullptr;
   mppi::MidiMgr::set_default_nrpn_mode(0);
   PomraddleDsp* dsp = nullptr;
+  PomraddleGui* gui = nullptr;
+  mppi::HostGuiVst2Win* gui_host = nullptr;
   mppi::Vst2WinPlugin* plugin = nullptr;
   try {
     dsp = new PomraddleDsp;
     auto* host = new mppi::HostDspVst2Win;
     dsp->set_host(host);  // the DSP owns its host adapter
+    gui = new PomraddleGui;
+    gui_host = new mppi::HostGuiVst2Win;
     if (mppi::read_bank_resource("static_presets", bank) != 0) throw -1;
-    // From here the plug-in object owns the DSP, also when its constructor fails.
+    mppi::Vst2WinPlugin::set_editor_factory(&mppi::Vst2WinEditor::create);
+    // From here the plug-in object owns the DSP and the editor (with its host adapter), also when its
+    // constructor fails.
     PomraddleDsp* owned = dsp;
     dsp = nullptr;
-    plugin = new mppi::Vst2WinPlugin(audioMaster, owned, nullptr, owned, bank, mppi::unique_id("QBsk"));
+    PomraddleGui* owned_gui = gui;
+    gui = nullptr;
+    owned_gui->set_host(gui_host);
+    mppi::HostGuiVst2Win* editor_host = gui_host;
+    gui_host = nullptr;
+    plugin = new mppi::Vst2WinPlugin(audioMaster, owned, owned_gui, owned, bank, mppi::unique_id("QBsk"));
     host->plugin = plugin;
+    editor_host->plugin = plugin;
+    owned->set_gui(owned_gui);
+    owned_gui->set_dsp(owned);
   } catch (...) {
     delete plugin;
     delete dsp;
+    delete gui;
+    delete gui_host;
     return nullptr;
   }
   try {

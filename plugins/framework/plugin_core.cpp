@@ -148,7 +148,11 @@ void ProgStLdInterface::fade_step(const ProgramSlot& from, const ProgramSlot& to
   ProgramSlot step;
   step.set_name(to.get_name());
   load_program(step, from, to, pos);
+#if SORV_FRAMEWORK_REVISION == 1
+  if (host) host->set_program(step, 150);
+#else
   if (host) host->set_program(step, 140);
+#endif
 }
 
 int ProgStLdDefault::load_program(ProgramSlot& out, const ProgramSlot& from, const ProgramSlot& to, double pos) {

@@ -69,7 +69,9 @@ void PresetLoadBankListener::on_action(std::int32_t code, pengui::MessageInterfa
       error_box("Can't load bank file\n" + path + code_text(r));
       return;
     }
+#if SORV_FRAMEWORK_REVISION != 1
     if (host) host->post_bank(*bank);
+#endif
   });
 }
 
@@ -149,7 +151,7 @@ void PresetNumberListener::on_action(std::int32_t code, pengui::MessageInterface
     ref->cur_program = program;
   }
   if (name_box && ref && ref->prog_st_ld && ref->prog_st_ld->bank) {
-    name_box->set_text(ref->prog_st_ld->bank->use_program(program).get_name());
+    name_box->set_text(std::string(ref->prog_st_ld->bank->use_program(program).get_name()).c_str());
     name_box->refresh();
   }
 }
@@ -207,7 +209,7 @@ void PresetSelectorListener::select(int i) {
     load_program(i);
   }
   if (name_box && ref->prog_st_ld && ref->prog_st_ld->bank) {
-    name_box->set_text(ref->prog_st_ld->bank->use_program(i).get_name());
+    name_box->set_text(std::string(ref->prog_st_ld->bank->use_program(i).get_name()).c_str());
     name_box->refresh();
   }
 }
@@ -216,8 +218,13 @@ void PresetNameTbListener::on_action(std::int32_t code, pengui::MessageInterface
   auto* box = dynamic_cast<pengui::TextBox*>(control);
   if (code != 2 || !box || !ref || !ref->prog_st_ld) return;
   const std::string text = box->get_text();
-  if (ref->cur_program >= 0 && ref->prog_st_ld->bank && ref->cur_program < ref->prog_st_ld->bank->get_nbr_programs())
+  if (ref->cur_program >= 0 && ref->prog_st_ld->bank && ref->cur_program < ref->prog_st_ld->bank->get_nbr_programs()) {
     ref->prog_st_ld->bank->use_program(ref->cur_program).set_name(text.c_str());
+#if SORV_FRAMEWORK_REVISION == 1
+    // The older form renames the selected program only.
+    return;
+#endif
+  }
   ProgramSlot current;
   ref->prog_st_ld->read_current(current);
   current.set_name(text.c_str());
@@ -298,7 +305,9 @@ int PresetManager::init(GuiInterface* g, ProgStLdInterface* strategy, pengui::Co
       code = -1;
     } else if ((code = read_bank_memory(data, size, factory, false)) == 0) {
       for (int i = 0; i < factory.get_nbr_programs() && i < nbr_programs; ++i) bank.set_program(i, factory.use_program(i));
+#if SORV_FRAMEWORK_REVISION != 1
       if (HostGuiInterface* host = gui->get_host()) host->post_bank(bank);
+#endif
     }
   }
   fade_fader->update_value(fader_position(1.0), 255);

@@ -170,6 +170,14 @@ class PresetManager {
   // The two optional parts; init gives them the shared state, the editor binds them to its controls.
   PresetSelectorListener& get_selector_listener() { return selector_listener; }
   PresetNameTbListener& get_name_listener() { return name_listener; }
+#if SORV_FRAMEWORK_REVISION == 1
+  // Stops every fade's timer; a later init binds again.
+  void stop_timers() {
+    if (!initialized) return;
+    ref.stop_fades();
+    initialized = false;
+  }
+#endif
 
  private:
   int nbr_programs;

@@ -59,11 +59,17 @@ void PushButton::on_hide() { stop_control_timer(*this, &timer_id); }
 
 std::int32_t PushButton::on_redraw(Redraw* m) {
   if (mask & 0x01) background.draw(m->area - abs_position, m->buffer);
+#if SORV_TOOLKIT_REVISION == 1
+  // The older button never dims its state picture.
+  draw_state(states.at(round_half_up((states.nbr_states - 1) * phase)), *this, m, 1.0f);
+#else
   draw_state(states.at(round_half_up((states.nbr_states - 1) * phase)), *this, m, visible ? 1.0f : 0.7f);
+#endif
   if (mask & 0x02) foreground.draw(m->area - abs_position, m->buffer);
   return draw_picture(m);
 }
 
+#if SORV_TOOLKIT_REVISION != 1
 // Switch: a press picks the state whose picture it hits.
 std::int32_t Switch::on_mouse_click(MouseClick* m) {
   if (m->buttons == 0) {
@@ -94,6 +100,7 @@ std::int32_t Switch::on_redraw(Redraw* m) {
   draw_state(states.at(round_half_up(value * (states.nbr_states - 1))), *this, m, 1.0f);
   return draw_picture(m);
 }
+#endif
 
 // Flip-flop: a press toggles; with a time it animates the phase across.
 std::int32_t FlipFlop::on_mouse_click(MouseClick* m) {
@@ -236,7 +243,11 @@ std::int32_t Spin::on_redraw(Redraw* m) {
 std::int32_t TextBox::on_mouse_click(MouseClick* m) {
   if (m->buttons == 0 || edit_open || !visible) return 0;
   if (!editable) {
+#if SORV_TOOLKIT_REVISION == 1
+    notify_action(1, nullptr);
+#else
     notify_action(1, m);
+#endif
     return 0;
   }
   on_hide();

@@ -58,6 +58,7 @@ class PushButton : public ControlInterface {
   std::int32_t timer_id = -1;
 };
 
+#if SORV_TOOLKIT_REVISION != 1
 class Switch : public ControlInterface {
  public:
   void set_picture(int index, const Picture& p) { states.set(index, p); }
@@ -81,6 +82,7 @@ class Switch : public ControlInterface {
   StatePictures states;
   bool capturing = false;
 };
+#endif
 
 class FlipFlop : public ControlInterface {
  public:

@@ -111,7 +111,9 @@ class ControlInterface : public BoundingBoxDefaultChecker, public MessageHandler
 
   bool set_value(double value, std::int32_t source);
   bool update_value(double value, std::int32_t source);
+#if SORV_TOOLKIT_REVISION != 1
   bool reset_value(std::int32_t source) { return set_value(default_value, source); }
+#endif
   double get_value() const { return value; }
   void begin_edit(std::int32_t source);
   void end_edit(std::int32_t source);
@@ -137,7 +139,9 @@ class ControlInterface : public BoundingBoxDefaultChecker, public MessageHandler
   std::int32_t draw_picture(Redraw* redraw);
 
   double value = 0;
+#if SORV_TOOLKIT_REVISION != 1
   double default_value = 0.5;
+#endif
   Point abs_position{0, 0};
   Point position{0, 0};
   bool visible = true;

@@ -331,6 +331,21 @@ void Picture::draw_rotated_blended(float x, float y, Point size, float angle, Re
                              angle, buffer, source, opacity);
 }
 
+#if SORV_TOOLKIT_REVISION == 1
+void Picture::draw_turned(float x, float y, Point size, float angle, RenderingBufferInterface* buffer) const {
+  float c = std::cos(angle), s = std::sin(angle);
+  data->draw_rotated(x * c - y * s - static_cast<float>(left), x * s + y * c - static_cast<float>(top), size, angle,
+                     buffer, source);
+}
+
+void Picture::draw_turned_blended(float x, float y, Point size, float angle, RenderingBufferInterface* buffer,
+                                  float opacity) const {
+  float c = std::cos(angle), s = std::sin(angle);
+  data->draw_rotated_blended(x * c - y * s - static_cast<float>(left), x * s + y * c - static_cast<float>(top), size,
+                             angle, buffer, source, opacity);
+}
+#endif
+
 void Picture::draw_with_opacity(Rect area, RenderingBufferInterface* buffer, float opacity) const {
   if (opacity >= 255.0f / 256.0f)
     draw(area, buffer);

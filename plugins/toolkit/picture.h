@@ -126,6 +126,12 @@ class Picture : public BoundingBoxDefaultChecker {
   void draw_rotated(float x, float y, Point size, float angle, RenderingBufferInterface* buffer) const;
   void draw_rotated_blended(float x, float y, Point size, float angle, RenderingBufferInterface* buffer,
                             float opacity) const;
+#if SORV_TOOLKIT_REVISION == 1
+  // The rotated drawing whatever the angle, 0 included (the older knob's frame and pointer).
+  void draw_turned(float x, float y, Point size, float angle, RenderingBufferInterface* buffer) const;
+  void draw_turned_blended(float x, float y, Point size, float angle, RenderingBufferInterface* buffer,
+                           float opacity) const;
+#endif
   // Plain at 255/256 or more, blended from 1/256, nothing below: the rule every control draws by.
   void draw_with_opacity(Rect area, RenderingBufferInterface* buffer, float opacity) const;
 

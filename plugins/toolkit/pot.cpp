@@ -235,12 +235,37 @@ std::int32_t PotBase::on_notify(Notify* m) {
   return 0;
 }
 
-void PotBase::draw_placed(const Picture& p, float x, float y, Point size, float angle,
-                          RenderingBufferInterface* b) const {
+void PotBase::draw_placed(const Picture& p, float x, float y, Point size, float angle, RenderingBufferInterface* b,
+                          [[maybe_unused]] bool turned) const {
+#if SORV_TOOLKIT_REVISION == 1
+  // The older controls compare the opacity with 1 exactly and never skip a picture.
+  if (turned) {
+    if (opacity == 1.0f)
+      p.draw_turned(x, y, size, angle, b);
+    else
+      p.draw_turned_blended(x, y, size, angle, b, opacity);
+  } else if (opacity == 1.0f) {
+    p.draw_rotated(x, y, size, angle, b);
+  } else {
+    p.draw_rotated_blended(x, y, size, angle, b, opacity);
+  }
+#else
   if (opacity >= 255.0f / 256.0f)
     p.draw_rotated(x, y, size, angle, b);
   else if (opacity >= 1.0f / 256.0f)
     p.draw_rotated_blended(x, y, size, angle, b, opacity);
+#endif
+}
+
+void PotBase::draw_area(const Picture& p, Rect area, RenderingBufferInterface* b) const {
+#if SORV_TOOLKIT_REVISION == 1
+  if (opacity == 1.0f)
+    p.draw(area, b);
+  else
+    p.draw_blended(area, b, opacity);
+#else
+  p.draw_with_opacity(area, b, opacity);
+#endif
 }
 
 double Knob::angle(double v) const { return 2 * kPi * (sweep_offset + v * sweep_range); }
@@ -256,10 +281,12 @@ bool PotBase::press_starts_drag(MouseClick* m, Point release_offset, bool set_of
     return false;
   }
   held = true;
+#if SORV_TOOLKIT_REVISION != 1
   if (m->double_click != 0) {
     reset_value(1);
     return false;
   }
+#endif
   if ((behaviour.get_mode() != 0 && !released) || !visible) return false;
   on_hide();
   return true;
@@ -308,7 +335,7 @@ std::int32_t Knob::on_redraw(Redraw* m) {
   Point size{area.right - area.left, area.bottom - area.top};
   float ax = static_cast<float>(area.left), ay = static_cast<float>(area.top);
   double a = angle(value);
-  if (flags & 0x02) background.draw_with_opacity(area, m->buffer, opacity);
+  if (flags & 0x02) draw_area(background, area, m->buffer);
   if (nbr_frames > 0) {
     double u = (a / (2 * kPi) - frame_offset) / frame_period + 0.5 / nbr_frames;
     double k = (u - std::floor(u)) * nbr_frames;
@@ -316,7 +343,7 @@ std::int32_t Knob::on_redraw(Redraw* m) {
     const PictureEntry* frame = frames.at(index);
     if (frame && frame->present) {
       float turn = rotate_frame ? static_cast<float>(frame_period / nbr_frames * (k - index - 0.5) * 2 * kPi) : 0.0f;
-      draw_placed(frame->picture, ax, ay, size, turn, m->buffer);
+      draw_placed(frame->picture, ax, ay, size, turn, m->buffer, rotate_frame);
     }
   }
   if (flags & 0x01) {
@@ -325,15 +352,15 @@ std::int32_t Knob::on_redraw(Redraw* m) {
     if (shadow_offset.x != 0 || shadow_offset.y != 0) {
       float kept = opacity;
       opacity = kept / 3;
-      draw_placed(pointer, ax - ox - shadow_offset.x, ay - oy - shadow_offset.y, size, turn, m->buffer);
+      draw_placed(pointer, ax - ox - shadow_offset.x, ay - oy - shadow_offset.y, size, turn, m->buffer, rotate_pointer);
       opacity = kept;
     }
-    draw_placed(pointer, ax - ox, ay - oy, size, turn, m->buffer);
+    draw_placed(pointer, ax - ox, ay - oy, size, turn, m->buffer, rotate_pointer);
   }
-  if (hovered && (flags & 0x40)) hover_picture.draw_with_opacity(area, m->buffer, opacity);
-  if (editing && (flags & 0x04)) edit_picture.draw_with_opacity(area, m->buffer, opacity);
+  if (hovered && (flags & 0x40)) draw_area(hover_picture, area, m->buffer);
+  if (editing && (flags & 0x04)) draw_area(edit_picture, area, m->buffer);
   if (behaviour.get_mode() == 1 && !released && (flags & 0x08))
-    drag_picture.draw_with_opacity(area, m->buffer, opacity);
+    draw_area(drag_picture, area, m->buffer);
   return draw_picture(m);
 }
 
@@ -392,8 +419,9 @@ std::int32_t Fader::on_redraw(Redraw* m) {
   Rect area = m->area - abs_position;
   Point size{area.right - area.left, area.bottom - area.top};
   float hx = static_cast<float>(area.left - handle_x()), hy = static_cast<float>(area.top - handle_y());
-  if (flags & 0x02) background.draw_with_opacity(area, m->buffer, opacity);
-  if (editing && (flags & 0x04)) edit_picture.draw_with_opacity(area, m->buffer, opacity);
+  if (flags & 0x02) draw_area(background, area, m->buffer);
+  if (editing && (flags & 0x04)) draw_area(edit_picture, area, m->buffer);
+#if SORV_TOOLKIT_REVISION != 1
   if (!texture.empty() && texture_period != 0) {
     double u = (value - texture_offset) / texture_period;
     double shift = (u - std::floor(u)) * texture_span;
@@ -408,9 +436,10 @@ std::int32_t Fader::on_redraw(Redraw* m) {
       draw_placed(frame, tx, ty, size, 0.0f, m->buffer);
     }
   }
+#endif
   if (flags & 0x01) draw_placed(handle, hx, hy, size, 0.0f, m->buffer);
   if (behaviour.get_mode() == 1 && !released && (flags & 0x08)) draw_placed(drag_picture, hx, hy, size, 0.0f, m->buffer);
-  if (hovered && (flags & 0x10)) hover_picture.draw_with_opacity(area, m->buffer, opacity);
+  if (hovered && (flags & 0x10)) draw_area(hover_picture, area, m->buffer);
   return draw_picture(m);
 }
 

@@ -88,8 +88,10 @@ class PotInterface : public ControlInterface {
   virtual void set_detents(const std::vector<double>* list) = 0;
   virtual void clear_detents() = 0;
   virtual void set_opacity(float o) = 0;
+#if SORV_TOOLKIT_REVISION != 1
   // The default value as a user change, as a double click gives.
   bool reset_to_default() { return reset_value(1); }
+#endif
 };
 
 // What knob and fader share: pictures with presence bits, the behaviour and the gesture bookkeeping.
@@ -140,7 +142,11 @@ class PotBase : public PotInterface {
   void apply_move(double v);
   // Plain, blended or not at all by the opacity rule; (x, y) is the buffer's pixel (0, 0) relative to the
   // picture's placement point.
-  void draw_placed(const Picture& p, float x, float y, Point size, float angle, RenderingBufferInterface* b) const;
+  // `turned`: the knob's rotated frame and orbiting pointer, which the older revision rotates also at angle 0.
+  void draw_placed(const Picture& p, float x, float y, Point size, float angle, RenderingBufferInterface* b,
+                   bool turned = false) const;
+  // A picture drawn over the whole area by the opacity rule.
+  void draw_area(const Picture& p, Rect area, RenderingBufferInterface* b) const;
   std::uint32_t hover_bit_;
 };
 
@@ -202,6 +208,7 @@ class Fader : public PotBase {
   void set_vertical(bool v);
   // Track texture: frames drawn between the edit picture and the handle, two neighbours shifted by the
   // fractional part of (value - offset) / period, `span` pixels apart along the travel.
+#if SORV_TOOLKIT_REVISION != 1
   void set_texture(std::vector<Picture> frames, double offset, double period, std::int32_t span) {
     texture = std::move(frames);
     texture_offset = offset;
@@ -212,6 +219,7 @@ class Fader : public PotBase {
   double texture_offset = 0;
   double texture_period = 1.0;
   std::int32_t texture_span = 0;
+#endif
 
   std::int32_t on_redraw(Redraw* m) override;
   std::int32_t on_mouse_move(MouseMove* m) override;

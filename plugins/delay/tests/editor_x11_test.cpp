@@ -19,6 +19,7 @@
 
 #include "platform/registry/tests/store_folder.h"
 #include "plugins/delay/tests/editor_fixture.h"
+#include "plugins/delay/tests/editor_host_run.h"
 #include "tools/vst2host/run_tool.h"
 
 extern char** environ;
@@ -27,6 +28,7 @@ namespace dravelin {
 namespace {
 
 namespace fs = std::filesystem;
+using editor_x11::HostRun;
 
 const char* test_display() {
   const char* d = std::getenv("SORVINAXEL_TEST_DISPLAY");
@@ -38,119 +40,6 @@ fs::path out_folder() {
   fs::create_directories(dir);
   return dir;
 }
-
-// One vst2host --editor run in the background with its host log; its files live in `dir`. A fake xdg-open
-// first on PATH records the addresses the plug-in opens.
-class HostRun {
- public:
-  HostRun(const char* display, double seconds, const fs::path& dir, std::vector<std::string> extra = {})
-      : display_(display), dir_(dir) {
-    fs::create_directories(dir_);
-    fs::remove(dir_ / "window-id");
-    fs::remove(dir_ / "host.log");
-    fs::remove(dir_ / "opened");
-    fs::create_directories(dir_ / "bin");
-    {
-      std::ofstream fake(dir_ / "bin" / "xdg-open");
-      fake << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << (dir_ / "opened").string() << "'\n";
-    }
-    fs::permissions(dir_ / "bin" / "xdg-open", fs::perms::owner_all);
-    std::vector<std::string> args = {SORV_VST2HOST, SORV_DELAY_PLUGIN, "--editor", "--editor-time",
-                                     std::to_string(seconds), "--window-id", (dir_ / "window-id").string(),
-                                     "--screenshot", (dir_ / "x11_editor.png").string(), "--log",
-                                     (dir_ / "host.log").string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string v = *e;
-      if (v.rfind("DISPLAY=", 0) != 0 && v.rfind("PATH=", 0) != 0) env.push_back(v);
-    }
-    env.push_back(std::string("DISPLAY=") + display);
-    const char* path = std::getenv("PATH");
-    env.push_back("PATH=" + (dir_ / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~HostRun() { finish(); }
-  bool start() {
-    for (int i = 0; i < 1000 && pid_ > 0; ++i) {
-      std::ifstream in(dir_ / "window-id");
-      std::getline(in, window_);
-      if (!window_.empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  void xdo(std::vector<std::string> args, int settle_ms = 150) {
-    std::vector<std::string> cmd = {"/usr/bin/xdotool"};
-    for (auto& a : args) cmd.push_back(a == "WIN" ? window_ : a);
-    auto r = sorv::vst2host::runTool(cmd, {std::string("DISPLAY=") + display_});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
-  }
-  // A drag from (x, y) by steps of (dx, dy) with a button, keys held around it.
-  void drag(int x, int y, int dx, int dy, int steps, int button, const std::string& keys = {}) {
-    if (!keys.empty()) xdo({"keydown", keys}, 50);
-    xdo({"mousemove", "--window", "WIN", std::to_string(x), std::to_string(y), "mousedown", std::to_string(button)});
-    for (int i = 0; i < steps; ++i) xdo({"mousemove_relative", "--", std::to_string(dx), std::to_string(dy)}, 40);
-    xdo({"mouseup", std::to_string(button)}, 500);
-    if (!keys.empty()) xdo({"keyup", keys}, 50);
-  }
-  void click(int x, int y, int settle_ms = 300) {
-    xdo({"mousemove", "--window", "WIN", std::to_string(x), std::to_string(y), "click", "1"}, settle_ms);
-  }
-  int finish() {
-    if (pid_ > 0) {
-      int status = 0;
-      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      pid_ = -1;
-    }
-    return code_;
-  }
-  fs::path screenshot() const { return dir_ / "x11_editor.png"; }
-  // The values the plug-in sent to the host for a parameter, in order.
-  std::vector<double> automated(int index) const {
-    std::ifstream in(dir_ / "host.log");
-    std::vector<double> out;
-    const std::string key = "\"name\":\"automate\",\"index\":" + std::to_string(index) + ",";
-    for (std::string line; std::getline(in, line);) {
-      if (line.find(key) == std::string::npos) continue;
-      const auto at = line.find("\"opt\":");
-      if (at != std::string::npos) out.push_back(std::strtod(line.c_str() + at + 6, nullptr));
-    }
-    return out;
-  }
-  std::vector<std::string> opened() const {
-    std::ifstream in(dir_ / "opened");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  std::string error_output() const {
-    std::ifstream in(dir_ / "stderr");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::string display_;
-  fs::path dir_;
-  pid_t pid_ = -1;
-  int code_ = -1;
-  std::string window_;
-};
 
 std::vector<std::uint32_t> read_png(const fs::path& png) {
   std::vector<std::uint32_t> px;
@@ -182,7 +71,7 @@ TEST(DelayEditorX11, ScreenshotEqualsTheHeadlessImage) {
     e.open();
     testing::Editor::save_to(e.image(), dir / "headless_editor.png");
   }
-  HostRun run(display, 1.5, dir / "still");
+  HostRun run(SORV_DELAY_PLUGIN, display, 1.5, dir / "still");
   ASSERT_TRUE(run.start());
   ASSERT_EQ(run.finish(), 0) << run.error_output();
   auto r = sorv::vst2host::runTool({"/usr/bin/compare", "-metric", "AE", run.screenshot().string(),
@@ -205,7 +94,7 @@ TEST(DelayEditorX11, FeedbackFaderDragsAndTheRightButtonLinksTheLines) {
   } cases[] = {{"left", 1, ""}, {"right", 3, ""}, {"right_ctrl", 3, "ctrl"}, {"right_shift", 3, "shift"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HostRun run(display, 4.0, dir / c.name, {"--param", "64=0.2", "--param", "97=0.5"});
+    HostRun run(SORV_DELAY_PLUGIN, display, 4.0, dir / c.name, {"--param", "64=0.2", "--param", "97=0.5"});
     ASSERT_TRUE(run.start());
     run.drag(540, 150 + 95 + 87, 0, -5, 6, c.button, c.keys);
     ASSERT_EQ(run.finish(), 0) << run.error_output();
@@ -238,7 +127,7 @@ TEST(DelayEditorX11, BeatModeDragsEndOnSnapPoints) {
   sorv::reg::testing::TempStoreFolder store;
   // Flags 64: beats, one line. Line 1's time fader (60) from 0.5: its handle at (243 + 202, 150 + 34); tap
   // 1's time fader (7) from 0.5 at (132 + 75 + 28, 67 + 16).
-  HostRun run(display, 5.0, out_folder() / "beats",
+  HostRun run(SORV_DELAY_PLUGIN, display, 5.0, out_folder() / "beats",
               {"--param", "0=0.25", "--param", "60=0.5", "--param", "7=0.5"});
   ASSERT_TRUE(run.start());
   run.drag(243 + 202, 150 + 34, 7, 0, 6, 1);
@@ -266,7 +155,7 @@ TEST(DelayEditorX11, ProgramButtonFadesWithTheTargetsFlagsAndKeepsTheTempo) {
   mppi::BankManager bank;
   ASSERT_EQ(mppi::read_bank_resource("default_preset_bank", bank), 0);
   const mppi::ProgramSlot& target = bank.use_program(2);
-  HostRun run(display, 4.0, out_folder() / "program_fade");
+  HostRun run(SORV_DELAY_PLUGIN, display, 4.0, out_folder() / "program_fade");
   ASSERT_TRUE(run.start());
   // Program button 2 at (15 + 38, 22) in the preset group at (488, 0).
   run.click(488 + 15 + 38, 22, 2500);
@@ -287,10 +176,10 @@ TEST(DelayEditorX11, DelayTwoFlipFlopSendsTheFlagsAndShowsLineTwo) {
   if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
   sorv::reg::testing::TempStoreFolder store;
   const fs::path dir = out_folder();
-  HostRun still(display, 1.0, dir / "one_line");
+  HostRun still(SORV_DELAY_PLUGIN, display, 1.0, dir / "one_line");
   ASSERT_TRUE(still.start());
   ASSERT_EQ(still.finish(), 0);
-  HostRun run(display, 2.0, dir / "two_lines");
+  HostRun run(SORV_DELAY_PLUGIN, display, 2.0, dir / "two_lines");
   ASSERT_TRUE(run.start());
   run.click(84, 382 + 52, 600);
   ASSERT_EQ(run.finish(), 0) << run.error_output();
@@ -310,7 +199,7 @@ TEST(DelayEditorX11, ValueBoxReturnSetsEscapeKeeps) {
   const fs::path dir = out_folder();
   for (const char* key : {"Return", "Escape"}) {
     SCOPED_TRACE(key);
-    HostRun run(display, 3.5, dir / (std::string("value_box_") + key));
+    HostRun run(SORV_DELAY_PLUGIN, display, 3.5, dir / (std::string("value_box_") + key));
     ASSERT_TRUE(run.start());
     // A click on line 1's feedback fader selects its panel; then the value box (112 + 54, 382 + 46).
     run.click(540 + 12, 300);
@@ -339,10 +228,10 @@ TEST(DelayEditorX11, TheTempoSpinShowsOnlyWithoutAHostTempo) {
   if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
   sorv::reg::testing::TempStoreFolder store;
   const fs::path dir = out_folder();
-  HostRun with(display, 1.0, dir / "host_tempo");
+  HostRun with(SORV_DELAY_PLUGIN, display, 1.0, dir / "host_tempo");
   ASSERT_TRUE(with.start());
   ASSERT_EQ(with.finish(), 0);
-  HostRun without(display, 1.0, dir / "no_tempo", {"--no-tempo"});
+  HostRun without(SORV_DELAY_PLUGIN, display, 1.0, dir / "no_tempo", {"--no-tempo"});
   ASSERT_TRUE(without.start());
   ASSERT_EQ(without.finish(), 0);
   const auto a = read_png(with.screenshot()), b = read_png(without.screenshot());
@@ -367,7 +256,7 @@ TEST(DelayEditorX11, SetupMenuWebEntriesOpenTheirAddresses) {
   } cases[] = {{"product", 2, "&skin=0"}, {"updates", 3, nullptr}, {"documentation", 4, "&skin=0&action=documentation"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HostRun run(display, 3.0, dir / (std::string("menu_") + c.name));
+    HostRun run(SORV_DELAY_PLUGIN, display, 3.0, dir / (std::string("menu_") + c.name));
     ASSERT_TRUE(run.start());
     run.click(200, 50, 500);
     run.click(200 + 60, 50 + 2 + 2 + 20 * c.row + 10, 800);
@@ -388,7 +277,7 @@ TEST(DelayEditorX11, OpenedAndClosedFiftyTimes) {
   const char* display = test_display();
   if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
   sorv::reg::testing::TempStoreFolder store;
-  HostRun run(display, 6.0, out_folder() / "repeat", {"--editor-repeat", "50"});
+  HostRun run(SORV_DELAY_PLUGIN, display, 6.0, out_folder() / "repeat", {"--editor-repeat", "50"});
   ASSERT_TRUE(run.start());
   // The sanitizers end the host with an error on a leak or a double free.
   ASSERT_EQ(run.finish(), 0) << run.error_output();

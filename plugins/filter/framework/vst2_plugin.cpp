@@ -291,6 +291,8 @@ Vst2WinPlugin::Vst2WinPlugin(audioMasterCallback audioMaster, DspInterface* d, G
                              MidiReceiverInterface* midi, const BankManager& b, std::int32_t id)
     : Vst2Plugin(audioMaster, d, g, midi, b, id) {
   try {
+    if (gui)
+      if (EditorFactory factory = editor_factory.load()) factory(this, gui);
     if (!midi_receiver) return;
     std::string client = dsp->get_info_str("plugin_name");
     if (client.empty()) client = "Quor Belle plug-in";
@@ -298,12 +300,15 @@ Vst2WinPlugin::Vst2WinPlugin(audioMasterCallback audioMaster, DspInterface* d, G
     midi_dispatcher->add_component(mme_midi_comp.get());
   } catch (...) {
     mme_midi_comp.reset();
+    setEditor(nullptr);
     release_parts();
     throw;
   }
 }
 
 Vst2WinPlugin::~Vst2WinPlugin() {
+  // The editor part goes before the SDK base deletes the VST editor, which must not reach it then.
+  if (editor) guarded([&] { editor->close(); });
   mme_midi_comp.reset();  // its destructor closes its ports
 }
 

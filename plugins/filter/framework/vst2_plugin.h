@@ -124,8 +124,13 @@ class Vst2Plugin : public AudioEffectX, public PluginCmdInterface {
   std::vector<std::uint8_t> chunk_buffer;
 };
 
+// An object with an editor part gets its VST editor from the factory set with set_editor_factory
+// (Vst2WinEditor::create of the editor side) before the object is made.
 class Vst2WinPlugin : public Vst2Plugin {
  public:
+  using EditorFactory = AEffEditor* (*)(Vst2WinPlugin* plugin, GuiInterface* gui);
+  static void set_editor_factory(EditorFactory factory) { editor_factory.store(factory); }
+
   Vst2WinPlugin(audioMasterCallback audioMaster, DspInterface* dsp, GuiInterface* gui,
                 MidiReceiverInterface* midi_receiver, const BankManager& bank, std::int32_t unique_id);
   ~Vst2WinPlugin() override;
@@ -137,12 +142,14 @@ class Vst2WinPlugin : public Vst2Plugin {
   // The host's folder text as it stands when the host gives one, else the folder of the library.
   std::string get_data_path() override;
 
+  double get_pending_tempo() const { return pending_tempo.load(std::memory_order_relaxed); }
   double take_pending_tempo() { return pending_tempo.exchange(0.0); }
   MciMidiDevSelComp* get_mme_midi_comp() const { return mme_midi_comp.get(); }
 
  private:
   std::unique_ptr<MciMidiDevSelComp> mme_midi_comp;
   std::atomic<double> pending_tempo{0.0};
+  static inline std::atomic<EditorFactory> editor_factory{nullptr};
 };
 
 class HostDspVst2Win : public HostDspInterface {

@@ -84,7 +84,7 @@ TEST(FilterHost, InfoGivesTheFiltersIdentity) {
   for (const char* expected : {
            "\"name\": \"Sklenvoy\"", "\"vendor\": \"Quor Belle\"", "\"vendor_version\": 320",
            "\"unique_id_text\": \"QBsk\"", "\"inputs\": 2", "\"outputs\": 2",
-           "\"flag_names\": [\"can_mono\", \"can_replacing\"]", "\"category\": 1", "\"current_program_name\": \"Base\"",
+           "\"flag_names\": [\"has_editor\", \"can_mono\", \"can_replacing\"]", "\"category\": 1", "\"current_program_name\": \"Base\"",
            "\"Monkey on the moon\"", "\"Supra cat\"",
            "{\"index\": 0, \"name\": \"Cutoff Freq\", \"label\": \"Hz\", \"display\": \"1000\"",
            "{\"index\": 1, \"name\": \"Resonance\", \"label\": \"\", \"display\": \"1.000\"",
