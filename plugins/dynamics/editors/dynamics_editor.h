@@ -1,0 +1,64 @@
+// What the four dynamics editors share: their pictures by resource number, the controls they own and the
+// order they go into the frame, and the hand-over of parameter changes from the host's threads.
+//
+// setParameter may come from the audio thread (the effects write their meters after every block); it only
+// marks the parameter. idle, on the user-interface thread, sets the marked parameters' controls from the
+// effect and draws them, so an open or close never meets a block halfway.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/vstgui/kit_controls.h"
+
+namespace sorv::dynamics {
+
+// Makes CBitmap read the pictures compiled into this library.
+void UseLibraryBitmaps();
+
+class DynamicsEditor : public vstgui::AEffGUIEditor, public vstgui::CControlListener {
+ public:
+  // parameters: the effect's parameter count; tags below automatedTags reach the effect.
+  DynamicsEditor(AudioEffect* effect, int parameters, long automatedTags);
+  ~DynamicsEditor() override;
+
+  std::int32_t open(void* ptr) override;
+  void close() override;
+  void idle() override;
+  void setParameter(std::int32_t index, float value) override;
+  void valueChanged(vstgui::CDrawContext* context, vstgui::CControl* control) override;
+
+  vstgui::CBitmap* Bitmap(long id) const;
+  // The controls in the order they go into the frame.
+  const std::vector<vstgui::CControl*>& AttachList() const { return attachList_; }
+
+ protected:
+  // Loads the pictures; the first one is the background and gives the editor's size.
+  void LoadBitmaps(std::initializer_list<long> ids);
+  // Takes the control into the attach list (and ownership); returns it.
+  template <typename Control>
+  Control* Own(Control* control) {
+    attachList_.push_back(control);
+    return control;
+  }
+  // Sets the controls of a parameter from the effect; only called while a frame is open.
+  virtual void UpdateControl(int index) = 0;
+  // Runs at every idle before the marked parameters are applied.
+  virtual void BeforeIdle() {}
+  float Value(int index) const;
+  bool IsOpen() const { return frame != nullptr; }
+  int parameterCount() const { return static_cast<int>(marked_.size()); }
+
+ private:
+  void ApplyMarked();
+  std::map<long, std::unique_ptr<vstgui::CBitmap>> bitmaps_;
+  long background_ = 0;
+  std::vector<vstgui::CControl*> attachList_;
+  std::vector<std::atomic<bool>> marked_;
+  long automatedTags_;
+};
+
+}  // namespace sorv::dynamics

@@ -1,0 +1,247 @@
+// Draws the dynamics editors' pictures at build time and writes them as 24-bit BMP files named by their
+// resource numbers. Usage: dynamics_make_bitmaps <gate|keycomp|threeband|comp> <output folder>.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/winui/winui.h"
+
+namespace {
+
+using namespace winui;
+
+constexpr COLORREF kPanel = RGB(64, 68, 76), kPanelEdge = RGB(120, 126, 138), kLabel = RGB(224, 228, 236),
+                   kTitle = RGB(255, 200, 90), kScale = RGB(170, 176, 188), kGroove = RGB(24, 26, 30);
+
+class Canvas {
+ public:
+  Canvas(int width, int height) : width_(width), height_(height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bits_ = static_cast<std::uint32_t*>(bits);
+    dc_ = CreateCompatibleDC(nullptr);
+    old_ = SelectObject(dc_, bitmap_);
+    SetBkMode(dc_, TRANSPARENT);
+  }
+  ~Canvas() {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+    DeleteObject(bitmap_);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  void fill(int l, int t, int r, int b, COLORREF c) {
+    const RECT box{l, t, r, b};
+    HBRUSH brush = CreateSolidBrush(c);
+    FillRect(dc_, &box, brush);
+    DeleteObject(brush);
+  }
+  void frame(int l, int t, int r, int b, COLORREF c) {
+    const RECT box{l, t, r, b};
+    HBRUSH brush = CreateSolidBrush(c);
+    FrameRect(dc_, &box, brush);
+    DeleteObject(brush);
+  }
+  void text(const char* s, int l, int t, int r, int b, COLORREF c, int height, UINT align = DT_CENTER,
+            bool bold = false) {
+    HFONT font = CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc_, font);
+    SetTextColor(dc_, c);
+    RECT box{l, t, r, b};
+    DrawTextA(dc_, s, -1, &box, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    SelectObject(dc_, old);
+    DeleteObject(font);
+  }
+  void disc(int cx, int cy, int radius, COLORREF fillColour, COLORREF edge) {
+    HBRUSH brush = CreateSolidBrush(fillColour);
+    HPEN pen = CreatePen(PS_SOLID, 1, edge);
+    HGDIOBJ ob = SelectObject(dc_, brush), op = SelectObject(dc_, pen);
+    Ellipse(dc_, cx - radius, cy - radius, cx + radius + 1, cy + radius + 1);
+    SelectObject(dc_, ob);
+    SelectObject(dc_, op);
+    DeleteObject(brush);
+    DeleteObject(pen);
+  }
+  void line(int x0, int y0, int x1, int y1, COLORREF c, int width = 1) {
+    HPEN pen = CreatePen(PS_SOLID, width, c);
+    HGDIOBJ op = SelectObject(dc_, pen);
+    MoveToEx(dc_, x0, y0, nullptr);
+    LineTo(dc_, x1, y1);
+    SelectObject(dc_, op);
+    DeleteObject(pen);
+  }
+  bool write(const std::string& path) const {
+    const std::size_t stride = (static_cast<std::size_t>(width_) * 3 + 3) & ~std::size_t{3};
+    std::vector<std::uint8_t> d(54 + stride * height_, 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) d[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    d[0] = 'B', d[1] = 'M';
+    put(2, static_cast<std::uint32_t>(d.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width_), 4);
+    put(22, static_cast<std::uint32_t>(height_), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x)
+        put(54 + stride * (height_ - 1 - y) + static_cast<std::size_t>(x) * 3,
+            bits_[y * width_ + x] & 0xFFFFFF, 3);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
+    return static_cast<bool>(out);
+  }
+
+ private:
+  int width_, height_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+  HDC dc_;
+  std::uint32_t* bits_ = nullptr;
+};
+
+std::string g_folder;
+bool g_ok = true;
+
+void save(const Canvas& c, int id) {
+  const std::string path = g_folder + "/" + std::to_string(id) + ".bmp";
+  if (!c.write(path)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    g_ok = false;
+  }
+}
+
+// A panel with a raised edge and the product's name.
+void panel(Canvas& c, int width, int height, const char* title) {
+  c.fill(0, 0, width, height, kPanel);
+  c.frame(0, 0, width, height, kPanelEdge);
+  c.text(title, 8, 4, width - 8, 20, kTitle, 14, DT_LEFT, true);
+}
+
+// A knob strip of `frames` frames of size×size: a disc with a pointer from -135° to +135°.
+void knobStrip(int id, int size, int frames, COLORREF back, COLORREF body, COLORREF pointer) {
+  Canvas c(size, size * frames);
+  c.fill(0, 0, size, size * frames, back);
+  const double pi = 3.14159265358979;
+  for (int f = 0; f < frames; ++f) {
+    const int cx = size / 2, cy = f * size + size / 2, r = size / 2 - 2;
+    c.disc(cx, cy, r, body, RGB(20, 20, 24));
+    const double angle = (-135.0 + 270.0 * f / (frames - 1)) * pi / 180.0;
+    c.line(cx, cy, cx + static_cast<int>(std::lround(std::sin(angle) * (r - 2))),
+           cy - static_cast<int>(std::lround(std::cos(angle) * (r - 2))), pointer, 2);
+  }
+  save(c, id);
+}
+
+// LEDs side by side (horizontal) or stacked (vertical) with a one-pixel gap; lit ones run green, amber, red.
+void ledStrip(int id, int width, int height, int leds, bool lit, bool horizontal) {
+  Canvas c(width, height);
+  c.fill(0, 0, width, height, RGB(10, 10, 12));
+  const int length = horizontal ? width : height;
+  for (int i = 0; i < leds; ++i) {
+    const int a = i * length / leds, b = (i + 1) * length / leds - 1;
+    const double at = static_cast<double>(i) / leds;
+    COLORREF on = at < 0.7 ? RGB(60, 230, 80) : at < 0.9 ? RGB(240, 200, 40) : RGB(250, 60, 40);
+    COLORREF off = at < 0.7 ? RGB(20, 60, 26) : at < 0.9 ? RGB(64, 54, 16) : RGB(70, 20, 16);
+    const int from = horizontal ? a : height - b - 1, to = horizontal ? b : height - a - 1;
+    if (to <= from && length / leds > 1) continue;
+    if (horizontal)
+      c.fill(from, 0, std::max(to, from + 1), height, lit ? on : off);
+    else
+      c.fill(0, from, width, std::max(to, from + 1), lit ? on : off);
+  }
+  save(c, id);
+}
+
+// Two states stacked: off above, on below, with a caption each.
+void twoState(int id, int width, int height, const char* offText, const char* onText, COLORREF onColour) {
+  Canvas c(width, 2 * height);
+  c.fill(0, 0, width, height, RGB(40, 42, 48));
+  c.frame(0, 0, width, height, RGB(140, 144, 152));
+  c.fill(0, height, width, 2 * height, onColour);
+  c.frame(0, height, width, 2 * height, RGB(250, 250, 250));
+  const int font = height > 14 ? 12 : height - 1;
+  c.text(offText, 1, 0, width - 1, height, RGB(170, 170, 176), font);
+  c.text(onText, 1, height, width - 1, 2 * height, RGB(16, 16, 16), font);
+  save(c, id);
+}
+
+void track(int id, int width, int height, bool horizontal) {
+  Canvas c(width, height);
+  c.fill(0, 0, width, height, kPanel);
+  if (horizontal)
+    c.fill(2, height / 2 - 1, width - 2, height / 2 + 1, kGroove);
+  else
+    c.fill(width / 2 - 1, 2, width / 2 + 1, height - 2, kGroove);
+  save(c, id);
+}
+
+void handle(int id, int width, int height, bool horizontal) {
+  Canvas c(width, height);
+  c.fill(0, 0, width, height, RGB(200, 204, 212));
+  c.frame(0, 0, width, height, RGB(60, 60, 64));
+  if (horizontal)
+    c.line(width / 2, 1, width / 2, height - 1, RGB(20, 20, 20));
+  else
+    c.line(1, height / 2, width - 1, height / 2, RGB(20, 20, 20));
+  save(c, id);
+}
+
+void gate() {
+  Canvas c(340, 205);
+  panel(c, 340, 205, "Side-chain gate");
+  static const char* const knobs[6] = {"Threshold", "Attack", "Hold", "Release", "Ratio", "Range"};
+  for (int i = 0; i < 6; ++i) c.text(knobs[i], 15 + 50 * i, 42, 75 + 50 * i, 54, kLabel, 11);
+  c.text("Reduction", 60, 26, 136, 39, kLabel, 11, DT_RIGHT);
+  for (int i = 0; i <= 4; ++i) {  // a scale under the meter: 0, 0.25 .. 1
+    const int x = 148 + i * 159 / 4;
+    c.line(x, 36, x, 39, kScale);
+  }
+  c.text("0", 137, 26, 147, 39, kScale, 9);
+  c.text("1", 309, 26, 319, 39, kScale, 9);
+  c.text("Key filter", 158, 126, 288, 140, kLabel, 11);
+  c.text("LowPass", 100, 142, 156, 157, kLabel, 11, DT_RIGHT);
+  c.text("HighPass", 100, 157, 156, 172, kLabel, 11, DT_RIGHT);
+  c.text("KeyListen", 6, 159, 56, 171, kLabel, 10);
+  c.text("Duck", 51, 159, 101, 171, kLabel, 10);
+  c.text("Routing", 6, 182, 60, 198, kLabel, 11, DT_LEFT);
+  save(c, 128);
+  track(129, 130, 10, true);
+  handle(130, 20, 10, true);
+  knobStrip(131, 30, 25, kPanel, RGB(150, 156, 168), RGB(255, 255, 255));
+  ledStrip(132, 160, 5, 64, false, true);
+  ledStrip(133, 160, 5, 64, true, true);
+  twoState(134, 30, 10, "off", "on", RGB(250, 170, 40));
+  twoState(135, 114, 20, "key: own side", "key: crossed", RGB(250, 170, 40));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <gate|keycomp|threeband|comp> <output folder>\n", argv[0]);
+    return 2;
+  }
+  g_folder = argv[2];
+  const std::string which = argv[1];
+  if (which == "gate") {
+    gate();
+  } else {
+    std::fprintf(stderr, "unknown editor %s\n", argv[1]);
+    return 2;
+  }
+  return g_ok ? 0 : 1;
+}
