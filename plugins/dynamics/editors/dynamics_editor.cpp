@@ -16,8 +16,14 @@ void UseLibraryBitmaps() {
 }
 
 DynamicsEditor::DynamicsEditor(AudioEffect* effect, int parameters, long automatedTags)
-    : AEffGUIEditor(effect), marked_(static_cast<std::size_t>(parameters)), automatedTags_(automatedTags) {
+    : AEffGUIEditor(effect),
+      marked_(static_cast<std::size_t>(parameters)),
+      values_(static_cast<std::size_t>(parameters)),
+      automatedTags_(automatedTags) {
   UseLibraryBitmaps();
+  // The editor is made with the effect, before any block runs.
+  for (int i = 0; i < parameters; ++i)
+    values_[static_cast<std::size_t>(i)].store(effect ? effect->getParameter(i) : 0.0f);
 }
 
 DynamicsEditor::~DynamicsEditor() {
@@ -38,7 +44,18 @@ CBitmap* DynamicsEditor::Bitmap(long id) const {
 }
 
 float DynamicsEditor::Value(int index) const {
-  return effect ? effect->getParameter(index) : 0.0f;
+  if (index < 0 || index >= parameterCount()) return 0.0f;
+  return values_[static_cast<std::size_t>(index)].load(std::memory_order_acquire);
+}
+
+bool DynamicsEditor::TakeMark(int index) {
+  return marked_[static_cast<std::size_t>(index)].exchange(false, std::memory_order_acq_rel);
+}
+
+void DynamicsEditor::Publish(int index, float value) {
+  if (index < 0 || index >= parameterCount()) return;
+  values_[static_cast<std::size_t>(index)].store(value, std::memory_order_release);
+  marked_[static_cast<std::size_t>(index)].store(true, std::memory_order_release);
 }
 
 std::int32_t DynamicsEditor::open(void* ptr) {
@@ -70,21 +87,21 @@ void DynamicsEditor::close() {
   AEffGUIEditor::close();
 }
 
+// Called by the effect right after its own setParameter, on the caller's thread: the effect's value is
+// read there, where it was just written.
 void DynamicsEditor::setParameter(std::int32_t index, float) {
-  if (index >= 0 && index < parameterCount())
-    marked_[static_cast<std::size_t>(index)].store(true, std::memory_order_release);
+  if (index >= 0 && index < parameterCount()) Publish(index, effect ? effect->getParameter(index) : 0.0f);
 }
 
 void DynamicsEditor::ApplyMarked() {
   for (int i = 0; i < parameterCount(); ++i)
-    if (marked_[static_cast<std::size_t>(i)].exchange(false, std::memory_order_acq_rel) && frame)
-      UpdateControl(i);
+    if (TakeMark(i) && frame) UpdateControl(i);
 }
 
 void DynamicsEditor::idle() {
-  BeforeIdle();
   ApplyMarked();
   AEffGUIEditor::idle();
+  AfterIdle();
 }
 
 void DynamicsEditor::valueChanged(vstgui::CDrawContext* context, vstgui::CControl* control) {

@@ -2,8 +2,9 @@
 // order they go into the frame, and the hand-over of parameter changes from the host's threads.
 //
 // setParameter may come from the audio thread (the effects write their meters after every block); it only
-// marks the parameter. idle, on the user-interface thread, sets the marked parameters' controls from the
-// effect and draws them, so an open or close never meets a block halfway.
+// keeps a copy of the effect's value and marks the parameter. idle, on the user-interface thread, sets the
+// marked parameters' controls from those copies and draws them, so an open or close never meets a block
+// halfway and the user-interface thread never reads what a block is writing.
 #pragma once
 
 #include <atomic>
@@ -46,9 +47,14 @@ class DynamicsEditor : public vstgui::AEffGUIEditor, public vstgui::CControlList
   }
   // Sets the controls of a parameter from the effect; only called while a frame is open.
   virtual void UpdateControl(int index) = 0;
-  // Runs at every idle before the marked parameters are applied.
-  virtual void BeforeIdle() {}
+  // Runs at the end of every idle, after the changes were drawn.
+  virtual void AfterIdle() {}
+  // The effect's value as last published; 0 for an index outside the parameters.
   float Value(int index) const;
+  // Takes the mark of a parameter off; true when it was set since the last call.
+  bool TakeMark(int index);
+  // Sets the copy and marks it, as a change from the effect would.
+  void Publish(int index, float value);
   bool IsOpen() const { return frame != nullptr; }
   int parameterCount() const { return static_cast<int>(marked_.size()); }
 
@@ -58,6 +64,7 @@ class DynamicsEditor : public vstgui::AEffGUIEditor, public vstgui::CControlList
   long background_ = 0;
   std::vector<vstgui::CControl*> attachList_;
   std::vector<std::atomic<bool>> marked_;
+  std::vector<std::atomic<float>> values_;
   long automatedTags_;
 };
 

@@ -1,5 +1,7 @@
 #include "plugins/dynamics/editors/key_gate_editor.h"
 
+#include "plugins/dynamics/editors/value_display.h"
+
 namespace sorv::dynamics {
 
 using namespace vstgui;
@@ -9,14 +11,7 @@ namespace {
 constexpr CColor kBack{102, 102, 102}, kText{255, 255, 255};
 
 CParamDisplay* valueDisplay(const CRect& r, float value, CParamDisplay::Converter converter) {
-  auto* d = new CParamDisplay(r, nullptr, kHorizontal);
-  d->setFont(kNormalFontSmall);
-  d->setFontColor(kText);
-  d->setBackColor(kBack);
-  d->setFrameColor(kBack);
-  d->setValue(value);
-  d->setStringConvert(converter);
-  return d;
+  return ValueDisplay(r, value, converter, kBack, kText, kNormalFontSmall);
 }
 
 }  // namespace

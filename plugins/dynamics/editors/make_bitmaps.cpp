@@ -228,6 +228,30 @@ void gate() {
   twoState(135, 114, 20, "key: own side", "key: crossed", RGB(250, 170, 40));
 }
 
+void keyCompressor() {
+  Canvas c(390, 160);
+  panel(c, 390, 160, "Side-chain compressor");
+  static const char* const knobs[7] = {"Threshold", "Ratio",  "Attack",   "Hold",
+                                       "Release",   "Output", "KeyListen"};
+  for (int i = 0; i < 7; ++i) c.text(knobs[i], 15 + 50 * i, 42, 75 + 50 * i, 54, kLabel, 11);
+  c.text("Reduction", 160, 26, 236, 39, kLabel, 11, DT_RIGHT);
+  c.text("0", 238, 26, 249, 39, kScale, 9);
+  c.text("1", 351, 26, 361, 39, kScale, 9);
+  for (int i = 0; i <= 4; ++i) {
+    const int x = 250 + i * 99 / 4;
+    c.line(x, 36, x, 39, kScale);
+  }
+  c.text("Knee", 140, 126, 196, 144, kLabel, 11, DT_RIGHT);
+  c.text("soft", 200, 142, 240, 156, kScale, 9, DT_LEFT);
+  c.text("hard", 290, 142, 330, 156, kScale, 9, DT_RIGHT);
+  save(c, 128);
+  track(129, 130, 10, true);
+  handle(130, 20, 10, true);
+  knobStrip(131, 30, 25, kPanel, RGB(200, 150, 150), RGB(255, 255, 255));
+  ledStrip(132, 100, 5, 50, true, true);
+  ledStrip(133, 100, 5, 50, false, true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,6 +263,8 @@ int main(int argc, char** argv) {
   const std::string which = argv[1];
   if (which == "gate") {
     gate();
+  } else if (which == "keycomp") {
+    keyCompressor();
   } else {
     std::fprintf(stderr, "unknown editor %s\n", argv[1]);
     return 2;

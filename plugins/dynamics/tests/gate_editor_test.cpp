@@ -1,135 +1,17 @@
-// The dynamics editors on the headless window backend: images written to the build folder and checked at
-// the controls' places against their pictures, display texts, open and close, the mouse through scripted
-// buttons, the meters' fall, and a processing thread publishing meters while the editor opens and closes.
-#include <gtest/gtest.h>
-
-#include <atomic>
+// The side-chain gate's editor on the headless window backend: images at the defaults and at a second
+// program checked against the pictures, display texts, open and close, the mouse, the meter's fall, and
+// blocks on another thread while the editor opens and closes.
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
 
-#include "platform/vstgui/kit_controls.h"
-#include "platform/winui/headless.h"
-#include "platform/winui/png.h"
 #include "plugins/dynamics/editors/key_gate_editor.h"
+#include "plugins/dynamics/tests/editor_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace sorv::dynamics;
-using vstgui::CBitmap;
+using namespace sorv::dynamics::test;
 using vstgui::CPoint;
 using vstgui::CRect;
-
-struct HostLog {
-  std::vector<std::pair<int, float>> automated;
-};
-HostLog g_log;
-
-std::intptr_t hostCallback(AEffect*, std::int32_t opcode, std::int32_t index, std::intptr_t, void*,
-                           float opt) {
-  if (opcode == audioMasterVersion) return 2400;
-  if (opcode == audioMasterAutomate) g_log.automated.emplace_back(index, opt);
-  return 0;
-}
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> px;
-  std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF; }
-  void save(const std::string& name) const {
-    const fs::path dir = SORV_DYNAMICS_EDITOR_PNG_DIR;
-    fs::create_directories(dir);
-    std::string error;
-    EXPECT_TRUE(winui::WritePng((dir / name).string(), px.data(), width, height, error)) << error;
-  }
-  // Pixels of the box (x, y, w, h) that differ from the bitmap's piece at (sx, sy).
-  int wrong(int x, int y, int w, int h, const CBitmap* b, int sx, int sy) const {
-    int n = 0;
-    for (int j = 0; j < h; ++j)
-      for (int i = 0; i < w; ++i) n += at(x + i, y + j) != b->pixel(sx + i, sy + j);
-    return n;
-  }
-};
-
-// Runs one editor on the headless backend inside a host window of its size.
-template <typename Effect, typename Editor>
-class EditorFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_log = {};
-    backend = &winui::UseHeadlessBackend();
-    effect = MakeEffect();
-    editor = static_cast<Editor*>(effect->getEditor());
-    ASSERT_TRUE(editor);
-    ERect* r = nullptr;
-    editor->getRect(&r);
-    host = backend->addHostWindow(0, 0, r->right, r->bottom);
-  }
-  void TearDown() override {
-    vstgui::SetInputSource(nullptr);
-    editor->close();
-    effect.reset();
-    backend->removeHostWindow(host);
-    winui::SetBackend(nullptr);
-  }
-  virtual std::unique_ptr<Effect> MakeEffect() = 0;
-  void open() {
-    ASSERT_EQ(editor->open(reinterpret_cast<void*>(host)), 1);
-    settle();
-  }
-  void settle() {
-    for (int i = 0; i < 3; ++i) editor->idle();
-  }
-  Image shot() {
-    Image i;
-    i.px = backend->presented(editor->getFrame()->getWindow(), &i.width, &i.height);
-    return i;
-  }
-  // The knob shows the strip frame of its value.
-  void expectKnob(const Image& img, const vstgui::CAnimKnob* knob, const CBitmap* strip, float value) {
-    const CRect& r = knob->getViewSize();
-    const int frame = static_cast<int>(value * 24 + 0.5f);
-    EXPECT_EQ(img.wrong(r.left, r.top, r.width(), r.height(), strip, 0, frame * r.height()), 0)
-        << "knob " << knob->getTag() << " value " << value;
-  }
-  // The handle sits at minPos + value · range (or from the other end when backwards).
-  void expectHandle(const Image& img, const vstgui::CSlider* s, const CBitmap* handle, int at,
-                    bool horizontal) {
-    const CRect& r = s->getViewSize();
-    const int x = horizontal ? at : r.left, y = horizontal ? r.top : at;
-    EXPECT_EQ(img.wrong(x, y, handle->getWidth(), handle->getHeight(), handle, 0, 0), 0)
-        << "slider " << s->getTag() << " at " << at;
-  }
-  // The first `lit` of `leds` LEDs (from the left, or from the bottom) show the lit picture, the rest the
-  // unlit one.
-  void expectLit(const Image& img, const vstgui::CVuMeter* m, const CBitmap* lit, const CBitmap* unlit,
-                 int on, int leds, bool horizontal = true) {
-    const CRect& r = m->getViewSize();
-    if (horizontal) {
-      const int split = on * r.width() / leds;
-      EXPECT_EQ(img.wrong(r.left, r.top, split, r.height(), lit, 0, 0), 0) << on;
-      EXPECT_EQ(img.wrong(r.left + split, r.top, r.width() - split, r.height(), unlit, split, 0), 0) << on;
-    } else {
-      const int split = r.height() - on * r.height() / leds;
-      EXPECT_EQ(img.wrong(r.left, r.top, r.width(), split, unlit, 0, 0), 0) << on;
-      EXPECT_EQ(img.wrong(r.left, r.top + split, r.width(), r.height() - split, lit, 0, split), 0) << on;
-    }
-  }
-  void expectFace(const Image& img, const vstgui::COnOffButton* b, const CBitmap* faces, float value) {
-    const CRect& r = b->getViewSize();
-    EXPECT_EQ(img.wrong(r.left, r.top, r.width(), r.height(), faces, 0, value != 0 ? r.height() : 0), 0)
-        << "button " << b->getTag() << " value " << value;
-  }
-  winui::HeadlessBackend* backend = nullptr;
-  std::uintptr_t host = 0;
-  std::unique_ptr<Effect> effect;
-  Editor* editor = nullptr;
-};
 
 // ---- the gate
 
@@ -302,29 +184,18 @@ TEST_F(GateEditorTest, MeterFollowsTheReductionAndFallsByItsStep) {
 TEST_F(GateEditorTest, BlocksOnAnotherThreadWhileTheEditorOpensIdlesAndCloses) {
   effect->setSampleRate(44100);
   effect->resume();
-  std::atomic<bool> stop{false};
-  std::thread audio([&] {
-    std::vector<float> buffers[4];
-    float* in[4];
-    float* out[2];
-    for (int c = 0; c < 4; ++c) {
-      buffers[c].assign(256, 0.0f);
-      for (int i = 0; i < 256; ++i) buffers[c][i] = 0.5f * std::sin(0.05f * static_cast<float>(i + c));
-      in[c] = buffers[c].data();
+  {
+    BlockThread blocks(effect.get(), 4);
+    for (int round = 0; round < 5; ++round) {
+      open();
+      settle();
+      editor->close();
     }
-    std::vector<float> o0(256), o1(256);
-    out[0] = o0.data();
-    out[1] = o1.data();
-    while (!stop.load()) effect->getAeffect()->processReplacing(effect->getAeffect(), in, out, 256);
-  });
-  for (int round = 0; round < 5; ++round) {
-    open();
-    settle();
-    editor->close();
+    while (blocks.blocks.load() < 20) std::this_thread::yield();
   }
-  stop = true;
-  audio.join();
-  SUCCEED();
+  // Opened after the blocks: the meter shows what the last block published, and the tone was reduced.
+  open();
+  EXPECT_FLOAT_EQ(editor->meter->getValue(), effect->getParameter(KeyGate::kReduction));
 }
 
 }  // namespace
