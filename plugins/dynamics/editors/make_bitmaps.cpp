@@ -147,7 +147,7 @@ void knobStrip(int id, int size, int frames, COLORREF back, COLORREF body, COLOR
 }
 
 // LEDs side by side (horizontal) or stacked (vertical) with a one-pixel gap; lit ones run green, amber, red.
-void ledStrip(int id, int width, int height, int leds, bool lit, bool horizontal) {
+void ledStrip(int id, int width, int height, int leds, bool lit, bool horizontal, bool reduction = false) {
   Canvas c(width, height);
   c.fill(0, 0, width, height, RGB(10, 10, 12));
   const int length = horizontal ? width : height;
@@ -155,6 +155,7 @@ void ledStrip(int id, int width, int height, int leds, bool lit, bool horizontal
     const int a = i * length / leds, b = (i + 1) * length / leds - 1;
     const double at = static_cast<double>(i) / leds;
     COLORREF on = at < 0.7 ? RGB(60, 230, 80) : at < 0.9 ? RGB(240, 200, 40) : RGB(250, 60, 40);
+    if (reduction) on = at < 0.5 ? RGB(255, 150, 30) : RGB(255, 80, 40);
     COLORREF off = at < 0.7 ? RGB(20, 60, 26) : at < 0.9 ? RGB(64, 54, 16) : RGB(70, 20, 16);
     const int from = horizontal ? a : height - b - 1, to = horizontal ? b : height - a - 1;
     if (to <= from && length / leds > 1) continue;
@@ -252,6 +253,61 @@ void keyCompressor() {
   ledStrip(133, 100, 5, 50, false, true);
 }
 
+void threeBand() {
+  Canvas c(840, 340);
+  panel(c, 840, 340, "Three-band compressor");
+  c.text("Master", 180, 34, 230, 48, kLabel, 11);
+  c.text("Limiter", 180, 98, 232, 112, kLabel, 10, DT_RIGHT);
+  c.text("IIR", 176, 56, 200, 68, kScale, 9, DT_LEFT);
+  c.text("FIR", 176, 80, 200, 92, kScale, 9, DT_LEFT);
+  c.text("Filters", 120, 68, 162, 82, kLabel, 10, DT_RIGHT);
+  struct Meter {
+    int x;
+    const char* label;
+  };
+  static const Meter meters[] = {{290, "In L"}, {325, "In R"}, {370, "Out L"}, {405, "Out R"}, {455, "L"},
+                                 {485, "R"},    {530, "GR"},   {585, "L"},     {615, "R"},     {660, "GR"},
+                                 {715, "L"},    {745, "R"},    {790, "GR"}};
+  for (const Meter& m : meters) {
+    c.frame(m.x - 1, 49, m.x + 16, 151, kPanelEdge);
+    c.text(m.label, m.x - 12, 151, m.x + 27, 159, kScale, 9);
+  }
+  c.text("Low band meters", 440, 34, 560, 46, kLabel, 10);
+  c.text("Mid band meters", 570, 34, 690, 46, kLabel, 10);
+  c.text("High band meters", 700, 34, 830, 46, kLabel, 10);
+  c.text("L cut", 2, 118, 48, 132, kLabel, 10, DT_RIGHT);
+  c.text("M low", 2, 138, 48, 152, kLabel, 10, DT_RIGHT);
+  c.text("M high", 2, 158, 48, 172, kLabel, 10, DT_RIGHT);
+  c.text("H cut", 2, 178, 48, 192, kLabel, 10, DT_RIGHT);
+  static const char* const bands[3] = {"Low band", "Mid band", "High band"};
+  static const char* const knobs[5] = {"Thres", "Ratio", "Attack", "Release", "Output"};
+  for (int b = 0; b < 3; ++b) {
+    const int x = 270 * b;
+    c.frame(x + 20, 200, x + 280, 334, kPanelEdge);
+    c.text(bands[b], x + 30, 204, x + 180, 218, kTitle, 11, DT_LEFT);
+    for (int k = 0; k < 5; ++k) {
+      const int kx = x + 37 + 50 * k;
+      c.text(knobs[k], kx - 10, 282, kx + 40, 294, kLabel, 10);
+    }
+    c.text("Knee", x + 40, 306, x + 104, 322, kLabel, 10, DT_RIGHT);
+    c.text("hard", x + 240, 306, x + 276, 322, kScale, 9, DT_LEFT);
+  }
+  save(c, 128);
+  ledStrip(129, 15, 100, 49, true, false);
+  ledStrip(130, 15, 100, 49, false, false);
+  ledStrip(138, 15, 100, 49, true, false, true);
+  knobStrip(137, 30, 25, kPanel, RGB(150, 170, 190), RGB(255, 255, 255));
+  twoState(139, 20, 10, "off", "on", RGB(250, 90, 60));
+  twoState(133, 40, 10, "mute", "muted", RGB(250, 90, 60));
+  twoState(132, 40, 10, "comp", "comp", RGB(90, 220, 120));
+  twoState(131, 40, 10, "in", "out", RGB(120, 180, 250));
+  handle(134, 20, 10, true);
+  track(136, 160, 10, true);
+  track(135, 130, 10, true);
+  handle(141, 9, 10, false);
+  track(140, 9, 30, false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,6 +321,8 @@ int main(int argc, char** argv) {
     gate();
   } else if (which == "keycomp") {
     keyCompressor();
+  } else if (which == "threeband") {
+    threeBand();
   } else {
     std::fprintf(stderr, "unknown editor %s\n", argv[1]);
     return 2;
