@@ -106,7 +106,7 @@ void DynamicsEditor::idle() {
 
 void DynamicsEditor::valueChanged(vstgui::CDrawContext* context, vstgui::CControl* control) {
   const long tag = control->getTag();
-  if (tag < 0 || tag >= automatedTags_) return;
+  if (!Automates(tag)) return;
   if (effect) effect->setParameterAutomated(tag, control->getValue());
   control->update(context);
 }

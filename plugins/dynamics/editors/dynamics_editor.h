@@ -47,6 +47,8 @@ class DynamicsEditor : public vstgui::AEffGUIEditor, public vstgui::CControlList
   }
   // Sets the controls of a parameter from the effect; only called while a frame is open.
   virtual void UpdateControl(int index) = 0;
+  // Whether a control's tag is a parameter the editor sets on the effect.
+  virtual bool Automates(long tag) const { return tag >= 0 && tag < automatedTags_; }
   // Runs at the end of every idle, after the changes were drawn.
   virtual void AfterIdle() {}
   // The effect's value as last published; 0 for an index outside the parameters.

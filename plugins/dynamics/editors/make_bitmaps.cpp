@@ -308,6 +308,56 @@ void threeBand() {
   track(140, 9, 30, false);
 }
 
+// A slider body: a groove with scale ticks.
+void body(int id, int width, int height) {
+  Canvas c(width, height);
+  c.fill(0, 0, width, height, RGB(36, 40, 52));
+  c.fill(2, height / 2 - 1, width - 2, height / 2 + 1, RGB(10, 12, 16));
+  for (int i = 0; i <= 10; ++i) {
+    const int x = 2 + i * (width - 5) / 10;
+    c.line(x, 0, x, height > 10 ? 3 : 1, kScale);
+  }
+  save(c, id);
+}
+
+void stereoCompressor() {
+  Canvas c(506, 184);
+  panel(c, 506, 184, "Stereo compressor");
+  c.fill(20, 24, 240, 94, RGB(52, 56, 66));
+  c.text("Threshold", 28, 22, 232, 34, kLabel, 10, DT_LEFT);
+  c.text("Input", 196, 22, 232, 34, kScale, 9, DT_RIGHT);
+  c.text("Ratio", 28, 58, 232, 70, kLabel, 10, DT_LEFT);
+  c.text("Reduction", 160, 58, 232, 70, kScale, 9, DT_RIGHT);
+  c.text("Attack ms", 85, 92, 234, 104, kLabel, 10, DT_LEFT);
+  c.text("Release ms", 85, 128, 234, 140, kLabel, 10, DT_LEFT);
+  c.text("Stereo", 333, 20, 482, 32, kLabel, 10, DT_LEFT);
+  c.text("Volume", 333, 56, 482, 68, kLabel, 10, DT_LEFT);
+  c.text("Output", 278, 96, 464, 107, kLabel, 10, DT_LEFT);
+  c.text("L", 266, 106, 277, 114, kScale, 8);
+  c.text("R", 266, 113, 277, 121, kScale, 8);
+  c.text("clip", 462, 96, 484, 107, kScale, 9);
+  c.text("Bypass", 220, 143, 272, 157, kLabel, 10, DT_RIGHT);
+  save(c, 128);
+  body(129, 149, 18);
+  handle(130, 15, 18, true);
+  body(131, 204, 7);
+  handle(132, 12, 6, true);
+  twoState(133, 50, 14, "active", "bypass", RGB(250, 170, 40));
+  // Meter strips, one LED a pixel. 134 serves twice, as the input meter's dark strip and the reduction
+  // meter's lit one: a dim amber that reads as dark beside the input's green and as lit beside 136.
+  {
+    Canvas amber(200, 3);
+    amber.fill(0, 0, 200, 3, RGB(150, 96, 30));
+    save(amber, 134);
+  }
+  ledStrip(135, 200, 3, 200, true, true);
+  ledStrip(136, 200, 3, 200, false, true, true);
+  ledStrip(137, 186, 3, 186, false, true);
+  ledStrip(138, 186, 3, 186, true, true);
+  ledStrip(139, 186, 3, 186, false, true);
+  twoState(140, 12, 3, "", "", RGB(255, 40, 30));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,6 +373,8 @@ int main(int argc, char** argv) {
     keyCompressor();
   } else if (which == "threeband") {
     threeBand();
+  } else if (which == "comp") {
+    stereoCompressor();
   } else {
     std::fprintf(stderr, "unknown editor %s\n", argv[1]);
     return 2;
