@@ -13,8 +13,10 @@ namespace {
 // listener hears of every change. Ctrl at the press puts the default back instead.
 template <typename ValueAt>
 void dragValue(CControl* control, CDrawContext* context, CPoint where, ValueAt valueAt) {
+  // The press that brought us here may be over before the first poll (a quick click): it still counts
+  // as a left click unless only another button is down.
   long buttons = context->getMouseButtons();
-  if (!(buttons & kLButton)) return;
+  if (!(buttons & kLButton) && (buttons & (kRButton | kMButton))) return;
   CControlListener* listener = control->getListener();
   auto apply = [&](float v) {
     v = std::clamp(v, control->getMin(), control->getMax());
@@ -27,6 +29,7 @@ void dragValue(CControl* control, CDrawContext* context, CPoint where, ValueAt v
     return;
   }
   CPoint last(-1 << 20, -1 << 20);
+  if (!(buttons & kLButton)) apply(valueAt(where, buttons));
   while (buttons & kLButton) {
     if (!(where == last)) {
       apply(valueAt(where, buttons));
@@ -226,7 +229,9 @@ void COnOffButton::draw(CDrawContext* context) {
 }
 
 void COnOffButton::mouse(CDrawContext* context, CPoint&) {
-  if (!(context->getMouseButtons() & kLButton)) return;
+  // A quick click may be released before this poll: only another button alone refuses it.
+  const long buttons = context->getMouseButtons();
+  if (!(buttons & kLButton) && (buttons & (kRButton | kMButton))) return;
   value_ = value_ != 0 ? 0.0f : 1.0f;
   if (listener_) listener_->valueChanged(context, this);
 }
