@@ -147,17 +147,7 @@ TEST_F(CompressorEditorTest, ClosedChangesNoControlAndTheNextOpenShowsTheValues)
 }
 
 TEST_F(CompressorEditorTest, BlocksOnAnotherThreadWhileTheEditorOpensIdlesAndCloses) {
-  effect->setSampleRate(44100);
-  effect->resume();
-  {
-    BlockThread blocks(effect.get(), 2);
-    for (int round = 0; round < 5; ++round) {
-      open();
-      settle();
-      editor->close();
-    }
-    while (blocks.blocks.load() < 40) std::this_thread::yield();
-  }
+  openAndCloseWhileBlocksRun(40);
   open();
   EXPECT_FLOAT_EQ(editor->meters[1]->getValue(), effect->getParameter(CompressorEffect::kInputMeter));
   EXPECT_GT(editor->meters[1]->getValue(), 0.0f);

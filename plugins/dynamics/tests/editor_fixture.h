@@ -58,6 +58,41 @@ struct Image {
   }
 };
 
+// Runs blocks of a steady tone through the effect on its own thread until stopped.
+class BlockThread {
+ public:
+  BlockThread(AudioEffect* effect, int inputs) {
+    for (int c = 0; c < 4; ++c) {
+      buffers_[c].assign(256, 0.0f);
+      for (int i = 0; i < 256; ++i) buffers_[c][i] = 0.5f * std::sin(0.05f * static_cast<float>(i + c));
+      in_[c] = buffers_[c].data();
+    }
+    (void)inputs;
+    out_[0] = o0_.data();
+    out_[1] = o1_.data();
+    thread_ = std::thread([this, effect] {
+      AEffect* e = effect->getAeffect();
+      while (!stop_.load()) {
+        e->processReplacing(e, in_, out_, 256);
+        blocks.fetch_add(1);
+      }
+    });
+  }
+  ~BlockThread() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::atomic<int> blocks{0};
+
+ private:
+  std::vector<float> buffers_[4];
+  std::vector<float> o0_ = std::vector<float>(256), o1_ = std::vector<float>(256);
+  float* in_[4] = {};
+  float* out_[2] = {};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 // Runs one editor on the headless backend inside a host window of its size.
 template <typename Effect, typename Editor>
 class EditorFixture : public ::testing::Test {
@@ -127,45 +162,23 @@ class EditorFixture : public ::testing::Test {
     EXPECT_EQ(img.wrong(r.left, r.top, r.width(), r.height(), faces, 0, value != 0 ? r.height() : 0), 0)
         << "button " << b->getTag() << " value " << value;
   }
+  // Opens, idles and closes the editor a few times while another thread processes blocks (and publishes
+  // meters through setParameter), then waits for at least that many blocks and stops the thread.
+  void openAndCloseWhileBlocksRun(int minBlocks) {
+    effect->setSampleRate(44100);
+    effect->resume();
+    BlockThread blocks(effect.get(), 4);
+    for (int round = 0; round < 5; ++round) {
+      open();
+      settle();
+      editor->close();
+    }
+    while (blocks.blocks.load() < minBlocks) std::this_thread::yield();
+  }
   winui::HeadlessBackend* backend = nullptr;
   std::uintptr_t host = 0;
   std::unique_ptr<Effect> effect;
   Editor* editor = nullptr;
-};
-
-// Runs blocks of a steady tone through the effect on its own thread until stopped.
-class BlockThread {
- public:
-  BlockThread(AudioEffect* effect, int inputs) {
-    for (int c = 0; c < 4; ++c) {
-      buffers_[c].assign(256, 0.0f);
-      for (int i = 0; i < 256; ++i) buffers_[c][i] = 0.5f * std::sin(0.05f * static_cast<float>(i + c));
-      in_[c] = buffers_[c].data();
-    }
-    (void)inputs;
-    out_[0] = o0_.data();
-    out_[1] = o1_.data();
-    thread_ = std::thread([this, effect] {
-      AEffect* e = effect->getAeffect();
-      while (!stop_.load()) {
-        e->processReplacing(e, in_, out_, 256);
-        blocks.fetch_add(1);
-      }
-    });
-  }
-  ~BlockThread() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::atomic<int> blocks{0};
-
- private:
-  std::vector<float> buffers_[4];
-  std::vector<float> o0_ = std::vector<float>(256), o1_ = std::vector<float>(256);
-  float* in_[4] = {};
-  float* out_[2] = {};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
 };
 
 }  // namespace sorv::dynamics::test

@@ -182,17 +182,7 @@ TEST_F(GateEditorTest, MeterFollowsTheReductionAndFallsByItsStep) {
 }
 
 TEST_F(GateEditorTest, BlocksOnAnotherThreadWhileTheEditorOpensIdlesAndCloses) {
-  effect->setSampleRate(44100);
-  effect->resume();
-  {
-    BlockThread blocks(effect.get(), 4);
-    for (int round = 0; round < 5; ++round) {
-      open();
-      settle();
-      editor->close();
-    }
-    while (blocks.blocks.load() < 20) std::this_thread::yield();
-  }
+  openAndCloseWhileBlocksRun(20);
   // Opened after the blocks: the meter shows what the last block published, and the tone was reduced.
   open();
   EXPECT_FLOAT_EQ(editor->meter->getValue(), effect->getParameter(KeyGate::kReduction));

@@ -124,17 +124,7 @@ TEST_F(KeyCompressorEditorTest, MouseAutomatesTheTag) {
 }
 
 TEST_F(KeyCompressorEditorTest, BlocksOnAnotherThreadWhileTheEditorOpensIdlesAndCloses) {
-  effect->setSampleRate(44100);
-  effect->resume();
-  {
-    BlockThread blocks(effect.get(), 4);
-    for (int round = 0; round < 5; ++round) {
-      open();
-      settle();
-      editor->close();
-    }
-    while (blocks.blocks.load() < 20) std::this_thread::yield();
-  }
+  openAndCloseWhileBlocksRun(20);
   // The blocks reduced the tone; with none coming any more the open editor's meter is back at 0.
   EXPECT_GT(effect->getParameter(KeyCompressor::kReduction), 0.0f);
   open();

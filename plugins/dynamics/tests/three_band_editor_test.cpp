@@ -170,17 +170,7 @@ TEST_F(ThreeBandEditorTest, TurningLBandThresToTheTopAutomatesItAndTheTextFollow
 }
 
 TEST_F(ThreeBandEditorTest, BlocksOnAnotherThreadWhileTheEditorOpensIdlesAndCloses) {
-  effect->setSampleRate(44100);
-  effect->resume();
-  {
-    BlockThread blocks(effect.get(), 2);
-    for (int round = 0; round < 5; ++round) {
-      open();
-      settle();
-      editor->close();
-    }
-    while (blocks.blocks.load() < 20) std::this_thread::yield();
-  }
+  openAndCloseWhileBlocksRun(20);
   open();
   for (int m : ThreeBandEditor::kMeters) EXPECT_FLOAT_EQ(effect->getParameter(m), 0.0f) << m;
 }
