@@ -30,6 +30,9 @@ class DynamicsEditor : public vstgui::AEffGUIEditor, public vstgui::CControlList
   void close() override;
   void idle() override;
   void setParameter(std::int32_t index, float value) override;
+  // Effects ask for this after their changes, on the audio thread too. The marks already name what idle
+  // redraws, so nothing is kept here (the base's flag is plain memory the user-interface thread clears).
+  void postUpdate() override {}
   void valueChanged(vstgui::CDrawContext* context, vstgui::CControl* control) override;
 
   vstgui::CBitmap* Bitmap(long id) const;
