@@ -427,6 +427,7 @@ void CFrame::menuGone(COptionMenu* menu) {
 }
 
 void CFrame::draw(CDrawContext* context) {
+  if (background_) background_->draw(context, size_);
   for (CView* v : views_) v->draw(context);
   setDirty(false);
 }

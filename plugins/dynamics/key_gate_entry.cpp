@@ -1,12 +1,22 @@
-// Library entry of the side-chain gate; the same source builds the stereo and the mono library.
+// Library entry of the side-chain gate; the same source builds the stereo and the mono library. The
+// scanner's plain copies (SORV_DYNAMICS_NO_EDITOR) come without the editor.
 #include "platform/vst2/plugin_entry.h"
-#include "plugins/dynamics/key_gate.h"
 #include "plugins/dynamics/plugin_entry_common.h"
+#ifdef SORV_DYNAMICS_NO_EDITOR
+#include "plugins/dynamics/key_gate.h"
+#else
+#include "plugins/dynamics/editors/key_gate_editor.h"
+#endif
 
 namespace {
 
 AEffect* createKeyGate(audioMasterCallback audioMaster) {
+#ifdef SORV_DYNAMICS_NO_EDITOR
   return sorv::dynamics::createEffect<sorv::dynamics::KeyGate>(audioMaster, sorv::dynamics::kBuildChannels);
+#else
+  return sorv::dynamics::createEffectWithEditor<sorv::dynamics::KeyGateEdit>(audioMaster,
+                                                                             sorv::dynamics::kBuildChannels);
+#endif
 }
 
 }  // namespace

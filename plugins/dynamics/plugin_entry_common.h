@@ -19,4 +19,16 @@ AEffect* createEffect(audioMasterCallback audioMaster, Arguments... arguments) {
   return (new Effect(audioMaster, arguments...))->getAeffect();
 }
 
+// The same for an effect with an editor: one whose editor was not made is discarded.
+template <typename Effect, typename... Arguments>
+AEffect* createEffectWithEditor(audioMasterCallback audioMaster, Arguments... arguments) {
+  if (!audioMaster || audioMaster(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
+  auto* effect = new Effect(audioMaster, arguments...);
+  if (!effect->getEditor()) {
+    delete effect;
+    return nullptr;
+  }
+  return effect->getAeffect();
+}
+
 }  // namespace sorv::dynamics
