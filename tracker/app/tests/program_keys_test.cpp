@@ -154,6 +154,8 @@ TEST_P(ProgramKeys, TypedCellsAreSaved) {
   ::kill(vq2, SIGKILL);
   int status;
   ::waitpid(vq2, &status, 0);
+  // Caps Lock (the note-off key) is a lock of the whole X server: it goes back off for the tests after this.
+  std::system((x + "key Caps_Lock").c_str());
 
   const std::map<std::pair<unsigned, unsigned>, XMCell> expected = {
       {{0, 0}, {38, 1, 0, 0, 0}},   {{1, 0}, {39, 1, 0, 0, 0}},    {{2, 0}, {50, 1, 0, 0, 0}},
@@ -217,6 +219,8 @@ TEST(ProgramKeysModule, TypedNotesAreSavedInTheNativeModule) {
   ::kill(vq2, SIGKILL);
   int status;
   ::waitpid(vq2, &status, 0);
+  // Caps Lock (the note-off key) is a lock of the whole X server: it goes back off for the tests after this.
+  std::system((x + "key Caps_Lock").c_str());
   ASSERT_NE(fs::last_write_time(song), written_at) << Capture("cat " + log);
 
   ResetModule(kResetAll);
