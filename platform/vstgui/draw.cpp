@@ -40,23 +40,23 @@ HBITMAP makeDib(int width, int height, std::uint32_t** bits) {
 
 // Arial for seven slots and the symbol face for the last; heights are cell heights.
 HFONT fontOf(CFont slot) {
-  struct Spec {
+  struct FontSlot {
     int height;
     bool bold;
     const char* face;
   };
-  static constexpr std::array<Spec, kNumFonts> kSpecs = {{{12, true, "Arial"},
-                                                          {18, false, "Arial"},
-                                                          {14, false, "Arial"},
-                                                          {12, false, "Arial"},
-                                                          {11, false, "Arial"},
-                                                          {10, false, "Arial"},
-                                                          {9, false, "Arial"},
-                                                          {13, false, "Symbol"}}};
+  static constexpr std::array<FontSlot, kNumFonts> kSlots = {{{12, true, "Arial"},
+                                                              {18, false, "Arial"},
+                                                              {14, false, "Arial"},
+                                                              {12, false, "Arial"},
+                                                              {11, false, "Arial"},
+                                                              {10, false, "Arial"},
+                                                              {9, false, "Arial"},
+                                                              {13, false, "Symbol"}}};
   static std::array<HFONT, kNumFonts> fonts{};
   const int i = std::clamp(static_cast<int>(slot), 0, kNumFonts - 1);
   if (!fonts[i]) {
-    const Spec& s = kSpecs[static_cast<std::size_t>(i)];
+    const FontSlot& s = kSlots[static_cast<std::size_t>(i)];
     fonts[i] = CreateFontA(s.height, 0, 0, 0, s.bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, s.face);
   }
   return fonts[i];

@@ -10,7 +10,7 @@ namespace {
 
 enum class Kind { knob, button, text, slider, vertical, meter };
 
-struct Spec {
+struct ControlPlace {
   int parameter;
   Kind kind;
   CRect r;
@@ -20,28 +20,28 @@ struct Spec {
   CParamDisplay::Converter converter = nullptr;
 };
 
-Spec knob(int p, int l, int t) {
+ControlPlace knob(int p, int l, int t) {
   return {p, Kind::knob, CRect(l, t, l + 30, t + 30), 137};
 }
-Spec text(int p, int l, int t, int r, int b, CParamDisplay::Converter c) {
+ControlPlace text(int p, int l, int t, int r, int b, CParamDisplay::Converter c) {
   return {p, Kind::text, CRect(l, t, r, b), 0, 0, 0, 0, 0, c};
 }
-Spec button(int p, int l, int t, int r, int b, long bitmap) {
+ControlPlace button(int p, int l, int t, int r, int b, long bitmap) {
   return {p, Kind::button, CRect(l, t, r, b), bitmap};
 }
-Spec meter(int p, int l, long lit) {
+ControlPlace meter(int p, int l, long lit) {
   return {p, Kind::meter, CRect(l, 50, l + 15, 150), lit, 130};
 }
-Spec cutoff(int p, int t) {
+ControlPlace cutoff(int p, int t) {
   return {p, Kind::slider, CRect(50, t, 210, t + 10), 134, 136, 50, 190, kLeft};
 }
-Spec knee(int p, int l) {
+ControlPlace knee(int p, int l) {
   return {p, Kind::slider, CRect(l, 310, l + 130, 320), 134, 135, l, l + 110, kRight};
 }
 
 // One band's controls: CompOn, cutoff slider(s) with texts, output, threshold, ratio, attack, release with
 // texts, knee, meter in/out; x is the band's left edge (low 0, mid 270, high 540).
-void band(std::vector<Spec>& s, int x, int compOn, int output, int thres, int knee_, int meterIo,
+void band(std::vector<ControlPlace>& s, int x, int compOn, int output, int thres, int knee_, int meterIo,
           int meterIoX) {
   s.push_back(button(compOn, x + 230, 220, x + 270, 230, 132));
   s.push_back(knob(output, x + 237, 250));
@@ -57,8 +57,8 @@ void band(std::vector<Spec>& s, int x, int compOn, int output, int thres, int kn
   s.push_back(button(meterIo, meterIoX, 160, meterIoX + 40, 170, 131));
 }
 
-std::vector<Spec> layout() {
-  std::vector<Spec> s;
+std::vector<ControlPlace> layout() {
+  std::vector<ControlPlace> s;
   s.push_back(meter(2, 290, 129));
   s.push_back(meter(3, 325, 129));
   s.push_back(meter(4, 370, 129));
@@ -100,7 +100,7 @@ ThreeBandEditor::ThreeBandEditor(AudioEffect* effect)
     : DynamicsEditor(effect, ThreeBandCompressor::kParameters, ThreeBandCompressor::kParameters) {
   LoadBitmaps({128, 129, 130, 138, 137, 139, 135, 136, 134, 132, 133, 131, 140, 141});
   const CColor light{204, 204, 204}, dark{51, 51, 51};
-  for (const Spec& s : layout()) {
+  for (const ControlPlace& s : layout()) {
     const float v = Value(s.parameter);
     CControl* c = nullptr;
     switch (s.kind) {
