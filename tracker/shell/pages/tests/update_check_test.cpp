@@ -1,5 +1,6 @@
 // The update check against servers on 127.0.0.1: python3's http.server answering "Y..." or "N...", and a
-// listener that closes each connection at once.
+// listener that closes each connection at once (after counting it in a file, so that the count is written
+// before the check can see the close and end).
 #include "tracker/shell/pages/update_check.h"
 
 #include <gtest/gtest.h>
@@ -112,8 +113,9 @@ TEST(UpdateCheck, AListenerThatClosesAtOnceIsAskedFiveMoreTimesThenLeft) {
       "print('port', s.getsockname()[1], flush=True)\n"
       "n=0\n"
       "while True:\n"
-      "  c,_=s.accept(); n+=1; c.close()\n"
-      "  open(sys.argv[1],'w').write(str(n))\n";
+      "  c,_=s.accept(); n+=1\n"
+      "  with open(sys.argv[1],'w') as f: f.write(str(n))\n"
+      "  c.close()\n";
   Server listener({"python3", "-u", "-c", script, count_file}, "port ");
   ASSERT_GT(listener.Port(), 0);
   bool answered = false;
