@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "plugins/synth/synth_plugin.h"
 
@@ -41,21 +42,36 @@ std::uint32_t GetBigEndian(const std::uint8_t* p) {
 
 }  // namespace
 
+EditorNotice::EditorNotice() {
+  for (auto& list : pending_)
+    for (std::atomic<int>& slot : list) slot.store(kEmpty);
+}
+
 void EditorNotice::NotifyParameter(int index) {
-  const int slot = count_.fetch_add(1);
+  const std::uint64_t state = state_.fetch_add(1);
+  const std::uint64_t slot = state & ~kListBit;
   if (slot >= kPending) {
-    count_.store(kPending);
     fullRefresh_.store(true);
     return;
   }
-  pending_[slot].store(index);
+  pending_[state & kListBit ? 1 : 0][slot].store(index);
 }
 
-std::vector<int> EditorNotice::Pending() const {
-  std::vector<int> out;
-  const int n = std::min(count_.load(), kPending);
-  for (int i = 0; i < n; ++i) out.push_back(pending_[i].load());
-  return out;
+EditorNotice::Taken EditorNotice::Take() {
+  const std::uint64_t current = state_.load() & kListBit;
+  const std::uint64_t old = state_.exchange(current ^ kListBit);
+  Taken taken;
+  auto& list = pending_[old & kListBit ? 1 : 0];
+  const std::uint64_t posts = old & ~kListBit;
+  const int n = static_cast<int>(std::min<std::uint64_t>(posts, kPending));
+  for (int i = 0; i < n; ++i) {
+    // A poster that counted itself in before the switch may not have stored its index yet.
+    int index;
+    while ((index = list[i].exchange(kEmpty)) == kEmpty) std::this_thread::yield();
+    taken.indexes.push_back(index);
+  }
+  taken.fullRefresh = fullRefresh_.exchange(false) || posts > kPending;
+  return taken;
 }
 
 SynthEngine::SynthEngine(audioMasterCallback audioMaster, NoticeSink* notices)

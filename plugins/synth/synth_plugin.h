@@ -50,22 +50,28 @@ struct ParamRef {
 };
 
 // What the editor learns between two idle calls: up to 32 automation indexes, else one full refresh. Host
-// threads (the audio thread among them) post here without a lock; the editor reads at its idle call.
+// threads (the audio thread among them) post here without a lock; the editor takes the lot at its idle call.
+// Posts go into one of two lists; taking switches the list, so a post that comes while the editor reads
+// lands in the other list for the next idle instead of being cleared unseen.
 class EditorNotice {
  public:
   static constexpr int kPending = 32;
+  struct Taken {
+    std::vector<int> indexes;
+    bool fullRefresh = false;
+  };
+  EditorNotice();
   void NotifyParameter(int index);
   void MarkAllDirty() { fullRefresh_.store(true); }
-  bool FullRefresh() const { return fullRefresh_.load(); }
-  std::vector<int> Pending() const;
-  void Clear() {
-    count_.store(0);
-    fullRefresh_.store(false);
-  }
+  // Everything posted since the last call; indexes in posting order.
+  Taken Take();
 
  private:
-  std::array<std::atomic<int>, kPending> pending_{};
-  std::atomic<int> count_{0};
+  static constexpr std::uint64_t kListBit = std::uint64_t(1) << 63;
+  static constexpr int kEmpty = -1;
+  // The list in use (top bit) and the number of posts into it.
+  std::atomic<std::uint64_t> state_{0};
+  std::array<std::array<std::atomic<int>, kPending>, 2> pending_;
   std::atomic<bool> fullRefresh_{false};
 };
 

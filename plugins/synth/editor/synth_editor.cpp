@@ -540,15 +540,12 @@ void SynthEditor::close() {
 
 void SynthEditor::TakeEngineNotices() {
   if (!plugin_) return;
-  EditorNotice& notices = plugin_->Editor();
-  if (notices.FullRefresh()) {
-    notices.Clear();
+  const EditorNotice::Taken taken = plugin_->Editor().Take();
+  if (taken.fullRefresh) {
     MarkAllDirty();
     return;
   }
-  const std::vector<int> pending = notices.Pending();
-  notices.Clear();
-  for (int index : pending) NotifyParameter(index);
+  for (int index : taken.indexes) NotifyParameter(index);
 }
 
 void SynthEditor::idle() {

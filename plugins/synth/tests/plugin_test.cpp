@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "platform/registry/registry.h"
 #include "plugins/synth/synth_plugin.h"
@@ -259,15 +260,56 @@ TEST_F(SynthTest, StoredProgramNameStaysInsideTheChunk) {
 
 TEST_F(SynthTest, EditorLearnsOfChangesByIndexOrAllAtOnce) {
   auto p = Make();
-  p->Editor().Clear();
+  p->Editor().Take();
   p->setParameter(11, 0.5f);
   char name[] = "N";
   p->setProgramName(name);
-  EXPECT_EQ(p->Editor().Pending(), (std::vector<int>{11, 80}));
-  EXPECT_FALSE(p->Editor().FullRefresh());
-  for (int i = 0; i < 31; ++i) p->setParameter(12, 0.1f);
-  EXPECT_EQ(p->Editor().Pending().size(), 32u);
-  EXPECT_TRUE(p->Editor().FullRefresh());  // the 33rd
+  EditorNotice::Taken taken = p->Editor().Take();
+  EXPECT_EQ(taken.indexes, (std::vector<int>{11, 80}));
+  EXPECT_FALSE(taken.fullRefresh);
+  EXPECT_TRUE(p->Editor().Take().indexes.empty());  // taken once
+  for (int i = 0; i < 33; ++i) p->setParameter(12, 0.1f);
+  taken = p->Editor().Take();
+  EXPECT_EQ(taken.indexes.size(), 32u);
+  EXPECT_TRUE(taken.fullRefresh);  // the 33rd
+  p->setParameter(13, 0.1f);
+  taken = p->Editor().Take();
+  EXPECT_EQ(taken.indexes, std::vector<int>{13});
+  EXPECT_FALSE(taken.fullRefresh);
+}
+
+// Posts from another thread while the editor takes them: every one is seen exactly once.
+TEST(EditorNoticeTest, NoPostIsLostWhileTheEditorTakes) {
+  EditorNotice notices;
+  constexpr int kPosts = 20000;
+  std::atomic<bool> done{false};
+  std::thread poster([&] {
+    for (int i = 0; i < kPosts; ++i) {
+      notices.NotifyParameter(i);
+      if (i % 16 == 15) std::this_thread::yield();  // stay under 32 per take most of the time
+    }
+    done = true;
+  });
+  std::vector<int> seen;
+  int refreshes = 0;
+  bool last_overflowed = false;
+  for (;;) {
+    const bool last = done.load();
+    EditorNotice::Taken taken = notices.Take();
+    refreshes += taken.fullRefresh;
+    last_overflowed = taken.fullRefresh;
+    seen.insert(seen.end(), taken.indexes.begin(), taken.indexes.end());
+    if (last) break;
+  }
+  poster.join();
+  // Indexes come in posting order; a take that overflowed skips the rest of its list and says so.
+  for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_LT(seen[i - 1], seen[i]);
+  if (refreshes == 0) {
+    EXPECT_EQ(seen.size(), std::size_t(kPosts));
+  }
+  if (!last_overflowed) {
+    EXPECT_EQ(seen.back(), kPosts - 1);
+  }
 }
 
 TEST_F(SynthTest, ProgramFilesRoundTrip) {
