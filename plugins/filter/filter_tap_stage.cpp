@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "plugins/filter/biquad_lanes.h"
 #include "plugins/filter/pomraddle_dsp.h"
 
 namespace sklenvoy {
@@ -147,16 +148,19 @@ void FilterTapStage::process(float* const* outputs, const float* const* inputs, 
     band_gain += band_gain_step * static_cast<float>(n);
     return;
   }
-  float* scratch_out[2] = {scratch[0], scratch[1]};
-  for (int k = 0; k < full; ++k) render_band(outputs, k, c, n, true);
-  for (int k = full; k < target; ++k) {
-    render_band(scratch_out, k, c, n, false);
-    mix_band(outputs, k, c, n, true);
+  render_bands(c, n);
+  for (int k = 0; k < full; ++k) {
+    for (int j = 0; j < c; ++j) {
+      const float* band = band_out[k][j];
+      float* out = outputs[j];
+      if (k == 0)
+        std::memcpy(out, band, sizeof(float) * static_cast<std::size_t>(n));
+      else
+        for (int i = 0; i < n; ++i) out[i] += band[i];
+    }
   }
-  for (int k = target; k < active; ++k) {
-    render_band(scratch_out, k, c, n, false);
-    mix_band(outputs, k, c, n, false);
-  }
+  for (int k = full; k < target; ++k) mix_band(outputs, k, c, n, true);
+  for (int k = target; k < active; ++k) mix_band(outputs, k, c, n, false);
   if (band_gain == band_gain_target) {
     for (int j = 0; j < c; ++j)
       for (int i = 0; i < n; ++i) outputs[j][i] *= band_gain;
@@ -168,19 +172,31 @@ void FilterTapStage::process(float* const* outputs, const float* const* inputs, 
   }
 }
 
-void FilterTapStage::render_band(float* const* destination, int k, int c, int n, bool accumulate) {
-  const int r = (write_position - delays[static_cast<std::size_t>(k)] - n) & (kRingSize - 1);
-  const int m = std::min(kRingSize - r, n);
-  for (int j = 0; j < c; ++j) {
-    mppi::Biquad& f = filters[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)];
-    const float* ring = rings[j].data();
-    const bool add = accumulate && k != 0;
-    float* out = add ? band_out : destination[j];
-    f.process(out, ring + r, m);
-    if (n > m) f.process(out + m, ring, n - m);
-    if (add)
-      for (int i = 0; i < n; ++i) destination[j][i] += band_out[i];
+void FilterTapStage::render_bands(int c, int n) {
+  mppi::Biquad* side_by_side[2 * kMaxBands];
+  const float* inputs[2 * kMaxBands];
+  float* outputs[2 * kMaxBands];
+  int count = 0;
+  for (int k = 0; k < active; ++k) {
+    const int r = (write_position - delays[static_cast<std::size_t>(k)] - n) & (kRingSize - 1);
+    const int m = std::min(kRingSize - r, n);
+    for (int j = 0; j < c; ++j) {
+      mppi::Biquad& f = filters[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)];
+      const float* ring = rings[j].data();
+      float* out = band_out[k][j];
+      if (m < n) {
+        // The read wraps the ring: two runs, as the filter alone takes them.
+        f.process(out, ring + r, m);
+        f.process(out + m, ring, n - m);
+        continue;
+      }
+      side_by_side[count] = &f;
+      inputs[count] = ring + r;
+      outputs[count] = out;
+      ++count;
+    }
   }
+  process_biquads(side_by_side, inputs, outputs, count, n);
 }
 
 void FilterTapStage::mix_band(float* const* destination, int k, int c, int n, bool fading_in) {
@@ -189,9 +205,9 @@ void FilterTapStage::mix_band(float* const* destination, int k, int c, int n, bo
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < c; ++j) {
       if (k == 0)
-        destination[j][i] = g * scratch[j][i];
+        destination[j][i] = g * band_out[k][j][i];
       else
-        destination[j][i] += g * scratch[j][i];
+        destination[j][i] += g * band_out[k][j][i];
     }
     g += s;
   }
