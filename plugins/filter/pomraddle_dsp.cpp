@@ -58,7 +58,8 @@ float shape(float y) {
   const ShaperTable& t = table_storage();
   if (y <= -32.0f) return t.low;
   if (y >= 32.0f) return t.high;
-  const float* c = t.c[nearest_even(y + 31.5f)];
+  // Just below 32 the sum rounds to 63.5 and would pick a 65th segment: the last one covers up to 32.
+  const float* c = t.c[std::min(nearest_even(y + 31.5f), 63)];
   return ((c[3] * y + c[2]) * y + c[1]) * y + c[0];
 }
 
@@ -67,10 +68,11 @@ float atan_curve(float y) { return static_cast<float>((2.0 / M_PI) * std::atan(k
 namespace {
 
 // shape() for four samples. The segment index is the nearest integer to y + 31.5 with halves to the even
-// neighbour, found without the rounding mode: truncation, then up by one past the half.
+// neighbour, found without the rounding mode: truncation, then up by one past the half. The sum is held to
+// the table first (as shape() holds the index; NaN goes to 0 and stays NaN through the polynomial).
 __m128 shape4(__m128 y) {
   const ShaperTable& t = table_storage();
-  const __m128 x = _mm_add_ps(y, _mm_set1_ps(31.5f));
+  const __m128 x = _mm_min_ps(_mm_max_ps(_mm_add_ps(y, _mm_set1_ps(31.5f)), _mm_setzero_ps()), _mm_set1_ps(63.0f));
   __m128i i = _mm_cvttps_epi32(x);
   const __m128 d = _mm_sub_ps(x, _mm_cvtepi32_ps(i));
   const __m128i odd = _mm_and_si128(i, _mm_set1_epi32(1));
@@ -78,8 +80,6 @@ __m128 shape4(__m128 y) {
   const __m128 up = _mm_or_ps(_mm_cmpgt_ps(d, half),
                               _mm_and_ps(_mm_cmpeq_ps(d, half), _mm_castsi128_ps(_mm_cmpeq_epi32(odd, _mm_set1_epi32(1)))));
   i = _mm_sub_epi32(i, _mm_castps_si128(up));  // a true mask is -1
-  // Out of the table only below -32, above 32 or for NaN, all of which the selections below replace or keep.
-  i = _mm_and_si128(i, _mm_set1_epi32(63));
   alignas(16) std::int32_t index[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
   __m128 c0 = _mm_loadu_ps(t.c[index[0]]), c1 = _mm_loadu_ps(t.c[index[1]]), c2 = _mm_loadu_ps(t.c[index[2]]),
