@@ -49,8 +49,10 @@ void FilterTapStage::reset_params() {
 }
 
 void FilterTapStage::set_stereo(bool on) {
+  // While stereo, every new design is copied to the right side as it is made (update).
+  const bool was = stereo;
   stereo = on;
-  if (!on) return;
+  if (!on || was) return;
   for (int k = 0; k < kMaxBands; ++k) copy_design(filters[1][static_cast<std::size_t>(k)], filters[0][static_cast<std::size_t>(k)]);
 }
 
@@ -132,13 +134,23 @@ float FilterTapStage::ring_sample(int channel, int back) const {
 
 void FilterTapStage::process(float* const* outputs, const float* const* inputs, int n) {
   const int c = stereo ? 2 : 1;
+  float offsets[kPiece];
+  std::uint32_t seed = noise_seed;
   for (int i = 0; i < n; ++i) {
-    noise_seed = (noise_seed * 1103515245u + 12345u) & 0x7fffffffu;
-    const float offset = (noise_seed & 0x10000u) ? 1e-20f : -1e-20f;
-    rings[0][static_cast<std::size_t>(write_position)] = inputs[0][i] + offset;
-    if (stereo) rings[1][static_cast<std::size_t>(write_position)] = inputs[1][i] + offset;
-    write_position = (write_position + 1) & (kRingSize - 1);
+    seed = (seed * 1103515245u + 12345u) & 0x7fffffffu;
+    offsets[i] = (seed & 0x10000u) ? 1e-20f : -1e-20f;
   }
+  noise_seed = seed;
+  // The piece goes in up to the ring's end, the rest from its start.
+  const int first = std::min(n, kRingSize - write_position);
+  for (int j = 0; j < c; ++j) {
+    float* ring = rings[j].data();
+    const float* in = inputs[j];
+    float* at = ring + write_position;
+    for (int i = 0; i < first; ++i) at[i] = in[i] + offsets[i];
+    for (int i = first; i < n; ++i) ring[i - first] = in[i] + offsets[i];
+  }
+  write_position = (write_position + n) & (kRingSize - 1);
   if (band_gain_step == 0.0f && (active == 0 || std::fabs(band_gain) < 1e-9f)) {
     for (int j = 0; j < c; ++j) std::memset(outputs[j], 0, sizeof(float) * static_cast<std::size_t>(n));
     return;

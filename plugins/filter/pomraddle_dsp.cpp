@@ -98,7 +98,7 @@ __m128d select(__m128d mask, __m128d a, __m128d b) { return _mm_or_pd(_mm_and_pd
 
 // atan in double precision, two at a time: the argument reduced to |x| <= 0.66 through pi/2 - atan(1/x) and
 // pi/4 + atan((x - 1)/(x + 1)), then a rational approximation good to about one unit in the last place.
-__m128d atan2d(__m128d x) {
+[[gnu::always_inline]] inline __m128d atan2d(__m128d x) {
   const __m128d sign_bit = _mm_set1_pd(-0.0);
   const __m128d sign = _mm_and_pd(x, sign_bit), a = _mm_andnot_pd(sign_bit, x);
   const __m128d one = _mm_set1_pd(1.0);
@@ -148,9 +148,13 @@ void curve_block(float* out, const float* in, float gain, int n, Curve curve) {
 
 }  // namespace
 
-void shape_block(float* out, const float* in, float gain, int n) { curve_block(out, in, gain, n, shape4); }
+void shape_block(float* out, const float* in, float gain, int n) {
+  curve_block(out, in, gain, n, [](__m128 y) { return shape4(y); });
+}
 
-void atan_block(float* out, const float* in, float gain, int n) { curve_block(out, in, gain, n, atan4); }
+void atan_block(float* out, const float* in, float gain, int n) {
+  curve_block(out, in, gain, n, [](__m128 y) { return atan4(y); });
+}
 
 PomraddleDsp::PomraddleDsp() {
   for (mppi::ParamRamp* r : {&cutoff_ramp, &resonance_ramp, &spacing_ramp, &gain_ramp}) {
