@@ -8,6 +8,17 @@
 #include "plugins/filter/pomraddle_dsp.h"
 
 namespace sklenvoy {
+namespace {
+
+// The ring's noise: x' = (1103515245 x + 12345) mod 2^31, and the same step taken four times, (a^4, c (1 + a +
+// a^2 + a^3)) mod 2^32 (masking to 31 bits afterwards gives the same numbers).
+constexpr std::uint32_t kNoiseMultiplier = 1103515245u, kNoiseIncrement = 12345u;
+constexpr std::uint32_t kNoiseMultiplier4 = kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier;
+constexpr std::uint32_t kNoiseIncrement4 =
+    kNoiseIncrement * (1u + kNoiseMultiplier + kNoiseMultiplier * kNoiseMultiplier +
+                       kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier);
+
+}  // namespace
 
 void copy_design(mppi::Biquad& to, const mppi::Biquad& from) {
   to.b0 = from.b0, to.b1 = from.b1, to.b2 = from.b2, to.a0 = from.a0, to.a1 = from.a1, to.a2 = from.a2;
@@ -134,13 +145,17 @@ float FilterTapStage::ring_sample(int channel, int back) const {
 
 void FilterTapStage::process(float* const* outputs, const float* const* inputs, int n) {
   const int c = stereo ? 2 : 1;
+  // The noise's sign is a coin toss that a branch would mispredict half the time; a two-entry table does not.
+  static constexpr float kSigns[2] = {-1e-20f, 1e-20f};
   float offsets[kPiece];
+  std::uint32_t seeds[kPiece];
   std::uint32_t seed = noise_seed;
-  for (int i = 0; i < n; ++i) {
-    seed = (seed * 1103515245u + 12345u) & 0x7fffffffu;
-    offsets[i] = (seed & 0x10000u) ? 1e-20f : -1e-20f;
-  }
-  noise_seed = seed;
+  const int head = std::min(n, 4);
+  for (int i = 0; i < head; ++i) seeds[i] = seed = (seed * kNoiseMultiplier + kNoiseIncrement) & 0x7fffffffu;
+  // Four steps at once from four samples back: four chains that do not wait for each other.
+  for (int i = head; i < n; ++i) seeds[i] = (seeds[i - 4] * kNoiseMultiplier4 + kNoiseIncrement4) & 0x7fffffffu;
+  for (int i = 0; i < n; ++i) offsets[i] = kSigns[(seeds[i] >> 16) & 1u];
+  if (n > 0) noise_seed = seeds[n - 1];
   // The piece goes in up to the ring's end, the rest from its start.
   const int first = std::min(n, kRingSize - write_position);
   for (int j = 0; j < c; ++j) {
