@@ -84,7 +84,8 @@ void NsPerFrame(benchmark::State& state, std::string plugin, std::vector<std::st
     // audio costs: the least of several runs of each length keeps that out.
     double a = 1e9, b = 1e9;
     for (int run = 0; run < kRuns; ++run) {
-      const double short_run = RunSeconds(plugin, params, kShort), long_run = RunSeconds(plugin, params, kLong);
+      const double short_run = RunSeconds(plugin, params, kShort),
+                   long_run = RunSeconds(plugin, params, kLong);
       if (short_run < 0 || long_run < 0) {
         state.SkipWithError("vst2host failed");
         return;
@@ -100,7 +101,8 @@ void NsPerFrame(benchmark::State& state, std::string plugin, std::vector<std::st
 // Nbr Bands is parameter 2 (1 + 15 x), Dist Routing 4 (0 "Pre", 1 "Post"). Cutoff about 210 Hz at
 // spacing 1, so that all 15 band-pass bands stay below the top of the rate; Evolution 0.6 delays them.
 std::vector<std::pair<int, float>> FilterSettings(int bands, bool pre) {
-  return {{2, static_cast<float>((bands - 1) / 15.0)}, {4, pre ? 0.0f : 1.0f}, {6, 0.6f}, {0, 0.3f}, {5, 0.0f}};
+  return {
+      {2, static_cast<float>((bands - 1) / 15.0)}, {4, pre ? 0.0f : 1.0f}, {6, 0.6f}, {0, 0.3f}, {5, 0.0f}};
 }
 
 std::vector<std::string> FilterParams(int bands, bool pre) {

@@ -17,7 +17,8 @@ class Passthrough : public AudioEffectX {
   }
   void processReplacing(float** inputs, float** outputs, std::int32_t frames) override {
     for (int c = 0; c < 2; ++c)
-      if (outputs[c] != inputs[c]) std::memcpy(outputs[c], inputs[c], sizeof(float) * static_cast<std::size_t>(frames));
+      if (outputs[c] != inputs[c])
+        std::memcpy(outputs[c], inputs[c], sizeof(float) * static_cast<std::size_t>(frames));
   }
   void process(float** inputs, float** outputs, std::int32_t frames) override {
     for (int c = 0; c < 2; ++c)

@@ -33,7 +33,9 @@ struct Lanes {
   explicit Lanes(mppi::Biquad* const* f) {
     for (int g = 0; g < G; ++g) {
       mppi::Biquad* const* q = f + kWidth * g;
-      auto lanes = [&](auto field) { return _mm_setr_ps(field(q[0]), field(q[1]), field(q[2]), field(q[3])); };
+      auto lanes = [&](auto field) {
+        return _mm_setr_ps(field(q[0]), field(q[1]), field(q[2]), field(q[3]));
+      };
       b0[g] = lanes([](mppi::Biquad* b) { return b->b0; });
       b1[g] = lanes([](mppi::Biquad* b) { return b->b1; });
       b2[g] = lanes([](mppi::Biquad* b) { return b->b2; });
@@ -119,8 +121,8 @@ void run(mppi::Biquad* const* f, const float* const* in, float* const* out, int 
 
 }  // namespace
 
-void process_biquads(mppi::Biquad* const* filters, const float* const* inputs, float* const* outputs, int count,
-                     int n) {
+void process_biquads(mppi::Biquad* const* filters, const float* const* inputs, float* const* outputs,
+                     int count, int n) {
   if (n <= 0 || count <= 0) return;
   if (n > kLaneRun) {
     for (int i = 0; i < count; ++i) filters[i]->process(outputs[i], inputs[i], n);
@@ -143,10 +145,18 @@ void process_biquads(mppi::Biquad* const* filters, const float* const* inputs, f
       out[l] = real ? outputs[start + l] : sink;
     }
     switch ((used + kWidth - 1) / kWidth) {
-      case 1: run<1>(f, in, out, n); break;
-      case 2: run<2>(f, in, out, n); break;
-      case 3: run<3>(f, in, out, n); break;
-      default: run<4>(f, in, out, n); break;
+      case 1:
+        run<1>(f, in, out, n);
+        break;
+      case 2:
+        run<2>(f, in, out, n);
+        break;
+      case 3:
+        run<3>(f, in, out, n);
+        break;
+      default:
+        run<4>(f, in, out, n);
+        break;
     }
   }
 }

@@ -12,7 +12,7 @@ constexpr int kLaneRun = 64;
 
 // filters[i] runs over inputs[i][0..n) into outputs[i][0..n), as filters[i]->process would. An output may be
 // its own filter's input, but no other filter's input.
-void process_biquads(mppi::Biquad* const* filters, const float* const* inputs, float* const* outputs, int count,
-                     int n);
+void process_biquads(mppi::Biquad* const* filters, const float* const* inputs, float* const* outputs,
+                     int count, int n);
 
 }  // namespace sklenvoy

@@ -10,10 +10,11 @@
 namespace sklenvoy {
 namespace {
 
-// The ring's noise: x' = (1103515245 x + 12345) mod 2^31, and the same step taken four times, (a^4, c (1 + a +
-// a^2 + a^3)) mod 2^32 (masking to 31 bits afterwards gives the same numbers).
+// The ring's noise: x' = (1103515245 x + 12345) mod 2^31, and the same step taken four times, (a^4, c (1 + a
+// + a^2 + a^3)) mod 2^32 (masking to 31 bits afterwards gives the same numbers).
 constexpr std::uint32_t kNoiseMultiplier = 1103515245u, kNoiseIncrement = 12345u;
-constexpr std::uint32_t kNoiseMultiplier4 = kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier;
+constexpr std::uint32_t kNoiseMultiplier4 =
+    kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier;
 constexpr std::uint32_t kNoiseIncrement4 =
     kNoiseIncrement * (1u + kNoiseMultiplier + kNoiseMultiplier * kNoiseMultiplier +
                        kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier);
@@ -153,7 +154,8 @@ void FilterTapStage::process(float* const* outputs, const float* const* inputs, 
   const int head = std::min(n, 4);
   for (int i = 0; i < head; ++i) seeds[i] = seed = (seed * kNoiseMultiplier + kNoiseIncrement) & 0x7fffffffu;
   // Four steps at once from four samples back: four chains that do not wait for each other.
-  for (int i = head; i < n; ++i) seeds[i] = (seeds[i - 4] * kNoiseMultiplier4 + kNoiseIncrement4) & 0x7fffffffu;
+  for (int i = head; i < n; ++i)
+    seeds[i] = (seeds[i - 4] * kNoiseMultiplier4 + kNoiseIncrement4) & 0x7fffffffu;
   for (int i = 0; i < n; ++i) offsets[i] = kSigns[(seeds[i] >> 16) & 1u];
   if (n > 0) noise_seed = seeds[n - 1];
   // The piece goes in up to the ring's end, the rest from its start.

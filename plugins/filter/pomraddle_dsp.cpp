@@ -72,13 +72,15 @@ namespace {
 // the table first (as shape() holds the index; NaN goes to 0 and stays NaN through the polynomial).
 __m128 shape4(__m128 y) {
   const ShaperTable& t = table_storage();
-  const __m128 x = _mm_min_ps(_mm_max_ps(_mm_add_ps(y, _mm_set1_ps(31.5f)), _mm_setzero_ps()), _mm_set1_ps(63.0f));
+  const __m128 x =
+      _mm_min_ps(_mm_max_ps(_mm_add_ps(y, _mm_set1_ps(31.5f)), _mm_setzero_ps()), _mm_set1_ps(63.0f));
   __m128i i = _mm_cvttps_epi32(x);
   const __m128 d = _mm_sub_ps(x, _mm_cvtepi32_ps(i));
   const __m128i odd = _mm_and_si128(i, _mm_set1_epi32(1));
   const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 up = _mm_or_ps(_mm_cmpgt_ps(d, half),
-                              _mm_and_ps(_mm_cmpeq_ps(d, half), _mm_castsi128_ps(_mm_cmpeq_epi32(odd, _mm_set1_epi32(1)))));
+  const __m128 up =
+      _mm_or_ps(_mm_cmpgt_ps(d, half),
+                _mm_and_ps(_mm_cmpeq_ps(d, half), _mm_castsi128_ps(_mm_cmpeq_epi32(odd, _mm_set1_epi32(1)))));
   i = _mm_sub_epi32(i, _mm_castps_si128(up));  // a true mask is -1
   alignas(16) std::int32_t index[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
@@ -94,7 +96,9 @@ __m128 shape4(__m128 y) {
   return v;
 }
 
-__m128d select(__m128d mask, __m128d a, __m128d b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
+__m128d select(__m128d mask, __m128d a, __m128d b) {
+  return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
 
 // atan in double precision, two at a time: the argument reduced to |x| <= 0.66 through pi/2 - atan(1/x) and
 // pi/4 + atan((x - 1)/(x + 1)), then a rational approximation good to about one unit in the last place.
@@ -108,8 +112,10 @@ __m128d select(__m128d mask, __m128d a, __m128d b) { return _mm_or_pd(_mm_and_pd
   const __m128d denominator = select(big, a, select(mid, _mm_add_pd(a, one), one));
   const __m128d r = _mm_div_pd(numerator, denominator);
   constexpr double kMoreBits = 6.123233995736765886130e-17;
-  const __m128d base = select(big, _mm_set1_pd(M_PI / 2), select(mid, _mm_set1_pd(M_PI / 4), _mm_setzero_pd()));
-  const __m128d more = select(big, _mm_set1_pd(kMoreBits), select(mid, _mm_set1_pd(0.5 * kMoreBits), _mm_setzero_pd()));
+  const __m128d base =
+      select(big, _mm_set1_pd(M_PI / 2), select(mid, _mm_set1_pd(M_PI / 4), _mm_setzero_pd()));
+  const __m128d more =
+      select(big, _mm_set1_pd(kMoreBits), select(mid, _mm_set1_pd(0.5 * kMoreBits), _mm_setzero_pd()));
   const __m128d z = _mm_mul_pd(r, r);
   __m128d p = _mm_set1_pd(-8.750608600031904122785e-1);
   for (double c : {-1.615753718733365076637e1, -7.500855792314704667340e1, -1.228866684490136173410e2,

@@ -45,7 +45,8 @@ constexpr int kBoxLeft = 144 - 36, kBoxRight = 144 + 36, kBoxTop = 50 + 217, kBo
 std::vector<std::uint32_t> box_region(const std::vector<std::uint32_t>& px) {
   std::vector<std::uint32_t> region;
   for (int y = kBoxTop; y <= kBoxBottom; ++y)
-    for (int x = kBoxLeft; x < kBoxRight; ++x) region.push_back(px[static_cast<std::size_t>(y) * 300 + x] & 0xffffff);
+    for (int x = kBoxLeft; x < kBoxRight; ++x)
+      region.push_back(px[static_cast<std::size_t>(y) * 300 + x] & 0xffffff);
   return region;
 }
 

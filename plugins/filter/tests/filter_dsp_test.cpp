@@ -205,11 +205,13 @@ TEST(FilterLanes, SideBySideEqualsEachFilterAlone) {
   struct Row {
     int count, n;
     bool silent;  // zero input and state: the output is the offsets alone
-  } rows[] = {{1, 64, false}, {2, 64, false}, {3, 37, false}, {4, 1, false},  {5, 2, false},   {7, 5, false},
-              {16, 63, false}, {17, 4, false}, {30, 64, false}, {32, 3, false}, {30, 64, true}, {9, 65, false}};
+  } rows[] = {{1, 64, false},  {2, 64, false}, {3, 37, false},  {4, 1, false},
+              {5, 2, false},   {7, 5, false},  {16, 63, false}, {17, 4, false},
+              {30, 64, false}, {32, 3, false}, {30, 64, true},  {9, 65, false}};
   std::mt19937 random(11);
   for (const Row& r : rows) {
-    SCOPED_TRACE(::testing::Message() << r.count << " filters, " << r.n << " samples" << (r.silent ? ", silent" : ""));
+    SCOPED_TRACE(::testing::Message()
+                 << r.count << " filters, " << r.n << " samples" << (r.silent ? ", silent" : ""));
     std::vector<mppi::Biquad> alone(static_cast<std::size_t>(r.count)), together;
     std::vector<std::vector<float>> in(alone.size()), expected(alone.size()), got(alone.size());
     for (std::size_t i = 0; i < alone.size(); ++i) {
@@ -240,7 +242,8 @@ TEST(FilterLanes, SideBySideEqualsEachFilterAlone) {
     }
     process_biquads(filters.data(), inputs.data(), outputs.data(), r.count, r.n);
     for (std::size_t i = 0; i < alone.size(); ++i) {
-      EXPECT_EQ(std::memcmp(got[i].data(), expected[i].data(), sizeof(float) * expected[i].size()), 0) << "filter " << i;
+      EXPECT_EQ(std::memcmp(got[i].data(), expected[i].data(), sizeof(float) * expected[i].size()), 0)
+          << "filter " << i;
       EXPECT_EQ(together[i].newer, alone[i].newer) << i;
       EXPECT_EQ(std::memcmp(together[i].x, alone[i].x, sizeof alone[i].x), 0) << i;
       EXPECT_EQ(std::memcmp(together[i].y, alone[i].y, sizeof alone[i].y), 0) << i;
@@ -271,8 +274,8 @@ TEST(FilterLanes, CurvesFourAtATimeEqualTheOneSampleForms) {
       const float half = static_cast<float>(k) + d;
       y.insert(y.end(), {half, std::nextafter(half, -100.0f), std::nextafter(half, 100.0f)});
     }
-  y.insert(y.end(), {0.0f, -0.0f, 1e-30f, -1e-30f, 1e6f, -1e6f, 3e38f, -3e38f, std::numeric_limits<float>::infinity(),
-                     -std::numeric_limits<float>::infinity()});
+  y.insert(y.end(), {0.0f, -0.0f, 1e-30f, -1e-30f, 1e6f, -1e6f, 3e38f, -3e38f,
+                     std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()});
   std::mt19937 random(3);
   std::uniform_real_distribution<float> wide(-300.0f, 300.0f);
   for (int i = 0; i < 200000; ++i) y.push_back(wide(random));
