@@ -321,6 +321,23 @@ TEST(FilterDsp, StaticParametersRenderTheSameForEveryBlockSize) {
   }
 }
 
+// The ring takes each input sample plus or minus 1e-20, the sign from bit 16 of the generator
+// x' = (1103515245 x + 12345) mod 2^31 stepped once per sample, however the pieces fall.
+TEST(FilterDsp, RingNoiseFollowsItsGeneratorSampleBySample) {
+  for (int block : {1, 3, 37, 64, 100}) {
+    SCOPED_TRACE(block);
+    Dsp d;
+    const std::vector<float> zeros(300, 0.0f);
+    d.run(zeros, zeros, block);
+    std::uint32_t x = 0;
+    for (int k = 0; k < 300; ++k) {
+      x = (x * 1103515245u + 12345u) & 0x7fffffffu;
+      const float expected = (x & 0x10000u) ? 1e-20f : -1e-20f;
+      for (int channel : {0, 1}) ASSERT_EQ(d.dsp.get_bank().ring_sample(channel, 300 - k), expected) << k;
+    }
+  }
+}
+
 TEST(FilterDsp, CutoffChangeLandsAfterSixtyNineControlSteps) {
   Dsp d;
   d.set(kNbrBands, 4);
