@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "plugins/filter/pomraddle_dsp.h"
+#include "plugins/filter/tests/connected_host.h"
 #include "tools/vst2host/run_tool.h"
 #include "tools/vst2host/wav.h"
 
@@ -115,20 +116,10 @@ std::vector<std::string> FilterParams(int bands, bool pre) {
   return params;
 }
 
-class StereoHost : public mppi::HostDspInterface {
- public:
-  double get_info_num(const char*) override { return 0; }
-  void get_time_info(mppi::HostTimeInfo& info) override { info.no_time_info = true; }
-  bool is_input_connected(int, int) override { return true; }
-  bool is_output_connected(int, int) override { return true; }
-  mppi::MidiMgr* get_midi_mgr() override { return nullptr; }
-  mppi::ParamReorder* get_param_reorder() override { return nullptr; }
-};
-
 void InProcess(benchmark::State& state, int bands, bool pre) {
   constexpr int kBlock = 512, kBlocks = 64;
   sklenvoy::PomraddleDsp dsp;
-  dsp.set_host(new StereoHost);
+  dsp.set_host(new sklenvoy::testing::FakeDspHost);
   if (dsp.init() != 0) {
     state.SkipWithError("init failed");
     return;
