@@ -117,14 +117,17 @@ __m128d select(__m128d mask, __m128d a, __m128d b) {
   const __m128d more =
       select(big, _mm_set1_pd(kMoreBits), select(mid, _mm_set1_pd(0.5 * kMoreBits), _mm_setzero_pd()));
   const __m128d z = _mm_mul_pd(r, r);
+  auto horner = [&](__m128d h, double c) { return _mm_add_pd(_mm_mul_pd(h, z), _mm_set1_pd(c)); };
   __m128d p = _mm_set1_pd(-8.750608600031904122785e-1);
-  for (double c : {-1.615753718733365076637e1, -7.500855792314704667340e1, -1.228866684490136173410e2,
-                   -6.485021904942025371773e1})
-    p = _mm_add_pd(_mm_mul_pd(p, z), _mm_set1_pd(c));
+  p = horner(p, -1.615753718733365076637e1);
+  p = horner(p, -7.500855792314704667340e1);
+  p = horner(p, -1.228866684490136173410e2);
+  p = horner(p, -6.485021904942025371773e1);
   __m128d q = _mm_add_pd(z, _mm_set1_pd(2.485846490142306297962e1));
-  for (double c : {1.650270098316988542046e2, 4.328810604912902668951e2, 4.853903996359136964868e2,
-                   1.945506571482613964425e2})
-    q = _mm_add_pd(_mm_mul_pd(q, z), _mm_set1_pd(c));
+  q = horner(q, 1.650270098316988542046e2);
+  q = horner(q, 4.328810604912902668951e2);
+  q = horner(q, 4.853903996359136964868e2);
+  q = horner(q, 1.945506571482613964425e2);
   __m128d v = _mm_div_pd(_mm_mul_pd(z, p), q);
   v = _mm_add_pd(_mm_mul_pd(r, v), r);
   v = _mm_add_pd(base, _mm_add_pd(v, more));
