@@ -1,8 +1,9 @@
 #pragma once
-// The band bank and the direct path run many two-pole filters over the same piece. One filter alone is bound
-// by its feedback (each sample waits for the one before), so these run them side by side, four to a vector
-// register and several registers at once, each lane doing exactly the arithmetic of mppi::Biquad::process:
-// the same products and sums in the same order, the same 1e-20 offsets, the same state left behind.
+// The band bank and the direct path run many two-pole filters over the same samples. One filter alone is
+// bound by its feedback (each sample waits for the one before), so these run them side by side, four to a
+// vector register and several registers at once, each lane doing exactly the arithmetic of
+// mppi::Biquad::process: the same products and sums in the same order, the same 1e-20 offsets, the same
+// state left behind.
 #include "plugins/framework/dsp_primitives.h"
 
 namespace sklenvoy {

@@ -158,7 +158,7 @@ void FilterTapStage::process(float* const* outputs, const float* const* inputs, 
     seeds[i] = (seeds[i - 4] * kNoiseMultiplier4 + kNoiseIncrement4) & 0x7fffffffu;
   for (int i = 0; i < n; ++i) offsets[i] = kSigns[(seeds[i] >> 16) & 1u];
   if (n > 0) noise_seed = seeds[n - 1];
-  // The piece goes in up to the ring's end, the rest from its start.
+  // The samples go in up to the ring's end, the rest from its start.
   const int first = std::min(n, kRingSize - write_position);
   for (int j = 0; j < c; ++j) {
     float* ring = rings[j].data();

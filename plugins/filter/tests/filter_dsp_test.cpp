@@ -322,7 +322,7 @@ TEST(FilterDsp, StaticParametersRenderTheSameForEveryBlockSize) {
 }
 
 // The ring takes each input sample plus or minus 1e-20, the sign from bit 16 of the generator
-// x' = (1103515245 x + 12345) mod 2^31 stepped once per sample, however the pieces fall.
+// x' = (1103515245 x + 12345) mod 2^31 stepped once per sample, however the host cuts its blocks.
 TEST(FilterDsp, RingNoiseFollowsItsGeneratorSampleBySample) {
   for (int block : {1, 3, 37, 64, 100}) {
     SCOPED_TRACE(block);
