@@ -4,9 +4,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "plugins/filter/biquad_lanes.h"
 #include "plugins/filter/pomraddle_dsp.h"
 
 namespace sklenvoy {
+namespace {
+
+// The ring's noise: x' = (1103515245 x + 12345) mod 2^31, and the same step taken four times, (a^4, c (1 + a
+// + a^2 + a^3)) mod 2^32 (masking to 31 bits afterwards gives the same numbers).
+constexpr std::uint32_t kNoiseMultiplier = 1103515245u, kNoiseIncrement = 12345u;
+constexpr std::uint32_t kNoiseMultiplier4 =
+    kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier;
+constexpr std::uint32_t kNoiseIncrement4 =
+    kNoiseIncrement * (1u + kNoiseMultiplier + kNoiseMultiplier * kNoiseMultiplier +
+                       kNoiseMultiplier * kNoiseMultiplier * kNoiseMultiplier);
+
+}  // namespace
 
 void copy_design(mppi::Biquad& to, const mppi::Biquad& from) {
   to.b0 = from.b0, to.b1 = from.b1, to.b2 = from.b2, to.a0 = from.a0, to.a1 = from.a1, to.a2 = from.a2;
@@ -48,8 +61,10 @@ void FilterTapStage::reset_params() {
 }
 
 void FilterTapStage::set_stereo(bool on) {
+  // While stereo, every new design is copied to the right side as it is made (update).
+  const bool was = stereo;
   stereo = on;
-  if (!on) return;
+  if (!on || was) return;
   for (int k = 0; k < kMaxBands; ++k) copy_design(filters[1][static_cast<std::size_t>(k)], filters[0][static_cast<std::size_t>(k)]);
 }
 
@@ -131,13 +146,28 @@ float FilterTapStage::ring_sample(int channel, int back) const {
 
 void FilterTapStage::process(float* const* outputs, const float* const* inputs, int n) {
   const int c = stereo ? 2 : 1;
-  for (int i = 0; i < n; ++i) {
-    noise_seed = (noise_seed * 1103515245u + 12345u) & 0x7fffffffu;
-    const float offset = (noise_seed & 0x10000u) ? 1e-20f : -1e-20f;
-    rings[0][static_cast<std::size_t>(write_position)] = inputs[0][i] + offset;
-    if (stereo) rings[1][static_cast<std::size_t>(write_position)] = inputs[1][i] + offset;
-    write_position = (write_position + 1) & (kRingSize - 1);
+  // The noise's sign is a coin toss that a branch would mispredict half the time; a two-entry table does not.
+  static constexpr float kSigns[2] = {-1e-20f, 1e-20f};
+  float offsets[kPiece];
+  std::uint32_t seeds[kPiece];
+  std::uint32_t seed = noise_seed;
+  const int head = std::min(n, 4);
+  for (int i = 0; i < head; ++i) seeds[i] = seed = (seed * kNoiseMultiplier + kNoiseIncrement) & 0x7fffffffu;
+  // Four steps at once from four samples back: four chains that do not wait for each other.
+  for (int i = head; i < n; ++i)
+    seeds[i] = (seeds[i - 4] * kNoiseMultiplier4 + kNoiseIncrement4) & 0x7fffffffu;
+  for (int i = 0; i < n; ++i) offsets[i] = kSigns[(seeds[i] >> 16) & 1u];
+  if (n > 0) noise_seed = seeds[n - 1];
+  // The samples go in up to the ring's end, the rest from its start.
+  const int first = std::min(n, kRingSize - write_position);
+  for (int j = 0; j < c; ++j) {
+    float* ring = rings[j].data();
+    const float* in = inputs[j];
+    float* at = ring + write_position;
+    for (int i = 0; i < first; ++i) at[i] = in[i] + offsets[i];
+    for (int i = first; i < n; ++i) ring[i - first] = in[i] + offsets[i];
   }
+  write_position = (write_position + n) & (kRingSize - 1);
   if (band_gain_step == 0.0f && (active == 0 || std::fabs(band_gain) < 1e-9f)) {
     for (int j = 0; j < c; ++j) std::memset(outputs[j], 0, sizeof(float) * static_cast<std::size_t>(n));
     return;
@@ -147,16 +177,19 @@ void FilterTapStage::process(float* const* outputs, const float* const* inputs, 
     band_gain += band_gain_step * static_cast<float>(n);
     return;
   }
-  float* scratch_out[2] = {scratch[0], scratch[1]};
-  for (int k = 0; k < full; ++k) render_band(outputs, k, c, n, true);
-  for (int k = full; k < target; ++k) {
-    render_band(scratch_out, k, c, n, false);
-    mix_band(outputs, k, c, n, true);
+  render_bands(c, n);
+  for (int k = 0; k < full; ++k) {
+    for (int j = 0; j < c; ++j) {
+      const float* band = band_out[k][j];
+      float* out = outputs[j];
+      if (k == 0)
+        std::memcpy(out, band, sizeof(float) * static_cast<std::size_t>(n));
+      else
+        for (int i = 0; i < n; ++i) out[i] += band[i];
+    }
   }
-  for (int k = target; k < active; ++k) {
-    render_band(scratch_out, k, c, n, false);
-    mix_band(outputs, k, c, n, false);
-  }
+  for (int k = full; k < target; ++k) mix_band(outputs, k, c, n, true);
+  for (int k = target; k < active; ++k) mix_band(outputs, k, c, n, false);
   if (band_gain == band_gain_target) {
     for (int j = 0; j < c; ++j)
       for (int i = 0; i < n; ++i) outputs[j][i] *= band_gain;
@@ -168,19 +201,31 @@ void FilterTapStage::process(float* const* outputs, const float* const* inputs, 
   }
 }
 
-void FilterTapStage::render_band(float* const* destination, int k, int c, int n, bool accumulate) {
-  const int r = (write_position - delays[static_cast<std::size_t>(k)] - n) & (kRingSize - 1);
-  const int m = std::min(kRingSize - r, n);
-  for (int j = 0; j < c; ++j) {
-    mppi::Biquad& f = filters[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)];
-    const float* ring = rings[j].data();
-    const bool add = accumulate && k != 0;
-    float* out = add ? band_out : destination[j];
-    f.process(out, ring + r, m);
-    if (n > m) f.process(out + m, ring, n - m);
-    if (add)
-      for (int i = 0; i < n; ++i) destination[j][i] += band_out[i];
+void FilterTapStage::render_bands(int c, int n) {
+  mppi::Biquad* side_by_side[2 * kMaxBands];
+  const float* inputs[2 * kMaxBands];
+  float* outputs[2 * kMaxBands];
+  int count = 0;
+  for (int k = 0; k < active; ++k) {
+    const int r = (write_position - delays[static_cast<std::size_t>(k)] - n) & (kRingSize - 1);
+    const int m = std::min(kRingSize - r, n);
+    for (int j = 0; j < c; ++j) {
+      mppi::Biquad& f = filters[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)];
+      const float* ring = rings[j].data();
+      float* out = band_out[k][j];
+      if (m < n) {
+        // The read wraps the ring: two runs, as the filter alone takes them.
+        f.process(out, ring + r, m);
+        f.process(out + m, ring, n - m);
+        continue;
+      }
+      side_by_side[count] = &f;
+      inputs[count] = ring + r;
+      outputs[count] = out;
+      ++count;
+    }
   }
+  process_biquads(side_by_side, inputs, outputs, count, n);
 }
 
 void FilterTapStage::mix_band(float* const* destination, int k, int c, int n, bool fading_in) {
@@ -189,9 +234,9 @@ void FilterTapStage::mix_band(float* const* destination, int k, int c, int n, bo
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < c; ++j) {
       if (k == 0)
-        destination[j][i] = g * scratch[j][i];
+        destination[j][i] = g * band_out[k][j][i];
       else
-        destination[j][i] += g * scratch[j][i];
+        destination[j][i] += g * band_out[k][j][i];
     }
     g += s;
   }

@@ -64,7 +64,8 @@ class FilterTapStage : public mppi::NotifiedInterface, public mppi::NotifierInte
  private:
   void compute_delays();
   void tone_targets(double t, float& band, double& direct) const;
-  void render_band(float* const* destination, int k, int c, int n, bool accumulate);
+  // Every sounding band's filters over their delayed inputs into band_out.
+  void render_bands(int c, int n);
   void mix_band(float* const* destination, int k, int c, int n, bool fading_in);
 
   bool stereo = false;
@@ -81,8 +82,7 @@ class FilterTapStage : public mppi::NotifiedInterface, public mppi::NotifierInte
   std::array<float, kMaxBands> band_gains{};
   std::vector<float> rings[2];
   std::int32_t write_position = 0;
-  float scratch[2][kPiece] = {};
-  float band_out[kPiece] = {};
+  float band_out[kMaxBands][2][kPiece] = {};
   std::array<std::int32_t, kMaxBands> delays{};
   std::array<std::array<mppi::Biquad, kMaxBands>, 2> filters;
   std::uint32_t noise_seed = 0;

@@ -1,8 +1,12 @@
 #include "plugins/filter/pomraddle_dsp.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "plugins/filter/biquad_lanes.h"
 
 #include "plugins/framework/midi_mgr.h"
 
@@ -54,11 +58,112 @@ float shape(float y) {
   const ShaperTable& t = table_storage();
   if (y <= -32.0f) return t.low;
   if (y >= 32.0f) return t.high;
-  const float* c = t.c[nearest_even(y + 31.5f)];
+  // Just below 32 the sum rounds to 63.5 and would pick a 65th segment: the last one covers up to 32.
+  const float* c = t.c[std::min(nearest_even(y + 31.5f), 63)];
   return ((c[3] * y + c[2]) * y + c[1]) * y + c[0];
 }
 
 float atan_curve(float y) { return static_cast<float>((2.0 / M_PI) * std::atan(kCurveScale * y)); }
+
+namespace {
+
+// shape() for four samples. The segment index is the nearest integer to y + 31.5 with halves to the even
+// neighbour, found without the rounding mode: truncation, then up by one past the half. The sum is held to
+// the table first (as shape() holds the index; NaN goes to 0 and stays NaN through the polynomial).
+__m128 shape4(__m128 y) {
+  const ShaperTable& t = table_storage();
+  const __m128 x =
+      _mm_min_ps(_mm_max_ps(_mm_add_ps(y, _mm_set1_ps(31.5f)), _mm_setzero_ps()), _mm_set1_ps(63.0f));
+  __m128i i = _mm_cvttps_epi32(x);
+  const __m128 d = _mm_sub_ps(x, _mm_cvtepi32_ps(i));
+  const __m128i odd = _mm_and_si128(i, _mm_set1_epi32(1));
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 up =
+      _mm_or_ps(_mm_cmpgt_ps(d, half),
+                _mm_and_ps(_mm_cmpeq_ps(d, half), _mm_castsi128_ps(_mm_cmpeq_epi32(odd, _mm_set1_epi32(1)))));
+  i = _mm_sub_epi32(i, _mm_castps_si128(up));  // a true mask is -1
+  alignas(16) std::int32_t index[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+  __m128 c0 = _mm_loadu_ps(t.c[index[0]]), c1 = _mm_loadu_ps(t.c[index[1]]), c2 = _mm_loadu_ps(t.c[index[2]]),
+         c3 = _mm_loadu_ps(t.c[index[3]]);
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  __m128 v = _mm_add_ps(_mm_mul_ps(c3, y), c2);
+  v = _mm_add_ps(_mm_mul_ps(v, y), c1);
+  v = _mm_add_ps(_mm_mul_ps(v, y), c0);
+  const __m128 low = _mm_cmple_ps(y, _mm_set1_ps(-32.0f)), high = _mm_cmpge_ps(y, _mm_set1_ps(32.0f));
+  v = _mm_or_ps(_mm_andnot_ps(_mm_or_ps(low, high), v),
+                _mm_or_ps(_mm_and_ps(low, _mm_set1_ps(t.low)), _mm_and_ps(high, _mm_set1_ps(t.high))));
+  return v;
+}
+
+__m128d select(__m128d mask, __m128d a, __m128d b) {
+  return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+
+// atan in double precision, two at a time: the argument reduced to |x| <= 0.66 through pi/2 - atan(1/x) and
+// pi/4 + atan((x - 1)/(x + 1)), then a rational approximation good to about one unit in the last place.
+[[gnu::always_inline]] inline __m128d atan2d(__m128d x) {
+  const __m128d sign_bit = _mm_set1_pd(-0.0);
+  const __m128d sign = _mm_and_pd(x, sign_bit), a = _mm_andnot_pd(sign_bit, x);
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d big = _mm_cmpgt_pd(a, _mm_set1_pd(2.41421356237309504880));
+  const __m128d mid = _mm_andnot_pd(big, _mm_cmpgt_pd(a, _mm_set1_pd(0.66)));
+  const __m128d numerator = select(big, _mm_set1_pd(-1.0), select(mid, _mm_sub_pd(a, one), a));
+  const __m128d denominator = select(big, a, select(mid, _mm_add_pd(a, one), one));
+  const __m128d r = _mm_div_pd(numerator, denominator);
+  constexpr double kMoreBits = 6.123233995736765886130e-17;
+  const __m128d base =
+      select(big, _mm_set1_pd(M_PI / 2), select(mid, _mm_set1_pd(M_PI / 4), _mm_setzero_pd()));
+  const __m128d more =
+      select(big, _mm_set1_pd(kMoreBits), select(mid, _mm_set1_pd(0.5 * kMoreBits), _mm_setzero_pd()));
+  const __m128d z = _mm_mul_pd(r, r);
+  auto horner = [&](__m128d h, double c) { return _mm_add_pd(_mm_mul_pd(h, z), _mm_set1_pd(c)); };
+  __m128d p = _mm_set1_pd(-8.750608600031904122785e-1);
+  p = horner(p, -1.615753718733365076637e1);
+  p = horner(p, -7.500855792314704667340e1);
+  p = horner(p, -1.228866684490136173410e2);
+  p = horner(p, -6.485021904942025371773e1);
+  __m128d q = _mm_add_pd(z, _mm_set1_pd(2.485846490142306297962e1));
+  q = horner(q, 1.650270098316988542046e2);
+  q = horner(q, 4.328810604912902668951e2);
+  q = horner(q, 4.853903996359136964868e2);
+  q = horner(q, 1.945506571482613964425e2);
+  __m128d v = _mm_div_pd(_mm_mul_pd(z, p), q);
+  v = _mm_add_pd(_mm_mul_pd(r, v), r);
+  v = _mm_add_pd(base, _mm_add_pd(v, more));
+  return _mm_or_pd(v, sign);
+}
+
+__m128 atan4(__m128 y) {
+  const __m128d scale = _mm_set1_pd(kCurveScale), out_scale = _mm_set1_pd(2.0 / M_PI);
+  const __m128d low = _mm_mul_pd(out_scale, atan2d(_mm_mul_pd(scale, _mm_cvtps_pd(y))));
+  const __m128d high = _mm_mul_pd(out_scale, atan2d(_mm_mul_pd(scale, _mm_cvtps_pd(_mm_movehl_ps(y, y)))));
+  return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+// Every sample goes through the same four-lane code, the last few too, so that how a host cuts its blocks
+// never changes a value.
+template <typename Curve>
+void curve_block(float* out, const float* in, float gain, int n, Curve curve) {
+  const __m128 g = _mm_set1_ps(gain);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_ps(out + i, curve(_mm_mul_ps(_mm_loadu_ps(in + i), g)));
+  if (i == n) return;
+  alignas(16) float rest[4] = {};
+  std::memcpy(rest, in + i, sizeof(float) * static_cast<std::size_t>(n - i));
+  _mm_store_ps(rest, curve(_mm_mul_ps(_mm_load_ps(rest), g)));
+  std::memcpy(out + i, rest, sizeof(float) * static_cast<std::size_t>(n - i));
+}
+
+}  // namespace
+
+void shape_block(float* out, const float* in, float gain, int n) {
+  curve_block(out, in, gain, n, [](__m128 y) { return shape4(y); });
+}
+
+void atan_block(float* out, const float* in, float gain, int n) {
+  curve_block(out, in, gain, n, [](__m128 y) { return atan4(y); });
+}
 
 PomraddleDsp::PomraddleDsp() {
   for (mppi::ParamRamp* r : {&cutoff_ramp, &resonance_ramp, &spacing_ramp, &gain_ramp}) {
@@ -270,6 +375,13 @@ void PomraddleDsp::mix_direct_stereo(float* const* destination, float* const* so
   direct_gain = g;
 }
 
+void PomraddleDsp::filter_direct(const float* in0, const float* in1, int n) {
+  mppi::Biquad* filters[2] = {&direct_filters[0], &direct_filters[1]};
+  const float* inputs[2] = {in0, in1};
+  float* outputs[2] = {direct[0], direct[1]};
+  process_biquads(filters, inputs, outputs, in1 ? 2 : 1, n);
+}
+
 bool PomraddleDsp::render_piece(float* const* results, const float* in0, const float* in1, int n, bool exact_post) {
   const float g = static_cast<float>(gain_ramp.current);
   float* direct_pair[2] = {direct[0], direct[1]};
@@ -278,52 +390,48 @@ bool PomraddleDsp::render_piece(float* const* results, const float* in0, const f
   const bool pre = routing->value() < 0.5;
   if (pre) {
     if (!right_in) {
-      direct_filters[0].process(direct[0], in0, n);
-      for (int i = 0; i < n; ++i) direct[0][i] = shape(direct[0][i] * g);
+      filter_direct(in0, nullptr, n);
+      shape_block(direct[0], direct[0], g, n);
       bank.process(results, in_pair, n);
       mix_direct_mono(results[0], direct[0], n);
       return false;
     }
     if (right_out) {
-      direct_filters[1].process(direct[1], in1, n);
-      direct_filters[0].process(direct[0], in0, n);
-      for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < n; ++i) direct[j][i] = atan_curve(direct[j][i] * g);
+      filter_direct(in0, in1, n);
+      for (int j = 0; j < 2; ++j) atan_block(direct[j], direct[j], g, n);
       bank.process(results, in_pair, n);
       mix_direct_stereo(results, direct_pair, n);
       return true;
     }
     for (int i = 0; i < n; ++i) mono[i] = (in0[i] + in1[i]) * 0.5f;
     const float* mono_in[2] = {mono, nullptr};
-    direct_filters[0].process(direct[0], mono, n);
-    for (int i = 0; i < n; ++i) direct[0][i] = shape(direct[0][i] * g);
+    filter_direct(mono, nullptr, n);
+    shape_block(direct[0], direct[0], g, n);
     bank.process(results, mono_in, n);
     mix_direct_mono(results[0], direct[0], n);
     return false;
   }
-  auto post_curve = [&](float y) { return exact_post ? atan_curve(y) : shape(y); };
+  auto post_curve = exact_post ? atan_block : shape_block;
   if (!right_in) {
     bank.process(mix_pair, in_pair, n);
-    direct_filters[0].process(direct[0], in0, n);
+    filter_direct(in0, nullptr, n);
     mix_direct_mono(mix[0], direct[0], n);
-    for (int i = 0; i < n; ++i) results[0][i] = post_curve(mix[0][i] * g);
+    post_curve(results[0], mix[0], g, n);
     return false;
   }
   if (right_out) {
     bank.process(mix_pair, in_pair, n);
-    direct_filters[0].process(direct[0], in0, n);
-    direct_filters[1].process(direct[1], in1, n);
+    filter_direct(in0, in1, n);
     mix_direct_stereo(mix_pair, direct_pair, n);
-    for (int j = 0; j < 2; ++j)
-      for (int i = 0; i < n; ++i) results[j][i] = atan_curve(mix[j][i] * g);
+    for (int j = 0; j < 2; ++j) atan_block(results[j], mix[j], g, n);
     return true;
   }
   for (int i = 0; i < n; ++i) mono[i] = (in0[i] + in1[i]) * 0.5f;
   const float* mono_in[2] = {mono, nullptr};
   bank.process(mix_pair, mono_in, n);
-  direct_filters[0].process(direct[0], mono, n);
+  filter_direct(mono, nullptr, n);
   mix_direct_mono(mix[0], direct[0], n);
-  for (int i = 0; i < n; ++i) results[0][i] = post_curve(mix[0][i] * g);
+  post_curve(results[0], mix[0], g, n);
   return false;
 }
 

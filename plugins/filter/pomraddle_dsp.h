@@ -22,6 +22,12 @@ const ShaperTable& shaper_table();
 void build_shaper_table(ShaperTable& table);
 float shape(float y);
 float atan_curve(float y);
+// out[i] = shape(in[i] x gain), the same values, four at a time.
+void shape_block(float* out, const float* in, float gain, int n);
+// out[i] = the curve (2/pi) atan(pi/2 x in[i] x gain) in double precision rounded to float, four at a time:
+// atan_curve's value but for a rare last-bit difference where the double result lies a hair from a float
+// rounding boundary.
+void atan_block(float* out, const float* in, float gain, int n);
 
 class PomraddleDsp : public mppi::MidiReceiverInterface,
                      public mppi::NotifiedInterface,
@@ -89,6 +95,8 @@ class PomraddleDsp : public mppi::MidiReceiverInterface,
   void set_band_layout(int active, int full, int target);
   void design_direct();
   void refresh_connections();
+  // The direct low-pass of the left side over in0 into direct[0], and of the right over in1 when given.
+  void filter_direct(const float* in0, const float* in1, int n);
   void mix_direct_mono(float* destination, const float* direct, int n);
   void mix_direct_stereo(float* const* destination, float* const* direct, int n);
   // One piece into results[0] (and results[1] when it reports stereo); the shaped rows use the table

@@ -13,21 +13,12 @@
 #include "platform/winui/png.h"
 #include "plugins/filter/gui/pomraddle_gui.h"
 #include "plugins/filter/pomraddle_dsp.h"
+#include "plugins/filter/tests/connected_host.h"
 #include "plugins/framework/bank.h"
 
 namespace sklenvoy::testing {
 
 namespace fs = std::filesystem;
-
-class FakeDspHost : public mppi::HostDspInterface {
- public:
-  double get_info_num(const char*) override { return 0; }
-  void get_time_info(mppi::HostTimeInfo& info) override { info.no_time_info = true; }
-  bool is_input_connected(int, int) override { return true; }
-  bool is_output_connected(int, int) override { return true; }
-  mppi::MidiMgr* get_midi_mgr() override { return nullptr; }
-  mppi::ParamReorder* get_param_reorder() override { return nullptr; }
-};
 
 // A parameter command sets the DSP's parameter and comes back to the editor, as the plug-in object does.
 class FakeGuiHost : public mppi::HostGuiInterface {

@@ -249,12 +249,39 @@ TEST_F(FilterPresets, BankFilesThroughTheDialogs) {
   }
   const std::vector<std::uint8_t> before = mppi::bank_file_image(bank);
   winui::QueueScriptedAnswer(cut.string());
-  winui::QueueScriptedAnswer("IDOK");
   click(63 + 5, 25 + 5);
   for (int i = 0; i < 4; ++i) winui::RunIdle();
   EXPECT_EQ(mppi::bank_file_image(bank), before);
   // Nothing of the bank went to the host.
   EXPECT_TRUE(e.host->programs.empty());
+  // The box that came up (it takes the focus) is "Error" and shows the same pixels as a box made here with
+  // the expected text; one with another code looks different, so the code is read too.
+  const winui::HWND box = winui::GetFocus();
+  ASSERT_NE(box, nullptr);
+  char caption[32] = {};
+  winui::GetWindowTextA(box, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Error");
+  const std::string message = "Can't load bank file\n" + cut.string() + "\n\nCode ";
+  auto box_pixels = [&](const std::string& text) {
+    winui::MessageBoxA(nullptr, text.c_str(), "Error", winui::MB_OK | winui::MB_SETFOREGROUND, nullptr);
+    winui::RunIdle();
+    const winui::HWND made = winui::GetFocus();
+    std::vector<std::uint32_t> px = e.backend->presented(made);
+    e.backend->key(winui::VK_RETURN, "\r");
+    winui::RunIdle();
+    return px;
+  };
+  int width = 0, height = 0;
+  const std::vector<std::uint32_t> shown = e.backend->presented(box, &width, &height);
+  ASSERT_FALSE(shown.empty());
+  std::string error;
+  EXPECT_TRUE(winui::WritePng((dir / "error_box.png").string(), shown.data(), width, height, error)) << error;
+  EXPECT_TRUE(shown == box_pixels(message + std::to_string(mppi::kBankPayloadShort)));
+  EXPECT_FALSE(shown == box_pixels(message + std::to_string(mppi::kBankHeaderShort)));
+  winui::SetFocus(box);
+  e.backend->key(winui::VK_RETURN, "\r");
+  winui::RunIdle();
+  EXPECT_EQ(winui::GetWindowTextLengthA(box), 0) << "the box is gone";
   winui::ClearScriptedAnswers();
 }
 

@@ -39,6 +39,17 @@ std::vector<std::uint32_t> read_png(const fs::path& png) {
   return px;
 }
 
+// The cutoff's value box in the window (the main panel starts 50 pixels down).
+constexpr int kBoxLeft = 144 - 36, kBoxRight = 144 + 36, kBoxTop = 50 + 217, kBoxBottom = 50 + 217 + 12;
+
+std::vector<std::uint32_t> box_region(const std::vector<std::uint32_t>& px) {
+  std::vector<std::uint32_t> region;
+  for (int y = kBoxTop; y <= kBoxBottom; ++y)
+    for (int x = kBoxLeft; x < kBoxRight; ++x)
+      region.push_back(px[static_cast<std::size_t>(y) * 300 + x] & 0xffffff);
+  return region;
+}
+
 #define NEEDS_DISPLAY()                                                    \
   const char* display = test_display();                                    \
   if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick"; \
@@ -91,6 +102,17 @@ TEST(FilterEditorX11, TypedCutoffSetsTheParameterAndBadTextNothing) {
     if (std::string(text) == "440") {
       ASSERT_FALSE(values.empty());
       EXPECT_NEAR(values.back(), 0.432429, 1e-5);
+      // The screenshot's value box shows what the editor draws for the cutoff at 440 Hz ("440.0"), and not
+      // what it draws at the default ("1000").
+      testing::Editor e;
+      e.open();
+      const auto at_default = box_region(e.image());
+      e.control(kCutoff)->set_value(e.param(kCutoff).to_norm(440.0), 200);
+      ASSERT_STREQ(e.gui.main.cutoff_box.get_text(), "440.0");
+      const auto at_440 = box_region(e.image());
+      const auto shown = box_region(read_png(run.screenshot()));
+      EXPECT_TRUE(shown == at_440);
+      EXPECT_FALSE(shown == at_default);
     } else {
       EXPECT_TRUE(values.empty());
     }

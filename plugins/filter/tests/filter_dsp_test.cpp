@@ -5,10 +5,12 @@
 #include <cfenv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "plugins/filter/biquad_lanes.h"
 #include "plugins/filter/pomraddle_dsp.h"
 #include "plugins/filter/tests/reference.h"
 #include "plugins/framework/midi.h"
@@ -189,8 +191,113 @@ TEST(FilterShaper, TableCurveAndSaturation) {
   EXPECT_NEAR(shape(0.5f), 0.4085f, 1e-4);
   EXPECT_NEAR(atan_curve(0.5f), 0.4238f, 1e-4);
   EXPECT_NEAR(shape(1000.0f), 0.987337f, 1e-6);
+  // Just below 32 the nearest integer to y + 31.5 is 64, one past the table: the last segment holds.
+  const float below = std::nextafter(32.0f, 0.0f);
+  EXPECT_EQ(shape(below), reference_shape(below));
+  EXPECT_NEAR(shape(below), shaper_table().high, 1e-6);
   EXPECT_NEAR(shape(-32.0f), -0.987337f, 1e-6);
   EXPECT_NEAR(atan_curve(100.0f), 0.99595f, 1e-5);
+}
+
+// Filters side by side against each filter alone: outputs and the state left behind, bit for bit, over runs
+// that start on either parity, end inside or on a quad, leave lanes unused, or take more filters than a pass.
+TEST(FilterLanes, SideBySideEqualsEachFilterAlone) {
+  struct Row {
+    int count, n;
+    bool silent;  // zero input and state: the output is the offsets alone
+  } rows[] = {{1, 64, false},  {2, 64, false}, {3, 37, false},  {4, 1, false},
+              {5, 2, false},   {7, 5, false},  {16, 63, false}, {17, 4, false},
+              {30, 64, false}, {32, 3, false}, {30, 64, true},  {9, 65, false}};
+  std::mt19937 random(11);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message()
+                 << r.count << " filters, " << r.n << " samples" << (r.silent ? ", silent" : ""));
+    std::vector<mppi::Biquad> alone(static_cast<std::size_t>(r.count)), together;
+    std::vector<std::vector<float>> in(alone.size()), expected(alone.size()), got(alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      mppi::Biquad& f = alone[i];
+      f.type = i % 3 == 0 ? 0 : 3;
+      f.cutoff = 100.0f + 700.0f * static_cast<float>(i);
+      f.q = 1.0f + static_cast<float>(i % 5);
+      f.gain = 1.5f;
+      f.update();
+      // A state left by earlier runs of either length parity.
+      const std::vector<float> warm = noise(3 + i % 2, static_cast<unsigned>(i));
+      std::vector<float> sink(warm.size());
+      if (!r.silent) f.process(sink.data(), warm.data(), static_cast<int>(warm.size()));
+      in[i] = r.silent ? std::vector<float>(static_cast<std::size_t>(r.n), 0.0f)
+                       : noise(static_cast<std::size_t>(r.n), static_cast<unsigned>(random()));
+      expected[i].assign(static_cast<std::size_t>(r.n), 0.0f);
+      got[i].assign(static_cast<std::size_t>(r.n), -1.0f);
+    }
+    together = alone;
+    std::vector<mppi::Biquad*> filters;
+    std::vector<const float*> inputs;
+    std::vector<float*> outputs;
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      alone[i].process(expected[i].data(), in[i].data(), r.n);
+      filters.push_back(&together[i]);
+      inputs.push_back(in[i].data());
+      outputs.push_back(got[i].data());
+    }
+    process_biquads(filters.data(), inputs.data(), outputs.data(), r.count, r.n);
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      EXPECT_EQ(std::memcmp(got[i].data(), expected[i].data(), sizeof(float) * expected[i].size()), 0)
+          << "filter " << i;
+      EXPECT_EQ(together[i].newer, alone[i].newer) << i;
+      EXPECT_EQ(std::memcmp(together[i].x, alone[i].x, sizeof alone[i].x), 0) << i;
+      EXPECT_EQ(std::memcmp(together[i].y, alone[i].y, sizeof alone[i].y), 0) << i;
+    }
+    if (r.silent) {
+      EXPECT_NE(got[0][0], 0.0f) << "the offset reaches the output";
+    }
+  }
+  // A filter may write over its own input.
+  mppi::Biquad a, b;
+  std::vector<float> own = noise(64, 5), expected(64);
+  a.process(expected.data(), own.data(), 64);
+  mppi::Biquad* f[1] = {&b};
+  const float* i[1] = {own.data()};
+  float* o[1] = {own.data()};
+  process_biquads(f, i, o, 1, 64);
+  EXPECT_EQ(own, expected);
+}
+
+// The four-at-a-time curves against the one-sample forms, over the table's knots and halves, both
+// saturations, runs that end off a quad, and the far ends of the atan curve.
+TEST(FilterLanes, CurvesFourAtATimeEqualTheOneSampleForms) {
+  PomraddleDsp dsp;  // fills the shaper table
+  std::vector<float> y;
+  for (double v = -40.0; v <= 40.0; v += 0.015625) y.push_back(static_cast<float>(v));
+  for (int k = -32; k <= 32; ++k)
+    for (float d : {-0.5f, 0.5f, 0.0f}) {
+      const float half = static_cast<float>(k) + d;
+      y.insert(y.end(), {half, std::nextafter(half, -100.0f), std::nextafter(half, 100.0f)});
+    }
+  y.insert(y.end(), {0.0f, -0.0f, 1e-30f, -1e-30f, 1e6f, -1e6f, 3e38f, -3e38f,
+                     std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()});
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> wide(-300.0f, 300.0f);
+  for (int i = 0; i < 200000; ++i) y.push_back(wide(random));
+  for (float gain : {1.0f, 3.7f}) {
+    for (int run : {4096, 7, 1}) {
+      SCOPED_TRACE(::testing::Message() << "gain " << gain << ", runs of " << run);
+      std::vector<float> shaped(y.size()), curved(y.size());
+      for (std::size_t at = 0; at < y.size(); at += static_cast<std::size_t>(run)) {
+        const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(run), y.size() - at));
+        shape_block(shaped.data() + at, y.data() + at, gain, n);
+        atan_block(curved.data() + at, y.data() + at, gain, n);
+      }
+      int shape_misses = 0, curve_misses = 0;
+      for (std::size_t i = 0; i < y.size(); ++i) {
+        const float v = y[i] * gain, table = shape(v), exact = atan_curve(v);
+        if (std::memcmp(&shaped[i], &table, sizeof(float)) != 0 && ++shape_misses < 5)
+          ADD_FAILURE() << "shape(" << v << ") " << shaped[i] << " against " << table;
+        if (std::memcmp(&curved[i], &exact, sizeof(float)) != 0 && ++curve_misses < 5)
+          ADD_FAILURE() << "atan curve at " << v << ": " << curved[i] << " against " << exact;
+      }
+    }
+  }
 }
 
 TEST(FilterDsp, StaticParametersRenderTheSameForEveryBlockSize) {
@@ -210,6 +317,23 @@ TEST(FilterDsp, StaticParametersRenderTheSameForEveryBlockSize) {
         reference = out;
       else
         EXPECT_TRUE(out == reference) << "block " << block << (pre ? " pre" : " post");
+    }
+  }
+}
+
+// The ring takes each input sample plus or minus 1e-20, the sign from bit 16 of the generator
+// x' = (1103515245 x + 12345) mod 2^31 stepped once per sample, however the host cuts its blocks.
+TEST(FilterDsp, RingNoiseFollowsItsGeneratorSampleBySample) {
+  for (int block : {1, 3, 37, 64, 100}) {
+    SCOPED_TRACE(block);
+    Dsp d;
+    const std::vector<float> zeros(300, 0.0f);
+    d.run(zeros, zeros, block);
+    std::uint32_t x = 0;
+    for (int k = 0; k < 300; ++k) {
+      x = (x * 1103515245u + 12345u) & 0x7fffffffu;
+      const float expected = (x & 0x10000u) ? 1e-20f : -1e-20f;
+      for (int channel : {0, 1}) ASSERT_EQ(d.dsp.get_bank().ring_sample(channel, 300 - k), expected) << k;
     }
   }
 }

@@ -2,6 +2,7 @@
 // soft clipper's table.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,7 +39,8 @@ inline float reference_shape(double y) {
   const float yf = static_cast<float>(y);
   if (yf <= -32) return static_cast<float>(F(-32));
   if (yf >= 32) return static_cast<float>(F(32));
-  const int i = static_cast<int>(std::nearbyint(yf + 31.5f));
+  // The last segment reaches 32 (just below it the sum rounds up to 63.5).
+  const int i = std::min(static_cast<int>(std::nearbyint(yf + 31.5f)), 63);
   const int k = i - 32;
   const double p0 = F(k), p1 = F(k + 1), m0 = D(k), m1 = D(k + 1), dd = p1 - p0;
   const double A = m0 + m1 - 2 * dd, B = 3 * dd - 2 * m0 - m1;
