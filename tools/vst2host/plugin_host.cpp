@@ -568,8 +568,9 @@ Audio PluginHost::render(const Audio& input, const RenderSettings& settings) {
         source = &input.channels[0];
       else if (static_cast<std::size_t>(c) < input.channels.size())
         source = &input.channels[c];
-      for (std::int32_t i = 0; i < n; ++i)
-        inBuffers[c][i] = source && pos + i < source->size() ? (*source)[pos + i] : 0.0f;
+      const std::size_t have = source && pos < source->size() ? std::min<std::size_t>(n, source->size() - pos) : 0;
+      if (have) std::copy_n(source->begin() + static_cast<std::ptrdiff_t>(pos), have, inBuffers[c].begin());
+      std::fill(inBuffers[c].begin() + static_cast<std::ptrdiff_t>(have), inBuffers[c].begin() + n, 0.0f);
     }
     blockEvents.clear();
     while (next < timed.size() && timed[next].frame < static_cast<std::int64_t>(pos + n)) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace sorv::vst2host {
 namespace {
@@ -59,8 +58,15 @@ bool readWav(const std::string& path, Audio& audio, std::string& error) {
     error = "cannot open " + path;
     return false;
   }
-  const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
+  // Read whole in one call: long renders feed files of hundreds of megabytes.
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  in.seekg(0, std::ios::beg);
+  std::vector<unsigned char> data(length > 0 ? static_cast<std::size_t>(length) : 0);
+  if (!data.empty() && !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
+    error = "cannot read " + path;
+    return false;
+  }
   if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) != 0 ||
       std::memcmp(data.data() + 8, "WAVE", 4) != 0) {
     error = path + " is not a WAV file";
@@ -98,9 +104,19 @@ bool readWav(const std::string& path, Audio& audio, std::string& error) {
   const std::size_t frames = sampleBytes / frameBytes;
   audio.sampleRate = rate;
   audio.channels.assign(channels, std::vector<float>(frames));
-  for (std::size_t f = 0; f < frames; ++f)
-    for (std::uint16_t c = 0; c < channels; ++c)
-      audio.channels[c][f] = sampleAt(samples + f * frameBytes + c * (bits / 8), format, bits);
+  const std::size_t width = bits / 8;
+  for (std::uint16_t c = 0; c < channels; ++c) {
+    float* to = audio.channels[c].data();
+    const unsigned char* from = samples + c * width;
+    if (format == 3 && bits == 32) {
+      for (std::size_t f = 0; f < frames; ++f) std::memcpy(&to[f], from + f * frameBytes, 4);
+    } else if (format == 1 && bits == 16) {
+      for (std::size_t f = 0; f < frames; ++f)
+        to[f] = static_cast<std::int16_t>(le16(from + f * frameBytes)) / 32768.0f;
+    } else {
+      for (std::size_t f = 0; f < frames; ++f) to[f] = sampleAt(from + f * frameBytes, format, bits);
+    }
+  }
   return true;
 }
 
@@ -113,7 +129,7 @@ bool writeWav(const std::string& path, const Audio& audio, std::string& error) {
   }
   const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * channels * 4);
   std::vector<unsigned char> out;
-  out.reserve(44 + dataBytes);
+  out.reserve(44 + static_cast<std::size_t>(dataBytes));
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
   put32(out, 36 + dataBytes);
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
@@ -126,12 +142,22 @@ bool writeWav(const std::string& path, const Audio& audio, std::string& error) {
   put16(out, 32);
   out.insert(out.end(), {'d', 'a', 't', 'a'});
   put32(out, dataBytes);
-  for (std::size_t f = 0; f < frames; ++f)
-    for (const auto& channel : audio.channels) {
+  // 32-bit floats, little-endian, channels interleaved.
+  const std::size_t header = out.size();
+  out.resize(header + frames * channels * 4);
+  unsigned char* to = out.data() + header;
+  for (std::size_t c = 0; c < channels; ++c) {
+    const float* from = audio.channels[c].data();
+    for (std::size_t f = 0; f < frames; ++f) {
       std::uint32_t bits;
-      std::memcpy(&bits, &channel[f], 4);
-      put32(out, bits);
+      std::memcpy(&bits, &from[f], 4);
+      unsigned char* p = to + (f * channels + c) * 4;
+      p[0] = static_cast<unsigned char>(bits);
+      p[1] = static_cast<unsigned char>(bits >> 8);
+      p[2] = static_cast<unsigned char>(bits >> 16);
+      p[3] = static_cast<unsigned char>(bits >> 24);
     }
+  }
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   if (!file.flush()) {
