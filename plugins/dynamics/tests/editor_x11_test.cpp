@@ -315,12 +315,12 @@ TEST(DynamicsEditorX11, MetersMoveWithTonesPlayingInRealTime) {
   fs::create_directories(dir);
   renderHeadless(c, {}, dir / "headless.png");
   // Three tones, one in each of the three-band's bands, in all four channels (main and key), on for
-  // 0.25 s and off for 0.25 s, so that the gates open and close and every meter rises and falls. The
+  // 0.5 s and off for 0.5 s, so that the gates open and close and every meter rises and falls. The
   // 80 Hz tone is the loudest: the short linear-phase low band passes only about half of it.
   sorv::vst2host::Audio tone;
   tone.channels.assign(4, std::vector<float>(44100 * 6));
   for (std::size_t i = 0; i < tone.frames(); ++i) {
-    const bool on = (i / 11025) % 2 == 0;
+    const bool on = (i / 22050) % 2 == 0;
     const double t = 2.0 * M_PI * static_cast<double>(i) / 44100.0;
     const float s = on ? static_cast<float>(0.45 * std::sin(80.0 * t) + 0.25 * std::sin(1000.0 * t) +
                                             0.25 * std::sin(10000.0 * t))
@@ -333,9 +333,11 @@ TEST(DynamicsEditorX11, MetersMoveWithTonesPlayingInRealTime) {
   EditorRun run(display, dir, (dir / "tone.wav").string(), 5, c.meterSettings);
   ASSERT_TRUE(run.start()) << run.err();
   std::vector<fs::path> shots;
-  for (int i = 0; i < 4; ++i) {
+  // Shots closer together than half a second over more than one on-off cycle: some fall in a tone
+  // and some in a pause, whatever the phase they start at (shots a whole cycle apart would all look alike).
+  for (int i = 0; i < 8; ++i) {
     shots.push_back(run.grab("meters-" + std::to_string(i)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(370));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(run.finish(), 0) << run.err();
   for (const vstgui::CRect& m : c.meters) {
