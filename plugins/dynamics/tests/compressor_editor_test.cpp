@@ -1,6 +1,7 @@
 // The stereo compressor's editor on the headless window backend: images at the defaults and at a second
-// program checked against the pictures, display texts, meters and clip lamps from the effect, a click on
-// a lamp, open and close, the mouse, and blocks on another thread while the editor opens and closes.
+// program checked against the pictures, display texts, meters and clip lamps from the effect and from
+// processed blocks, a click on a lamp, open and close, the mouse, and blocks on another thread while the
+// editor opens and closes.
 #include <cmath>
 
 #include "plugins/dynamics/editors/compressor_editor.h"
@@ -106,6 +107,25 @@ TEST_F(CompressorEditorTest, MetersAndLampsFollowTheEffectAndALampClickSendsNoth
   effect->setParameter(CompressorEffect::kUnused, 0.7f);
   settle();
   EXPECT_EQ(shot().px, before.px);
+}
+
+// The clip lamps as processed blocks drive them: lit after a meter interval in which the output went
+// above 1 (Volume +12 dB), dark again after one with the signal gone.
+TEST_F(CompressorEditorTest, ClipLampsLightWhileTheOutputClips) {
+  effect->setParameter(CompressorEffect::kVolume, 0.5f);
+  open();
+  processTones(2 * 3676, true);
+  settle();
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_FLOAT_EQ(effect->getParameter(CompressorEffect::kLeftClip + k), 1.0f) << k;
+    expectFace(shot(), editor->clipLamps[k], editor->Bitmap(140), 1);
+  }
+  processTones(2 * 3676, false);
+  settle();
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_FLOAT_EQ(effect->getParameter(CompressorEffect::kLeftClip + k), 0.0f) << k;
+    expectFace(shot(), editor->clipLamps[k], editor->Bitmap(140), 0);
+  }
 }
 
 TEST_F(CompressorEditorTest, MouseOnSlidersAndBypass) {

@@ -162,6 +162,23 @@ class EditorFixture : public ::testing::Test {
     EXPECT_EQ(img.wrong(r.left, r.top, r.width(), r.height(), faces, 0, value != 0 ? r.height() : 0), 0)
         << "button " << b->getTag() << " value " << value;
   }
+  // Processes `frames` frames in blocks of 512 on this thread, the same signal in every input: three
+  // tones, one in each of the three-band's bands (80 Hz at 0.45, 1 kHz and 10 kHz at 0.25), or silence.
+  void processTones(int frames, bool on) {
+    std::vector<float> in(512), left(512), right(512);
+    float* inputs[4] = {in.data(), in.data(), in.data(), in.data()};
+    float* outputs[2] = {left.data(), right.data()};
+    AEffect* e = effect->getAeffect();
+    for (int done = 0; done < frames; done += 512) {
+      for (int i = 0; i < 512; ++i, ++toneFrame_) {
+        const double t = 2.0 * M_PI * static_cast<double>(toneFrame_) / 44100.0;
+        in[i] = on ? static_cast<float>(0.45 * std::sin(80.0 * t) + 0.25 * std::sin(1000.0 * t) +
+                                        0.25 * std::sin(10000.0 * t))
+                   : 0.0f;
+      }
+      e->processReplacing(e, inputs, outputs, 512);
+    }
+  }
   // Opens, idles and closes the editor a few times while another thread processes blocks (and publishes
   // meters through setParameter), then waits for at least that many blocks and stops the thread.
   void openAndCloseWhileBlocksRun(int minBlocks) {
@@ -179,6 +196,9 @@ class EditorFixture : public ::testing::Test {
   std::uintptr_t host = 0;
   std::unique_ptr<Effect> effect;
   Editor* editor = nullptr;
+
+ private:
+  long toneFrame_ = 0;
 };
 
 }  // namespace sorv::dynamics::test

@@ -60,8 +60,9 @@ struct EditorCase {
   std::function<AudioEffect*()> make;
   Gesture drag, click;
   int lamp = -1, lampX = 0, lampY = 0;
-  std::vector<vstgui::CRect> meters;  // areas that light with a tone
-  bool metersMove = true;             // and change from one screenshot to the next
+  std::vector<vstgui::CRect> meters;  // areas that light with the tones and change from shot to shot
+  // Settings for the meter run, so that the tones reach what those meters show: vst2host arguments.
+  std::vector<std::string> meterSettings;
 };
 
 EditorCase editorCase() {
@@ -74,7 +75,9 @@ EditorCase editorCase() {
             0,
             0,
             {vstgui::CRect(148, 30, 308, 35)},
-            false};
+            // The init program's threshold (-57 dB) and 203 ms release keep the gate open through the
+            // pauses, so its meter would stand still: -30 dB, no hold and a 23 ms release close it.
+            {"--param", "0=0.5", "--param", "2=0", "--param", "3=0.01"}};
   if (which == "keycomp")
     return {[] { return new KeyCompressorEdit(&quietHost, Channels::stereo); },
             {45, 85, 45, 65, 0},
@@ -82,22 +85,31 @@ EditorCase editorCase() {
             -1,
             0,
             0,
-            {vstgui::CRect(250, 30, 350, 35)}};
+            {vstgui::CRect(250, 30, 350, 35)},
+            {}};
   if (which == "threeband")
-    return {[] { return new ThreeBandCompressorEdit(&quietHost); },
-            {52, 265, 52, 245, 37},
-            {210, 225, 210, 225, 8},
-            -1,
-            0,
-            0,
-            {vstgui::CRect(290, 50, 305, 150), vstgui::CRect(455, 50, 470, 150)}};
+    return {
+        [] { return new ThreeBandCompressorEdit(&quietHost); },
+        {52, 265, 52, 245, 37},
+        {210, 225, 210, 225, 8},
+        -1,
+        0,
+        0,
+        // Input, the low band's level and the three reduction meters (low, mid, high); the
+        // compressors are off in the default program, so their reductions stay at 0 until turned on.
+        {vstgui::CRect(290, 50, 305, 150), vstgui::CRect(455, 50, 470, 150), vstgui::CRect(530, 50, 545, 150),
+         vstgui::CRect(660, 50, 675, 150), vstgui::CRect(790, 50, 805, 150)},
+        {"--param", "9=1", "--param", "21=1", "--param", "34=1"}};
   return {[] { return new CompressorEdit(&quietHost); },
           {120, 74, 160, 74, 1},
           {300, 150, 300, 150, CompressorEffect::kBypass},
           CompressorEffect::kLeftClip,
           470,
           110,
-          {vstgui::CRect(30, 44, 230, 47), vstgui::CRect(278, 109, 464, 112)}};
+          // Input and left output meters and both clip lamps; Volume +12 dB makes the tones clip.
+          {vstgui::CRect(30, 44, 230, 47), vstgui::CRect(278, 109, 464, 112),
+           vstgui::CRect(466, 109, 478, 112), vstgui::CRect(466, 116, 478, 119)},
+          {"--param", "5=0.5"}};
 }
 
 // The editor of a new effect on the headless backend, after the given parameter values, as a PNG.
@@ -134,7 +146,8 @@ void renderHeadless(const EditorCase& c, const std::vector<std::pair<int, float>
 // One vst2host --editor run in the background.
 class EditorRun {
  public:
-  EditorRun(const char* display, const fs::path& dir, const std::string& input, double seconds)
+  EditorRun(const char* display, const fs::path& dir, const std::string& input, double seconds,
+            const std::vector<std::string>& settings = {})
       : display_(display), dir_(dir) {
     fs::create_directories(dir_);
     fs::remove(dir_ / "window-id");
@@ -148,6 +161,7 @@ class EditorRun {
                                      "--log",
                                      (dir_ / "host.log").string()};
     if (!input.empty()) args.insert(args.end(), {"--input", input});
+    args.insert(args.end(), settings.begin(), settings.end());
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
       if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
@@ -292,7 +306,7 @@ TEST(DynamicsEditorX11, TheWindowIsTheHeadlessImageAndTheMouseAutomatesItsTags) 
   EXPECT_EQ(differingPixels(after, dir / "headless-after.png"), 0);
 }
 
-TEST(DynamicsEditorX11, MetersMoveWithATonePlayingInRealTime) {
+TEST(DynamicsEditorX11, MetersMoveWithTonesPlayingInRealTime) {
   const char* display = testDisplay();
   if (!display) GTEST_SKIP() << "no test display, xdotool or ImageMagick";
   const EditorCase c = editorCase();
@@ -300,23 +314,30 @@ TEST(DynamicsEditorX11, MetersMoveWithATonePlayingInRealTime) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   renderHeadless(c, {}, dir / "headless.png");
-  // A loud tone in all four channels (main and key), on for 0.25 s and off for 0.25 s, so that the
-  // gates open and close and every meter rises and falls.
+  // Three tones, one in each of the three-band's bands, in all four channels (main and key), on for
+  // 0.5 s and off for 0.5 s, so that the gates open and close and every meter rises and falls. The
+  // 80 Hz tone is the loudest: the short linear-phase low band passes only about half of it.
   sorv::vst2host::Audio tone;
   tone.channels.assign(4, std::vector<float>(44100 * 6));
   for (std::size_t i = 0; i < tone.frames(); ++i) {
-    const float envelope = (i / 11025) % 2 == 0 ? 0.9f : 0.0f;
-    for (auto& ch : tone.channels) ch[i] = envelope * std::sin(static_cast<float>(i) * 0.0627f);
+    const bool on = (i / 22050) % 2 == 0;
+    const double t = 2.0 * M_PI * static_cast<double>(i) / 44100.0;
+    const float s = on ? static_cast<float>(0.45 * std::sin(80.0 * t) + 0.25 * std::sin(1000.0 * t) +
+                                            0.25 * std::sin(10000.0 * t))
+                       : 0.0f;
+    for (auto& ch : tone.channels) ch[i] = s;
   }
   std::string error;
   ASSERT_TRUE(sorv::vst2host::writeWav((dir / "tone.wav").string(), tone, error)) << error;
 
-  EditorRun run(display, dir, (dir / "tone.wav").string(), 5);
+  EditorRun run(display, dir, (dir / "tone.wav").string(), 5, c.meterSettings);
   ASSERT_TRUE(run.start()) << run.err();
   std::vector<fs::path> shots;
-  for (int i = 0; i < 4; ++i) {
+  // Shots closer together than half a second over more than one on-off cycle: some fall in a tone
+  // and some in a pause, whatever the phase they start at (shots a whole cycle apart would all look alike).
+  for (int i = 0; i < 8; ++i) {
     shots.push_back(run.grab("meters-" + std::to_string(i)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(370));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(run.finish(), 0) << run.err();
   for (const vstgui::CRect& m : c.meters) {
@@ -326,9 +347,7 @@ TEST(DynamicsEditorX11, MetersMoveWithATonePlayingInRealTime) {
       if (i > 0) moved += differingPixels(shots[i], shots[i - 1], &m) > 0;
     }
     EXPECT_GT(lit, 0) << m.left << "," << m.top;
-    if (c.metersMove) {
-      EXPECT_GT(moved, 0) << m.left << "," << m.top;
-    }
+    EXPECT_GT(moved, 0) << m.left << "," << m.top;
   }
 }
 

@@ -1,6 +1,6 @@
 // The side-chain gate's editor on the headless window backend: images at the defaults and at a second
-// program checked against the pictures, display texts, open and close, the mouse, the meter's fall, and
-// blocks on another thread while the editor opens and closes.
+// program checked against the pictures, display texts, open and close, the mouse, the meter's fall and the
+// meter under processed blocks, and blocks on another thread while the editor opens and closes.
 #include <cmath>
 
 #include "plugins/dynamics/editors/key_gate_editor.h"
@@ -179,6 +179,28 @@ TEST_F(GateEditorTest, MeterFollowsTheReductionAndFallsByItsStep) {
   }
   EXPECT_EQ(previous, 0);
   expectLit(shot(), editor->meter, editor->Bitmap(133), editor->Bitmap(132), 0, 64);
+}
+
+// The meter as processed blocks drive it: half the gain of an open gate with the tones, dark once the gate
+// has closed in the pause (threshold -30 dB, no hold, 23 ms release).
+TEST_F(GateEditorTest, MeterFollowsTheGateOpeningAndClosingWithTheSignal) {
+  effect->setSampleRate(44100);
+  effect->resume();
+  effect->setParameter(KeyGate::kThreshold, 0.5f);
+  effect->setParameter(KeyGate::kHold, 0.0f);
+  effect->setParameter(KeyGate::kRelease, 0.01f);
+  open();
+  processTones(44100 / 10, true);
+  settle();
+  EXPECT_FLOAT_EQ(effect->getParameter(KeyGate::kReduction), 0.5f);
+  expectLit(shot(), editor->meter, editor->Bitmap(133), editor->Bitmap(132), 32, 64);
+  processTones(44100 / 5, false);
+  EXPECT_LT(effect->getParameter(KeyGate::kReduction), 1e-3f);
+  for (int i = 0; i < 12; ++i) editor->idle();  // 0.05 a redraw
+  expectLit(shot(), editor->meter, editor->Bitmap(133), editor->Bitmap(132), 0, 64);
+  processTones(44100 / 10, true);
+  settle();
+  EXPECT_EQ(editor->meter->litLeds(), 32);
 }
 
 TEST_F(GateEditorTest, BlocksOnAnotherThreadWhileTheEditorOpensIdlesAndCloses) {

@@ -1,7 +1,7 @@
 // The three-band compressor's editor on the headless window backend: images at the defaults and at a
 // second program checked against the pictures, the backwards knee sliders and the FilterSelect slider,
-// display texts, the meters going dark with no blocks, open and close, the mouse, and blocks on another
-// thread while the editor opens and closes.
+// display texts, the meters going dark with no blocks, the reduction meters under processed blocks, open
+// and close, the mouse, and blocks on another thread while the editor opens and closes.
 #include <cmath>
 
 #include "plugins/dynamics/editors/three_band_editor.h"
@@ -123,6 +123,37 @@ TEST_F(ThreeBandEditorTest, MetersGoDarkWithNoBlocksByTheStepPerRedraw) {
   }
   EXPECT_EQ(previous, 0);
   for (int m : ThreeBandEditor::kMeters) EXPECT_EQ(control<vstgui::CVuMeter>(m)->litLeds(), 0) << m;
+}
+
+// The reduction meters as processed blocks drive them: dark with the compressors off (the default
+// program), lit with each band's reduction once they are on, and a band turned off goes dark again.
+TEST_F(ThreeBandEditorTest, ReductionMetersShowEachBandsReductionOfTheSignal) {
+  effect->setSampleRate(44100);
+  effect->resume();
+  open();
+  constexpr int kReductions[3] = {42, 30, 18}, kCompOn[3] = {34, 21, 9};
+  processTones(44100 / 5, true);
+  settle();
+  for (int m : kReductions) EXPECT_EQ(control<vstgui::CVuMeter>(m)->litLeds(), 0) << m;
+  for (int on : kCompOn) effect->setParameter(on, 1.0f);
+  processTones(44100 / 5, true);
+  float reduction[3];
+  for (int b = 0; b < 3; ++b) reduction[b] = effect->getParameter(kReductions[b]);
+  editor->idle();
+  const Image img = shot();
+  img.save("threeband-reducing.png");
+  for (int b = 0; b < 3; ++b) {
+    // Each band's tone lies well above the -18 dB threshold at ratio 2:1.
+    EXPECT_GT(reduction[b], 0.2f) << kReductions[b];
+    const int lit = static_cast<int>(reduction[b] * 49 + 0.5f);
+    EXPECT_EQ(control<vstgui::CVuMeter>(kReductions[b])->litLeds(), lit) << kReductions[b];
+    expectLit(img, control<vstgui::CVuMeter>(kReductions[b]), editor->Bitmap(138), editor->Bitmap(130), lit,
+              49, false);
+  }
+  effect->setParameter(21, 0.0f);  // the mid band's compressor off
+  processTones(512, true);
+  EXPECT_FLOAT_EQ(effect->getParameter(30), 0.0f);
+  EXPECT_GT(effect->getParameter(42), 0.2f);
 }
 
 TEST_F(ThreeBandEditorTest, OpenCloseOpenShowsTheSameControlsWithCurrentValues) {
