@@ -64,6 +64,13 @@ QString TrackCaption(int target) {
 }
 
 QString EnvelopeName(int pattern, int target, int n) {
+  // A plug-in's envelopes all drive its parameters; the numbers of the track envelopes mean nothing there.
+  if (target >= kFirstPluginTarget) {
+    const int slot = target - kFirstPluginTarget;
+    TVSTPlugin* plugin = PluginSlots[static_cast<std::size_t>(slot)].Plugin.get();
+    if (plugin == nullptr) return QStringLiteral("%1").arg(n);
+    return QString::fromStdString(plugin->GetParamName(AutomationParamMaps[slot][n]));
+  }
   if (n == kAutoVolumeEnvelope) return QStringLiteral("Volume");
   switch (n) {
     case 10:
@@ -76,12 +83,6 @@ QString EnvelopeName(int pattern, int target, int n) {
       return QStringLiteral("Instrument Decay");
     default:
       break;
-  }
-  if (target >= kFirstPluginTarget) {
-    const int slot = target - kFirstPluginTarget;
-    TVSTPlugin* plugin = PluginSlots[static_cast<std::size_t>(slot)].Plugin.get();
-    if (plugin == nullptr) return QStringLiteral("%1").arg(n);
-    return QString::fromStdString(plugin->GetParamName(AutomationParamMaps[slot][n]));
   }
   const int effect = AutomationTable[pattern][target].Envelopes != nullptr
                          ? AutomationEffectIndex[pattern][target]
