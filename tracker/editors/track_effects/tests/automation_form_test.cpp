@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/editors/track_effects/tests/rules_fixture.h"
+#include "tracker/editors/track_effects/track_effects_links.h"
 #include "tracker/engine/player.h"
 
 namespace sorv {
@@ -119,6 +123,38 @@ TEST_F(AutomationForm, ValueEditAndMenuCommands) {
   EXPECT_EQ(env->PointCount, 2u);
   EXPECT_EQ(env->Points[1].Position, 64);
   EXPECT_EQ(env->Points[1].Value, 32767);
+}
+
+TEST_F(AutomationForm, TheEffectComboChoosesThroughTheMixersEffectPopup) {
+  TMixerForm mixer;
+  LinkAutomationToMixer(*form, mixer);
+  form->SelectTarget(2);
+  RightClick(At(0, 30000));  // a volume point: the target's block exists, recording the track's effect (none)
+  ASSERT_NE(AutomationTable[0][2].Envelopes, nullptr);
+  ASSERT_EQ(AutomationEffectIndex[0][2], 0);
+  ASSERT_FALSE(TrackEffectOn[2]);
+  emit form->fxc->activated(kEffectFilter);
+  EXPECT_EQ(mixer.fxpopup->property("Tag").toInt(), 256 + 2);
+  EXPECT_EQ(AutomationEffectIndex[0][2], kEffectFilter);
+  EXPECT_EQ(Tracks[2].EffectIndex, 0) << "the automated effect is the pattern's, not the track's";
+  EXPECT_TRUE(TrackEffectOn[2]) << "choosing an effect switches the track's effect on";
+  EXPECT_EQ(form->fxc->currentIndex(), kEffectFilter);
+  // The track's envelope nodes now name the filter's parameters.
+  QTreeWidgetItem* track2 = form->tracksRoot->child(3);
+  ASSERT_EQ(track2->data(0, Qt::UserRole).toInt(), 2);
+  QStringList names;
+  for (int k = 0; k < track2->childCount(); ++k) names << track2->child(k)->text(0);
+  const TTrackEffectParam& cutoff = TrackEffects[kEffectFilter].Params[1];
+  EXPECT_TRUE(names.contains(QString::fromLatin1(cutoff.Name, static_cast<int>(strnlen(cutoff.Name, 24)))))
+      << names.join(QLatin1Char(',')).toStdString();
+
+  // The mixer's own popup on a track still switches that track's effect.
+  TrackEffectOn[1] = true;
+  QMenu* menu = mixer.BuildEffectMenu(1);
+  for (QAction* a : menu->actions())
+    if (a->data().isValid() && a->data().toInt() == kEffectDistortion) a->trigger();
+  EXPECT_EQ(Tracks[1].EffectIndex, kEffectDistortion);
+  EXPECT_EQ(AutomationEffectIndex[0][1], 0);
 }
 
 TEST_F(AutomationForm, Screenshots) {
