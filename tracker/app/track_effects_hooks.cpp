@@ -65,6 +65,8 @@ void InstallTrackEffectsHooks(TVQ2Form& window) {
     InstallTrackEffectViews(&views);
     static TrackEffectWindowServices services(windows, Editors());
     InstallEditorServices(&services);
+    static AutomationFileViews file_views(windows, FileViews());
+    SetFileViews(&file_views);
 
     const auto item = [&window](const char* name) {
       return qobject_cast<QAction*>(window.Item(QString::fromLatin1(name)));

@@ -1,8 +1,10 @@
 #include "tracker/editors/track_effects/track_effects_links.h"
 
 #include <QMenu>
+#include <algorithm>
 
 #include "platform/forms/posted_messages.h"
+#include "tracker/song/song_model.h"
 
 namespace sorv {
 
@@ -44,6 +46,25 @@ void TrackEffectWindowServices::PostTrackEffectsMessage(std::uint32_t m, std::ui
     PostMessage(effects->Messages(), m, w, l);
   else
     before_.PostTrackEffectsMessage(m, w, l);
+}
+
+void AutomationFileViews::DrawEnvelope(int a, int b, int c) {
+  TAutoForm* automation = windows_.Automation;
+  if (automation == nullptr) return before_.DrawEnvelope(a, b, c);
+  automation->SetValueRange();
+  automation->RebuildTargetTree();
+  automation->RebuildPluginNodes();
+  automation->DrawEnvelope(a != 0);
+}
+
+AutomationViewRange AutomationFileViews::AutomationView() {
+  TAutoForm* automation = windows_.Automation;
+  if (automation == nullptr) return before_.AutomationView();
+  const AutomationRange range =
+      AutomationValueRange(automation->AutoPattern, automation->AutoTarget, automation->AutoParam);
+  const int lines = PatternRows[static_cast<std::size_t>(automation->AutoPattern % kPatternSlots)];
+  return {static_cast<std::uint16_t>(std::clamp(lines, 1, 65535)), static_cast<std::uint16_t>(range.Min),
+          static_cast<std::uint16_t>(range.Max)};
 }
 
 void LinkAutomationToMixer(TAutoForm& automation, TMixerForm& mixer) {

@@ -9,6 +9,7 @@
 #include "tracker/editors/track_effects/automation_form.h"
 #include "tracker/editors/track_effects/track_effects_form.h"
 #include "tracker/engine/track_effects.h"
+#include "tracker/song/file_work.h"
 #include "tracker/song/song_services.h"
 
 namespace sorv {
@@ -48,6 +49,31 @@ class TrackEffectWindowServices : public EditorServices {
  private:
   const TrackEffectWindowPair& windows_;
   EditorServices& before_;
+};
+
+// The envelope files' side of the automation editor: a saved automation envelope records the editor's view
+// (line count and value range), a loaded one is drawn and its target shows bold. The rest goes to the views
+// installed before.
+class AutomationFileViews : public SongFileViews {
+ public:
+  AutomationFileViews(const TrackEffectWindowPair& windows, SongFileViews& before)
+      : windows_(windows), before_(before) {}
+  void ClampCursorRow() override { before_.ClampCursorRow(); }
+  void inbrtChange() override { before_.inbrtChange(); }
+  void snbrtChange() override { before_.snbrtChange(); }
+  void xsnbrtChange() override { before_.xsnbrtChange(); }
+  void ShowEnvelopeSettings(int mode) override { before_.ShowEnvelopeSettings(mode); }
+  void DrawEnvelope(int a, int b, int c) override;
+  AutomationViewRange AutomationView() override;
+  std::optional<std::string> InputText(std::string_view caption, std::string_view prompt,
+                                       std::string_view preset) override {
+    return before_.InputText(caption, prompt, preset);
+  }
+  std::optional<DelayAnswer> AskDelay(std::string_view caption) override { return before_.AskDelay(caption); }
+
+ private:
+  const TrackEffectWindowPair& windows_;
+  SongFileViews& before_;
 };
 
 // The automation editor's effect combo chooses through the mixer's effect popup (Tag 256 + target, then its
