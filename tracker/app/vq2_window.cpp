@@ -79,6 +79,7 @@ bool VQ2MainWindow::TrackEffectsVisible() {
 }
 
 std::uint32_t VQ2MainWindow::TrackEffectsPending() {
+  AudioLockGuard lock;  // the player sets the bits under the lock
   return TrackEffectParamsChanged;
 }
 

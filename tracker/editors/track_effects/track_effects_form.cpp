@@ -20,6 +20,7 @@
 #include "tracker/engine/effect_commands.h"
 #include "tracker/engine/track_effects.h"
 #include "tracker/shell/artwork/artwork.h"
+#include "tracker/song/audio_lock.h"
 #include "tracker/song/song_model.h"
 
 namespace sorv {
@@ -349,7 +350,11 @@ void TFXForm::ShowRow(int param) {
 }
 
 void TFXForm::ShowParameters(std::uint32_t mask) {
-  TrackEffectParamsChanged &= ~mask;
+  {
+    // The player sets bits under the lock meanwhile; a plain clear here could drop one it just set.
+    AudioLockGuard lock;
+    TrackEffectParamsChanged &= ~mask;
+  }
   const int track = TrackEffectShownTrack;
   if (track < 0 || track >= kTrackSlots) return;
   TrackEffectParamGuard = true;
