@@ -282,10 +282,9 @@ void TAutoForm::RebuildTargetTree() {
                                 ? tracksRoot->child(static_cast<int>(i))
                                 : new QTreeWidgetItem(tracksRoot);
     node->setText(0, wanted[i].second);
-    if (node->data(0, kTargetRole).toInt() != wanted[i].first || node->childCount() == 0) {
-      node->setData(0, kTargetRole, wanted[i].first);
-      BuildParameterNodes(node, wanted[i].first);
-    }
+    node->setData(0, kTargetRole, wanted[i].first);
+    // Also for a node that stays: its envelopes are named by the track's effect, which may have changed.
+    BuildParameterNodes(node, wanted[i].first);
     node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
   }
   tracksRoot->setExpanded(true);

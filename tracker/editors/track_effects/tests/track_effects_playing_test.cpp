@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTreeWidget>
+#include <cstring>
 #include <set>
 
 #include "platform/forms/tests/qt_test_app.h"
@@ -60,6 +63,11 @@ class TrackEffectsPlaying : public testing::OutputTest {
     windows_.Effects = CreateForm<TFXForm>();
     windows_.Effects->show();
     windows_.Effects->FormActivate();
+    windows_.Automation = CreateForm<TAutoForm>();
+    windows_.Automation->resize(640, 320);
+    windows_.Automation->show();
+    windows_.Automation->RefreshAll();
+    windows_.Automation->SelectTarget(0);
     SwitchTrackEffectOn(0, true);
     InstallTrackEffectViews(&views_);
     InstallEditorServices(&services_);
@@ -69,6 +77,7 @@ class TrackEffectsPlaying : public testing::OutputTest {
     InstallEditorServices(nullptr);
     InstallTrackEffectViews(nullptr);
     delete windows_.Effects;
+    delete windows_.Automation;
     ResetModule(kResetAll);
     InstallEngineServices(nullptr);
   }
@@ -79,6 +88,7 @@ class TrackEffectsPlaying : public testing::OutputTest {
     backend.Wave.Advance(512 * 125);
     QCoreApplication::processEvents();
     if (TrackEffectParamsChanged != 0) windows_.Effects->ShowParameters(TrackEffectParamsChanged);
+    windows_.Automation->UpdatePlayLine();
   }
   QSlider* Bar(const char* name) const {
     return windows_.Effects->findChild<QSlider*>(QString::fromLatin1(name));
@@ -103,6 +113,7 @@ TEST_F(TrackEffectsPlaying, TheWindowFollowsAPatternCommandAndAutomation) {
   WriteOffset = 0;
   bool switched_in_time = false;
   std::set<int> levels;
+  QImage shot;
   for (int round = 0; round < 200 && PlayState != kPlayStopped; ++round) {
     Round();
     if (PlayOrder == 0 && PlayRow >= 3 && form.effectpc->currentIndex() == kEffectDistortion)
@@ -113,11 +124,29 @@ TEST_F(TrackEffectsPlaying, TheWindowFollowsAPatternCommandAndAutomation) {
       EXPECT_EQ(Edit("dlevt")->text(), QString::number(Tracks[0].Params[0] - 60) + QStringLiteral(" dB"));
       levels.insert(Bar("dlevb")->value());
     }
+    if (PlayOrder == 1 && PlayRow == 8 && shot.isNull()) {
+      EXPECT_EQ(windows_.Automation->linel->text(), QStringLiteral("Line 8"));
+      // The picture of the played pattern's level envelope, as the editor shows it when it follows the song.
+      CurPattern = 1;
+      windows_.Automation->AutoParam = 0;
+      windows_.Automation->RefreshAll();
+      windows_.Automation->SelectTarget(0);
+      windows_.Automation->UpdatePlayLine();
+      shot = windows_.Automation->grab().toImage();
+      CurPattern = 0;
+    }
     if (PlayOrder == 1 && PlayRow >= 15) break;
   }
+  test::SaveScreenshot(shot, QStringLiteral("automation_playing"));
   EXPECT_EQ(Tracks[0].EffectIndex, kEffectDistortion);
   EXPECT_TRUE(switched_in_time) << "the window did not show the switched effect while pattern 0 played";
   EXPECT_EQ(form.effectc->currentText().section(QLatin1Char(' '), 1), QStringLiteral("Distortion"));
+  // The automation editor took the refresh too: track 0's envelopes are the distortion's now.
+  QTreeWidgetItem* track0 = windows_.Automation->tracksRoot->child(1);
+  ASSERT_EQ(track0->data(0, Qt::UserRole).toInt(), 0);
+  const TTrackEffectParam& first = TrackEffects[kEffectDistortion].Params[0];
+  EXPECT_EQ(track0->child(1)->text(0),
+            QString::fromLatin1(first.Name, static_cast<int>(strnlen(first.Name, 24))));
   // The level climbed through the window: many steps from near 10 to near 80.
   ASSERT_FALSE(levels.empty());
   EXPECT_LE(*levels.begin(), 20);
