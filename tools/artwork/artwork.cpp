@@ -878,6 +878,36 @@ QImage KeyboardOutline() {
   return image;
 }
 
+// The track effects window's combo icons, 64 x 128, one bit: black strokes (the set pixels) on white. The
+// left column holds the eight filter types' response curves, the right one the LFO waves, 32 x 16 each.
+QImage EffectComboIcons() {
+  QImage image(64, 128, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setPen(QPen(Qt::black, 1));
+  const std::vector<std::vector<QPoint>> filters = {
+      {{2, 4}, {15, 4}, {22, 8}, {29, 13}},                                          // low-pass
+      {{2, 13}, {9, 8}, {16, 4}, {29, 4}},                                           // hi-pass
+      {{2, 13}, {10, 10}, {16, 3}, {22, 10}, {29, 13}},                              // band-pass
+      {{2, 4}, {12, 4}, {16, 13}, {20, 4}, {29, 4}},                                 // notch
+      {{2, 4}, {7, 4}, {10, 13}, {13, 4}, {19, 4}, {22, 13}, {25, 4}, {29, 4}},      // bi-notch
+      {{2, 11}, {12, 11}, {16, 3}, {20, 11}, {29, 11}},                              // peak
+      {{2, 11}, {7, 11}, {10, 3}, {13, 11}, {19, 11}, {22, 3}, {25, 11}, {29, 11}},  // bi-peak
+      {{2, 4}, {5, 12}, {8, 4}, {12, 12}, {16, 4}, {21, 12}, {26, 4}, {29, 8}},      // phaser
+  };
+  for (std::size_t i = 0; i < filters.size(); ++i) {
+    QPolygon curve;
+    for (const QPoint& at : filters[i]) curve << at + QPoint(0, 16 * static_cast<int>(i));
+    p.drawPolyline(curve);
+  }
+  QPolygon sine;
+  for (int x = 0; x <= 28; ++x)
+    sine << QPoint(32 + 2 + x, 8 - static_cast<int>(std::lround(5 * std::sin(x * 2 * M_PI / 28))));
+  p.drawPolyline(sine);
+  p.end();
+  return image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+}
+
 bool Save(const QImage& image, const QString& path) {
   if (image.save(path, "PNG")) return true;
   std::fprintf(stderr, "artwork: cannot write %s\n", qPrintable(path));
@@ -963,6 +993,7 @@ int main(int argc, char** argv) {
   items.push_back({"KEYBOARDKEYS", KeyboardKeys()});
   items.push_back({"KEYBOARDBOARD", KeyboardBoard()});
   items.push_back({"KEYBOARDOUTLINE", KeyboardOutline()});
+  items.push_back({"FXICONS", EffectComboIcons()});
 
   std::string source =
       "// Written by tools/artwork at build time.\n#include \"tracker/shell/artwork/artwork.h\"\n\n"

@@ -3,11 +3,10 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QPointer>
-#include <QTimer>
 
+#include "tracker/app/mixer_hooks.h"
 #include "tracker/app/sequences.h"
-#include "tracker/editors/track_effects/automation_form.h"
-#include "tracker/editors/track_effects/track_effects_form.h"
+#include "tracker/editors/track_effects/track_effects_links.h"
 #include "tracker/engine/effect_commands.h"
 #include "tracker/engine/track_effects.h"
 #include "tracker/shell/main_window/main_window.h"
@@ -18,72 +17,17 @@
 namespace sorv {
 namespace {
 
-QPointer<TFXForm> effects;
-QPointer<TAutoForm> automation;
+TrackEffectWindowPair windows;
+QPointer<TFXForm>& effects = windows.Effects;
+QPointer<TAutoForm>& automation = windows.Automation;
 constexpr int kAutomationTopFlag = 5;
 constexpr int kTrackEffectsTopFlag = 7;
-
-void Bring(QWidget* w) {
-  w->show();
-  w->raise();
-  w->activateWindow();
-}
-
-// The engine's calls to the windows; the mixer strip goes on to the views installed before.
-class WindowViews : public TrackEffectViews {
- public:
-  explicit WindowViews(TrackEffectViews& before) : before_(before) {}
-  void ShowTrackEffectsWindow(int track) override {
-    if (!effects) return;
-    TrackEffectShownTrack = track;
-    Bring(effects);
-    effects->FormActivate();
-  }
-  void DrawMixerStrip(int track) override { before_.DrawMixerStrip(track); }
-  void ShowTrackEffect(int track) override {
-    if (effects && effects->isVisible()) effects->ShowTrackEffect(track);
-    before_.ShowTrackEffect(track);
-  }
-  void RefreshAutomationWindow() override {
-    if (automation && automation->isVisible()) automation->RefreshAll();
-    before_.RefreshAutomationWindow();
-  }
-
- private:
-  TrackEffectViews& before_;
-};
-
-// The song model's calls: the reset of every track's effect parameters and the engine's 0x401 posts.
-class WindowServices : public EditorServices {
- public:
-  explicit WindowServices(EditorServices& before) : before_(before) {}
-  void ResetAllParameters() override {
-    if (effects)
-      effects->ResetAllParameters();
-    else
-      before_.ResetAllParameters();
-  }
-  void UpdateSampleList() override { before_.UpdateSampleList(); }
-  void cdpatttChange() override { before_.cdpatttChange(); }
-  void PostTrackEffectsMessage(std::uint32_t m, std::uintptr_t w, std::intptr_t l) override {
-    if (effects)
-      PostMessage(effects->Messages(), m, w, l);
-    else
-      before_.PostTrackEffectsMessage(m, w, l);
-  }
-  void PostMixerMessage(std::uint32_t m, std::uintptr_t w, std::intptr_t l) override {
-    before_.PostMixerMessage(m, w, l);
-  }
-
- private:
-  EditorServices& before_;
-};
 
 void ShowAutomation(int target) {
   if (!automation) return;
   automation->RefreshAll();
   automation->SelectTarget(target);
-  Bring(automation);
+  BringWindow(automation);
 }
 
 }  // namespace
@@ -105,6 +49,8 @@ void InstallTrackEffectsHooks(TVQ2Form& window) {
     effects->ApplyStayOnTop(TopWindows[kTrackEffectsTopFlag] != 0);
     automation->ApplyStayOnTop(TopWindows[kAutomationTopFlag] != 0);
     effects->Links.ShowAutomation = ShowAutomation;
+    // The mixer's secondary forms are made before these.
+    if (TMixerForm* mixer = MixerWindow()) LinkAutomationToMixer(*automation, *mixer);
     automation->Links.AskEnvelopeFile = [](bool save) {
       const QString folder = QString::fromStdString(EnvelopeFolder);
       const QString filter = QStringLiteral("Envelope (*.vqe)");
@@ -115,10 +61,12 @@ void InstallTrackEffectsHooks(TVQ2Form& window) {
       if (!file.isEmpty()) EnvelopeFolder = QFileInfo(file).absolutePath().toStdString();
       return file.toStdString();
     };
-    static WindowViews views(TrackEffectWindows());
+    static TrackEffectWindowViews views(windows, TrackEffectWindows());
     InstallTrackEffectViews(&views);
-    static WindowServices services(Editors());
+    static TrackEffectWindowServices services(windows, Editors());
     InstallEditorServices(&services);
+    static AutomationFileViews file_views(windows, FileViews());
+    SetFileViews(&file_views);
 
     const auto item = [&window](const char* name) {
       return qobject_cast<QAction*>(window.Item(QString::fromLatin1(name)));
@@ -131,7 +79,7 @@ void InstallTrackEffectsHooks(TVQ2Form& window) {
           if (effects->isVisible()) {
             effects->hide();
           } else {
-            Bring(effects);
+            BringWindow(effects);
             effects->FormActivate();
           }
         });
@@ -149,15 +97,6 @@ void InstallTrackEffectsHooks(TVQ2Form& window) {
         });
       }
     }
-    // The parameters the engine changed and the play line follow at the display rate.
-    auto* refresh = new QTimer(effects);
-    QObject::connect(refresh, &QTimer::timeout, effects, [] {
-      if (FT2Mode) return;
-      if (effects && effects->isVisible() && TrackEffectParamsChanged != 0)
-        effects->ShowParameters(TrackEffectParamsChanged);
-      if (automation && automation->isVisible()) automation->UpdatePlayLine();
-    });
-    refresh->start(20);
   };
 }
 

@@ -14,9 +14,13 @@
 #include "tracker/app/mixer_hooks.h"
 #include "tracker/app/sample_editor_hooks.h"
 #include "tracker/app/sequences.h"
+#include "tracker/app/track_effects_hooks.h"
 #include "tracker/editors/instrument/instrument_editor.h"
 #include "tracker/editors/mixer/mixer_form.h"
 #include "tracker/editors/sample/sample_editor.h"
+#include "tracker/editors/track_effects/automation_form.h"
+#include "tracker/editors/track_effects/track_effects_form.h"
+#include "tracker/engine/effect_commands.h"
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/output/output_neighbours.h"
 #include "tracker/engine/output/sound_devices.h"
@@ -60,6 +64,27 @@ bool VQ2MainWindow::InstrumentEditorVisible() {
 
 void VQ2MainWindow::UpdateInstrumentPlayMarkers() {
   InstrumentEditorWindow()->UpdatePlayMarkers();
+}
+
+bool VQ2MainWindow::AutomationVisible() {
+  return AutomationWindow() != nullptr && AutomationWindow()->isVisible();
+}
+
+void VQ2MainWindow::UpdateAutomationPlayLine() {
+  AutomationWindow()->UpdatePlayLine();
+}
+
+bool VQ2MainWindow::TrackEffectsVisible() {
+  return TrackEffectsWindow() != nullptr && TrackEffectsWindow()->isVisible();
+}
+
+std::uint32_t VQ2MainWindow::TrackEffectsPending() {
+  AudioLockGuard lock;  // the player sets the bits under the lock
+  return TrackEffectParamsChanged;
+}
+
+void VQ2MainWindow::ShowTrackEffectParameters(std::uint32_t flags) {
+  TrackEffectsWindow()->ShowParameters(flags);
 }
 
 VQ2MainWindow::~VQ2MainWindow() {

@@ -40,6 +40,11 @@ class VQ2MainWindow : public TVQ2Form, public DisplayTargets {
   void UpdateSamplePlayCursors() override;
   bool InstrumentEditorVisible() override;
   void UpdateInstrumentPlayMarkers() override;
+  bool AutomationVisible() override;
+  void UpdateAutomationPlayLine() override;
+  bool TrackEffectsVisible() override;
+  std::uint32_t TrackEffectsPending() override;
+  void ShowTrackEffectParameters(std::uint32_t flags) override;
   void DrawMasterScope() override { DrawScopes(); }
   void DrawTrackScopes() override { DrawScopes(); }
   void DrawPlayTime() override {

@@ -701,12 +701,23 @@ QMenu* TMixerForm::BuildEffectMenu(int track) {
     a->setChecked(Tracks[track].EffectIndex == i);
     a->setEnabled(on);
     a->setData(i);
-    connect(a, &QAction::triggered, this, [this, track, i] {
-      SetTrackEffect(track, i);
-      canvas->update();
-    });
+    connect(a, &QAction::triggered, this, [this, i] { trkfxClick(i); });
   }
   return fxpopup;
+}
+
+void TMixerForm::trkfxClick(int effect) {
+  const int tag = fxpopup->property("Tag").toInt();
+  if (effect < 0 || effect >= kTrackEffectSlots) return;
+  if (tag >= 256) {
+    const int track = tag - 256;
+    if (track >= kMasterTrack) return;  // the master has no track effect
+    AutomationEffectIndex[CurPattern % kPatternSlots][track] = static_cast<std::uint8_t>(effect);
+    if (Links.AutomatedEffectChosen) Links.AutomatedEffectChosen();
+    return;
+  }
+  SetTrackEffect(tag, effect);
+  canvas->update();
 }
 
 QMenu* TMixerForm::BuildOutputMenu(int track) {

@@ -58,6 +58,8 @@ struct MixerLinks {
   // A track effect's own editor and the switch of the track effects window.
   std::function<void(int track)> EditTrackEffect;
   std::function<void(int track, bool on)> SetTrackEffectOn;
+  // The automation editor's effect combo and target tree, after its automated effect was chosen here.
+  std::function<void()> AutomatedEffectChosen;
   // The pattern view's track display of a track whose equaliser changed.
   std::function<void(int track)> RedrawPatternTrack;
   // The main window's plug-in commands and list.
@@ -103,6 +105,9 @@ class TMixerForm : public ToolWindow {
   QMenu* BuildOutputMenu(int track);
   QMenu* BuildVSTMenu(int track);
   QMenu* BuildEffectMenu(int track);
+  // An effect item of fxpopup: with the popup's Tag 256 + target (the automation editor's) the automated
+  // effect of the current pattern for that track, else the track's effect.
+  void trkfxClick(int effect);
 
   // State (see the rules for the meanings).
   mixer::MixerLayout L{};

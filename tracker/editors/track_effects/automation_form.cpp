@@ -64,6 +64,13 @@ QString TrackCaption(int target) {
 }
 
 QString EnvelopeName(int pattern, int target, int n) {
+  // A plug-in's envelopes all drive its parameters; the numbers of the track envelopes mean nothing there.
+  if (target >= kFirstPluginTarget) {
+    const int slot = target - kFirstPluginTarget;
+    TVSTPlugin* plugin = PluginSlots[static_cast<std::size_t>(slot)].Plugin.get();
+    if (plugin == nullptr) return QStringLiteral("%1").arg(n);
+    return QString::fromStdString(plugin->GetParamName(AutomationParamMaps[slot][n]));
+  }
   if (n == kAutoVolumeEnvelope) return QStringLiteral("Volume");
   switch (n) {
     case 10:
@@ -76,12 +83,6 @@ QString EnvelopeName(int pattern, int target, int n) {
       return QStringLiteral("Instrument Decay");
     default:
       break;
-  }
-  if (target >= kFirstPluginTarget) {
-    const int slot = target - kFirstPluginTarget;
-    TVSTPlugin* plugin = PluginSlots[static_cast<std::size_t>(slot)].Plugin.get();
-    if (plugin == nullptr) return QStringLiteral("%1").arg(n);
-    return QString::fromStdString(plugin->GetParamName(AutomationParamMaps[slot][n]));
   }
   const int effect = AutomationTable[pattern][target].Envelopes != nullptr
                          ? AutomationEffectIndex[pattern][target]
@@ -281,10 +282,9 @@ void TAutoForm::RebuildTargetTree() {
                                 ? tracksRoot->child(static_cast<int>(i))
                                 : new QTreeWidgetItem(tracksRoot);
     node->setText(0, wanted[i].second);
-    if (node->data(0, kTargetRole).toInt() != wanted[i].first || node->childCount() == 0) {
-      node->setData(0, kTargetRole, wanted[i].first);
-      BuildParameterNodes(node, wanted[i].first);
-    }
+    node->setData(0, kTargetRole, wanted[i].first);
+    // Also for a node that stays: its envelopes are named by the track's effect, which may have changed.
+    BuildParameterNodes(node, wanted[i].first);
     node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
   }
   tracksRoot->setExpanded(true);

@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
@@ -17,6 +19,8 @@
 
 #include "tracker/engine/effect_commands.h"
 #include "tracker/engine/track_effects.h"
+#include "tracker/shell/artwork/artwork.h"
+#include "tracker/song/audio_lock.h"
 #include "tracker/song/song_model.h"
 
 namespace sorv {
@@ -87,6 +91,7 @@ TFXForm::TFXForm(QWidget* owner) : ToolWindow(owner) {
   });
   BuildPages();
   FillEffectList();
+  BuildComboIcons();
 
   connect(trackl, &QComboBox::activated, this, [this] { tracklChange(); });
   connect(tracks, &QScrollBar::valueChanged, this, [this](int v) {
@@ -100,6 +105,38 @@ TFXForm::TFXForm(QWidget* owner) : ToolWindow(owner) {
   connect(autob, &QPushButton::clicked, this, [this] {
     if (Links.ShowAutomation) Links.ShowAutomation(TrackEffectShownTrack);
   });
+}
+
+void TFXForm::BuildComboIcons() {
+  if (ftypec == nullptr) return;  // colours changing while the pages are built
+  const QImage draw = LoadArtwork("FXICONS").convertToFormat(QImage::Format_RGB32);
+  if (draw.width() < 64 || draw.height() < 128) return;
+  const QRgb text = palette().color(QPalette::Text).rgb();
+  const QRgb selected = palette().color(QPalette::HighlightedText).rgb();
+  drawp = QImage(128, 128, QImage::Format_ARGB32);
+  drawp.fill(Qt::transparent);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 64; ++x)
+      if (qGray(draw.pixel(x, y)) < 128) {
+        drawp.setPixel(x, y, text);
+        drawp.setPixel(x + 64, y, selected);
+      }
+  const auto icon = [this](int column, int row) {
+    QIcon i;
+    i.addPixmap(QPixmap::fromImage(drawp.copy(column * 32, row * 16, 32, 16)), QIcon::Normal);
+    i.addPixmap(QPixmap::fromImage(drawp.copy(64 + column * 32, row * 16, 32, 16)), QIcon::Selected);
+    return i;
+  };
+  for (QComboBox* combo : {ftypec, swavec, fwavec, awavec}) {
+    const int column = combo == ftypec ? 0 : 1;
+    combo->setIconSize(QSize(32, 16));
+    for (int k = 0; k < std::min(combo->count(), 8); ++k) combo->setItemIcon(k, icon(column, k));
+  }
+}
+
+void TFXForm::changeEvent(QEvent* e) {
+  ToolWindow::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange) BuildComboIcons();
 }
 
 std::span<const DesignText> TFXForm::EnglishTexts() const {
@@ -313,7 +350,11 @@ void TFXForm::ShowRow(int param) {
 }
 
 void TFXForm::ShowParameters(std::uint32_t mask) {
-  TrackEffectParamsChanged &= ~mask;
+  {
+    // The player sets bits under the lock meanwhile; a plain clear here could drop one it just set.
+    AudioLockGuard lock;
+    TrackEffectParamsChanged &= ~mask;
+  }
   const int track = TrackEffectShownTrack;
   if (track < 0 || track >= kTrackSlots) return;
   TrackEffectParamGuard = true;

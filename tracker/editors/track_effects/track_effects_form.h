@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include <QImage>
+
 #include "platform/forms/form.h"
 #include "tracker/editors/track_effects/track_effect_rules.h"
 
@@ -66,6 +68,11 @@ class TFXForm : public ToolWindow {
   void pcopyClick();
   void ppasteClick();
   void delaycChange(const ParamRow& row);
+  // The filter-type and wave icons of the combos in the current colours (at creation and when the colours
+  // change): drawp holds the strokes of the artwork's one-bit picture in the text colour (left half) and the
+  // highlighted text colour (right half, from x 64).
+  void BuildComboIcons();
+  QImage drawp;
 
   QComboBox *trackl, *effectc;
   QScrollBar* tracks;
@@ -75,7 +82,8 @@ class TFXForm : public ToolWindow {
   std::array<QWidget*, 8> pagesByTag{};
   QMenu* popup1;
   QAction *pcopy, *ppaste;
-  QComboBox *delayc, *sdelayc, *ftypec, *swavec, *fwavec, *awavec;
+  QComboBox *delayc = nullptr, *sdelayc = nullptr, *ftypec = nullptr, *swavec = nullptr, *fwavec = nullptr,
+            *awavec = nullptr;
   std::array<QLabel*, 8> lparam{};
   std::array<QSlider*, 8> tbparam{};
   std::array<QLineEdit*, 8> eparam{};
@@ -85,6 +93,7 @@ class TFXForm : public ToolWindow {
  protected:
   std::span<const DesignText> EnglishTexts() const override;
   bool MessageReceived(std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   void BuildPages();

@@ -7,7 +7,8 @@
 // (32 x 48), "STOOLS" the sample editor's tool images (16 x 16, magenta see-through), "LOGO1" and "LOGO2" the
 // display area's logos (256 x 96), "IOSC" the track scopes' overlays (32 x 16), and the piano keyboard's
 // "KEYBOARDPOS" (63 x 48), "KEYBOARDMASK" (72 x 96) and "KEYBOARDKEYS" (144 x 96), with the instrument editor's key pictures
-// "KEYBOARDBOARD" (72 x 96) and outline mask "KEYBOARDOUTLINE" (72 x 48).
+// "KEYBOARDBOARD" (72 x 96) and outline mask "KEYBOARDOUTLINE" (72 x 48), and "FXICONS" the track effects
+// window's filter-type and wave icons (64 x 128, one bit, black strokes; 32 x 16 each, filters on the left).
 #include <QImage>
 #include <cstddef>
 #include <span>

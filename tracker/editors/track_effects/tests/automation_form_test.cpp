@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTreeWidget>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/editors/track_effects/tests/rules_fixture.h"
+#include "tracker/editors/track_effects/track_effects_links.h"
 #include "tracker/engine/player.h"
 
 namespace sorv {
@@ -119,6 +127,86 @@ TEST_F(AutomationForm, ValueEditAndMenuCommands) {
   EXPECT_EQ(env->PointCount, 2u);
   EXPECT_EQ(env->Points[1].Position, 64);
   EXPECT_EQ(env->Points[1].Value, 32767);
+}
+
+TEST_F(AutomationForm, TheEffectComboChoosesThroughTheMixersEffectPopup) {
+  TMixerForm mixer;
+  LinkAutomationToMixer(*form, mixer);
+  form->SelectTarget(2);
+  RightClick(At(0, 30000));  // a volume point: the target's block exists, recording the track's effect (none)
+  ASSERT_NE(AutomationTable[0][2].Envelopes, nullptr);
+  ASSERT_EQ(AutomationEffectIndex[0][2], 0);
+  ASSERT_FALSE(TrackEffectOn[2]);
+  emit form->fxc->activated(kEffectFilter);
+  EXPECT_EQ(mixer.fxpopup->property("Tag").toInt(), 256 + 2);
+  EXPECT_EQ(AutomationEffectIndex[0][2], kEffectFilter);
+  EXPECT_EQ(Tracks[2].EffectIndex, 0) << "the automated effect is the pattern's, not the track's";
+  EXPECT_TRUE(TrackEffectOn[2]) << "choosing an effect switches the track's effect on";
+  EXPECT_EQ(form->fxc->currentIndex(), kEffectFilter);
+  // The track's envelope nodes now name the filter's parameters.
+  QTreeWidgetItem* track2 = form->tracksRoot->child(3);
+  ASSERT_EQ(track2->data(0, Qt::UserRole).toInt(), 2);
+  QStringList names;
+  for (int k = 0; k < track2->childCount(); ++k) names << track2->child(k)->text(0);
+  const TTrackEffectParam& cutoff = TrackEffects[kEffectFilter].Params[1];
+  EXPECT_TRUE(names.contains(QString::fromLatin1(cutoff.Name, static_cast<int>(strnlen(cutoff.Name, 24)))))
+      << names.join(QLatin1Char(',')).toStdString();
+
+  // The mixer's own popup on a track still switches that track's effect.
+  TrackEffectOn[1] = true;
+  QMenu* menu = mixer.BuildEffectMenu(1);
+  for (QAction* a : menu->actions())
+    if (a->data().isValid() && a->data().toInt() == kEffectDistortion) a->trigger();
+  EXPECT_EQ(Tracks[1].EffectIndex, kEffectDistortion);
+  EXPECT_EQ(AutomationEffectIndex[0][1], 0);
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+TEST_F(AutomationForm, EnvelopeFilesCarryTheEditorsViewAndLoadIntoIt) {
+  TrackEffectWindowPair windows;
+  windows.Automation = form;
+  AutomationFileViews views(windows, FileViews());
+  SetFileViews(&views);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("sorv_autofiles_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::path file = folder / "cutoff.vqe";
+  form->Links.AskEnvelopeFile = [&](bool) { return file.string(); };
+
+  form->AutoParam = 10;  // Instrument Cutoff, 100-11000
+  form->SelectTarget(0);
+  form->RunCommand(QStringLiteral("meplogin"));
+  form->RunCommand(QStringLiteral("mesave"));
+  const std::vector<std::uint8_t> saved = FileBytes(file);
+  ASSERT_EQ(saved.size(), 274u);
+  EXPECT_EQ(U32At(saved, 266), 64u << 16);              // the view's line count
+  EXPECT_EQ(U32At(saved, 270), 100u + (11000u << 16));  // its minimum and maximum
+
+  // Loaded onto track 1, whose node was not bold: the points arrive, the graph and the tree show them.
+  form->SelectTarget(1);
+  ASSERT_EQ(form->AutoParam, 10);
+  ASSERT_FALSE(NodeBold(1));
+  form->RunCommand(QStringLiteral("meload"));
+  const TAutomationEnvelope* loaded = AutomationEnvelopeAt(0, 1, 10);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(std::memcmp(loaded, AutomationEnvelopeAt(0, 0, 10), sizeof *loaded), 0);
+  EXPECT_TRUE(NodeBold(1));
+  EXPECT_EQ(form->Manager.PointCount, 17);
+  file = folder / "again.vqe";
+  form->RunCommand(QStringLiteral("mesave"));
+  EXPECT_EQ(FileBytes(file), saved) << "saved back: the same points and ranges";
+
+  SetFileViews(nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(AutomationForm, Screenshots) {

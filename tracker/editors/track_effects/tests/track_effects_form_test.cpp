@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
+#include <QPixmap>
 #include <QSlider>
 #include <QStackedWidget>
 #include <cstring>
+#include <set>
 
 #include "platform/forms/tests/qt_test_app.h"
 #include "tracker/editors/track_effects/tests/rules_fixture.h"
@@ -89,6 +94,50 @@ TEST_F(TrackEffectsForm, EveryPageAndTheGenericPageOfARegisteredEffect) {
   EXPECT_FALSE(form->tbparam[2]->isVisible());
   EXPECT_FALSE(form->eparam[2]->isVisible());
   EXPECT_EQ(form->lparam[2]->text(), "");
+}
+
+// The colours of an icon's pixels that are not see-through.
+std::set<QRgb> StrokeColours(const QIcon& icon, QIcon::Mode mode) {
+  const QImage image = icon.pixmap(QSize(32, 16), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) == 255) colours.insert(image.pixel(x, y) | 0xFF000000u);
+  return colours;
+}
+
+TEST_F(TrackEffectsForm, FilterTypesAndWavesHaveIconsInTheWindowsColours) {
+  QComboBox* types = Find<QComboBox>("ftypec");
+  ASSERT_EQ(types->count(), 8);
+  const QRgb text = form->palette().color(QPalette::Text).rgb();
+  const QRgb selected = form->palette().color(QPalette::HighlightedText).rgb();
+  std::set<QByteArray> shapes;
+  for (int k = 0; k < 8; ++k) {
+    const QIcon icon = types->itemIcon(k);
+    ASSERT_FALSE(icon.isNull()) << k;
+    EXPECT_EQ(StrokeColours(icon, QIcon::Normal), std::set<QRgb>{text}) << k;
+    EXPECT_EQ(StrokeColours(icon, QIcon::Selected), std::set<QRgb>{selected}) << k;
+    const QImage image = icon.pixmap(QSize(32, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    shapes.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+  }
+  EXPECT_EQ(shapes.size(), 8u) << "every filter type has its own picture";
+  for (const char* name : {"swavec", "fwavec", "awavec"}) {
+    QComboBox* wave = Find<QComboBox>(name);
+    ASSERT_EQ(wave->itemText(0), "Sine");
+    EXPECT_EQ(StrokeColours(wave->itemIcon(0), QIcon::Normal), std::set<QRgb>{text}) << name;
+  }
+  // New colours: the icons are drawn again in them.
+  QPalette palette = form->palette();
+  palette.setColor(QPalette::Text, QColor(200, 30, 40));
+  form->setPalette(palette);
+  EXPECT_EQ(StrokeColours(types->itemIcon(3), QIcon::Normal), std::set<QRgb>{QColor(200, 30, 40).rgb()});
+  Choose(kEffectFilter);
+  types->showPopup();
+  test::ProcessUntil([] { return false; }, 100);
+  test::SaveScreenshot(form->grab().toImage(), QStringLiteral("track_effects_filter_icons"));
+  test::SaveScreenshot(types->view()->window()->grab().toImage(),
+                       QStringLiteral("track_effects_filter_types"));
+  types->hidePopup();
 }
 
 TEST_F(TrackEffectsForm, TypedValuesAndBarsSetTheParameters) {
