@@ -1,5 +1,6 @@
 #include "tools/vst2host/wav.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -129,7 +130,6 @@ bool writeWav(const std::string& path, const Audio& audio, std::string& error) {
   }
   const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * channels * 4);
   std::vector<unsigned char> out;
-  out.reserve(44 + static_cast<std::size_t>(dataBytes));
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
   put32(out, 36 + dataBytes);
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
@@ -142,24 +142,28 @@ bool writeWav(const std::string& path, const Audio& audio, std::string& error) {
   put16(out, 32);
   out.insert(out.end(), {'d', 'a', 't', 'a'});
   put32(out, dataBytes);
-  // 32-bit floats, little-endian, channels interleaved.
-  const std::size_t header = out.size();
-  out.resize(header + frames * channels * 4);
-  unsigned char* to = out.data() + header;
-  for (std::size_t c = 0; c < channels; ++c) {
-    const float* from = audio.channels[c].data();
-    for (std::size_t f = 0; f < frames; ++f) {
-      std::uint32_t bits;
-      std::memcpy(&bits, &from[f], 4);
-      unsigned char* p = to + (f * channels + c) * 4;
-      p[0] = static_cast<unsigned char>(bits);
-      p[1] = static_cast<unsigned char>(bits >> 8);
-      p[2] = static_cast<unsigned char>(bits >> 16);
-      p[3] = static_cast<unsigned char>(bits >> 24);
-    }
-  }
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  // 32-bit floats, little-endian, channels interleaved; written a slice at a time so that a long render
+  // needs no second copy of itself in memory.
+  constexpr std::size_t kSlice = 8192;
+  out.resize(kSlice * channels * 4);
+  for (std::size_t first = 0; first < frames && file; first += kSlice) {
+    const std::size_t count = std::min(kSlice, frames - first);
+    for (std::size_t c = 0; c < channels; ++c) {
+      const float* from = audio.channels[c].data() + first;
+      for (std::size_t f = 0; f < count; ++f) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &from[f], 4);
+        unsigned char* p = out.data() + (f * channels + c) * 4;
+        p[0] = static_cast<unsigned char>(bits);
+        p[1] = static_cast<unsigned char>(bits >> 8);
+        p[2] = static_cast<unsigned char>(bits >> 16);
+        p[3] = static_cast<unsigned char>(bits >> 24);
+      }
+    }
+    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(count * channels * 4));
+  }
   if (!file.flush()) {
     error = "cannot write " + path;
     return false;
