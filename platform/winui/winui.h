@@ -468,7 +468,7 @@ void RunIdle();
 DWORD GetLastError();
 // Test mode: while answers are queued, each menu, message box or file dialog takes the first one instead of
 // showing itself: a menu its command id ("0": dismissed), a message box the button (IDOK, IDCANCEL, IDYES,
-// IDNO or the number), a file dialog the path ("": cancelled). The answer is delivered at the next RunIdle.
+// IDNO or the number), a file dialog the path ("": cancelled), the colour chooser "#RRGGBB" (else cancelled). The answer is delivered at the next RunIdle.
 void QueueScriptedAnswer(const std::string& answer);
 void ClearScriptedAnswers();
 
@@ -901,5 +901,21 @@ using FileDialogCompletion = std::function<void(BOOL ok, const std::string& path
 BOOL GetOpenFileNameA(const OPENFILENAMEA* dialog, FileDialogCompletion done);
 BOOL GetSaveFileNameA(const OPENFILENAMEA* dialog, FileDialogCompletion done);
 DWORD CommDlgExtendedError();
+
+// ---- the colour chooser: basic colours, the 16 custom colours, red, green and blue fields and a preview
+enum : DWORD { CC_RGBINIT = 0x00000001, CC_FULLOPEN = 0x00000002 };
+struct CHOOSECOLORA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HINSTANCE hInstance;
+  COLORREF rgbResult;      // the starting colour with CC_RGBINIT (else black); the answer comes through the completion
+  COLORREF* lpCustColors;  // 16 colours "Add to Custom Colours" writes into; must live until the completion
+  DWORD Flags;             // the fields are always shown (CC_FULLOPEN is the only form)
+  LPARAM lCustData;
+};
+// ok: the user confirmed, colour holds the choice; else colour is the starting one. The completion is dropped
+// with the owner window.
+using ChooseColorCompletion = std::function<void(BOOL ok, COLORREF colour)>;
+BOOL ChooseColorA(const CHOOSECOLORA* chooser, ChooseColorCompletion done);
 
 }  // namespace winui

@@ -56,6 +56,37 @@ const char* const kElements[14] = {"Max Clip/Max Level",           "Clip/Max Lev
                                    "Average Level (Border)",       "Average Level (Brush)",
                                    "Phase Correlator +",           "Phase Correlator -",
                                    "Electron Color (Oscillo)",     "Screen Persistence (Oscillo)"};
+// The value each element edits and the objects made from it: a pen, the two patterned brushes of a brush
+// index, a solid brush (-1: none).
+struct ElementObjects {
+  int value, pen, brush, solid;
+};
+const ElementObjects kElementObjects[14] = {
+    {8, kPenMax, -1, -1},          {4, kPenClip, -1, -1},        {5, -1, kBrushClip, -1},
+    {2, kPenNominal, -1, -1},      {3, -1, kBrushNominal, -1},   {6, kPenReduction, -1, -1},
+    {7, -1, kBrushReduction, -1},  {9, kPenAverageMax, -1, -1},  {0, kPenAverage, -1, -1},
+    {1, -1, kBrushAverage, -1},    {12, -1, -1, 2},              {13, -1, -1, 3},
+    {10, kPenElectron, -1, 0},     {11, kPenPersistence, -1, 1}};
+
+// An element takes a new colour: its value, and the objects made from it anew.
+void Recolour(MeterDisplaySettings* s, int element, COLORREF colour) {
+  const ElementObjects& o = kElementObjects[element];
+  *MeterDisplaySettings_Value(s, o.value) = colour;
+  if (o.pen >= 0) {
+    if (s->pens[o.pen]) DeleteObject(s->pens[o.pen]);
+    s->pens[o.pen] = CreatePen(PS_SOLID, 0, colour);
+  }
+  if (o.brush >= 0)
+    for (int orientation = 0; orientation < 2; ++orientation)
+      s->patterned[orientation][o.brush] =
+          MeterDisplaySettings_MakeBrush(s->patterned[orientation][o.brush], &s->patterns[orientation][o.brush],
+                                         s->brushType, colour, orientation == 0 ? 1 : 0);
+  if (o.solid >= 0) {
+    if (s->solid[o.solid]) DeleteObject(s->solid[o.solid]);
+    s->solid[o.solid] = CreateSolidBrush(colour);
+  }
+}
+
 const char* const kBrushes[7] = {"Solid Brush", "Line 1", "Line 2", "Line 3", "Line 4", "Point 1", "Point 2"};
 
 struct Dialog {
@@ -202,26 +233,23 @@ void Paint(Dialog* d, HDC dc) {
   Rect(dc, Welkor_GetPen(13), back, 95, 160, 150, 210);
   HPEN black = static_cast<HPEN>(GetStockObject(BLACK_PEN));
   HBRUSH blackBrush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  static const int kPenOf[14] = {kPenMax, kPenClip, -1, kPenNominal, -1, kPenReduction, -1,
-                                 kPenAverageMax, kPenAverage, -1, -1, -1, kPenElectron, kPenPersistence};
-  static const int kBrushOf[14] = {-1, -1, kBrushClip, -1, kBrushNominal, -1, kBrushReduction,
-                                   -1, -1, kBrushAverage, -1, -1, -1, -1};
   const int e = d->element;
+  const ElementObjects& o = kElementObjects[e];
   if (e == 0 || e == 7) {
-    Line(dc, s.pens[kPenOf[e]], 100, 205, 145, 205);
-    Line(dc, s.pens[kPenOf[e]], 100, 205, 100, 165);
-    Line(dc, s.pens[kPenOf[e]], 100, 165, 145, 165);
-  } else if (kBrushOf[e] >= 0) {
-    Rect(dc, black, s.patterned[0][kBrushOf[e]], 100, 165, 145, 205);
+    Line(dc, s.pens[o.pen], 100, 205, 145, 205);
+    Line(dc, s.pens[o.pen], 100, 205, 100, 165);
+    Line(dc, s.pens[o.pen], 100, 165, 145, 165);
+  } else if (o.brush >= 0) {
+    Rect(dc, black, s.patterned[0][o.brush], 100, 165, 145, 205);
   } else if (e == 10 || e == 11) {
-    Rect(dc, black, s.solid[e - 8], 110, 175, 135, 195);
+    Rect(dc, black, s.solid[o.solid], 110, 175, 135, 195);
     Line(dc, static_cast<HPEN>(GetStockObject(WHITE_PEN)), 110, 185, 135, 185);
   } else if (e >= 12) {
     SelectObject(dc, GetStockObject(NULL_BRUSH));
-    SelectObject(dc, s.pens[kPenOf[e]]);
+    SelectObject(dc, s.pens[o.pen]);
     for (int i = 0; i < 4; ++i) Ellipse(dc, 100 + 5 * i, 165, 145 - 5 * i, 205);
-  } else if (kPenOf[e] >= 0) {
-    Rect(dc, s.pens[kPenOf[e]], blackBrush, 100, 165, 145, 205);
+  } else if (o.pen >= 0) {
+    Rect(dc, s.pens[o.pen], blackBrush, 100, 165, 145, 205);
   }
   Rect(dc, Welkor_GetPen(13), back, 95, 235, 150, 285);
   Rect(dc, s.pens[kPenNominal], s.patterned[0][kBrushNominal], 100, 240, 145, 280);
@@ -347,6 +375,20 @@ LRESULT DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
           std::memcpy(&gDialog->work, &MeterDisplaySettings_Defaults(), 4 * kMeterDisplayValueCount);
           MeterDisplaySettings_MakeObjects(&gDialog->work);
           SendDlgItemMessageA(w, kBrushList, LB_SETCURSEL, static_cast<WPARAM>(gDialog->work.brushType), 0);
+          Repaint(gDialog);
+        });
+      } else if (id == kChange && code == BN_CLICKED) {
+        CHOOSECOLORA chooser{};
+        chooser.lStructSize = sizeof chooser;
+        chooser.hwndOwner = w;
+        chooser.rgbResult = *MeterDisplaySettings_Value(&d->work, kElementObjects[d->element].value);
+        chooser.lpCustColors = MeterDisplaySettings_CustomColours();
+        chooser.Flags = CC_RGBINIT | CC_FULLOPEN;
+        // The chooser is modal to this dialog, so the element cannot change while it is open.
+        const int element = d->element;
+        ChooseColorA(&chooser, [w, element](BOOL ok, COLORREF colour) {
+          if (!ok || !gDialog || gDialog->window != w) return;
+          Recolour(&gDialog->work, element, colour);
           Repaint(gDialog);
         });
       } else if (id == kBrushList && code == LBN_SELCHANGE) {
