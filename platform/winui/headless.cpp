@@ -202,6 +202,19 @@ bool HeadlessBackend::above(HWND hwnd) const {
   return it != above_.end() && it->second;
 }
 
+std::string HeadlessBackend::title(HWND hwnd) const {
+  auto it = titles_.find(GetNativeWindow(hwnd));
+  return it == titles_.end() ? std::string() : it->second;
+}
+
+std::vector<std::uint32_t> HeadlessBackend::icon(HWND hwnd, int* width, int* height) const {
+  auto it = icons_.find(GetNativeWindow(hwnd));
+  if (it == icons_.end()) return {};
+  if (width) *width = it->second.width;
+  if (height) *height = it->second.height;
+  return it->second.argb;
+}
+
 std::size_t HeadlessBackend::surfaceCount() const {
   return static_cast<std::size_t>(
       std::count_if(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return !s.second.host; }));

@@ -511,6 +511,42 @@ std::uintptr_t GetNativeWindow(HWND hwnd) {
   return state().backend->nativeId(w->surface);
 }
 
+namespace {
+
+// A top-level window's surface takes its title and its class's icon (a bitmap), for the window manager.
+void nameTopLevel(HWND hwnd) {
+  SurfaceId surface = 0;
+  HBITMAP icon = nullptr;
+  std::string title;
+  {
+    std::lock_guard lock(tableLock());
+    Window* w = findWindow(hwnd);
+    if (!w || !w->surface || !state().backend) return;
+    surface = w->surface;
+    title = w->text;
+    auto cls = state().classes.find(lowerName(w->className.c_str()));
+    if (cls != state().classes.end()) icon = static_cast<HBITMAP>(cls->second.wc.hIcon);
+    state().backend->setTitle(surface, title);
+  }
+  BITMAP info{};
+  if (!icon || !GetObjectA(icon, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0) return;
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(info.bmWidth) * info.bmHeight);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, icon);
+  for (int y = 0; y < info.bmHeight; ++y)
+    for (int x = 0; x < info.bmWidth; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      argb[static_cast<std::size_t>(y) * info.bmWidth + x] =
+          0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  std::lock_guard lock(tableLock());
+  if (findWindow(hwnd) && state().backend) state().backend->setIcon(surface, info.bmWidth, info.bmHeight, argb);
+}
+
+}  // namespace
+
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
   registerBuiltInClasses();
@@ -566,6 +602,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     hwnd = handleOf(*w);
     s.windows[w->id] = std::move(w);
   }
+  if (!(style & WS_CHILD)) nameTopLevel(hwnd);
   CREATESTRUCTA cs{param, instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
                    title, className, exStyle};
   if (!callProc(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
@@ -923,6 +960,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Window* w = findWindow(hwnd);
       if (!w) return FALSE;
       w->text = reinterpret_cast<const char*>(lParam);
+      if (!w->child && w->surface && !w->foreign && state().backend) state().backend->setTitle(w->surface, w->text);
       return TRUE;
     }
     case WM_GETTEXT: {

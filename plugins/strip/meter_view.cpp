@@ -35,6 +35,7 @@ struct WindowState {
   POINT lastRightClick{};
   WindowMover mover{};
   bool classRegistered = false;
+  HBITMAP icon = nullptr;  // the class's icon 101
 };
 
 
@@ -79,6 +80,33 @@ RECT openingRect(const WindowState& s) {
   return RECT{v[0], v[1], v[2], v[3]};
 }
 
+// Icon 101, 32 × 32: three meter bars on black, input and output green with a white hold line, the
+// reduction between them blue and hanging from the top.
+HBITMAP MakeIcon() {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP icon = CreateCompatibleBitmap(nullptr, kMeterIconSize, kMeterIconSize);
+  if (!dc || !icon) {
+    if (dc) DeleteDC(dc);
+    return icon;
+  }
+  HGDIOBJ old = SelectObject(dc, icon);
+  auto box = [dc](int l, int t, int r, int b, COLORREF c) {
+    const RECT rect{l, t, r, b};
+    HBRUSH brush = CreateSolidBrush(c);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+  };
+  box(0, 0, 32, 32, RGB(0, 0, 0));
+  box(3, 12, 10, 30, RGB(0, 215, 5));
+  box(3, 8, 10, 10, RGB(255, 255, 255));
+  box(13, 2, 19, 14, RGB(98, 169, 189));
+  box(22, 18, 29, 30, RGB(0, 215, 5));
+  box(22, 14, 29, 16, RGB(255, 255, 255));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return icon;
+}
+
 // Takes the window away from the meter thread (waiting for a pass that draws into it) and destroys it.
 void withdrawAndDestroy(WindowState& s) {
   HWND w;
@@ -109,6 +137,8 @@ int MeterWindow_Acquire(winui::HINSTANCE instance) {
       wc.lpfnWndProc = MeterWindow_Proc;
       wc.hInstance = instance;
       wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+      if (!s.icon) s.icon = MakeIcon();
+      wc.hIcon = s.icon;
       wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
       wc.lpszClassName = kMeterWindowClass;
       s.classRegistered = RegisterClassA(&wc) != 0;
@@ -129,6 +159,8 @@ void MeterWindow_Release() {
   withdrawAndDestroy(s);
   if (s.classRegistered) UnregisterClassA(kMeterWindowClass, s.instance);
   s.classRegistered = false;
+  if (s.icon) DeleteObject(s.icon);
+  s.icon = nullptr;
 }
 
 PeriodicThread* MeterWindow_Thread() {

@@ -38,6 +38,7 @@ void MeterWindow_Open();
 
 constexpr const char* kMeterWindowClass = "Corvandel_0001\xC2\xA9Kadrisel";
 constexpr const char* kMeterWindowTitle = "KQ Corvan Dell V1 meters";
+constexpr int kMeterIconSize = 32;  // the class's icon (101), drawn at the first acquisition
 constexpr const char* kMeterWindowKey = "Tesmond_Audio\\QELM\\Corvandel";
 constexpr const char* kMeterWindowAlwaysVisible = "Always Visible";
 constexpr winui::UINT kMeterWhereCommand = 1, kMeterAlwaysVisibleCommand = 500, kMeterOptionsCommand = 600;

@@ -111,6 +111,18 @@ TEST_F(MeterWindowTest, OpensOnceWithItsTitleAndOneCellPerInstance) {
   char title[64] = {};
   GetWindowTextA(w, title, sizeof title);
   EXPECT_STREQ(title, "KQ Corvan Dell V1 meters");
+  EXPECT_EQ(backend->title(w), "KQ Corvan Dell V1 meters") << "the window manager's title";
+  // Icon 101 of the class: three bars on black (green input and output, blue reduction from the top).
+  int iw = 0, ih = 0;
+  const std::vector<std::uint32_t> icon = backend->icon(w, &iw, &ih);
+  ASSERT_EQ(iw, 32);
+  ASSERT_EQ(ih, 32);
+  EXPECT_EQ(icon[0], 0xFF000000u);
+  EXPECT_EQ(icon[20 * 32 + 5], 0xFF00D705u) << "input bar";
+  EXPECT_EQ(icon[9 * 32 + 5], 0xFFFFFFFFu) << "input hold";
+  EXPECT_EQ(icon[5 * 32 + 15], 0xFF62A9BDu) << "reduction";
+  EXPECT_EQ(icon[25 * 32 + 25], 0xFF00D705u) << "output bar";
+  EXPECT_EQ(icon[25 * 32 + 15], 0xFF000000u) << "no reduction at the bottom";
   const RECT r = MeterWindow_Placement();
   EXPECT_EQ(r.right - r.left, 200);
   EXPECT_EQ(r.bottom - r.top, 100);
