@@ -487,11 +487,12 @@ BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* wc) {
 }
 
 HWND AttachNativeParent(std::uintptr_t nativeWindow) {
+  // Every call on the display runs under the table lock: windows of more than one thread share it.
+  std::lock_guard lock(tableLock());
   Backend* b = CurrentBackend();
   if (!b || !nativeWindow) return nullptr;
   const SurfaceId surface = b->attachForeign(nativeWindow);
   if (!surface) return nullptr;
-  std::lock_guard lock(tableLock());
   auto w = std::make_unique<Window>();
   w->id = state().nextId++;
   w->foreign = true;
@@ -815,9 +816,10 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     r = w->rect;
     surface = w->surface;
   }
-  if (!(flags & SWP_NOZORDER) && (after == HWND_TOPMOST || after == HWND_NOTOPMOST) && surface &&
-      CurrentBackend())
-    CurrentBackend()->setAbove(surface, after == HWND_TOPMOST);
+  if (!(flags & SWP_NOZORDER) && (after == HWND_TOPMOST || after == HWND_NOTOPMOST) && surface) {
+    std::lock_guard lock(tableLock());
+    if (Backend* b = CurrentBackend()) b->setAbove(surface, after == HWND_TOPMOST);
+  }
   if (!(flags & SWP_NOMOVE)) OffsetRect(&r, x - r.left, y - r.top);
   if (!(flags & SWP_NOSIZE)) {
     r.right = r.left + cx;
@@ -1304,6 +1306,48 @@ DWORD GetTickCount() {
 
 DWORD timeGetTime() {
   return GetTickCount();
+}
+
+BOOL SetWindowThread(HWND hwnd, DWORD thread) {
+  std::lock_guard lock(tableLock());
+  Window* top = findWindow(hwnd);
+  if (!top || top->child || top->foreign || !thread) return FALSE;
+  const DWORD from = top->thread;
+  std::vector<std::uintptr_t> moved{top->id};
+  for (std::size_t i = 0; i < moved.size(); ++i)
+    if (Window* w = findWindow(reinterpret_cast<HWND>(moved[i]))) {
+      w->thread = thread;
+      moved.insert(moved.end(), w->children.begin(), w->children.end());
+    }
+  auto isMoved = [&](HWND h) { return std::find(moved.begin(), moved.end(), idOf(h)) != moved.end(); };
+  for (Timer& t : state().timers)
+    if (t.window && isMoved(reinterpret_cast<HWND>(t.window))) t.thread = thread;
+  if (from == thread) return TRUE;
+  // What was posted to the windows and not yet dispatched follows them.
+  auto q = queueOf(from), to = queueOf(thread);
+  std::scoped_lock both(q->mutex, to->mutex);
+  for (auto it = q->posted.begin(); it != q->posted.end();) {
+    if (it->hwnd && isMoved(it->hwnd)) {
+      to->posted.push_back(*it);
+      it = q->posted.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return TRUE;
+}
+
+BOOL ThreadHasWindows() {
+  const DWORD thread = GetCurrentThreadId();
+  {
+    std::lock_guard lock(tableLock());
+    for (auto& [id, w] : state().windows)
+      if (w->thread == thread && !w->foreign) return TRUE;
+  }
+  if (hasDeferredFor(thread)) return TRUE;
+  auto q = queueOf(thread);
+  std::lock_guard lock(q->mutex);
+  return q->posted.empty() && q->sent.empty() ? FALSE : TRUE;
 }
 
 void Sleep(DWORD milliseconds) {

@@ -465,6 +465,12 @@ std::uintptr_t GetNativeWindow(HWND hwnd);
 // Pumps the backend's events, fires due timers, delivers finished pop-ups and dialogs, dispatches the
 // calling thread's posted messages and paints. Plug-in editors call it from their idle.
 void RunIdle();
+// Hands a top-level window (with its children, timers and posted messages) to another thread, whose
+// RunIdle then dispatches, paints and presents it: a window that must live on while no editor idles is
+// pumped by a thread of its own.
+BOOL SetWindowThread(HWND hwnd, DWORD thread);
+// Whether the calling thread owns windows or has messages or answers waiting: whether it has to pump.
+BOOL ThreadHasWindows();
 DWORD GetLastError();
 // Test mode: while answers are queued, each menu, message box or file dialog takes the first one instead of
 // showing itself: a menu its command id ("0": dismissed), a message box the button (IDOK, IDCANCEL, IDYES,

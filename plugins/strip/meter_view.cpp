@@ -36,6 +36,9 @@ struct WindowState {
   WindowMover mover{};
   bool classRegistered = false;
   HBITMAP icon = nullptr;  // the class's icon 101
+  // The meter thread's window thread id, known from its first pass: the window is handed to it, so that it
+  // is dispatched, painted and shown while no editor idles.
+  std::atomic<DWORD> pumpThread{0};
 };
 
 
@@ -117,6 +120,20 @@ void withdrawAndDestroy(WindowState& s) {
   if (w) DestroyWindow(w);
 }
 
+// After each pass of the meter thread: the floating window's events, paints and presentation (and those of
+// the dialogs it opens), while it has any.
+void Pump(void*) {
+  state().pumpThread.store(GetCurrentThreadId());
+  if (ThreadHasWindows()) RunIdle();
+}
+
+// The meter thread's id, once its first pass has run (0: none came in time, or there is no thread).
+DWORD PumpThread(const WindowState& s) {
+  if (!s.thread) return 0;
+  for (int i = 0; i < 200 && !s.pumpThread.load(); ++i) Sleep(5);
+  return s.pumpThread.load();
+}
+
 // Above the other windows (the window manager's "above" state) or not.
 void setTopMost(HWND w, bool on) {
   SetWindowPos(w, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
@@ -144,7 +161,9 @@ int MeterWindow_Acquire(winui::HINSTANCE instance) {
       s.classRegistered = RegisterClassA(&wc) != 0;
     }
     readAlwaysVisible(s);
+    s.pumpThread.store(0);
     s.thread = PeriodicThread_Create(kMeterThreadName, kMeterRefreshMs);
+    PeriodicThread_SetIdle(s.thread, Pump, nullptr);
   }
   return 1;
 }
@@ -156,6 +175,8 @@ void MeterWindow_Release() {
   s.acquisitions = 0;
   PeriodicThread_Destroy(s.thread);
   s.thread = nullptr;
+  s.pumpThread.store(0);
+  // The thread that pumped the window has ended: the window (and what it owns) goes on this one.
   withdrawAndDestroy(s);
   if (s.classRegistered) UnregisterClassA(kMeterWindowClass, s.instance);
   s.classRegistered = false;
@@ -183,6 +204,8 @@ void MeterWindow_Open() {
   if (!w) return;
   if (s.alwaysVisible) setTopMost(w, true);
   ShowWindow(w, SW_SHOW);
+  // From here on the meter thread drives the window; without that thread the editor's idle does.
+  if (const DWORD pump = PumpThread(s)) SetWindowThread(w, pump);
 }
 
 std::mutex& MeterWindow_DrawLock() { return state().drawing; }

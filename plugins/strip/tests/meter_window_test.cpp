@@ -183,8 +183,8 @@ TEST_F(MeterWindowTest, StoredSizesThatCannotBeShownGiveTheProcessRectangle) {
     GetWindowRect(w, &r);
     EXPECT_EQ(r.right - r.left, process.right - process.left);
     EXPECT_EQ(r.bottom - r.top, process.bottom - process.top);
-    DestroyWindow(w);
-    RunIdle();
+    SendMessageA(w, WM_CLOSE, 0, 0);  // closed on the thread that drives it
+    EXPECT_EQ(MeterWindow_Handle(), nullptr);
   }
 }
 
@@ -219,6 +219,16 @@ TEST_F(MeterWindowTest, AlwaysVisibleTogglesAndIsStoredAndFindingPlacesTheWindow
   EXPECT_EQ(MeterWindow_AlwaysVisible(), 0);
 }
 
+// The meter thread paints and shows the window: waits (up to two seconds) until the condition holds.
+template <typename Condition>
+bool eventually(Condition condition) {
+  for (int i = 0; i < 400; ++i) {
+    if (condition()) return true;
+    Sleep(5);
+  }
+  return condition();
+}
+
 // Lit pixels (not the black background) in a part of the window's picture.
 int litPixels(HeadlessBackend* backend, HWND w, int x0, int y0, int x1, int y1) {
   int width = 0, height = 0;
@@ -237,7 +247,7 @@ TEST_F(MeterWindowTest, CellsTooSmallSayNotEnoughPlace) {
   // 200 wide, one row (the client is not above 100 high): 12-pixel cells cannot hold three bars.
   SetWindowPos(w, nullptr, 0, 0, 200, 100, SWP_NOZORDER);
   InvalidateRect(w, nullptr, TRUE);
-  RunIdle();
+  EXPECT_TRUE(eventually([&] { return litPixels(backend, w, 2, 2, 80, 26) > 0; }));
   {
     int width = 0, height = 0;
     const auto px = backend->presented(w, &width, &height);
@@ -250,12 +260,12 @@ TEST_F(MeterWindowTest, CellsTooSmallSayNotEnoughPlace) {
   // Wide enough: the cells' frames and numbers, no text at the top left.
   SetWindowPos(w, nullptr, 0, 0, 800, 300, SWP_NOZORDER);
   InvalidateRect(w, nullptr, TRUE);
-  RunIdle();
   RECT client{};
   GetClientRect(w, &client);
-  const RECT cell = MeterWindow_CellRect(0);
+  const RECT cell = MeterWindow_CellRectIn(client, 16, 0);
+  EXPECT_TRUE(eventually([&] { return litPixels(backend, w, cell.left, cell.bottom, cell.right, cell.bottom + 13) > 0; }))
+      << "label box";
   EXPECT_EQ(cell.right - cell.left + 1, client.right / 16);
-  EXPECT_GT(litPixels(backend, w, cell.left, cell.bottom, cell.right, cell.bottom + 13), 0) << "label box";
 }
 
 // A frame's update draws the instance's three bars into its cell; with silent frames after a loud one the
@@ -266,7 +276,11 @@ TEST_F(MeterWindowTest, UpdatesDrawTheBarsIntoTheirCell) {
   ASSERT_NE(w, nullptr);
   SetWindowPos(w, nullptr, 0, 0, 400, 260, SWP_NOZORDER);
   InvalidateRect(w, nullptr, TRUE);
-  RunIdle();
+  // The repaint (cell frames on black) comes first, so that it does not wipe the bars drawn below.
+  RECT client{};
+  GetClientRect(w, &client);
+  const RECT only = MeterWindow_CellRectIn(client, 1, 0);
+  ASSERT_TRUE(eventually([&] { return litPixels(backend, w, only.left, only.bottom, only.right, only.bottom + 13) > 0; }));
   MeterView* view = effects.front()->getMeterEngine()->meterView;
   ASSERT_NE(view, nullptr);
   auto frame = [&](float inputPeak) {
@@ -283,6 +297,7 @@ TEST_F(MeterWindowTest, UpdatesDrawTheBarsIntoTheirCell) {
   auto at = [&] {
     int width = 0, h = 0;
     const auto px = backend->presented(w, &width, &h);
+    if (px.empty()) return 0u;  // not shown yet
     // The presented picture is the whole window: find the client's origin inside it.
     RECT outer{}, client{};
     GetWindowRect(w, &outer);
@@ -295,12 +310,51 @@ TEST_F(MeterWindowTest, UpdatesDrawTheBarsIntoTheirCell) {
     for (int r = 0; r < 4; ++r) lit |= px[static_cast<std::size_t>(y + r + oy) * width + x + ox] & 0xFFFFFF;
     return lit;
   };
-  EXPECT_NE(at(), 0u) << "lit at -6 dB after a full-scale frame";
+  EXPECT_TRUE(eventually([&] { return at() != 0u; })) << "lit at -6 dB after a full-scale frame";
   for (int i = 0; i < 20; ++i) frame(0.0f);
-  RunIdle();
   EXPECT_NEAR(view->display[0], -36.0f, 1e-3);
   EXPECT_NEAR(view->display[3], -1.0f, 1e-3);
-  EXPECT_EQ(at(), 0u) << "the bar fell below -6 dB";
+  EXPECT_TRUE(eventually([&] { return at() == 0u; })) << "the bar fell below -6 dB";
+}
+
+// No editor is open and nobody calls RunIdle here: the meter thread paints and shows the window, takes its
+// clicks and menu, and the window closes on it.
+TEST_F(MeterWindowTest, TheMeterThreadDrivesTheWindowWithoutAnEditorIdle) {
+  make(4);
+  MeterEngine_Notify(effects.front()->getMeterEngine(), kMeterEngineOpenWindow);
+  HWND w = MeterWindow_Handle();
+  ASSERT_NE(w, nullptr);
+  SetWindowPos(w, nullptr, 100, 100, 400, 200, SWP_NOZORDER);
+  InvalidateRect(w, nullptr, TRUE);
+  RECT client{};
+  GetClientRect(w, &client);
+  const RECT last = MeterWindow_CellRectIn(client, 4, 3);
+  EXPECT_TRUE(eventually([&] { return litPixels(backend, w, last.left, last.bottom, last.right, last.bottom + 13) > 0; }))
+      << "the fourth cell's label is shown";
+  // The right button's menu: a scripted choice of "Always Visible" turns the flag off.
+  ASSERT_EQ(MeterWindow_AlwaysVisible(), 1);
+  QueueScriptedAnswer(std::to_string(kMeterAlwaysVisibleCommand));
+  POINT p{50, 50};
+  ClientToScreen(w, &p);
+  backend->click(p.x, p.y, 3);
+  EXPECT_TRUE(eventually([] { return MeterWindow_AlwaysVisible() == 0; }));
+  EXPECT_FALSE(backend->above(w));
+  // Dragged by its client area.
+  RECT before{};
+  GetWindowRect(w, &before);
+  backend->movePointer(p.x, p.y);
+  backend->press(1);
+  backend->movePointer(p.x + 30, p.y + 20);
+  backend->release(1);
+  EXPECT_TRUE(eventually([&] {
+    RECT now{};
+    GetWindowRect(w, &now);
+    return now.left == before.left + 30 && now.top == before.top + 20;
+  }));
+  SendMessageA(w, WM_CLOSE, 0, 0);
+  EXPECT_EQ(MeterWindow_Handle(), nullptr);
+  EXPECT_FALSE(IsWindow(w));
+  ClearScriptedAnswers();
 }
 
 // Withdrawing a window from the meter thread waits for a pass that is drawing: the editor's window (and the
