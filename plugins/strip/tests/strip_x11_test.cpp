@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,16 +126,14 @@ TEST_F(StripX11, ScreenshotAndAScriptedEditReachTheChunk) {
   xdo({"mousemove", "--window", window, "17", "71"});
   xdo({"click", "1"});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  // winui gives top-level X windows no title: the meter window is the root's 200 × 100 child.
-  const auto tree = runTool({"/usr/bin/xwininfo", "-root", "-children"}, {std::string("DISPLAY=") + display});
-  std::string meters;
-  std::istringstream lines(tree.out);
-  for (std::string l; std::getline(lines, l);)
-    if (l.find("200x100+") != std::string::npos && l.find("0x") != std::string::npos) {
-      const auto at = l.find("0x");
-      meters = l.substr(at, l.find(' ', at) - at);
-    }
-  ASSERT_FALSE(meters.empty()) << tree.out;
+  // The meter window by its title, 200 × 100 at its first opening.
+  const auto found = runTool({"/usr/bin/xdotool", "search", "--name", kMeterWindowTitle},
+                             {std::string("DISPLAY=") + display});
+  const std::string meters = found.out.substr(0, found.out.find('\n'));
+  ASSERT_FALSE(meters.empty()) << found.err;
+  const auto size = runTool({"/usr/bin/xwininfo", "-id", meters}, {std::string("DISPLAY=") + display});
+  EXPECT_NE(size.out.find("Width: 200"), std::string::npos) << size.out;
+  EXPECT_NE(size.out.find("Height: 100"), std::string::npos) << size.out;
   const auto state = runTool({"/usr/bin/xprop", "-id", meters, "_NET_WM_STATE"}, {std::string("DISPLAY=") + display});
   EXPECT_NE(state.out.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state.out << state.err;
   xdo({"windowmove", meters, "400", "0"});  // out of the editor's screenshot
@@ -218,6 +215,7 @@ class StripLive : public ::testing::Test {
   }
   void TearDown() override {
     stopAudio();
+    if (editorOpen) closeEditor();
     if (parent) x->destroyWindow(parent);
     hosts.clear();
     x.reset();
@@ -428,6 +426,36 @@ TEST_F(StripLive, FourThenSixteenInstancesShareTheWindowAndItsBarsFallLive) {
   loud = false;
   measure(false, "falling-without-editor.png");
   stopAudio();
+  // The window carries icon 101 for the window manager.
+  const auto icon = runTool({"/usr/bin/xprop", "-id", std::to_string(meters), "_NET_WM_ICON"},
+                            {std::string("DISPLAY=") + display});
+  EXPECT_NE(icon.out.find("32 x 32"), std::string::npos) << icon.out << icon.err;
+  // Dragged by its client area (on the meter thread: no editor is open), then the last instance goes: the
+  // window leaves its new place in the settings store.
+  xdo({"mousemove", "--window", std::to_string(meters), "200", "60"});
+  xdo({"mousedown", "1"});
+  idle(100);
+  xdo({"mousemove_relative", "--", "40", "30"});
+  idle(100);
+  xdo({"mouseup", "1"});
+  idle(200);
+  hosts.clear();
+  const std::int32_t width = kWidth + insets.left + insets.right, height = kHeight + insets.top + insets.bottom;
+  const std::int32_t expected[4] = {100, 90, 100 + width, 90 + height};
+  const char* names[4] = {"Window x0", "Window y0", "Window x1", "Window y1"};
+  sorv::reg::Key k;
+  ASSERT_EQ(sorv::reg::OpenKey(sorv::reg::Root::CurrentUser, kMeterWindowKey, k), sorv::reg::Status::Ok);
+  for (int i = 0; i < 4; ++i) {
+    std::vector<std::uint8_t> bytes(8);
+    std::uint32_t got = 0;
+    sorv::reg::ValueType type = sorv::reg::kNone;
+    ASSERT_EQ(sorv::reg::QueryValue(k, names[i], &type, bytes, &got), sorv::reg::Status::Ok) << names[i];
+    bytes.resize(got);
+    const auto u = static_cast<std::uint32_t>(expected[i]);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                                                static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)}))
+        << names[i];
+  }
 }
 
 TEST_F(StripLive, CellsTooSmallSayNotEnoughPlace) {
