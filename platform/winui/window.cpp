@@ -1155,6 +1155,26 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
   return TRUE;
 }
 
+namespace {
+
+// A notice to a window about the shared capture or focus: called at once on the window's own thread, posted to
+// it for a window another thread pumps (its procedure runs on its thread only).
+void notice(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD owner = 0;
+  {
+    std::lock_guard lock(tableLock());
+    Window* w = findWindow(hwnd);
+    if (!w) return;
+    owner = w->thread;
+  }
+  if (owner == GetCurrentThreadId())
+    callProc(hwnd, message, wParam, lParam);
+  else
+    PostMessageA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
 HWND SetCapture(HWND hwnd) {
   std::uintptr_t old = 0;
   {
@@ -1166,8 +1186,7 @@ HWND SetCapture(HWND hwnd) {
     s.capture = w->id;
     if (s.backend) s.backend->grabPointer(topLevelOf(w)->surface);
   }
-  if (old && old != idOf(hwnd))
-    callProc(reinterpret_cast<HWND>(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (old && old != idOf(hwnd)) notice(reinterpret_cast<HWND>(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return reinterpret_cast<HWND>(old);
 }
 
@@ -1180,7 +1199,7 @@ BOOL ReleaseCapture() {
     s.capture = 0;
     if (old && s.backend) s.backend->ungrabPointer();
   }
-  if (old) callProc(reinterpret_cast<HWND>(old), WM_CAPTURECHANGED, 0, 0);
+  if (old) notice(reinterpret_cast<HWND>(old), WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
 
@@ -1201,8 +1220,8 @@ HWND SetFocus(HWND hwnd) {
     s.focus = w ? w->id : 0;
     if (w && s.backend) s.backend->setFocus(topLevelOf(w)->surface);
   }
-  if (old) callProc(reinterpret_cast<HWND>(old), WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-  if (hwnd) callProc(hwnd, WM_SETFOCUS, static_cast<WPARAM>(old), 0);
+  if (old) notice(reinterpret_cast<HWND>(old), WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd) notice(hwnd, WM_SETFOCUS, static_cast<WPARAM>(old), 0);
   return reinterpret_cast<HWND>(old);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "plugins/controls/welkor.h"
@@ -431,6 +432,9 @@ LRESULT DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_DESTROY:
       if (d) MeterDisplaySettings_FreeObjects(&d->work);
+      // The handle goes with the window: a dialog taken down with its owner (its answer then dropped) must
+      // not keep later openings away.
+      if (d && gDialog == d) gDialog = nullptr;
       return TRUE;
     default:
       break;
@@ -445,7 +449,9 @@ int MeterOptions_Open(HWND owner, std::uint32_t options, int x, int y, std::func
     if (gDialog->window) SetWindowPos(gDialog->window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     return 0;
   }
-  auto* d = new Dialog;
+  // The completion owns the record, so that it goes also when the answer is dropped with the owner.
+  auto record = std::make_shared<Dialog>();
+  Dialog* d = record.get();
   d->owner = owner;
   d->x = x;
   d->y = y;
@@ -454,15 +460,13 @@ int MeterOptions_Open(HWND owner, std::uint32_t options, int x, int y, std::func
   gDialog = d;
   static const DLGTEMPLATE kTemplate{WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 0, 0, 0};
   HWND w = DialogBoxIndirectParamA(nullptr, &kTemplate, owner, DialogProc, reinterpret_cast<LPARAM>(d),
-                                   [d](LRESULT result) {
-                                     auto finished = std::move(d->done);
-                                     if (gDialog == d) gDialog = nullptr;
-                                     delete d;
+                                   [record](LRESULT result) {
+                                     auto finished = std::move(record->done);
+                                     if (gDialog == record.get()) gDialog = nullptr;
                                      if (finished) finished(static_cast<int>(result));
                                    });
   if (!w) {
     gDialog = nullptr;
-    delete d;
     return 0;
   }
   return 1;

@@ -240,6 +240,16 @@ int litPixels(HeadlessBackend* backend, HWND w, int x0, int y0, int x1, int y1) 
   return lit;
 }
 
+// Places and sizes the window, has it repainted and waits until the label box of one of its cells shows.
+bool placeAndShow(HeadlessBackend* backend, HWND w, RECT place, std::uint32_t cells, int index) {
+  SetWindowPos(w, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top, SWP_NOZORDER);
+  InvalidateRect(w, nullptr, TRUE);
+  RECT client{};
+  GetClientRect(w, &client);
+  const RECT c = MeterWindow_CellRectIn(client, cells, index);
+  return eventually([&] { return litPixels(backend, w, c.left, c.bottom, c.right, c.bottom + 13) > 0; });
+}
+
 TEST_F(MeterWindowTest, CellsTooSmallSayNotEnoughPlace) {
   make(16);
   HWND w = open();
@@ -258,13 +268,10 @@ TEST_F(MeterWindowTest, CellsTooSmallSayNotEnoughPlace) {
   EXPECT_GT(litPixels(backend, w, 2, 2, 80, 26), 0) << "the two lines of text";
   EXPECT_EQ(litPixels(backend, w, 100, 40, 180, 80), 0) << "no cell frames";
   // Wide enough: the cells' frames and numbers, no text at the top left.
-  SetWindowPos(w, nullptr, 0, 0, 800, 300, SWP_NOZORDER);
-  InvalidateRect(w, nullptr, TRUE);
+  EXPECT_TRUE(placeAndShow(backend, w, RECT{0, 0, 800, 300}, 16, 0)) << "label box";
   RECT client{};
   GetClientRect(w, &client);
-  const RECT cell = MeterWindow_CellRectIn(client, 16, 0);
-  EXPECT_TRUE(eventually([&] { return litPixels(backend, w, cell.left, cell.bottom, cell.right, cell.bottom + 13) > 0; }))
-      << "label box";
+  const RECT cell = MeterWindow_CellRect(0);
   EXPECT_EQ(cell.right - cell.left + 1, client.right / 16);
 }
 
@@ -274,13 +281,8 @@ TEST_F(MeterWindowTest, UpdatesDrawTheBarsIntoTheirCell) {
   make(1);
   HWND w = open();
   ASSERT_NE(w, nullptr);
-  SetWindowPos(w, nullptr, 0, 0, 400, 260, SWP_NOZORDER);
-  InvalidateRect(w, nullptr, TRUE);
   // The repaint (cell frames on black) comes first, so that it does not wipe the bars drawn below.
-  RECT client{};
-  GetClientRect(w, &client);
-  const RECT only = MeterWindow_CellRectIn(client, 1, 0);
-  ASSERT_TRUE(eventually([&] { return litPixels(backend, w, only.left, only.bottom, only.right, only.bottom + 13) > 0; }));
+  ASSERT_TRUE(placeAndShow(backend, w, RECT{0, 0, 400, 260}, 1, 0));
   MeterView* view = effects.front()->getMeterEngine()->meterView;
   ASSERT_NE(view, nullptr);
   auto frame = [&](float inputPeak) {
@@ -324,13 +326,7 @@ TEST_F(MeterWindowTest, TheMeterThreadDrivesTheWindowWithoutAnEditorIdle) {
   MeterEngine_Notify(effects.front()->getMeterEngine(), kMeterEngineOpenWindow);
   HWND w = MeterWindow_Handle();
   ASSERT_NE(w, nullptr);
-  SetWindowPos(w, nullptr, 100, 100, 400, 200, SWP_NOZORDER);
-  InvalidateRect(w, nullptr, TRUE);
-  RECT client{};
-  GetClientRect(w, &client);
-  const RECT last = MeterWindow_CellRectIn(client, 4, 3);
-  EXPECT_TRUE(eventually([&] { return litPixels(backend, w, last.left, last.bottom, last.right, last.bottom + 13) > 0; }))
-      << "the fourth cell's label is shown";
+  EXPECT_TRUE(placeAndShow(backend, w, RECT{100, 100, 500, 300}, 4, 3)) << "the fourth cell's label is shown";
   // The right button's menu: a scripted choice of "Always Visible" turns the flag off.
   ASSERT_EQ(MeterWindow_AlwaysVisible(), 1);
   QueueScriptedAnswer(std::to_string(kMeterAlwaysVisibleCommand));

@@ -128,6 +128,20 @@ TEST_F(OptionsTest, CancelChangesNothingAndASecondOpenAnswersZero) {
   EXPECT_EQ(MeterDisplaySettings_Get()->patterned[0][0], before.patterned[0][0]);
 }
 
+TEST_F(OptionsTest, ADialogTakenDownWithItsOwnerLetsTheNextOneOpen) {
+  open();
+  DestroyWindow(owner);  // the floating window goes (its last instance), the dialog with it
+  RunIdle();
+  RunIdle();
+  EXPECT_EQ(MeterOptions_Window(), nullptr);
+  EXPECT_TRUE(results.empty()) << "nobody is left to hear the answer";
+  owner = CreateWindowExA(0, "OptionsOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                          nullptr, nullptr);
+  open();
+  press(2);
+  EXPECT_EQ(results, (std::vector<int>{0}));
+}
+
 // The pattern rows of a brush bitmap as '#' (set) and '.' (black).
 std::vector<std::string> rows(HBITMAP pattern) {
   HDC dc = CreateCompatibleDC(nullptr);
