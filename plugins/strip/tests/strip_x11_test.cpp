@@ -162,8 +162,11 @@ using sorv::vst2host::Audio;
 using sorv::vst2host::PluginHost;
 using sorv::vst2host::RenderSettings;
 
-// Where the client area sits in the meter window: winui draws the frame of its style itself.
-winui::RECT meterInsets() {
+constexpr winui::DWORD kMeterStyle = winui::WS_DLGFRAME | winui::WS_SYSMENU | 0x00040000 | 0x00020000;
+constexpr winui::DWORD kDialogStyle = winui::WS_POPUP | winui::WS_CAPTION | winui::WS_SYSMENU | winui::DS_MODALFRAME;
+
+// Where the client area sits in a window of that style: winui draws the frame itself.
+winui::RECT insetsOf(winui::DWORD style) {
   using namespace winui;
   HeadlessBackend& b = UseHeadlessBackend();
   (void)b;
@@ -171,8 +174,7 @@ winui::RECT meterInsets() {
   wc.lpfnWndProc = DefWindowProcA;
   wc.lpszClassName = "InsetProbe";
   RegisterClassA(&wc);
-  HWND w = CreateWindowExA(0, "InsetProbe", "", WS_DLGFRAME | WS_SYSMENU | 0x00040000 | 0x00020000, 0, 0, 400, 300,
-                           nullptr, nullptr, nullptr, nullptr);
+  HWND w = CreateWindowExA(0, "InsetProbe", "", style, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
   RECT outer{}, client{};
   GetWindowRect(w, &outer);
   GetClientRect(w, &client);
@@ -209,7 +211,8 @@ class StripLive : public ::testing::Test {
     ::setenv("DISPLAY", display, 1);
     ::setenv("SORVINAXEL_REGISTRY_DIR", (dir / "settings").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    insets = meterInsets();
+    insets = insetsOf(kMeterStyle);
+    dialogInsets = insetsOf(kDialogStyle);
     x = std::make_unique<winui_test::X11Host>(display);
     ASSERT_TRUE(x->ok());
   }
@@ -301,6 +304,17 @@ class StripLive : public ::testing::Test {
                                {std::string("DISPLAY=") + display});
     return std::strtoull(found.out.c_str(), nullptr, 10);
   }
+  std::uintptr_t windowNamed(const char* title) {
+    const auto found = runTool({"/usr/bin/xdotool", "search", "--name", title}, {std::string("DISPLAY=") + display});
+    return std::strtoull(found.out.c_str(), nullptr, 10);
+  }
+  // A click at a client point of a dialog-styled window.
+  void clickIn(std::uintptr_t window, int cx, int cy, int button = 1) {
+    xdo({"mousemove", "--window", std::to_string(window), std::to_string(cx + dialogInsets.left),
+         std::to_string(cy + dialogInsets.top)});
+    xdo({"click", std::to_string(button)});
+    idle(250);
+  }
   void closeEditor() {
     hosts.front()->dispatch(effEditClose);
     editorOpen = false;
@@ -333,7 +347,7 @@ class StripLive : public ::testing::Test {
 
   const char* display = nullptr;
   fs::path dir;
-  winui::RECT insets{};
+  winui::RECT insets{}, dialogInsets{};
   std::unique_ptr<winui_test::X11Host> x;
   std::mutex hostsLock;
   std::vector<std::unique_ptr<PluginHost>> hosts;
@@ -472,6 +486,69 @@ TEST_F(StripLive, CellsTooSmallSayNotEnoughPlace) {
     for (int cx = 0; cx < 200; ++cx) below += s(cx, y) != 0;
   EXPECT_GT(text, 20) << "\"Not enough\" and \"place...\"";
   EXPECT_EQ(below, 0) << "no cells";
+}
+
+// With the editor closed the meter thread alone pumps the window, its menu, the options dialog and the
+// colour chooser. The right button's menu at (160, 160): "Always Visible" (first entry) and "Display
+// options..." (third); menu entries are 20 pixels high from 2 pixels below the pointer.
+TEST_F(StripLive, MenuAlwaysVisibleOptionsAndTheColourChooserWithNoEditorOpen) {
+  storePlace(400, 300);
+  add(1);
+  const std::uintptr_t meters = openEditorAndMeters();
+  ASSERT_NE(meters, 0u);
+  closeEditor();
+  const std::string id = std::to_string(meters);
+  auto menuEntry = [&](int entry) {
+    xdo({"mousemove", "--window", id, "100", "100"});
+    xdo({"click", "3"});
+    idle(250);
+    xdo({"mousemove", "190", std::to_string(160 + 2 + 20 * entry + 10)});
+    xdo({"click", "1"});
+    idle(250);
+  };
+  auto state = [&] {
+    return runTool({"/usr/bin/xprop", "-id", id, "_NET_WM_STATE"}, {std::string("DISPLAY=") + display}).out;
+  };
+  ASSERT_NE(state().find("_NET_WM_STATE_ABOVE"), std::string::npos);
+  menuEntry(0);
+  EXPECT_EQ(state().find("_NET_WM_STATE_ABOVE"), std::string::npos) << "Always Visible off";
+  menuEntry(2);
+  const std::uintptr_t options = windowNamed("Measure Display Options");
+  ASSERT_NE(options, 0u) << "the options dialog";
+  const auto where = runTool({"/usr/bin/xwininfo", "-id", std::to_string(options)}, {std::string("DISPLAY=") + display});
+  EXPECT_NE(where.out.find("Absolute upper-left X:  160"), std::string::npos) << where.out;
+  EXPECT_NE(where.out.find("Absolute upper-left Y:  160"), std::string::npos) << where.out;
+  // "Change" for the selected first element ("Max Clip/Max Level", the peak line, white): the chooser, a
+  // basic red (second row, first swatch), OK.
+  clickIn(options, 180, 171);
+  const std::uintptr_t chooser = windowNamed("Colour");
+  ASSERT_NE(chooser, 0u) << "the colour chooser";
+  clickIn(chooser, 18, 50);
+  clickIn(chooser, 167, 244);
+  EXPECT_EQ(windowNamed("Colour"), 0u) << "closed";
+  // The swatch's bottom line, (100, 205) to (145, 205), in the new colour.
+  auto shot = x->pixels(options, 300 + dialogInsets.left + dialogInsets.right, 520 + dialogInsets.top + dialogInsets.bottom);
+  ASSERT_FALSE(shot.empty());
+  const int stride = 300 + dialogInsets.left + dialogInsets.right;
+  EXPECT_EQ(shot[static_cast<std::size_t>(205 + dialogInsets.top) * stride + 120 + dialogInsets.left] & 0xFFFFFF,
+            0xFF0000u);
+  clickIn(options, 155, 504);  // OK
+  EXPECT_EQ(windowNamed("Measure Display Options"), 0u);
+  hosts.clear();  // the last release stores the settings
+  sorv::reg::Key k;
+  ASSERT_EQ(sorv::reg::OpenKey(sorv::reg::Root::CurrentUser, "Tesmond_Audio\\QELM\\Meter\\Corvan Dell", k),
+            sorv::reg::Status::Ok);
+  std::vector<std::uint8_t> bytes(8);
+  std::uint32_t got = 0;
+  sorv::reg::ValueType type = sorv::reg::kNone;
+  ASSERT_EQ(sorv::reg::QueryValue(k, "MaxColor", &type, bytes, &got), sorv::reg::Status::Ok);
+  bytes.resize(got);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0xFF, 0x00, 0x00, 0x00})) << "red as 0x00BBGGRR";
+  ASSERT_EQ(sorv::reg::OpenKey(sorv::reg::Root::CurrentUser, kMeterWindowKey, k), sorv::reg::Status::Ok);
+  bytes.assign(8, 0);
+  ASSERT_EQ(sorv::reg::QueryValue(k, "Always Visible", &type, bytes, &got), sorv::reg::Status::Ok);
+  bytes.resize(got);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 0, 0, 0}));
 }
 
 }  // namespace
