@@ -29,31 +29,31 @@ constexpr int kClientW = 300, kClientH = 264;
 
 // Six rows of eight: hues across, from light to dark downwards, the last row the greys.
 constexpr COLORREF kBasic[kColumns * kBasicRows] = {
-    RGB(255, 128, 128), RGB(255, 255, 128), RGB(128, 255, 128), RGB(0, 255, 128),
-    RGB(128, 255, 255), RGB(0, 128, 255),   RGB(255, 128, 192), RGB(255, 128, 255),
-    RGB(255, 0, 0),     RGB(255, 255, 0),   RGB(128, 255, 0),   RGB(0, 255, 64),
-    RGB(0, 255, 255),   RGB(0, 128, 192),   RGB(128, 128, 192), RGB(255, 0, 255),
-    RGB(128, 64, 64),   RGB(255, 128, 64),  RGB(0, 255, 0),     RGB(0, 128, 128),
-    RGB(0, 64, 128),    RGB(128, 128, 255), RGB(128, 0, 64),    RGB(255, 0, 128),
-    RGB(128, 0, 0),     RGB(255, 128, 0),   RGB(0, 128, 0),     RGB(0, 128, 64),
-    RGB(0, 0, 255),     RGB(0, 0, 160),     RGB(128, 0, 128),   RGB(128, 0, 255),
-    RGB(64, 0, 0),      RGB(128, 64, 0),    RGB(0, 64, 0),      RGB(0, 64, 64),
-    RGB(0, 0, 128),     RGB(0, 0, 64),      RGB(64, 0, 64),     RGB(64, 0, 128),
-    RGB(0, 0, 0),       RGB(128, 128, 0),   RGB(128, 128, 64),  RGB(128, 128, 128),
-    RGB(64, 128, 128),  RGB(192, 192, 192), RGB(64, 0, 64),     RGB(255, 255, 255),
+    RGB(255, 128, 128), RGB(255, 255, 128), RGB(128, 255, 128), RGB(0, 255, 128),   RGB(128, 255, 255),
+    RGB(0, 128, 255),   RGB(255, 128, 192), RGB(255, 128, 255), RGB(255, 0, 0),     RGB(255, 255, 0),
+    RGB(128, 255, 0),   RGB(0, 255, 64),    RGB(0, 255, 255),   RGB(0, 128, 192),   RGB(128, 128, 192),
+    RGB(255, 0, 255),   RGB(128, 64, 64),   RGB(255, 128, 64),  RGB(0, 255, 0),     RGB(0, 128, 128),
+    RGB(0, 64, 128),    RGB(128, 128, 255), RGB(128, 0, 64),    RGB(255, 0, 128),   RGB(128, 0, 0),
+    RGB(255, 128, 0),   RGB(0, 128, 0),     RGB(0, 128, 64),    RGB(0, 0, 255),     RGB(0, 0, 160),
+    RGB(128, 0, 128),   RGB(128, 0, 255),   RGB(64, 0, 0),      RGB(128, 64, 0),    RGB(0, 64, 0),
+    RGB(0, 64, 64),     RGB(0, 0, 128),     RGB(0, 0, 64),      RGB(64, 0, 64),     RGB(64, 0, 128),
+    RGB(0, 0, 0),       RGB(128, 128, 0),   RGB(128, 128, 64),  RGB(128, 128, 128), RGB(64, 128, 128),
+    RGB(192, 192, 192), RGB(64, 0, 64),     RGB(255, 255, 255),
 };
 
 struct Chooser {
   COLORREF colour = 0;
   COLORREF* custom = nullptr;  // the caller's 16, or none
   COLORREF ownCustom[16] = {};
-  int picked = -1;      // 0-47 basic, 48-63 custom, -1 typed
-  int customSlot = 0;   // where "Add to Custom Colours" puts the colour
-  bool writing = false; // the fields are being filled by the dialog itself
+  int picked = -1;       // 0-47 basic, 48-63 custom, -1 typed
+  int customSlot = 0;    // where "Add to Custom Colours" puts the colour
+  bool writing = false;  // the fields are being filled by the dialog itself
   ChooseColorCompletion done;
 };
 
-Chooser* chooserOf(HWND h) { return reinterpret_cast<Chooser*>(GetWindowLongPtrA(h, DWLP_USER)); }
+Chooser* chooserOf(HWND h) {
+  return reinterpret_cast<Chooser*>(GetWindowLongPtrA(h, DWLP_USER));
+}
 
 COLORREF swatchColour(const Chooser& c, int index) {
   return index < kColumns * kBasicRows ? kBasic[index] : c.custom[index - kColumns * kBasicRows];
@@ -62,7 +62,8 @@ COLORREF swatchColour(const Chooser& c, int index) {
 RECT swatchRect(int index) {
   const bool custom = index >= kColumns * kBasicRows;
   const int i = custom ? index - kColumns * kBasicRows : index;
-  const int x = kGridLeft + (i % kColumns) * kStepX, y = (custom ? kCustomTop : kBasicTop) + (i / kColumns) * kStepY;
+  const int x = kGridLeft + (i % kColumns) * kStepX,
+            y = (custom ? kCustomTop : kBasicTop) + (i / kColumns) * kStepY;
   return RECT{x, y, x + kSwatchW, y + kSwatchH};
 }
 
@@ -122,8 +123,9 @@ void paint(HWND h, HDC dc, const Chooser& c) {
 }
 
 HWND control(HWND h, const char* cls, const char* text, DWORD style, int x, int y, int w, int ht, int id) {
-  HWND c = CreateWindowExA(cls[0] == 'E' ? DWORD{WS_EX_CLIENTEDGE} : DWORD{0}, cls, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style,
-                           x, y, w, ht, h, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
+  HWND c = CreateWindowExA(cls[0] == 'E' ? DWORD{WS_EX_CLIENTEDGE} : DWORD{0}, cls, text,
+                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, x, y, w, ht, h,
+                           reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
   if (c) SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(uiFont()), 0);
   return c;
 }
@@ -173,7 +175,8 @@ LRESULT chooserProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       if (!c) return FALSE;
       const int id = LOWORD(w), code = HIWORD(w);
       // The fields always show the colour (a picked swatch rewrites them): they hold the last word.
-      if (id == IDOK || id == kAddCustom) c->colour = RGB(fieldValue(h, kRed), fieldValue(h, kGreen), fieldValue(h, kBlue));
+      if (id == IDOK || id == kAddCustom)
+        c->colour = RGB(fieldValue(h, kRed), fieldValue(h, kGreen), fieldValue(h, kBlue));
       if (id == IDOK) {
         EndDialog(h, 1);
       } else if (id == IDCANCEL) {
@@ -223,11 +226,13 @@ BOOL ChooseColorA(const CHOOSECOLORA* chooser, ChooseColorCompletion done) {
   c->colour = start;
   c->custom = chooser->lpCustColors ? chooser->lpCustColors : c->ownCustom;
   c->done = std::move(done);
-  static const DLGTEMPLATE kTemplate{WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 0, 0, 0};
+  static const DLGTEMPLATE kTemplate{
+      WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 0, 0, 0};
   const HWND h = DialogBoxIndirectParamA(nullptr, &kTemplate, chooser->hwndOwner, chooserProc,
                                          reinterpret_cast<LPARAM>(c.get()), [c, start](LRESULT result) {
                                            const ChooseColorCompletion finished = std::move(c->done);
-                                           if (finished) finished(result == 1, result == 1 ? c->colour : start);
+                                           if (finished)
+                                             finished(result == 1, result == 1 ? c->colour : start);
                                          });
   if (!h) return FALSE;
   SetWindowTextA(h, "Colour");

@@ -543,7 +543,8 @@ void nameTopLevel(HWND hwnd) {
   SelectObject(dc, old);
   DeleteDC(dc);
   std::lock_guard lock(tableLock());
-  if (findWindow(hwnd) && state().backend) state().backend->setIcon(surface, info.bmWidth, info.bmHeight, argb);
+  if (findWindow(hwnd) && state().backend)
+    state().backend->setIcon(surface, info.bmWidth, info.bmHeight, argb);
 }
 
 }  // namespace
@@ -962,7 +963,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Window* w = findWindow(hwnd);
       if (!w) return FALSE;
       w->text = reinterpret_cast<const char*>(lParam);
-      if (!w->child && w->surface && !w->foreign && state().backend) state().backend->setTitle(w->surface, w->text);
+      if (!w->child && w->surface && !w->foreign && state().backend)
+        state().backend->setTitle(w->surface, w->text);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -1157,8 +1159,8 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
 
 namespace {
 
-// A notice to a window about the shared capture or focus: called at once on the window's own thread, posted to
-// it for a window another thread pumps (its procedure runs on its thread only).
+// A notice to a window about the shared capture or focus: called at once on the window's own thread, posted
+// to it for a window another thread pumps (its procedure runs on its thread only).
 void notice(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD owner = 0;
   {
@@ -1186,7 +1188,8 @@ HWND SetCapture(HWND hwnd) {
     s.capture = w->id;
     if (s.backend) s.backend->grabPointer(topLevelOf(w)->surface);
   }
-  if (old && old != idOf(hwnd)) notice(reinterpret_cast<HWND>(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+  if (old && old != idOf(hwnd))
+    notice(reinterpret_cast<HWND>(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return reinterpret_cast<HWND>(old);
 }
 

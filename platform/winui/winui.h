@@ -474,7 +474,8 @@ BOOL ThreadHasWindows();
 DWORD GetLastError();
 // Test mode: while answers are queued, each menu, message box or file dialog takes the first one instead of
 // showing itself: a menu its command id ("0": dismissed), a message box the button (IDOK, IDCANCEL, IDYES,
-// IDNO or the number), a file dialog the path ("": cancelled), the colour chooser "#RRGGBB" (else cancelled). The answer is delivered at the next RunIdle.
+// IDNO or the number), a file dialog the path ("": cancelled), the colour chooser "#RRGGBB" (else cancelled).
+// The answer is delivered at the next RunIdle.
 void QueueScriptedAnswer(const std::string& answer);
 void ClearScriptedAnswers();
 
@@ -914,7 +915,7 @@ struct CHOOSECOLORA {
   DWORD lStructSize;
   HWND hwndOwner;
   HINSTANCE hInstance;
-  COLORREF rgbResult;      // the starting colour with CC_RGBINIT (else black); the answer comes through the completion
+  COLORREF rgbResult;      // the starting colour with CC_RGBINIT (else black); the answer: the completion's
   COLORREF* lpCustColors;  // 16 colours "Add to Custom Colours" writes into; must live until the completion
   DWORD Flags;             // the fields are always shown (CC_FULLOPEN is the only form)
   LPARAM lCustData;

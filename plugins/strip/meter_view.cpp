@@ -41,7 +41,6 @@ struct WindowState {
   std::atomic<DWORD> pumpThread{0};
 };
 
-
 // Frame bits winui has no names for (a sizing border, a minimise box): the window manager decorates.
 constexpr DWORD kThickFrame = 0x00040000, kMinimizeBox = 0x00020000;
 
@@ -62,7 +61,8 @@ void follow(float& bar, float& hold, float level, float floor) {
 
 void readAlwaysVisible(WindowState& s) {
   std::int32_t flag = 0;
-  if (WinUtil_RegReadBinary(kMeterWindowKey, kMeterWindowAlwaysVisible, &flag, 4)) s.alwaysVisible = flag != 0;
+  if (WinUtil_RegReadBinary(kMeterWindowKey, kMeterWindowAlwaysVisible, &flag, 4))
+    s.alwaysVisible = flag != 0;
 }
 
 void storeRect(const char* const names[4], const RECT& r) {
@@ -79,7 +79,8 @@ RECT openingRect(const WindowState& s) {
   for (int i = 0; i < 4; ++i)
     if (!WinUtil_RegReadBinary(kMeterWindowKey, kPositionNames[i], &v[i], 4)) return s.placement;
   const int w = v[2] - v[0], h = v[3] - v[1];
-  if (w <= 0 || h <= 0 || w > GetSystemMetrics(SM_CXSCREEN) || h > GetSystemMetrics(SM_CYSCREEN)) return s.placement;
+  if (w <= 0 || h <= 0 || w > GetSystemMetrics(SM_CXSCREEN) || h > GetSystemMetrics(SM_CYSCREEN))
+    return s.placement;
   return RECT{v[0], v[1], v[2], v[3]};
 }
 
@@ -198,9 +199,10 @@ void MeterWindow_Open() {
   }
   if (!s.classRegistered) return;
   const RECT r = openingRect(s);
-  HWND w = CreateWindowExA(s.alwaysVisible ? DWORD{WS_EX_TOPMOST} : DWORD{0}, kMeterWindowClass, kMeterWindowTitle,
-                           WS_VISIBLE | WS_DLGFRAME | WS_SYSMENU | kThickFrame | kMinimizeBox, r.left, r.top,
-                           r.right - r.left, r.bottom - r.top, nullptr, nullptr, s.instance, nullptr);
+  HWND w =
+      CreateWindowExA(s.alwaysVisible ? DWORD{WS_EX_TOPMOST} : DWORD{0}, kMeterWindowClass, kMeterWindowTitle,
+                      WS_VISIBLE | WS_DLGFRAME | WS_SYSMENU | kThickFrame | kMinimizeBox, r.left, r.top,
+                      r.right - r.left, r.bottom - r.top, nullptr, nullptr, s.instance, nullptr);
   if (!w) return;
   if (s.alwaysVisible) setTopMost(w, true);
   ShowWindow(w, SW_SHOW);
@@ -208,18 +210,28 @@ void MeterWindow_Open() {
   if (const DWORD pump = PumpThread(s)) SetWindowThread(w, pump);
 }
 
-std::mutex& MeterWindow_DrawLock() { return state().drawing; }
+std::mutex& MeterWindow_DrawLock() {
+  return state().drawing;
+}
 
-HWND MeterWindow_Handle() { return state().window.load(); }
+HWND MeterWindow_Handle() {
+  return state().window.load();
+}
 RECT MeterWindow_Placement() {
   WindowState& s = state();
   RECT r;
   if (HWND w = s.window.load(); w && GetWindowRect(w, &r)) s.placement = r;
   return s.placement;
 }
-int MeterWindow_AlwaysVisible() { return state().alwaysVisible; }
-HMENU MeterWindow_Menu() { return state().menu; }
-std::uint32_t MeterWindow_CellCount() { return state().cellCount; }
+int MeterWindow_AlwaysVisible() {
+  return state().alwaysVisible;
+}
+HMENU MeterWindow_Menu() {
+  return state().menu;
+}
+std::uint32_t MeterWindow_CellCount() {
+  return state().cellCount;
+}
 
 RECT MeterWindow_CellRectIn(const RECT& client, std::uint32_t cells, int index) {
   const int n = static_cast<int>(cells);
@@ -431,7 +443,8 @@ void MeterView_Update(MeterView* view) {
       GetClientRect(w, &s.client);
       const RECT cell = MeterWindow_CellRect(view->cellIndex);
       const int third = (cell.right - cell.left) / 3, height = cell.bottom - cell.top;
-      for (int k = 0; k < 3; ++k) MeterBar_Layout(&view->bars[k], cell.left + 2 + k * third, cell.top, third - 4, height);
+      for (int k = 0; k < 3; ++k)
+        MeterBar_Layout(&view->bars[k], cell.left + 2 + k * third, cell.top, third - 4, height);
       if (HDC dc = GetDC(w)) {
         MeterBar_DrawLevel(&view->bars[0], dc, d[0], -200.0f, d[3]);
         MeterBar_DrawReduction(&view->bars[1], dc, d[1], 0.0f, d[4]);

@@ -21,8 +21,8 @@ class ColourChooser : public ::testing::Test {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "ChooserOwner";
     RegisterClassA(&wc);
-    owner = CreateWindowExA(0, "ChooserOwner", "", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr,
-                            nullptr, nullptr);
+    owner = CreateWindowExA(0, "ChooserOwner", "", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                            nullptr, nullptr, nullptr);
     ASSERT_NE(owner, nullptr);
     for (int i = 0; i < 16; ++i) custom[i] = RGB(i, i, i);
   }
@@ -67,7 +67,7 @@ class ColourChooser : public ::testing::Test {
 TEST_F(ColourChooser, StartsFromTheColourIsModalAndAnswersWhatWasChosen) {
   struct Case {
     const char* name;
-    int x, y;  // a client point to click first (0: none)
+    int x, y;          // a client point to click first (0: none)
     const char* blue;  // typed into the blue field (null: nothing typed)
     UINT key;          // VK_RETURN confirms, VK_ESCAPE cancels
     BOOL ok;
@@ -75,13 +75,12 @@ TEST_F(ColourChooser, StartsFromTheColourIsModalAndAnswersWhatWasChosen) {
   };
   const COLORREF start = RGB(10, 20, 30);
   // Basic colours: the first row's first swatch at (8, 22); the third row starts with dark red.
-  for (const Case c : {Case{"Enter keeps the start", 0, 0, nullptr, VK_RETURN, TRUE, start},
-                       Case{"a basic swatch", 10, 24, nullptr, VK_RETURN, TRUE, RGB(255, 128, 128)},
-                       Case{"a swatch of the third row, then a typed blue", 12, 64, "77", VK_RETURN, TRUE,
-                            RGB(128, 64, 77)},
-                       Case{"a typed number beyond 255 counts as 255", 0, 0, "999", VK_RETURN, TRUE,
-                            RGB(10, 20, 255)},
-                       Case{"Escape answers the start", 10, 24, nullptr, VK_ESCAPE, FALSE, start}}) {
+  for (const Case c :
+       {Case{"Enter keeps the start", 0, 0, nullptr, VK_RETURN, TRUE, start},
+        Case{"a basic swatch", 10, 24, nullptr, VK_RETURN, TRUE, RGB(255, 128, 128)},
+        Case{"a swatch of the third row, then a typed blue", 12, 64, "77", VK_RETURN, TRUE, RGB(128, 64, 77)},
+        Case{"a typed number beyond 255 counts as 255", 0, 0, "999", VK_RETURN, TRUE, RGB(10, 20, 255)},
+        Case{"Escape answers the start", 10, 24, nullptr, VK_ESCAPE, FALSE, start}}) {
     SCOPED_TRACE(c.name);
     answer.reset();
     HWND chooser = open(start);

@@ -7,11 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -84,19 +84,21 @@ class MeterWindowTest : public ::testing::Test {
   }
   static std::vector<std::uint8_t> stored(const char* name) {
     sorv::reg::Key k;
-    if (sorv::reg::OpenKey(sorv::reg::Root::CurrentUser, kMeterWindowKey, k) != sorv::reg::Status::Ok) return {};
+    if (sorv::reg::OpenKey(sorv::reg::Root::CurrentUser, kMeterWindowKey, k) != sorv::reg::Status::Ok)
+      return {};
     std::vector<std::uint8_t> room(16);
     std::uint32_t size = 0;
     sorv::reg::ValueType type = sorv::reg::kNone;
-    if (sorv::reg::QueryValue(k, name, &type, room, &size) != sorv::reg::Status::Ok || type != sorv::reg::kBinary)
+    if (sorv::reg::QueryValue(k, name, &type, room, &size) != sorv::reg::Status::Ok ||
+        type != sorv::reg::kBinary)
       return {};
     room.resize(size);
     return room;
   }
   static std::vector<std::uint8_t> le(std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
-    return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
-            static_cast<std::uint8_t>(u >> 24)};
+    return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+            static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
   }
   std::filesystem::path dir_;
   HeadlessBackend* backend = nullptr;
@@ -173,7 +175,8 @@ TEST_F(MeterWindowTest, StoredSizesThatCannotBeShownGiveTheProcessRectangle) {
     const RECT process = MeterWindow_Placement();
     for (int i = 0; i < 4; ++i) {
       sorv::reg::Key k;
-      ASSERT_EQ(sorv::reg::CreateKey(sorv::reg::Root::CurrentUser, kMeterWindowKey, k), sorv::reg::Status::Ok);
+      ASSERT_EQ(sorv::reg::CreateKey(sorv::reg::Root::CurrentUser, kMeterWindowKey, k),
+                sorv::reg::Status::Ok);
       const auto bytes = le(v[i]);
       sorv::reg::SetValue(k, names[i], sorv::reg::kBinary, bytes);
     }
@@ -242,7 +245,8 @@ int litPixels(HeadlessBackend* backend, HWND w, int x0, int y0, int x1, int y1) 
 
 // Places and sizes the window, has it repainted and waits until the label box of one of its cells shows.
 bool placeAndShow(HeadlessBackend* backend, HWND w, RECT place, std::uint32_t cells, int index) {
-  SetWindowPos(w, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top, SWP_NOZORDER);
+  SetWindowPos(w, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+               SWP_NOZORDER);
   InvalidateRect(w, nullptr, TRUE);
   RECT client{};
   GetClientRect(w, &client);

@@ -36,8 +36,8 @@ class OptionsTest : public ::testing::Test {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "OptionsOwner";
     RegisterClassA(&wc);
-    owner = CreateWindowExA(0, "OptionsOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                            nullptr, nullptr);
+    owner = CreateWindowExA(0, "OptionsOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                            nullptr, nullptr, nullptr);
   }
   void TearDown() override {
     MeterDisplaySettings_Release();
@@ -169,7 +169,8 @@ TEST_F(OptionsTest, ChoosingLineTwoRemakesTheEightBrushes) {
   EXPECT_EQ(s->brushType, 2);
   const std::string full(8, '#'), none(8, '.');
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(rows(s->patterns[0][i]), (std::vector<std::string>{full, full, none, none, full, full, none, none}));
+    EXPECT_EQ(rows(s->patterns[0][i]),
+              (std::vector<std::string>{full, full, none, none, full, full, none, none}));
     EXPECT_EQ(rows(s->patterns[1][i]), std::vector<std::string>(8, "##..##.."));
   }
 }

@@ -61,9 +61,16 @@ class StripX11 : public ::testing::Test {
     fs::remove_all(dir);
   }
   void start(double seconds) {
-    std::vector<std::string> args = {SORV_VST2HOST, SORV_GALLIMORE, "--editor", "--editor-time",
-                                     std::to_string(seconds), "--window-id", (dir / "window-id").string(),
-                                     "--chunk-out", (dir / "chunk").string(), "--screenshot",
+    std::vector<std::string> args = {SORV_VST2HOST,
+                                     SORV_GALLIMORE,
+                                     "--editor",
+                                     "--editor-time",
+                                     std::to_string(seconds),
+                                     "--window-id",
+                                     (dir / "window-id").string(),
+                                     "--chunk-out",
+                                     (dir / "chunk").string(),
+                                     "--screenshot",
                                      std::string(SORV_STRIP_SHOTS) + "/editor.png"};
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
@@ -134,7 +141,8 @@ TEST_F(StripX11, ScreenshotAndAScriptedEditReachTheChunk) {
   const auto size = runTool({"/usr/bin/xwininfo", "-id", meters}, {std::string("DISPLAY=") + display});
   EXPECT_NE(size.out.find("Width: 200"), std::string::npos) << size.out;
   EXPECT_NE(size.out.find("Height: 100"), std::string::npos) << size.out;
-  const auto state = runTool({"/usr/bin/xprop", "-id", meters, "_NET_WM_STATE"}, {std::string("DISPLAY=") + display});
+  const auto state =
+      runTool({"/usr/bin/xprop", "-id", meters, "_NET_WM_STATE"}, {std::string("DISPLAY=") + display});
   EXPECT_NE(state.out.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state.out << state.err;
   xdo({"windowmove", meters, "400", "0"});  // out of the editor's screenshot
   EXPECT_EQ(finish(), 0) << readFile(dir / "stderr");
@@ -163,7 +171,8 @@ using sorv::vst2host::PluginHost;
 using sorv::vst2host::RenderSettings;
 
 constexpr winui::DWORD kMeterStyle = winui::WS_DLGFRAME | winui::WS_SYSMENU | 0x00040000 | 0x00020000;
-constexpr winui::DWORD kDialogStyle = winui::WS_POPUP | winui::WS_CAPTION | winui::WS_SYSMENU | winui::DS_MODALFRAME;
+constexpr winui::DWORD kDialogStyle =
+    winui::WS_POPUP | winui::WS_CAPTION | winui::WS_SYSMENU | winui::DS_MODALFRAME;
 
 // Where the client area sits in a window of that style: winui draws the frame itself.
 winui::RECT insetsOf(winui::DWORD style) {
@@ -180,7 +189,8 @@ winui::RECT insetsOf(winui::DWORD style) {
   GetClientRect(w, &client);
   POINT o{0, 0};
   ClientToScreen(w, &o);
-  const RECT in{o.x - outer.left, o.y - outer.top, (outer.right - outer.left) - client.right - (o.x - outer.left),
+  const RECT in{o.x - outer.left, o.y - outer.top,
+                (outer.right - outer.left) - client.right - (o.x - outer.left),
                 (outer.bottom - outer.top) - client.bottom - (o.y - outer.top)};
   DestroyWindow(w);
   UnregisterClassA("InsetProbe", nullptr);
@@ -233,10 +243,10 @@ class StripLive : public ::testing::Test {
     ASSERT_EQ(sorv::reg::CreateKey(sorv::reg::Root::CurrentUser, kMeterWindowKey, k), sorv::reg::Status::Ok);
     for (int i = 0; i < 4; ++i) {
       const auto u = static_cast<std::uint32_t>(v[i]);
-      sorv::reg::SetValue(k, names[i], sorv::reg::kBinary,
-                          std::vector<std::uint8_t>{static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
-                                                    static_cast<std::uint8_t>(u >> 16),
-                                                    static_cast<std::uint8_t>(u >> 24)});
+      sorv::reg::SetValue(
+          k, names[i], sorv::reg::kBinary,
+          std::vector<std::uint8_t>{static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                                    static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)});
     }
   }
   void add(int count) {
@@ -266,7 +276,8 @@ class StripLive : public ::testing::Test {
           tone.channels[0][i] = tone.channels[1][i] = static_cast<float>(std::sin(phase));
         {
           std::lock_guard<std::mutex> hold(hostsLock);
-          for (std::size_t i = 0; i < hosts.size(); ++i) hosts[i]->render(i == 0 && loud ? tone : quiet, block);
+          for (std::size_t i = 0; i < hosts.size(); ++i)
+            hosts[i]->render(i == 0 && loud ? tone : quiet, block);
         }
         next += std::chrono::microseconds(512 * 1000000LL / 44100);
         std::this_thread::sleep_until(next);
@@ -305,7 +316,8 @@ class StripLive : public ::testing::Test {
     return std::strtoull(found.out.c_str(), nullptr, 10);
   }
   std::uintptr_t windowNamed(const char* title) {
-    const auto found = runTool({"/usr/bin/xdotool", "search", "--name", title}, {std::string("DISPLAY=") + display});
+    const auto found =
+        runTool({"/usr/bin/xdotool", "search", "--name", title}, {std::string("DISPLAY=") + display});
     return std::strtoull(found.out.c_str(), nullptr, 10);
   }
   // A click at a client point of a dialog-styled window.
@@ -387,7 +399,8 @@ TEST_F(StripLive, FourThenSixteenInstancesShareTheWindowAndItsBarsFallLive) {
   // Four cells of 100 pixels in one row: label boxes (library grey) along the bottom, none half-way.
   const Shot four = meterShot(meters, kWidth, kHeight, "four.png");
   const std::uint32_t label = 0x545454;
-  for (int cell = 0; cell < 4; ++cell) EXPECT_EQ(four(cell * 100 + 33, kHeight - 15 + 3), label) << "cell " << cell;
+  for (int cell = 0; cell < 4; ++cell)
+    EXPECT_EQ(four(cell * 100 + 33, kHeight - 15 + 3), label) << "cell " << cell;
   EXPECT_EQ(four(33, 150 - 15 + 3), 0u) << "one row";
 
   // 12 more: two rows of 8 cells 50 wide and 150 high.
@@ -454,7 +467,8 @@ TEST_F(StripLive, FourThenSixteenInstancesShareTheWindowAndItsBarsFallLive) {
   xdo({"mouseup", "1"});
   idle(200);
   hosts.clear();
-  const std::int32_t width = kWidth + insets.left + insets.right, height = kHeight + insets.top + insets.bottom;
+  const std::int32_t width = kWidth + insets.left + insets.right,
+                     height = kHeight + insets.top + insets.bottom;
   const std::int32_t expected[4] = {100, 90, 100 + width, 90 + height};
   const char* names[4] = {"Window x0", "Window y0", "Window x1", "Window y1"};
   sorv::reg::Key k;
@@ -466,8 +480,9 @@ TEST_F(StripLive, FourThenSixteenInstancesShareTheWindowAndItsBarsFallLive) {
     ASSERT_EQ(sorv::reg::QueryValue(k, names[i], &type, bytes, &got), sorv::reg::Status::Ok) << names[i];
     bytes.resize(got);
     const auto u = static_cast<std::uint32_t>(expected[i]);
-    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
-                                                static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)}))
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{
+                         static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                         static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)}))
         << names[i];
   }
 }
@@ -515,7 +530,8 @@ TEST_F(StripLive, MenuAlwaysVisibleOptionsAndTheColourChooserWithNoEditorOpen) {
   menuEntry(2);
   const std::uintptr_t options = windowNamed("Measure Display Options");
   ASSERT_NE(options, 0u) << "the options dialog";
-  const auto where = runTool({"/usr/bin/xwininfo", "-id", std::to_string(options)}, {std::string("DISPLAY=") + display});
+  const auto where =
+      runTool({"/usr/bin/xwininfo", "-id", std::to_string(options)}, {std::string("DISPLAY=") + display});
   EXPECT_NE(where.out.find("Absolute upper-left X:  160"), std::string::npos) << where.out;
   EXPECT_NE(where.out.find("Absolute upper-left Y:  160"), std::string::npos) << where.out;
   // "Change" for the selected first element ("Max Clip/Max Level", the peak line, white): the chooser, a
@@ -527,11 +543,13 @@ TEST_F(StripLive, MenuAlwaysVisibleOptionsAndTheColourChooserWithNoEditorOpen) {
   clickIn(chooser, 167, 244);
   EXPECT_EQ(windowNamed("Colour"), 0u) << "closed";
   // The swatch's bottom line, (100, 205) to (145, 205), in the new colour.
-  auto shot = x->pixels(options, 300 + dialogInsets.left + dialogInsets.right, 520 + dialogInsets.top + dialogInsets.bottom);
+  auto shot = x->pixels(options, 300 + dialogInsets.left + dialogInsets.right,
+                        520 + dialogInsets.top + dialogInsets.bottom);
   ASSERT_FALSE(shot.empty());
   const int stride = 300 + dialogInsets.left + dialogInsets.right;
-  EXPECT_EQ(shot[static_cast<std::size_t>(205 + dialogInsets.top) * stride + 120 + dialogInsets.left] & 0xFFFFFF,
-            0xFF0000u);
+  EXPECT_EQ(
+      shot[static_cast<std::size_t>(205 + dialogInsets.top) * stride + 120 + dialogInsets.left] & 0xFFFFFF,
+      0xFF0000u);
   clickIn(options, 155, 504);  // OK
   EXPECT_EQ(windowNamed("Measure Display Options"), 0u);
   hosts.clear();  // the last release stores the settings
