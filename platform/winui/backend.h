@@ -61,6 +61,9 @@ class Backend {
   virtual SIZE screenSize() { return SIZE{1920, 1080}; }
   // Keeps a top-level surface above the others (the window manager's "above" state), or not.
   virtual void setAbove(SurfaceId, bool) {}
+  // A top-level surface's title and icon (pixels 0xAARRGGBB, rows top-down) for the window manager.
+  virtual void setTitle(SurfaceId, const std::string&) {}
+  virtual void setIcon(SurfaceId, int, int, const std::vector<std::uint32_t>&) {}
 };
 
 // The backend windows are made on. Without one set, the X11 backend is opened on $DISPLAY at the first need.

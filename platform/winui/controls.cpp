@@ -50,6 +50,7 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 struct Deferred {
   HWND owner;  // null: none; an answer whose owner window is gone by then is dropped
   std::function<void()> run;
+  DWORD thread;  // the thread whose RunIdle delivers it: the one that asked
 };
 
 struct Shared {
@@ -65,7 +66,7 @@ Shared& shared() {
 
 void defer(HWND owner, std::function<void()> f) {
   std::lock_guard lock(tableLock());
-  shared().deferred.push_back(Deferred{owner, std::move(f)});
+  shared().deferred.push_back(Deferred{owner, std::move(f), GetCurrentThreadId()});
 }
 
 bool takeAnswer(std::string& answer) {
@@ -934,10 +935,26 @@ void pumpPopups() {
   std::vector<Deferred> run;
   {
     std::lock_guard lock(tableLock());
-    run.swap(shared().deferred);
+    const DWORD thread = GetCurrentThreadId();
+    auto& all = shared().deferred;
+    for (auto it = all.begin(); it != all.end();) {
+      if (it->thread == thread) {
+        run.push_back(std::move(*it));
+        it = all.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
   for (auto& d : run)
     if (!d.owner || IsWindow(d.owner)) d.run();
+}
+
+bool hasDeferredFor(DWORD thread) {
+  std::lock_guard lock(tableLock());
+  for (const Deferred& d : shared().deferred)
+    if (d.thread == thread) return true;
+  return false;
 }
 
 void deferToIdle(HWND owner, std::function<void()> f) {

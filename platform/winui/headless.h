@@ -34,6 +34,13 @@ class HeadlessBackend : public Backend {
   // Whether the top-level window is kept above the others.
   bool above(HWND hwnd) const;
   void setAbove(SurfaceId id, bool above) override { above_[id] = above; }
+  // The title and icon a top-level window gave its surface (empty when none).
+  std::string title(HWND hwnd) const;
+  std::vector<std::uint32_t> icon(HWND hwnd, int* width = nullptr, int* height = nullptr) const;
+  void setTitle(SurfaceId id, const std::string& title) override { titles_[id] = title; }
+  void setIcon(SurfaceId id, int width, int height, const std::vector<std::uint32_t>& argb) override {
+    icons_[id] = Icon{width, height, argb};
+  }
   std::size_t surfaceCount() const;
 
   SurfaceId attachForeign(std::uintptr_t nativeWindow) override;
@@ -68,6 +75,12 @@ class HeadlessBackend : public Backend {
   NativeEvent eventFor(NativeEvent::Kind kind, SurfaceId s) const;
 
   std::map<SurfaceId, bool> above_;
+  std::map<SurfaceId, std::string> titles_;
+  struct Icon {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+  };
+  std::map<SurfaceId, Icon> icons_;
   std::map<SurfaceId, Surface> surfaces_;  // ids grow, so later surfaces are on top
   SurfaceId next_ = 1;
   std::vector<NativeEvent> pending_;

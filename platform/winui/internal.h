@@ -105,7 +105,8 @@ struct Target {
 // Built-in window classes and services of the pop-ups (controls.cpp).
 void registerBuiltInClasses();
 void registerDialogClasses();  // dialogs.cpp: the dialog window, BUTTON, LISTBOX, SCROLLBAR
-void pumpPopups();
+void pumpPopups();             // the calling thread's finished pop-ups and dialogs
+bool hasDeferredFor(DWORD thread);
 bool scriptedAnswer(const char* kind, std::string& answer);
 // Drawing helpers of the built-in windows (controls.cpp): the dialog font (Arial 12 pixels), a filled and a
 // framed rectangle of one colour, a window's text; and a dotted focus rectangle (dialogs.cpp).

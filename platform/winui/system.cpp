@@ -17,6 +17,7 @@ constexpr int kCaption = 18;
 constexpr int kMenu = 19;
 
 SIZE screen() {
+  std::lock_guard lock(detail::tableLock());
   Backend* b = CurrentBackend();
   return b ? b->screenSize() : SIZE{1920, 1080};
 }

@@ -487,11 +487,12 @@ BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* wc) {
 }
 
 HWND AttachNativeParent(std::uintptr_t nativeWindow) {
+  // Every call on the display runs under the table lock: windows of more than one thread share it.
+  std::lock_guard lock(tableLock());
   Backend* b = CurrentBackend();
   if (!b || !nativeWindow) return nullptr;
   const SurfaceId surface = b->attachForeign(nativeWindow);
   if (!surface) return nullptr;
-  std::lock_guard lock(tableLock());
   auto w = std::make_unique<Window>();
   w->id = state().nextId++;
   w->foreign = true;
@@ -510,6 +511,43 @@ std::uintptr_t GetNativeWindow(HWND hwnd) {
   if (!w || !w->surface || !state().backend) return 0;
   return state().backend->nativeId(w->surface);
 }
+
+namespace {
+
+// A top-level window's surface takes its title and its class's icon (a bitmap), for the window manager.
+void nameTopLevel(HWND hwnd) {
+  SurfaceId surface = 0;
+  HBITMAP icon = nullptr;
+  std::string title;
+  {
+    std::lock_guard lock(tableLock());
+    Window* w = findWindow(hwnd);
+    if (!w || !w->surface || !state().backend) return;
+    surface = w->surface;
+    title = w->text;
+    auto cls = state().classes.find(lowerName(w->className.c_str()));
+    if (cls != state().classes.end()) icon = static_cast<HBITMAP>(cls->second.wc.hIcon);
+    state().backend->setTitle(surface, title);
+  }
+  BITMAP info{};
+  if (!icon || !GetObjectA(icon, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0) return;
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(info.bmWidth) * info.bmHeight);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, icon);
+  for (int y = 0; y < info.bmHeight; ++y)
+    for (int x = 0; x < info.bmWidth; ++x) {
+      const COLORREF c = GetPixel(dc, x, y);
+      argb[static_cast<std::size_t>(y) * info.bmWidth + x] =
+          0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  std::lock_guard lock(tableLock());
+  if (findWindow(hwnd) && state().backend)
+    state().backend->setIcon(surface, info.bmWidth, info.bmHeight, argb);
+}
+
+}  // namespace
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
@@ -566,6 +604,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     hwnd = handleOf(*w);
     s.windows[w->id] = std::move(w);
   }
+  if (!(style & WS_CHILD)) nameTopLevel(hwnd);
   CREATESTRUCTA cs{param, instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
                    title, className, exStyle};
   if (!callProc(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
@@ -778,9 +817,10 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     r = w->rect;
     surface = w->surface;
   }
-  if (!(flags & SWP_NOZORDER) && (after == HWND_TOPMOST || after == HWND_NOTOPMOST) && surface &&
-      CurrentBackend())
-    CurrentBackend()->setAbove(surface, after == HWND_TOPMOST);
+  if (!(flags & SWP_NOZORDER) && (after == HWND_TOPMOST || after == HWND_NOTOPMOST) && surface) {
+    std::lock_guard lock(tableLock());
+    if (Backend* b = CurrentBackend()) b->setAbove(surface, after == HWND_TOPMOST);
+  }
   if (!(flags & SWP_NOMOVE)) OffsetRect(&r, x - r.left, y - r.top);
   if (!(flags & SWP_NOSIZE)) {
     r.right = r.left + cx;
@@ -923,6 +963,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       Window* w = findWindow(hwnd);
       if (!w) return FALSE;
       w->text = reinterpret_cast<const char*>(lParam);
+      if (!w->child && w->surface && !w->foreign && state().backend)
+        state().backend->setTitle(w->surface, w->text);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -1115,6 +1157,26 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
   return TRUE;
 }
 
+namespace {
+
+// A notice to a window about the shared capture or focus: called at once on the window's own thread, posted
+// to it for a window another thread pumps (its procedure runs on its thread only).
+void notice(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD owner = 0;
+  {
+    std::lock_guard lock(tableLock());
+    Window* w = findWindow(hwnd);
+    if (!w) return;
+    owner = w->thread;
+  }
+  if (owner == GetCurrentThreadId())
+    callProc(hwnd, message, wParam, lParam);
+  else
+    PostMessageA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
 HWND SetCapture(HWND hwnd) {
   std::uintptr_t old = 0;
   {
@@ -1127,7 +1189,7 @@ HWND SetCapture(HWND hwnd) {
     if (s.backend) s.backend->grabPointer(topLevelOf(w)->surface);
   }
   if (old && old != idOf(hwnd))
-    callProc(reinterpret_cast<HWND>(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    notice(reinterpret_cast<HWND>(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
   return reinterpret_cast<HWND>(old);
 }
 
@@ -1140,7 +1202,7 @@ BOOL ReleaseCapture() {
     s.capture = 0;
     if (old && s.backend) s.backend->ungrabPointer();
   }
-  if (old) callProc(reinterpret_cast<HWND>(old), WM_CAPTURECHANGED, 0, 0);
+  if (old) notice(reinterpret_cast<HWND>(old), WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
 
@@ -1161,8 +1223,8 @@ HWND SetFocus(HWND hwnd) {
     s.focus = w ? w->id : 0;
     if (w && s.backend) s.backend->setFocus(topLevelOf(w)->surface);
   }
-  if (old) callProc(reinterpret_cast<HWND>(old), WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-  if (hwnd) callProc(hwnd, WM_SETFOCUS, static_cast<WPARAM>(old), 0);
+  if (old) notice(reinterpret_cast<HWND>(old), WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd) notice(hwnd, WM_SETFOCUS, static_cast<WPARAM>(old), 0);
   return reinterpret_cast<HWND>(old);
 }
 
@@ -1266,6 +1328,48 @@ DWORD GetTickCount() {
 
 DWORD timeGetTime() {
   return GetTickCount();
+}
+
+BOOL SetWindowThread(HWND hwnd, DWORD thread) {
+  std::lock_guard lock(tableLock());
+  Window* top = findWindow(hwnd);
+  if (!top || top->child || top->foreign || !thread) return FALSE;
+  const DWORD from = top->thread;
+  std::vector<std::uintptr_t> moved{top->id};
+  for (std::size_t i = 0; i < moved.size(); ++i)
+    if (Window* w = findWindow(reinterpret_cast<HWND>(moved[i]))) {
+      w->thread = thread;
+      moved.insert(moved.end(), w->children.begin(), w->children.end());
+    }
+  auto isMoved = [&](HWND h) { return std::find(moved.begin(), moved.end(), idOf(h)) != moved.end(); };
+  for (Timer& t : state().timers)
+    if (t.window && isMoved(reinterpret_cast<HWND>(t.window))) t.thread = thread;
+  if (from == thread) return TRUE;
+  // What was posted to the windows and not yet dispatched follows them.
+  auto q = queueOf(from), to = queueOf(thread);
+  std::scoped_lock both(q->mutex, to->mutex);
+  for (auto it = q->posted.begin(); it != q->posted.end();) {
+    if (it->hwnd && isMoved(it->hwnd)) {
+      to->posted.push_back(*it);
+      it = q->posted.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return TRUE;
+}
+
+BOOL ThreadHasWindows() {
+  const DWORD thread = GetCurrentThreadId();
+  {
+    std::lock_guard lock(tableLock());
+    for (auto& [id, w] : state().windows)
+      if (w->thread == thread && !w->foreign) return TRUE;
+  }
+  if (hasDeferredFor(thread)) return TRUE;
+  auto q = queueOf(thread);
+  std::lock_guard lock(q->mutex);
+  return q->posted.empty() && q->sent.empty() ? FALSE : TRUE;
 }
 
 void Sleep(DWORD milliseconds) {

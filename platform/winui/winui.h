@@ -465,10 +465,17 @@ std::uintptr_t GetNativeWindow(HWND hwnd);
 // Pumps the backend's events, fires due timers, delivers finished pop-ups and dialogs, dispatches the
 // calling thread's posted messages and paints. Plug-in editors call it from their idle.
 void RunIdle();
+// Hands a top-level window (with its children, timers and posted messages) to another thread, whose
+// RunIdle then dispatches, paints and presents it: a window that must live on while no editor idles is
+// pumped by a thread of its own.
+BOOL SetWindowThread(HWND hwnd, DWORD thread);
+// Whether the calling thread owns windows or has messages or answers waiting: whether it has to pump.
+BOOL ThreadHasWindows();
 DWORD GetLastError();
 // Test mode: while answers are queued, each menu, message box or file dialog takes the first one instead of
 // showing itself: a menu its command id ("0": dismissed), a message box the button (IDOK, IDCANCEL, IDYES,
-// IDNO or the number), a file dialog the path ("": cancelled). The answer is delivered at the next RunIdle.
+// IDNO or the number), a file dialog the path ("": cancelled), the colour chooser "#RRGGBB" (else cancelled).
+// The answer is delivered at the next RunIdle.
 void QueueScriptedAnswer(const std::string& answer);
 void ClearScriptedAnswers();
 
@@ -901,5 +908,21 @@ using FileDialogCompletion = std::function<void(BOOL ok, const std::string& path
 BOOL GetOpenFileNameA(const OPENFILENAMEA* dialog, FileDialogCompletion done);
 BOOL GetSaveFileNameA(const OPENFILENAMEA* dialog, FileDialogCompletion done);
 DWORD CommDlgExtendedError();
+
+// ---- the colour chooser: basic colours, the 16 custom colours, red, green and blue fields and a preview
+enum : DWORD { CC_RGBINIT = 0x00000001, CC_FULLOPEN = 0x00000002 };
+struct CHOOSECOLORA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HINSTANCE hInstance;
+  COLORREF rgbResult;      // the starting colour with CC_RGBINIT (else black); the answer: the completion's
+  COLORREF* lpCustColors;  // 16 colours "Add to Custom Colours" writes into; must live until the completion
+  DWORD Flags;             // the fields are always shown (CC_FULLOPEN is the only form)
+  LPARAM lCustData;
+};
+// ok: the user confirmed, colour holds the choice; else colour is the starting one. The completion is dropped
+// with the owner window.
+using ChooseColorCompletion = std::function<void(BOOL ok, COLORREF colour)>;
+BOOL ChooseColorA(const CHOOSECOLORA* chooser, ChooseColorCompletion done);
 
 }  // namespace winui

@@ -162,6 +162,26 @@ class X11Backend : public Backend {
     }
   }
 
+  void setTitle(SurfaceId id, const std::string& title) override {
+    ErrorTrap trap(display_);
+    XStoreName(display_, id, title.c_str());  // Latin-1 readers; the UTF-8 name below for the others
+    XChangeProperty(display_, id, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  }
+
+  void setIcon(SurfaceId id, int width, int height, const std::vector<std::uint32_t>& argb) override {
+    if (width <= 0 || height <= 0 || argb.size() != static_cast<std::size_t>(width) * height) return;
+    // Format 32 properties travel as longs: width, height, then the pixels.
+    std::vector<unsigned long> data;
+    data.reserve(argb.size() + 2);
+    data.push_back(static_cast<unsigned long>(width));
+    data.push_back(static_cast<unsigned long>(height));
+    data.insert(data.end(), argb.begin(), argb.end());
+    ErrorTrap trap(display_);
+    XChangeProperty(display_, id, atom("_NET_WM_ICON"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  }
+
   // The state as a property (what a window manager reads when it maps the window) and as the request a
   // running window manager takes for a mapped one.
   void setAbove(SurfaceId id, bool above) override {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "plugins/controls/welkor.h"
@@ -25,7 +26,7 @@ struct Field {
   std::uint32_t shownBy;  // 0 always, else the option bit
   int oscilloscope;       // 0 both modes, 1 only in it, -1 only outside
   const char* format;
-  float scale;  // shown = value × scale; stored = typed / scale
+  float scale;     // shown = value × scale; stored = typed / scale
   float min, max;  // bounds of the stored value
 };
 
@@ -49,13 +50,51 @@ const Field kFields[] = {
 };
 constexpr int kFieldCount = static_cast<int>(std::size(kFields));
 
-const char* const kElements[14] = {"Max Clip/Max Level",           "Clip/Max Level (Border)",
-                                   "Clip/Max Level (Brush)",       "Nominal Level (Border)",
-                                   "Nominal Level (Brush)",        "Reduc./dynamic Level (Border)",
-                                   "Reduc./dynamic Level (Brush)", "Max Average Level",
-                                   "Average Level (Border)",       "Average Level (Brush)",
-                                   "Phase Correlator +",           "Phase Correlator -",
-                                   "Electron Color (Oscillo)",     "Screen Persistence (Oscillo)"};
+const char* const kElements[14] = {
+    "Max Clip/Max Level",           "Clip/Max Level (Border)",     "Clip/Max Level (Brush)",
+    "Nominal Level (Border)",       "Nominal Level (Brush)",       "Reduc./dynamic Level (Border)",
+    "Reduc./dynamic Level (Brush)", "Max Average Level",           "Average Level (Border)",
+    "Average Level (Brush)",        "Phase Correlator +",          "Phase Correlator -",
+    "Electron Color (Oscillo)",     "Screen Persistence (Oscillo)"};
+// The value each element edits and the objects made from it: a pen, the two patterned brushes of a brush
+// index, a solid brush (-1: none).
+struct ElementObjects {
+  int value, pen, brush, solid;
+};
+const ElementObjects kElementObjects[14] = {{8, kPenMax, -1, -1},
+                                            {4, kPenClip, -1, -1},
+                                            {5, -1, kBrushClip, -1},
+                                            {2, kPenNominal, -1, -1},
+                                            {3, -1, kBrushNominal, -1},
+                                            {6, kPenReduction, -1, -1},
+                                            {7, -1, kBrushReduction, -1},
+                                            {9, kPenAverageMax, -1, -1},
+                                            {0, kPenAverage, -1, -1},
+                                            {1, -1, kBrushAverage, -1},
+                                            {12, -1, -1, 2},
+                                            {13, -1, -1, 3},
+                                            {10, kPenElectron, -1, 0},
+                                            {11, kPenPersistence, -1, 1}};
+
+// An element takes a new colour: its value, and the objects made from it anew.
+void Recolour(MeterDisplaySettings* s, int element, COLORREF colour) {
+  const ElementObjects& o = kElementObjects[element];
+  *MeterDisplaySettings_Value(s, o.value) = colour;
+  if (o.pen >= 0) {
+    if (s->pens[o.pen]) DeleteObject(s->pens[o.pen]);
+    s->pens[o.pen] = CreatePen(PS_SOLID, 0, colour);
+  }
+  if (o.brush >= 0)
+    for (int orientation = 0; orientation < 2; ++orientation)
+      s->patterned[orientation][o.brush] = MeterDisplaySettings_MakeBrush(
+          s->patterned[orientation][o.brush], &s->patterns[orientation][o.brush], s->brushType, colour,
+          orientation == 0 ? 1 : 0);
+  if (o.solid >= 0) {
+    if (s->solid[o.solid]) DeleteObject(s->solid[o.solid]);
+    s->solid[o.solid] = CreateSolidBrush(colour);
+  }
+}
+
 const char* const kBrushes[7] = {"Solid Brush", "Line 1", "Line 2", "Line 3", "Line 4", "Point 1", "Point 2"};
 
 struct Dialog {
@@ -92,8 +131,8 @@ std::string FieldText(const Field& f, MeterDisplaySettings* s) {
   return text;
 }
 
-HWND Make(Dialog* d, const char* cls, const char* text, DWORD style, DWORD ex, int x, int y, int w, int h, int id,
-          unsigned font) {
+HWND Make(Dialog* d, const char* cls, const char* text, DWORD style, DWORD ex, int x, int y, int w, int h,
+          int id, unsigned font) {
   HWND c = CreateWindowExA(ex, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, d->window,
                            reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), nullptr, nullptr);
   if (c) SendMessageA(c, WM_SETFONT, reinterpret_cast<WPARAM>(Welkor_GetFont(font)), 0);
@@ -103,14 +142,14 @@ HWND Make(Dialog* d, const char* cls, const char* text, DWORD style, DWORD ex, i
 void CreateControls(Dialog* d) {
   Make(d, "BUTTON", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 110, 492, 90, 25, kOk, 5);
   Make(d, "BUTTON", "Cancel", WS_TABSTOP, 0, 205, 492, 90, 25, kCancel, 4);
-  HWND elements = Make(d, "LISTBOX", "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 95, 5, 200, 152,
-                       kElementList, 4);
+  HWND elements = Make(d, "LISTBOX", "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 95, 5, 200,
+                       152, kElementList, 4);
   for (const char* e : kElements) SendMessageA(elements, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e));
   const bool scope = (d->options & kMeterOptionOscilloscope) != 0;
   d->element = scope ? 12 : 0;
   SendMessageA(elements, LB_SETCURSEL, static_cast<WPARAM>(d->element), 0);
-  HWND brushes = Make(d, "LISTBOX", "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 210, 160, 85, 50,
-                      kBrushList, 4);
+  HWND brushes = Make(d, "LISTBOX", "", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, 210, 160, 85,
+                      50, kBrushList, 4);
   for (const char* b : kBrushes) SendMessageA(brushes, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(b));
   SendMessageA(brushes, LB_SETCURSEL, static_cast<WPARAM>(d->work.brushType), 0);
   Make(d, "BUTTON", "Change", WS_TABSTOP, 0, 155, 160, 50, 22, kChange, 4);
@@ -118,8 +157,8 @@ void CreateControls(Dialog* d) {
   for (int i = 0; i < kFieldCount; ++i) {
     const Field& f = kFields[i];
     if (!Shown(f, d->options)) continue;
-    d->fields[i] = Make(d, "EDIT", FieldText(f, &d->work).c_str(), ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
-                        f.x, f.y, f.w, f.h, f.id, 6);
+    d->fields[i] = Make(d, "EDIT", FieldText(f, &d->work).c_str(), ES_AUTOHSCROLL | WS_TABSTOP,
+                        WS_EX_CLIENTEDGE, f.x, f.y, f.w, f.h, f.id, 6);
   }
 }
 
@@ -202,26 +241,23 @@ void Paint(Dialog* d, HDC dc) {
   Rect(dc, Welkor_GetPen(13), back, 95, 160, 150, 210);
   HPEN black = static_cast<HPEN>(GetStockObject(BLACK_PEN));
   HBRUSH blackBrush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  static const int kPenOf[14] = {kPenMax, kPenClip, -1, kPenNominal, -1, kPenReduction, -1,
-                                 kPenAverageMax, kPenAverage, -1, -1, -1, kPenElectron, kPenPersistence};
-  static const int kBrushOf[14] = {-1, -1, kBrushClip, -1, kBrushNominal, -1, kBrushReduction,
-                                   -1, -1, kBrushAverage, -1, -1, -1, -1};
   const int e = d->element;
+  const ElementObjects& o = kElementObjects[e];
   if (e == 0 || e == 7) {
-    Line(dc, s.pens[kPenOf[e]], 100, 205, 145, 205);
-    Line(dc, s.pens[kPenOf[e]], 100, 205, 100, 165);
-    Line(dc, s.pens[kPenOf[e]], 100, 165, 145, 165);
-  } else if (kBrushOf[e] >= 0) {
-    Rect(dc, black, s.patterned[0][kBrushOf[e]], 100, 165, 145, 205);
+    Line(dc, s.pens[o.pen], 100, 205, 145, 205);
+    Line(dc, s.pens[o.pen], 100, 205, 100, 165);
+    Line(dc, s.pens[o.pen], 100, 165, 145, 165);
+  } else if (o.brush >= 0) {
+    Rect(dc, black, s.patterned[0][o.brush], 100, 165, 145, 205);
   } else if (e == 10 || e == 11) {
-    Rect(dc, black, s.solid[e - 8], 110, 175, 135, 195);
+    Rect(dc, black, s.solid[o.solid], 110, 175, 135, 195);
     Line(dc, static_cast<HPEN>(GetStockObject(WHITE_PEN)), 110, 185, 135, 185);
   } else if (e >= 12) {
     SelectObject(dc, GetStockObject(NULL_BRUSH));
-    SelectObject(dc, s.pens[kPenOf[e]]);
+    SelectObject(dc, s.pens[o.pen]);
     for (int i = 0; i < 4; ++i) Ellipse(dc, 100 + 5 * i, 165, 145 - 5 * i, 205);
-  } else if (kPenOf[e] >= 0) {
-    Rect(dc, s.pens[kPenOf[e]], blackBrush, 100, 165, 145, 205);
+  } else if (o.pen >= 0) {
+    Rect(dc, s.pens[o.pen], blackBrush, 100, 165, 145, 205);
   }
   Rect(dc, Welkor_GetPen(13), back, 95, 235, 150, 285);
   Rect(dc, s.pens[kPenNominal], s.patterned[0][kBrushNominal], 100, 240, 145, 280);
@@ -296,7 +332,9 @@ int PreviewElement(int x, int y) {
   return -1;
 }
 
-void Repaint(Dialog* d) { InvalidateRect(d->window, nullptr, FALSE); }
+void Repaint(Dialog* d) {
+  InvalidateRect(d->window, nullptr, FALSE);
+}
 
 LRESULT DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   Dialog* d = gDialog && gDialog->window == w ? gDialog : nullptr;
@@ -349,6 +387,20 @@ LRESULT DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
           SendDlgItemMessageA(w, kBrushList, LB_SETCURSEL, static_cast<WPARAM>(gDialog->work.brushType), 0);
           Repaint(gDialog);
         });
+      } else if (id == kChange && code == BN_CLICKED) {
+        CHOOSECOLORA chooser{};
+        chooser.lStructSize = sizeof chooser;
+        chooser.hwndOwner = w;
+        chooser.rgbResult = *MeterDisplaySettings_Value(&d->work, kElementObjects[d->element].value);
+        chooser.lpCustColors = MeterDisplaySettings_CustomColours();
+        chooser.Flags = CC_RGBINIT | CC_FULLOPEN;
+        // The chooser is modal to this dialog, so the element cannot change while it is open.
+        const int element = d->element;
+        ChooseColorA(&chooser, [w, element](BOOL ok, COLORREF colour) {
+          if (!ok || !gDialog || gDialog->window != w) return;
+          Recolour(&gDialog->work, element, colour);
+          Repaint(gDialog);
+        });
       } else if (id == kBrushList && code == LBN_SELCHANGE) {
         const auto type = static_cast<int>(SendDlgItemMessageA(w, kBrushList, LB_GETCURSEL, 0, 0));
         if (type >= 0 && type < 7 && type != d->work.brushType) {
@@ -389,6 +441,9 @@ LRESULT DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_DESTROY:
       if (d) MeterDisplaySettings_FreeObjects(&d->work);
+      // The handle goes with the window: a dialog taken down with its owner (its answer then dropped) must
+      // not keep later openings away.
+      if (d && gDialog == d) gDialog = nullptr;
       return TRUE;
     default:
       break;
@@ -400,33 +455,37 @@ LRESULT DialogProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 
 int MeterOptions_Open(HWND owner, std::uint32_t options, int x, int y, std::function<void(int)> done) {
   if (gDialog) {
-    if (gDialog->window) SetWindowPos(gDialog->window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    if (gDialog->window)
+      SetWindowPos(gDialog->window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     return 0;
   }
-  auto* d = new Dialog;
+  // The completion owns the record, so that it goes also when the answer is dropped with the owner.
+  auto record = std::make_shared<Dialog>();
+  Dialog* d = record.get();
   d->owner = owner;
   d->x = x;
   d->y = y;
   d->options = options;
   d->done = std::move(done);
   gDialog = d;
-  static const DLGTEMPLATE kTemplate{WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 0, 0, 0};
+  static const DLGTEMPLATE kTemplate{
+      WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 0, 0, 0};
   HWND w = DialogBoxIndirectParamA(nullptr, &kTemplate, owner, DialogProc, reinterpret_cast<LPARAM>(d),
-                                   [d](LRESULT result) {
-                                     auto finished = std::move(d->done);
-                                     if (gDialog == d) gDialog = nullptr;
-                                     delete d;
+                                   [record](LRESULT result) {
+                                     auto finished = std::move(record->done);
+                                     if (gDialog == record.get()) gDialog = nullptr;
                                      if (finished) finished(static_cast<int>(result));
                                    });
   if (!w) {
     gDialog = nullptr;
-    delete d;
     return 0;
   }
   return 1;
 }
 
-HWND MeterOptions_Window() { return gDialog ? gDialog->window : nullptr; }
+HWND MeterOptions_Window() {
+  return gDialog ? gDialog->window : nullptr;
+}
 
 HWND MeterOptions_Field(const char* label) {
   if (!gDialog) return nullptr;

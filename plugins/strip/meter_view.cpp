@@ -35,8 +35,11 @@ struct WindowState {
   POINT lastRightClick{};
   WindowMover mover{};
   bool classRegistered = false;
+  HBITMAP icon = nullptr;  // the class's icon 101
+  // The meter thread's window thread id, known from its first pass: the window is handed to it, so that it
+  // is dispatched, painted and shown while no editor idles.
+  std::atomic<DWORD> pumpThread{0};
 };
-
 
 // Frame bits winui has no names for (a sizing border, a minimise box): the window manager decorates.
 constexpr DWORD kThickFrame = 0x00040000, kMinimizeBox = 0x00020000;
@@ -58,7 +61,8 @@ void follow(float& bar, float& hold, float level, float floor) {
 
 void readAlwaysVisible(WindowState& s) {
   std::int32_t flag = 0;
-  if (WinUtil_RegReadBinary(kMeterWindowKey, kMeterWindowAlwaysVisible, &flag, 4)) s.alwaysVisible = flag != 0;
+  if (WinUtil_RegReadBinary(kMeterWindowKey, kMeterWindowAlwaysVisible, &flag, 4))
+    s.alwaysVisible = flag != 0;
 }
 
 void storeRect(const char* const names[4], const RECT& r) {
@@ -75,8 +79,36 @@ RECT openingRect(const WindowState& s) {
   for (int i = 0; i < 4; ++i)
     if (!WinUtil_RegReadBinary(kMeterWindowKey, kPositionNames[i], &v[i], 4)) return s.placement;
   const int w = v[2] - v[0], h = v[3] - v[1];
-  if (w <= 0 || h <= 0 || w > GetSystemMetrics(SM_CXSCREEN) || h > GetSystemMetrics(SM_CYSCREEN)) return s.placement;
+  if (w <= 0 || h <= 0 || w > GetSystemMetrics(SM_CXSCREEN) || h > GetSystemMetrics(SM_CYSCREEN))
+    return s.placement;
   return RECT{v[0], v[1], v[2], v[3]};
+}
+
+// Icon 101, 32 × 32: three meter bars on black, input and output green with a white hold line, the
+// reduction between them blue and hanging from the top.
+HBITMAP MakeIcon() {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP icon = CreateCompatibleBitmap(nullptr, kMeterIconSize, kMeterIconSize);
+  if (!dc || !icon) {
+    if (dc) DeleteDC(dc);
+    return icon;
+  }
+  HGDIOBJ old = SelectObject(dc, icon);
+  auto box = [dc](int l, int t, int r, int b, COLORREF c) {
+    const RECT rect{l, t, r, b};
+    HBRUSH brush = CreateSolidBrush(c);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+  };
+  box(0, 0, 32, 32, RGB(0, 0, 0));
+  box(3, 12, 10, 30, RGB(0, 215, 5));
+  box(3, 8, 10, 10, RGB(255, 255, 255));
+  box(13, 2, 19, 14, RGB(98, 169, 189));
+  box(22, 18, 29, 30, RGB(0, 215, 5));
+  box(22, 14, 29, 16, RGB(255, 255, 255));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return icon;
 }
 
 // Takes the window away from the meter thread (waiting for a pass that draws into it) and destroys it.
@@ -87,6 +119,20 @@ void withdrawAndDestroy(WindowState& s) {
     w = s.window.exchange(nullptr);
   }
   if (w) DestroyWindow(w);
+}
+
+// After each pass of the meter thread: the floating window's events, paints and presentation (and those of
+// the dialogs it opens), while it has any.
+void Pump(void*) {
+  state().pumpThread.store(GetCurrentThreadId());
+  if (ThreadHasWindows()) RunIdle();
+}
+
+// The meter thread's id, once its first pass has run (0: none came in time, or there is no thread).
+DWORD PumpThread(const WindowState& s) {
+  if (!s.thread) return 0;
+  for (int i = 0; i < 200 && !s.pumpThread.load(); ++i) Sleep(5);
+  return s.pumpThread.load();
 }
 
 // Above the other windows (the window manager's "above" state) or not.
@@ -109,12 +155,16 @@ int MeterWindow_Acquire(winui::HINSTANCE instance) {
       wc.lpfnWndProc = MeterWindow_Proc;
       wc.hInstance = instance;
       wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+      if (!s.icon) s.icon = MakeIcon();
+      wc.hIcon = s.icon;
       wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
       wc.lpszClassName = kMeterWindowClass;
       s.classRegistered = RegisterClassA(&wc) != 0;
     }
     readAlwaysVisible(s);
+    s.pumpThread.store(0);
     s.thread = PeriodicThread_Create(kMeterThreadName, kMeterRefreshMs);
+    PeriodicThread_SetIdle(s.thread, Pump, nullptr);
   }
   return 1;
 }
@@ -126,9 +176,13 @@ void MeterWindow_Release() {
   s.acquisitions = 0;
   PeriodicThread_Destroy(s.thread);
   s.thread = nullptr;
+  s.pumpThread.store(0);
+  // The thread that pumped the window has ended: the window (and what it owns) goes on this one.
   withdrawAndDestroy(s);
   if (s.classRegistered) UnregisterClassA(kMeterWindowClass, s.instance);
   s.classRegistered = false;
+  if (s.icon) DeleteObject(s.icon);
+  s.icon = nullptr;
 }
 
 PeriodicThread* MeterWindow_Thread() {
@@ -145,26 +199,39 @@ void MeterWindow_Open() {
   }
   if (!s.classRegistered) return;
   const RECT r = openingRect(s);
-  HWND w = CreateWindowExA(s.alwaysVisible ? DWORD{WS_EX_TOPMOST} : DWORD{0}, kMeterWindowClass, kMeterWindowTitle,
-                           WS_VISIBLE | WS_DLGFRAME | WS_SYSMENU | kThickFrame | kMinimizeBox, r.left, r.top,
-                           r.right - r.left, r.bottom - r.top, nullptr, nullptr, s.instance, nullptr);
+  HWND w =
+      CreateWindowExA(s.alwaysVisible ? DWORD{WS_EX_TOPMOST} : DWORD{0}, kMeterWindowClass, kMeterWindowTitle,
+                      WS_VISIBLE | WS_DLGFRAME | WS_SYSMENU | kThickFrame | kMinimizeBox, r.left, r.top,
+                      r.right - r.left, r.bottom - r.top, nullptr, nullptr, s.instance, nullptr);
   if (!w) return;
   if (s.alwaysVisible) setTopMost(w, true);
   ShowWindow(w, SW_SHOW);
+  // From here on the meter thread drives the window; without that thread the editor's idle does.
+  if (const DWORD pump = PumpThread(s)) SetWindowThread(w, pump);
 }
 
-std::mutex& MeterWindow_DrawLock() { return state().drawing; }
+std::mutex& MeterWindow_DrawLock() {
+  return state().drawing;
+}
 
-HWND MeterWindow_Handle() { return state().window.load(); }
+HWND MeterWindow_Handle() {
+  return state().window.load();
+}
 RECT MeterWindow_Placement() {
   WindowState& s = state();
   RECT r;
   if (HWND w = s.window.load(); w && GetWindowRect(w, &r)) s.placement = r;
   return s.placement;
 }
-int MeterWindow_AlwaysVisible() { return state().alwaysVisible; }
-HMENU MeterWindow_Menu() { return state().menu; }
-std::uint32_t MeterWindow_CellCount() { return state().cellCount; }
+int MeterWindow_AlwaysVisible() {
+  return state().alwaysVisible;
+}
+HMENU MeterWindow_Menu() {
+  return state().menu;
+}
+std::uint32_t MeterWindow_CellCount() {
+  return state().cellCount;
+}
 
 RECT MeterWindow_CellRectIn(const RECT& client, std::uint32_t cells, int index) {
   const int n = static_cast<int>(cells);
@@ -376,7 +443,8 @@ void MeterView_Update(MeterView* view) {
       GetClientRect(w, &s.client);
       const RECT cell = MeterWindow_CellRect(view->cellIndex);
       const int third = (cell.right - cell.left) / 3, height = cell.bottom - cell.top;
-      for (int k = 0; k < 3; ++k) MeterBar_Layout(&view->bars[k], cell.left + 2 + k * third, cell.top, third - 4, height);
+      for (int k = 0; k < 3; ++k)
+        MeterBar_Layout(&view->bars[k], cell.left + 2 + k * third, cell.top, third - 4, height);
       if (HDC dc = GetDC(w)) {
         MeterBar_DrawLevel(&view->bars[0], dc, d[0], -200.0f, d[3]);
         MeterBar_DrawReduction(&view->bars[1], dc, d[1], 0.0f, d[4]);

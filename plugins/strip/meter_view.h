@@ -38,11 +38,13 @@ void MeterWindow_Open();
 
 constexpr const char* kMeterWindowClass = "Corvandel_0001\xC2\xA9Kadrisel";
 constexpr const char* kMeterWindowTitle = "KQ Corvan Dell V1 meters";
+constexpr int kMeterIconSize = 32;  // the class's icon (101), drawn at the first acquisition
 constexpr const char* kMeterWindowKey = "Tesmond_Audio\\QELM\\Corvandel";
 constexpr const char* kMeterWindowAlwaysVisible = "Always Visible";
 constexpr winui::UINT kMeterWhereCommand = 1, kMeterAlwaysVisibleCommand = 500, kMeterOptionsCommand = 600;
 
-winui::LRESULT MeterWindow_Proc(winui::HWND w, winui::UINT message, winui::WPARAM wParam, winui::LPARAM lParam);
+winui::LRESULT MeterWindow_Proc(winui::HWND w, winui::UINT message, winui::WPARAM wParam,
+                                winui::LPARAM lParam);
 void MeterWindow_Paint(winui::HWND w, winui::HDC dc);
 // The rectangle of cell `index` among `cells` in a client rectangle; all zero without cells.
 winui::RECT MeterWindow_CellRectIn(const winui::RECT& client, std::uint32_t cells, int index);

@@ -90,6 +90,7 @@ void threadMain(PeriodicThread* t) {
       }
     }
     if (t->stop.load()) return;
+    if (auto idle = t->idle.load()) idle(t->idleUser.load());
   }
 }
 
@@ -216,4 +217,10 @@ void PeriodicThread_Destroy(PeriodicThread* t) {
   DynArray_Free(&t->slots);
   t->tag = 0;
   delete t;
+}
+
+void PeriodicThread_SetIdle(PeriodicThread* t, void (*idle)(void*), void* user) {
+  if (!validRecord(t)) return;
+  t->idleUser.store(user);
+  t->idle.store(idle);
 }

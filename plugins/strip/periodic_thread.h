@@ -57,6 +57,9 @@ struct PeriodicThread {
   DynArray slots;
   std::atomic<std::uint32_t> slotCount{0};
   PeriodicSlot pending{};
+  // Called on the thread after each pass (the floating meter window's pump), when set.
+  std::atomic<void (*)(void*)> idle{nullptr};
+  std::atomic<void*> idleUser{nullptr};
 };
 
 constexpr std::uint32_t kPeriodicThreadTag = 0xE123FFAEu;
@@ -68,3 +71,5 @@ std::int32_t PeriodicThread_Add(PeriodicThread* thread, PeriodicCallback callbac
 void PeriodicThread_Remove(PeriodicThread* thread, std::int32_t slot);
 std::uint32_t PeriodicThread_Count(PeriodicThread* thread);
 void PeriodicThread_Destroy(PeriodicThread* thread);
+// The routine the thread calls after each pass (null: none).
+void PeriodicThread_SetIdle(PeriodicThread* thread, void (*idle)(void* user), void* user);

@@ -7,11 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -84,19 +84,21 @@ class MeterWindowTest : public ::testing::Test {
   }
   static std::vector<std::uint8_t> stored(const char* name) {
     sorv::reg::Key k;
-    if (sorv::reg::OpenKey(sorv::reg::Root::CurrentUser, kMeterWindowKey, k) != sorv::reg::Status::Ok) return {};
+    if (sorv::reg::OpenKey(sorv::reg::Root::CurrentUser, kMeterWindowKey, k) != sorv::reg::Status::Ok)
+      return {};
     std::vector<std::uint8_t> room(16);
     std::uint32_t size = 0;
     sorv::reg::ValueType type = sorv::reg::kNone;
-    if (sorv::reg::QueryValue(k, name, &type, room, &size) != sorv::reg::Status::Ok || type != sorv::reg::kBinary)
+    if (sorv::reg::QueryValue(k, name, &type, room, &size) != sorv::reg::Status::Ok ||
+        type != sorv::reg::kBinary)
       return {};
     room.resize(size);
     return room;
   }
   static std::vector<std::uint8_t> le(std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
-    return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u >> 16),
-            static_cast<std::uint8_t>(u >> 24)};
+    return {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+            static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
   }
   std::filesystem::path dir_;
   HeadlessBackend* backend = nullptr;
@@ -111,6 +113,18 @@ TEST_F(MeterWindowTest, OpensOnceWithItsTitleAndOneCellPerInstance) {
   char title[64] = {};
   GetWindowTextA(w, title, sizeof title);
   EXPECT_STREQ(title, "KQ Corvan Dell V1 meters");
+  EXPECT_EQ(backend->title(w), "KQ Corvan Dell V1 meters") << "the window manager's title";
+  // Icon 101 of the class: three bars on black (green input and output, blue reduction from the top).
+  int iw = 0, ih = 0;
+  const std::vector<std::uint32_t> icon = backend->icon(w, &iw, &ih);
+  ASSERT_EQ(iw, 32);
+  ASSERT_EQ(ih, 32);
+  EXPECT_EQ(icon[0], 0xFF000000u);
+  EXPECT_EQ(icon[20 * 32 + 5], 0xFF00D705u) << "input bar";
+  EXPECT_EQ(icon[9 * 32 + 5], 0xFFFFFFFFu) << "input hold";
+  EXPECT_EQ(icon[5 * 32 + 15], 0xFF62A9BDu) << "reduction";
+  EXPECT_EQ(icon[25 * 32 + 25], 0xFF00D705u) << "output bar";
+  EXPECT_EQ(icon[25 * 32 + 15], 0xFF000000u) << "no reduction at the bottom";
   const RECT r = MeterWindow_Placement();
   EXPECT_EQ(r.right - r.left, 200);
   EXPECT_EQ(r.bottom - r.top, 100);
@@ -161,7 +175,8 @@ TEST_F(MeterWindowTest, StoredSizesThatCannotBeShownGiveTheProcessRectangle) {
     const RECT process = MeterWindow_Placement();
     for (int i = 0; i < 4; ++i) {
       sorv::reg::Key k;
-      ASSERT_EQ(sorv::reg::CreateKey(sorv::reg::Root::CurrentUser, kMeterWindowKey, k), sorv::reg::Status::Ok);
+      ASSERT_EQ(sorv::reg::CreateKey(sorv::reg::Root::CurrentUser, kMeterWindowKey, k),
+                sorv::reg::Status::Ok);
       const auto bytes = le(v[i]);
       sorv::reg::SetValue(k, names[i], sorv::reg::kBinary, bytes);
     }
@@ -171,8 +186,8 @@ TEST_F(MeterWindowTest, StoredSizesThatCannotBeShownGiveTheProcessRectangle) {
     GetWindowRect(w, &r);
     EXPECT_EQ(r.right - r.left, process.right - process.left);
     EXPECT_EQ(r.bottom - r.top, process.bottom - process.top);
-    DestroyWindow(w);
-    RunIdle();
+    SendMessageA(w, WM_CLOSE, 0, 0);  // closed on the thread that drives it
+    EXPECT_EQ(MeterWindow_Handle(), nullptr);
   }
 }
 
@@ -207,6 +222,16 @@ TEST_F(MeterWindowTest, AlwaysVisibleTogglesAndIsStoredAndFindingPlacesTheWindow
   EXPECT_EQ(MeterWindow_AlwaysVisible(), 0);
 }
 
+// The meter thread paints and shows the window: waits (up to two seconds) until the condition holds.
+template <typename Condition>
+bool eventually(Condition condition) {
+  for (int i = 0; i < 400; ++i) {
+    if (condition()) return true;
+    Sleep(5);
+  }
+  return condition();
+}
+
 // Lit pixels (not the black background) in a part of the window's picture.
 int litPixels(HeadlessBackend* backend, HWND w, int x0, int y0, int x1, int y1) {
   int width = 0, height = 0;
@@ -218,6 +243,17 @@ int litPixels(HeadlessBackend* backend, HWND w, int x0, int y0, int x1, int y1) 
   return lit;
 }
 
+// Places and sizes the window, has it repainted and waits until the label box of one of its cells shows.
+bool placeAndShow(HeadlessBackend* backend, HWND w, RECT place, std::uint32_t cells, int index) {
+  SetWindowPos(w, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+               SWP_NOZORDER);
+  InvalidateRect(w, nullptr, TRUE);
+  RECT client{};
+  GetClientRect(w, &client);
+  const RECT c = MeterWindow_CellRectIn(client, cells, index);
+  return eventually([&] { return litPixels(backend, w, c.left, c.bottom, c.right, c.bottom + 13) > 0; });
+}
+
 TEST_F(MeterWindowTest, CellsTooSmallSayNotEnoughPlace) {
   make(16);
   HWND w = open();
@@ -225,7 +261,7 @@ TEST_F(MeterWindowTest, CellsTooSmallSayNotEnoughPlace) {
   // 200 wide, one row (the client is not above 100 high): 12-pixel cells cannot hold three bars.
   SetWindowPos(w, nullptr, 0, 0, 200, 100, SWP_NOZORDER);
   InvalidateRect(w, nullptr, TRUE);
-  RunIdle();
+  EXPECT_TRUE(eventually([&] { return litPixels(backend, w, 2, 2, 80, 26) > 0; }));
   {
     int width = 0, height = 0;
     const auto px = backend->presented(w, &width, &height);
@@ -236,14 +272,11 @@ TEST_F(MeterWindowTest, CellsTooSmallSayNotEnoughPlace) {
   EXPECT_GT(litPixels(backend, w, 2, 2, 80, 26), 0) << "the two lines of text";
   EXPECT_EQ(litPixels(backend, w, 100, 40, 180, 80), 0) << "no cell frames";
   // Wide enough: the cells' frames and numbers, no text at the top left.
-  SetWindowPos(w, nullptr, 0, 0, 800, 300, SWP_NOZORDER);
-  InvalidateRect(w, nullptr, TRUE);
-  RunIdle();
+  EXPECT_TRUE(placeAndShow(backend, w, RECT{0, 0, 800, 300}, 16, 0)) << "label box";
   RECT client{};
   GetClientRect(w, &client);
   const RECT cell = MeterWindow_CellRect(0);
   EXPECT_EQ(cell.right - cell.left + 1, client.right / 16);
-  EXPECT_GT(litPixels(backend, w, cell.left, cell.bottom, cell.right, cell.bottom + 13), 0) << "label box";
 }
 
 // A frame's update draws the instance's three bars into its cell; with silent frames after a loud one the
@@ -252,9 +285,8 @@ TEST_F(MeterWindowTest, UpdatesDrawTheBarsIntoTheirCell) {
   make(1);
   HWND w = open();
   ASSERT_NE(w, nullptr);
-  SetWindowPos(w, nullptr, 0, 0, 400, 260, SWP_NOZORDER);
-  InvalidateRect(w, nullptr, TRUE);
-  RunIdle();
+  // The repaint (cell frames on black) comes first, so that it does not wipe the bars drawn below.
+  ASSERT_TRUE(placeAndShow(backend, w, RECT{0, 0, 400, 260}, 1, 0));
   MeterView* view = effects.front()->getMeterEngine()->meterView;
   ASSERT_NE(view, nullptr);
   auto frame = [&](float inputPeak) {
@@ -271,6 +303,7 @@ TEST_F(MeterWindowTest, UpdatesDrawTheBarsIntoTheirCell) {
   auto at = [&] {
     int width = 0, h = 0;
     const auto px = backend->presented(w, &width, &h);
+    if (px.empty()) return 0u;  // not shown yet
     // The presented picture is the whole window: find the client's origin inside it.
     RECT outer{}, client{};
     GetWindowRect(w, &outer);
@@ -283,12 +316,45 @@ TEST_F(MeterWindowTest, UpdatesDrawTheBarsIntoTheirCell) {
     for (int r = 0; r < 4; ++r) lit |= px[static_cast<std::size_t>(y + r + oy) * width + x + ox] & 0xFFFFFF;
     return lit;
   };
-  EXPECT_NE(at(), 0u) << "lit at -6 dB after a full-scale frame";
+  EXPECT_TRUE(eventually([&] { return at() != 0u; })) << "lit at -6 dB after a full-scale frame";
   for (int i = 0; i < 20; ++i) frame(0.0f);
-  RunIdle();
   EXPECT_NEAR(view->display[0], -36.0f, 1e-3);
   EXPECT_NEAR(view->display[3], -1.0f, 1e-3);
-  EXPECT_EQ(at(), 0u) << "the bar fell below -6 dB";
+  EXPECT_TRUE(eventually([&] { return at() == 0u; })) << "the bar fell below -6 dB";
+}
+
+// No editor is open and nobody calls RunIdle here: the meter thread paints and shows the window, takes its
+// clicks and menu, and the window closes on it.
+TEST_F(MeterWindowTest, TheMeterThreadDrivesTheWindowWithoutAnEditorIdle) {
+  make(4);
+  MeterEngine_Notify(effects.front()->getMeterEngine(), kMeterEngineOpenWindow);
+  HWND w = MeterWindow_Handle();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(placeAndShow(backend, w, RECT{100, 100, 500, 300}, 4, 3)) << "the fourth cell's label is shown";
+  // The right button's menu: a scripted choice of "Always Visible" turns the flag off.
+  ASSERT_EQ(MeterWindow_AlwaysVisible(), 1);
+  QueueScriptedAnswer(std::to_string(kMeterAlwaysVisibleCommand));
+  POINT p{50, 50};
+  ClientToScreen(w, &p);
+  backend->click(p.x, p.y, 3);
+  EXPECT_TRUE(eventually([] { return MeterWindow_AlwaysVisible() == 0; }));
+  EXPECT_FALSE(backend->above(w));
+  // Dragged by its client area.
+  RECT before{};
+  GetWindowRect(w, &before);
+  backend->movePointer(p.x, p.y);
+  backend->press(1);
+  backend->movePointer(p.x + 30, p.y + 20);
+  backend->release(1);
+  EXPECT_TRUE(eventually([&] {
+    RECT now{};
+    GetWindowRect(w, &now);
+    return now.left == before.left + 30 && now.top == before.top + 20;
+  }));
+  SendMessageA(w, WM_CLOSE, 0, 0);
+  EXPECT_EQ(MeterWindow_Handle(), nullptr);
+  EXPECT_FALSE(IsWindow(w));
+  ClearScriptedAnswers();
 }
 
 // Withdrawing a window from the meter thread waits for a pass that is drawing: the editor's window (and the

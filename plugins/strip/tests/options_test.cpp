@@ -36,8 +36,8 @@ class OptionsTest : public ::testing::Test {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "OptionsOwner";
     RegisterClassA(&wc);
-    owner = CreateWindowExA(0, "OptionsOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                            nullptr, nullptr);
+    owner = CreateWindowExA(0, "OptionsOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                            nullptr, nullptr, nullptr);
   }
   void TearDown() override {
     MeterDisplaySettings_Release();
@@ -128,6 +128,20 @@ TEST_F(OptionsTest, CancelChangesNothingAndASecondOpenAnswersZero) {
   EXPECT_EQ(MeterDisplaySettings_Get()->patterned[0][0], before.patterned[0][0]);
 }
 
+TEST_F(OptionsTest, ADialogTakenDownWithItsOwnerLetsTheNextOneOpen) {
+  open();
+  DestroyWindow(owner);  // the floating window goes (its last instance), the dialog with it
+  RunIdle();
+  RunIdle();
+  EXPECT_EQ(MeterOptions_Window(), nullptr);
+  EXPECT_TRUE(results.empty()) << "nobody is left to hear the answer";
+  owner = CreateWindowExA(0, "OptionsOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                          nullptr, nullptr);
+  open();
+  press(2);
+  EXPECT_EQ(results, (std::vector<int>{0}));
+}
+
 // The pattern rows of a brush bitmap as '#' (set) and '.' (black).
 std::vector<std::string> rows(HBITMAP pattern) {
   HDC dc = CreateCompatibleDC(nullptr);
@@ -155,7 +169,8 @@ TEST_F(OptionsTest, ChoosingLineTwoRemakesTheEightBrushes) {
   EXPECT_EQ(s->brushType, 2);
   const std::string full(8, '#'), none(8, '.');
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(rows(s->patterns[0][i]), (std::vector<std::string>{full, full, none, none, full, full, none, none}));
+    EXPECT_EQ(rows(s->patterns[0][i]),
+              (std::vector<std::string>{full, full, none, none, full, full, none, none}));
     EXPECT_EQ(rows(s->patterns[1][i]), std::vector<std::string>(8, "##..##.."));
   }
 }
@@ -188,6 +203,101 @@ TEST_F(OptionsTest, ConfirmedResetRestoresColoursAndPatternAndOkKeepsTheTypedNum
   EXPECT_EQ(s->averageBrush, RGB(0, 215, 5));
   EXPECT_EQ(s->brushType, 2);
   EXPECT_EQ(s->nominalDb, -20.0f);
+}
+
+// The colour at a set pixel of a brush's pattern (row 0, column 0 is set in every pattern type).
+COLORREF patternColour(HBITMAP pattern) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, pattern);
+  const COLORREF c = GetPixel(dc, 0, 0);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return c;
+}
+
+TEST_F(OptionsTest, ChangeRecoloursTheSelectedElementAndItsObjectsOnlyWhenConfirmed) {
+  struct Case {
+    const char* name;
+    int element;
+    const char* answer;  // the chooser's: "#RRGGBB" confirms, "" cancels
+  };
+  constexpr COLORREF kChosen = RGB(0x10, 0x20, 0x30);
+  for (const Case c : {Case{"a brush element", 2, "#102030"}, Case{"a border element", 1, "#102030"},
+                       Case{"a line element", 0, "#102030"}, Case{"a correlator", 10, "#102030"},
+                       Case{"an oscilloscope element", 12, "#102030"}, Case{"cancelled", 2, ""}}) {
+    SCOPED_TRACE(c.name);
+    results.clear();
+    open();
+    choose(31, c.element);
+    ClearScriptedAnswers();
+    QueueScriptedAnswer(c.answer);
+    press(20);
+    RunIdle();
+    press(1);
+    ASSERT_EQ(results, (std::vector<int>{1}));
+    const MeterDisplaySettings* s = MeterDisplaySettings_Get();
+    const MeterDisplaySettings& d = MeterDisplaySettings_Defaults();
+    const bool confirmed = *c.answer != 0;
+    switch (c.element) {
+      case 2:
+        EXPECT_EQ(s->clipBrush, confirmed ? kChosen : d.clipBrush);
+        EXPECT_EQ(s->clipBorder, d.clipBorder) << "the border stays";
+        EXPECT_EQ(patternColour(s->patterns[0][kBrushClip]), s->clipBrush);
+        EXPECT_EQ(patternColour(s->patterns[1][kBrushClip]), s->clipBrush);
+        break;
+      case 1:
+        EXPECT_EQ(s->clipBorder, kChosen);
+        EXPECT_EQ(s->clipBrush, d.clipBrush);
+        break;
+      case 0:
+        EXPECT_EQ(s->maxColour, kChosen);
+        break;
+      case 10:
+        EXPECT_EQ(s->correlationPlus, kChosen);
+        EXPECT_EQ(s->correlationMinus, d.correlationMinus);
+        break;
+      case 12:
+        EXPECT_EQ(s->electron, kChosen);
+        break;
+    }
+    // Whatever changed, the other colours are the ones the dialog started from.
+    for (int v : {3, 6, 7, 9, 11, 13})
+      EXPECT_EQ(*MeterDisplaySettings_Value(const_cast<MeterDisplaySettings*>(s), v),
+                *MeterDisplaySettings_Value(const_cast<MeterDisplaySettings*>(&d), v))
+          << "value " << v;
+    // Back to the defaults for the next case.
+    std::memcpy(MeterDisplaySettings_Get(), &d, 4 * kMeterDisplayValueCount);
+    MeterDisplaySettings_MakeObjects(MeterDisplaySettings_Get());
+  }
+  ClearScriptedAnswers();
+}
+
+TEST_F(OptionsTest, TheRealChooserStartsFromTheElementsColourAndOwnsTheCustomColours) {
+  open();
+  choose(31, 4);  // "Nominal Level (Brush)"
+  press(20);
+  // The chooser has the focus (on its first button).
+  HWND chooser = GetParent(GetFocus());
+  ASSERT_NE(chooser, nullptr);
+  char title[16] = {};
+  GetWindowTextA(chooser, title, sizeof title);
+  EXPECT_STREQ(title, "Colour");
+  EXPECT_EQ(GetWindow(chooser, GW_OWNER), dialog) << "the chooser is owned by the dialog";
+  EXPECT_FALSE(IsWindowEnabled(dialog));
+  char red[8] = {}, green[8] = {};
+  GetDlgItemTextA(chooser, 706, red, sizeof red);
+  GetDlgItemTextA(chooser, 707, green, sizeof green);
+  EXPECT_STREQ(red, "237");
+  EXPECT_STREQ(green, "237");
+  SetDlgItemTextA(chooser, 708, "200");
+  SendMessageA(chooser, WM_COMMAND, 712, 0);  // "Add to Custom Colours"
+  EXPECT_EQ(MeterDisplaySettings_CustomColours()[0], RGB(237, 237, 200));
+  SendMessageA(chooser, WM_COMMAND, IDOK, 0);
+  RunIdle();
+  RunIdle();
+  EXPECT_TRUE(IsWindowEnabled(dialog));
+  press(1);
+  EXPECT_EQ(MeterDisplaySettings_Get()->nominalBrush, RGB(237, 237, 200));
 }
 
 }  // namespace
