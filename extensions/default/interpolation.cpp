@@ -145,18 +145,29 @@ struct Sample {
 
 // Where the taps of one span may read.
 struct TapBounds {
+  std::int64_t Floor;  // taps below it are remapped or zero
   std::int64_t Limit;  // taps at or beyond it are remapped or zero
   std::int64_t FrameCount;
   std::int64_t LoopStart;
   std::int64_t LoopEnd;
   std::uint8_t LoopType;  // loop for the taps; 0 when the loop is not usable
+  // Taps before the loop start come from the loop's end (mirrored for ping-pong) while the position is in
+  // the loop: once the loop has been played round, what precedes its start is its end, and a loop from the
+  // first frame has nothing else before it. Reading the frames before the loop (or zeros) instead clicks
+  // at every pass.
+  bool LoopBelow;
 };
 
 // The frame a tap reads, or -1 for a zero. The position's own frame is always read as it stands (a ping-pong
 // turn can leave the position on the loop end), and a voice that starts beyond the loop end reads the sample
 // as it is until it wraps.
 inline std::int64_t TapFrame(std::int64_t k, std::int64_t frame, const TapBounds& b) {
-  if (k < 0) return -1;
+  if (k < b.Floor) {
+    if (!b.LoopBelow || frame < b.LoopStart) return k < 0 ? -1 : k;
+    if (b.LoopType == 1) return b.LoopEnd - 1 - (b.LoopStart - 1 - k) % (b.LoopEnd - b.LoopStart);
+    // Reflected at the loop start, as the position turns there.
+    return std::clamp(2 * b.LoopStart - k, b.LoopStart, b.LoopEnd - 1);
+  }
   if (k < b.Limit) return k;
   if (k == frame || frame > b.Limit) return k < b.FrameCount ? k : -1;
   if (b.LoopType == 1) {
@@ -271,7 +282,7 @@ struct Interpolator {
     const auto fraction = static_cast<std::uint32_t>(pos & 0xFFFFFFFF);
     alignas(16) std::int16_t taps[kChannels][8];
     const std::int64_t first = frame + Shape::kFirst;
-    const bool direct = first >= 0 && first + Shape::kTaps <= b.Limit;
+    const bool direct = first >= b.Floor && first + Shape::kTaps <= b.Limit;
     std::int32_t out[kChannels];
     if constexpr (K != Kernel::kLinear && Format == 0) {
       // 8-bit mono: the consecutive bytes widened with their sign.
@@ -493,7 +504,7 @@ void RunFrames(RunState& st, std::uint64_t n, const TapBounds& b) {
       // Positions move one way: the first and the last frame bound the taps of all four.
       const std::int64_t lo = std::min(FrameOf(p[0]), FrameOf(p[3])) + Shape::kFirst;
       const std::int64_t hi = std::max(FrameOf(p[0]), FrameOf(p[3])) + Shape::kFirst + Shape::kTaps;
-      if (lo < 0 || hi > b.Limit) break;
+      if (lo < b.Floor || hi > b.Limit) break;
       const __m128i v = V::Values(st.Data, p);
       __m128i left, right;
       if constexpr (S::kWide) {
@@ -597,11 +608,16 @@ std::uint32_t RenderSpan(TVQ2Resample& voice) {
   const std::int64_t loopStart = voice.LoopStart;
   const std::int64_t loopEnd = voice.LoopEnd;
   const std::int64_t loopLength = loopEnd - loopStart;
-  TapBounds bounds{static_cast<std::int64_t>(voice.FrameCount), static_cast<std::int64_t>(voice.FrameCount),
-                   loopStart, loopEnd, 0};
+  TapBounds bounds{0, static_cast<std::int64_t>(voice.FrameCount), static_cast<std::int64_t>(voice.FrameCount),
+                   loopStart, loopEnd, 0, false};
+  // A forward loop played backwards runs out at the sample's start; its taps there read the sample.
+  const bool loopsBelow = voice.LoopType == 2 || (voice.LoopType == 1 && !reverse);
   if (voice.LoopType != 0 && loopStart < loopEnd && loopEnd <= bounds.FrameCount) {
     bounds.LoopType = voice.LoopType;
     bounds.Limit = loopEnd;
+    // Whether a loop from a later frame has been played round before this span is not known; the frames
+    // before it are read until it wraps here.
+    if (loopsBelow && loopStart == 0) bounds.LoopBelow = true;
   }
   std::uint64_t left = voice.Frames;
   std::uint32_t ramp = voice.RampLength;
@@ -666,6 +682,10 @@ std::uint32_t RenderSpan(TVQ2Resample& voice) {
       }
     }
     st.Pos = AtFrame(frame) | fraction;
+    if (bounds.LoopType != 0 && loopsBelow && !bounds.LoopBelow) {
+      bounds.LoopBelow = true;
+      bounds.Floor = loopStart;
+    }
   }
 
   voice.Position = static_cast<std::uint32_t>(FrameOf(st.Pos));
