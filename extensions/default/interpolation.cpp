@@ -463,6 +463,48 @@ struct FourFrames {
   }
 };
 
+// Stereo samples: each frame's interleaved taps are weighted in one register, both channels side by side,
+// and two frames' sums come out as [L0 R0 L1 R1], the order the buses take them in.
+template <Kernel K, int Format, bool Fast>
+struct StereoFrames {
+  static constexpr bool kWide = (Format & 2) != 0;
+  using Shape = KernelShape<K>;
+
+  // Four frames from `first` on: [L0 R0 L1 R1 L2 R2 L3 R3] as 16-bit values.
+  static __m128i Quad(const std::uint8_t* data, std::int64_t first) {
+    if constexpr (kWide) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + first * 4));
+    } else {
+      const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + first * 2));
+      return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+    }
+  }
+  // The taps reordered to [L0 L1 R0 R1 L2 L3 R2 R3] and weighted by c0..c3 (the low half of `row`):
+  // [L0c0+L1c1, R0c0+R1c1, L2c2+L3c3, R2c2+R3c3].
+  static __m128i Products(__m128i taps, __m128i row) {
+    taps = _mm_shufflehi_epi16(_mm_shufflelo_epi16(taps, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_madd_epi16(taps, _mm_shuffle_epi32(row, _MM_SHUFFLE(1, 1, 0, 0)));
+  }
+  // One frame's partial sums [Lp Rp Lq Rq]; Lp + Lq and Rp + Rq are its weighted sums.
+  static __m128i FrameSums(const std::uint8_t* data, FixedPos pos) {
+    const std::int64_t first = FrameOf(pos) + Shape::kFirst;
+    const auto row = FourFrames<K, Format, Fast>::RowVector(static_cast<std::uint32_t>(pos & 0xFFFFFFFF));
+    if constexpr (Shape::kTaps == 4) {
+      return Products(Quad(data, first), row);
+    } else {
+      return _mm_add_epi32(Products(Quad(data, first), row),
+                           Products(Quad(data, first + 4), _mm_unpackhi_epi64(row, row)));
+    }
+  }
+  // Two frames' interpolated values [L0 R0 L1 R1], in sample units.
+  static __m128i Values(const std::uint8_t* data, FixedPos a, FixedPos b) {
+    const __m128i pa = FrameSums(data, a);
+    const __m128i pb = FrameSums(data, b);
+    const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(pa, pb), _mm_unpackhi_epi64(pa, pb));
+    return _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(kUnity / 2)), kCoefficientBits);
+  }
+};
+
 inline void Accumulate(std::int32_t& bus, std::int32_t v) {
   bus = static_cast<std::int32_t>(static_cast<std::uint32_t>(bus) + static_cast<std::uint32_t>(v));
 }
@@ -491,11 +533,11 @@ void RunFrames(RunState& st, std::uint64_t n, const TapBounds& b) {
   std::int32_t gainL = IntegerPart(gl);
   std::int32_t gainR = IntegerPart(gr);
   std::uint64_t k = 0;
-  if constexpr (kVectorPaths && K != Kernel::kLinear && !S::kStereo && !Ramp) {
-    using V = FourFrames<K, Format, Fast>;
+  if constexpr (kVectorPaths && K != Kernel::kLinear && !Ramp) {
     using Shape = KernelShape<K>;
     const __m128i vgainL = _mm_set1_epi32(gainL);
     const __m128i vgainR = _mm_set1_epi32(gainR);
+    const __m128i vgains = _mm_unpacklo_epi32(vgainL, vgainR);
     while (n - k >= 4) {
       FixedPos p[4];
       for (int j = 0; j < 4; ++j)
@@ -505,17 +547,32 @@ void RunFrames(RunState& st, std::uint64_t n, const TapBounds& b) {
       const std::int64_t lo = std::min(FrameOf(p[0]), FrameOf(p[3])) + Shape::kFirst;
       const std::int64_t hi = std::max(FrameOf(p[0]), FrameOf(p[3])) + Shape::kFirst + Shape::kTaps;
       if (lo < b.Floor || hi > b.Limit) break;
-      const __m128i v = V::Values(st.Data, p);
-      __m128i left, right;
-      if constexpr (S::kWide) {
-        left = MulShift<8>(v, vgainL);
-        right = MulShift<8>(v, vgainR);
+      // Frames 0-1 and 2-3 as [L R L R], scaled by the gains.
+      __m128i first, second;
+      if constexpr (S::kStereo) {
+        using V = StereoFrames<K, Format, Fast>;
+        first = V::Values(st.Data, p[0], p[1]);
+        second = V::Values(st.Data, p[2], p[3]);
+        if constexpr (S::kWide) {
+          first = MulShift<8>(first, vgains);
+          second = MulShift<8>(second, vgains);
+        } else {
+          first = MulLow(first, vgains);
+          second = MulLow(second, vgains);
+        }
       } else {
-        left = MulLow(v, vgainL);
-        right = MulLow(v, vgainR);
+        const __m128i v = FourFrames<K, Format, Fast>::Values(st.Data, p);
+        __m128i left, right;
+        if constexpr (S::kWide) {
+          left = MulShift<8>(v, vgainL);
+          right = MulShift<8>(v, vgainR);
+        } else {
+          left = MulLow(v, vgainL);
+          right = MulLow(v, vgainR);
+        }
+        first = _mm_unpacklo_epi32(left, right);
+        second = _mm_unpackhi_epi32(left, right);
       }
-      const __m128i first = _mm_unpacklo_epi32(left, right);
-      const __m128i second = _mm_unpackhi_epi32(left, right);
       if constexpr (Store) {
         Store4(track, first);
         Store4(track + 4, second);
