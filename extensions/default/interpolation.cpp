@@ -347,9 +347,9 @@ struct Interpolator {
 
 // ---- Four frames at a time ----------------------------------------------------------------------------
 //
-// Mono samples under Cubic and Sinc 8, away from the sample's edges and without a ramp: four frames' taps are
-// weighted side by side and their products go to the buses together. Every step rounds as the one-frame
-// path does, so both give the same values.
+// Away from the sample's edges and without a ramp, four frames' taps are weighted side by side and their
+// products go to the buses together. Every step rounds as the one-frame path does, so both give the same
+// values.
 
 // The low 32 bits of each lane's product by `b` (SSE2 has no 32-bit multiply that keeps the low half).
 inline __m128i MulLow(__m128i a, __m128i b) {
@@ -505,6 +505,73 @@ struct StereoFrames {
   }
 };
 
+// Linear, several frames at a time: each lane holds a frame's (or a channel's) two taps. The product of their
+// difference and the 16-bit fraction is taken by halves of the fraction, each in 32 bits, and comes out
+// exactly as the one-frame path's 64-bit product.
+template <int Format>
+struct LinearFrames {
+  static constexpr bool kWide = (Format & 2) != 0;
+  static constexpr bool kStereo = (Format & 1) != 0;
+
+  static __m128i Widen(std::int32_t bytes) {
+    const __m128i b = _mm_cvtsi32_si128(bytes);
+    return _mm_srai_epi16(_mm_unpacklo_epi8(b, b), 8);
+  }
+  // The two taps from `frame` on, as 16-bit values: [t0 t1] for mono, [L0 L1 R0 R1] for stereo.
+  static __m128i Pair(const std::uint8_t* data, std::int64_t frame) {
+    if constexpr (!kStereo) {
+      if constexpr (kWide) {
+        std::int32_t word;
+        std::memcpy(&word, data + frame * 2, 4);
+        return _mm_cvtsi32_si128(word);
+      } else {
+        std::uint16_t half;
+        std::memcpy(&half, data + frame, 2);
+        return Widen(half);
+      }
+    } else {
+      __m128i x;
+      if constexpr (kWide) {
+        x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + frame * 4));
+      } else {
+        std::int32_t word;
+        std::memcpy(&word, data + frame * 2, 4);
+        x = Widen(word);
+      }
+      return _mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 1, 2, 0));
+    }
+  }
+  // (x, -x) as the 16-bit halves of each lane, for x below 256.
+  static __m128i Weights(__m128i x) {
+    return _mm_or_si128(_mm_slli_epi32(x, 16),
+                        _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), x), _mm_set1_epi32(0xFFFF)));
+  }
+  // t0 + ((t1 - t0) * x >> 16) per lane of tap pairs, x the fraction's top 16 bits. With x = 256 h + l,
+  // (d x) >> 16 = ((d h) + ((d l) >> 8)) >> 8, and d h, d l fit 32 bits.
+  static __m128i Blend(__m128i taps, __m128i x) {
+    const __m128i high = _mm_madd_epi16(taps, Weights(_mm_srli_epi32(x, 8)));
+    const __m128i low = _mm_madd_epi16(taps, Weights(_mm_and_si128(x, _mm_set1_epi32(255))));
+    const __m128i t0 = _mm_srai_epi32(_mm_slli_epi32(taps, 16), 16);
+    return _mm_add_epi32(t0, _mm_srai_epi32(_mm_add_epi32(high, _mm_srai_epi32(low, 8)), 8));
+  }
+  static std::int32_t Fraction16(FixedPos p) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p & 0xFFFFFFFF) >> 16);
+  }
+  // Mono: four frames' values.
+  static __m128i Values(const std::uint8_t* data, const FixedPos (&pos)[4]) {
+    const __m128i taps =
+        _mm_unpacklo_epi64(_mm_unpacklo_epi32(Pair(data, FrameOf(pos[0])), Pair(data, FrameOf(pos[1]))),
+                           _mm_unpacklo_epi32(Pair(data, FrameOf(pos[2])), Pair(data, FrameOf(pos[3]))));
+    return Blend(taps, _mm_set_epi32(Fraction16(pos[3]), Fraction16(pos[2]), Fraction16(pos[1]),
+                                     Fraction16(pos[0])));
+  }
+  // Stereo: two frames' [L0 R0 L1 R1].
+  static __m128i Values(const std::uint8_t* data, FixedPos a, FixedPos b) {
+    const __m128i taps = _mm_unpacklo_epi64(Pair(data, FrameOf(a)), Pair(data, FrameOf(b)));
+    return Blend(taps, _mm_set_epi32(Fraction16(b), Fraction16(b), Fraction16(a), Fraction16(a)));
+  }
+};
+
 inline void Accumulate(std::int32_t& bus, std::int32_t v) {
   bus = static_cast<std::int32_t>(static_cast<std::uint32_t>(bus) + static_cast<std::uint32_t>(v));
 }
@@ -533,7 +600,7 @@ void RunFrames(RunState& st, std::uint64_t n, const TapBounds& b) {
   std::int32_t gainL = IntegerPart(gl);
   std::int32_t gainR = IntegerPart(gr);
   std::uint64_t k = 0;
-  if constexpr (kVectorPaths && K != Kernel::kLinear && !Ramp) {
+  if constexpr (kVectorPaths && !Ramp) {
     using Shape = KernelShape<K>;
     const __m128i vgainL = _mm_set1_epi32(gainL);
     const __m128i vgainR = _mm_set1_epi32(gainR);
@@ -550,7 +617,7 @@ void RunFrames(RunState& st, std::uint64_t n, const TapBounds& b) {
       // Frames 0-1 and 2-3 as [L R L R], scaled by the gains.
       __m128i first, second;
       if constexpr (S::kStereo) {
-        using V = StereoFrames<K, Format, Fast>;
+        using V = std::conditional_t<K == Kernel::kLinear, LinearFrames<Format>, StereoFrames<K, Format, Fast>>;
         first = V::Values(st.Data, p[0], p[1]);
         second = V::Values(st.Data, p[2], p[3]);
         if constexpr (S::kWide) {
@@ -561,7 +628,8 @@ void RunFrames(RunState& st, std::uint64_t n, const TapBounds& b) {
           second = MulLow(second, vgains);
         }
       } else {
-        const __m128i v = FourFrames<K, Format, Fast>::Values(st.Data, p);
+        using V = std::conditional_t<K == Kernel::kLinear, LinearFrames<Format>, FourFrames<K, Format, Fast>>;
+        const __m128i v = V::Values(st.Data, p);
         __m128i left, right;
         if constexpr (S::kWide) {
           left = MulShift<8>(v, vgainL);
