@@ -377,6 +377,16 @@ inline __m128i MulShift(__m128i a, __m128i b) {
                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
+// Sample values times the gains' integer parts, as Sample::Scale takes them, a lane each.
+template <bool Wide>
+inline __m128i ScaleLanes(__m128i v, __m128i gains) {
+  if constexpr (Wide) {
+    return MulShift<8>(v, gains);
+  } else {
+    return MulLow(v, gains);
+  }
+}
+
 // The sums of the four lanes of each of p0..p3, as one vector.
 inline __m128i SumLanes(__m128i p0, __m128i p1, __m128i p2, __m128i p3) {
   const __m128i a = _mm_add_epi32(_mm_unpacklo_epi32(p0, p1), _mm_unpackhi_epi32(p0, p1));
@@ -618,26 +628,13 @@ void RunFrames(RunState& st, std::uint64_t n, const TapBounds& b) {
       __m128i first, second;
       if constexpr (S::kStereo) {
         using V = std::conditional_t<K == Kernel::kLinear, LinearFrames<Format>, StereoFrames<K, Format, Fast>>;
-        first = V::Values(st.Data, p[0], p[1]);
-        second = V::Values(st.Data, p[2], p[3]);
-        if constexpr (S::kWide) {
-          first = MulShift<8>(first, vgains);
-          second = MulShift<8>(second, vgains);
-        } else {
-          first = MulLow(first, vgains);
-          second = MulLow(second, vgains);
-        }
+        first = ScaleLanes<S::kWide>(V::Values(st.Data, p[0], p[1]), vgains);
+        second = ScaleLanes<S::kWide>(V::Values(st.Data, p[2], p[3]), vgains);
       } else {
         using V = std::conditional_t<K == Kernel::kLinear, LinearFrames<Format>, FourFrames<K, Format, Fast>>;
         const __m128i v = V::Values(st.Data, p);
-        __m128i left, right;
-        if constexpr (S::kWide) {
-          left = MulShift<8>(v, vgainL);
-          right = MulShift<8>(v, vgainR);
-        } else {
-          left = MulLow(v, vgainL);
-          right = MulLow(v, vgainR);
-        }
+        const __m128i left = ScaleLanes<S::kWide>(v, vgainL);
+        const __m128i right = ScaleLanes<S::kWide>(v, vgainR);
         first = _mm_unpacklo_epi32(left, right);
         second = _mm_unpackhi_epi32(left, right);
       }
