@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <random>
 #include <string>
@@ -182,33 +183,40 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"IntegerSteps", false, true, {kLinear, kCubic}, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The modes render mono samples four frames at a time where they can; a build of the same modes that
-// renders every frame by itself, loaded beside them, must give the same values everywhere.
+// The modes render four frames at a time where they can, with the SSE4.1 routines where the processor has
+// them. Beside them, a build of the same modes that renders every frame by itself and one that keeps to the
+// SSE2 routines must give the same values everywhere.
 TEST_F(DefaultExtensionTest, FourFramesAtATimeGiveWhatOneFrameAtATimeGives) {
-  UnloadExtensions();
-  InitResampling();
-  InitSampleFormats();
-  ExportFormatTable = {};
-  Place(1, "OneFrame.vqx", SORV_ONE_FRAME_EXTENSION);
-  ASSERT_TRUE(LoadExtensions(Folders()));
-  // The other build's modes come after the default one's.
-  ASSERT_EQ(InterpolationModeCount, 7);
-  const int other = 4;
-  for (int m : {kLinear, kCubic, kSinc})
-    ASSERT_EQ(InterpolationModes[other + m - 1].Name.View(), InterpolationModes[m].Name.View());
-  std::mt19937 rng(99);
-  for (int trial = 0; trial < 1500 && !HasFailure(); ++trial) {
-    const RandomVoice r(rng, false, false);
-    const int index = r.Index((trial & 1) != 0);
-    for (int m : {kLinear, kCubic, kSinc}) {
-      const Rendered four = Render(InterpolationModes[m].Routines[index], r, r.Exact.data());
-      const Rendered one = Render(InterpolationModes[other + m - 1].Routines[index], r, r.Exact.data());
-      const std::string where = "trial " + std::to_string(trial) + " mode " + std::to_string(m) + " format " +
-                                std::to_string(r.Format);
-      ExpectSameMovement(four, one, where);
-      EXPECT_EQ(four.Track, one.Track) << where;
-      EXPECT_EQ(four.Target, one.Target) << where;
+  for (const char* other_build : {SORV_ONE_FRAME_EXTENSION, SORV_SSE2_EXTENSION}) {
+    SCOPED_TRACE(other_build);
+    UnloadExtensions();
+    InitResampling();
+    InitSampleFormats();
+    ExportFormatTable = {};
+    const std::string name = std::string(other_build == std::string(SORV_SSE2_EXTENSION) ? "Sse2" : "OneFrame") +
+                             ".vqx";
+    Place(1, name, other_build);
+    ASSERT_TRUE(LoadExtensions(Folders()));
+    // The other build's modes come after the default one's.
+    ASSERT_EQ(InterpolationModeCount, 7);
+    const int other = 4;
+    for (int m : {kLinear, kCubic, kSinc})
+      ASSERT_EQ(InterpolationModes[other + m - 1].Name.View(), InterpolationModes[m].Name.View());
+    std::mt19937 rng(99);
+    for (int trial = 0; trial < 1500 && !HasFailure(); ++trial) {
+      const RandomVoice r(rng, false, false);
+      const int index = r.Index((trial & 1) != 0);
+      for (int m : {kLinear, kCubic, kSinc}) {
+        const Rendered four = Render(InterpolationModes[m].Routines[index], r, r.Exact.data());
+        const Rendered one = Render(InterpolationModes[other + m - 1].Routines[index], r, r.Exact.data());
+        const std::string where = "trial " + std::to_string(trial) + " mode " + std::to_string(m) +
+                                  " format " + std::to_string(r.Format);
+        ExpectSameMovement(four, one, where);
+        EXPECT_EQ(four.Track, one.Track) << where;
+        EXPECT_EQ(four.Target, one.Target) << where;
+      }
     }
+    std::filesystem::remove(Folders()[1] / name);
   }
 }
 
