@@ -203,6 +203,26 @@ inline std::int32_t Dot(const std::int16_t* row, const std::int16_t* taps, std::
   return _mm_cvtsi128_si32(p);
 }
 
+// 4 or 8 taps of a mono sample from `first` on, as 16-bit values in the low lanes (8-bit ones widened with
+// their sign).
+template <int Taps, bool Wide>
+inline __m128i MonoTaps(const std::uint8_t* data, std::int64_t first) {
+  if constexpr (Wide) {
+    if constexpr (Taps == 8) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + first * 2));
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + first * 2));
+  } else {
+    __m128i bytes;
+    if constexpr (Taps == 8) {
+      bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + first));
+    } else {
+      std::int32_t word;
+      std::memcpy(&word, data + first, 4);
+      bytes = _mm_cvtsi32_si128(word);
+    }
+    return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+  }
+}
+
 template <Kernel K, int Format, bool Fast>
 struct Interpolator {
   using Shape = KernelShape<K>;
@@ -293,16 +313,7 @@ struct Interpolator {
     if constexpr (K != Kernel::kLinear && Format == 0) {
       // 8-bit mono: the consecutive bytes widened with their sign.
       if (direct) [[likely]] {
-        __m128i bytes;
-        if constexpr (Shape::kTaps == 8) {
-          bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + first));
-        } else {
-          std::int32_t word;
-          std::memcpy(&word, data + first, 4);
-          bytes = _mm_cvtsi32_si128(word);
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(taps[0]),
-                        _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(taps[0]), MonoTaps<Shape::kTaps, false>(data, first));
         out[0] = Weighted(reinterpret_cast<const std::uint8_t*>(taps[0]), fraction);
         left = right = out[0];
         return;
@@ -431,22 +442,8 @@ struct FourFrames {
       return Fast ? kSincFast[phase].data() : kSinc[phase].data();
     }
   }
-  // 4 or 8 taps from `first` on, as 16-bit values in the low lanes.
   static __m128i Taps(const std::uint8_t* data, std::int64_t first) {
-    if constexpr (kWide) {
-      if constexpr (Shape::kTaps == 8) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + first * 2));
-      return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + first * 2));
-    } else {
-      __m128i bytes;
-      if constexpr (Shape::kTaps == 8) {
-        bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(data + first));
-      } else {
-        std::int32_t word;
-        std::memcpy(&word, data + first, 4);
-        bytes = _mm_cvtsi32_si128(word);
-      }
-      return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
-    }
+    return MonoTaps<Shape::kTaps, kWide>(data, first);
   }
   static __m128i RowVector(std::uint32_t fraction) {
     if constexpr (Shape::kTaps == 8) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Row(fraction)));
