@@ -364,8 +364,8 @@ struct Interpolator {
 
 // ---- Four frames at a time ----------------------------------------------------------------------------
 //
-// Away from the sample's edges and without a ramp, four frames' taps are weighted side by side and their
-// products go to the buses together. Every step rounds as the one-frame path does, so both give the same
+// Away from the sample's edges, four frames' taps are weighted side by side and their products go to the
+// buses together. Every step rounds as the one-frame path does, so both give the same
 // values.
 
 // The low 32 bits of each lane's product by `b` (SSE2 has no 32-bit multiply that keeps the low half).
@@ -624,11 +624,11 @@ void RunFrames(RunState& st, std::uint64_t n, const TapBounds& b) {
   std::int32_t gainL = IntegerPart(gl);
   std::int32_t gainR = IntegerPart(gr);
   std::uint64_t k = 0;
-  if constexpr (kVectorPaths && !Ramp) {
+  if constexpr (kVectorPaths) {
     using Shape = KernelShape<K>;
-    const __m128i vgainL = _mm_set1_epi32(gainL);
-    const __m128i vgainR = _mm_set1_epi32(gainR);
-    const __m128i vgains = _mm_unpacklo_epi32(vgainL, vgainR);
+    // The gains of the four frames, a lane each; a ramp moves them on after every frame.
+    __m128i vgainL = _mm_set1_epi32(gainL);
+    __m128i vgainR = _mm_set1_epi32(gainR);
     while (n - k >= 4) {
       FixedPos p[4];
       for (int j = 0; j < 4; ++j)
@@ -638,12 +638,22 @@ void RunFrames(RunState& st, std::uint64_t n, const TapBounds& b) {
       const std::int64_t lo = std::min(FrameOf(p[0]), FrameOf(p[3])) + Shape::kFirst;
       const std::int64_t hi = std::max(FrameOf(p[0]), FrameOf(p[3])) + Shape::kFirst + Shape::kTaps;
       if (lo < b.Floor || hi > b.Limit) break;
+      if constexpr (Ramp) {
+        vgainL = _mm_setr_epi32(gainL, IntegerPart(gl + st.DeltaLeft), IntegerPart(gl + st.DeltaLeft * 2),
+                                IntegerPart(gl + st.DeltaLeft * 3));
+        vgainR = _mm_setr_epi32(gainR, IntegerPart(gr + st.DeltaRight), IntegerPart(gr + st.DeltaRight * 2),
+                                IntegerPart(gr + st.DeltaRight * 3));
+        gl += st.DeltaLeft * 4;
+        gr += st.DeltaRight * 4;
+        gainL = IntegerPart(gl);
+        gainR = IntegerPart(gr);
+      }
       // Frames 0-1 and 2-3 as [L R L R], scaled by the gains.
       __m128i first, second;
       if constexpr (S::kStereo) {
         using V = std::conditional_t<K == Kernel::kLinear, LinearFrames<Format>, StereoFrames<K, Format, Fast>>;
-        first = ScaleLanes<S::kWide>(V::Values(st.Data, p[0], p[1]), vgains);
-        second = ScaleLanes<S::kWide>(V::Values(st.Data, p[2], p[3]), vgains);
+        first = ScaleLanes<S::kWide>(V::Values(st.Data, p[0], p[1]), _mm_unpacklo_epi32(vgainL, vgainR));
+        second = ScaleLanes<S::kWide>(V::Values(st.Data, p[2], p[3]), _mm_unpackhi_epi32(vgainL, vgainR));
       } else {
         using V = std::conditional_t<K == Kernel::kLinear, LinearFrames<Format>, FourFrames<K, Format, Fast>>;
         const __m128i v = V::Values(st.Data, p);
