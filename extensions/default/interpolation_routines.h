@@ -573,6 +573,13 @@ struct LinearFrames {
   // t0 + ((t1 - t0) * x >> 16) per lane of tap pairs, x the fraction's top 16 bits. With x = 256 h + l,
   // (d x) >> 16 = ((d h) + ((d l) >> 8)) >> 8, and d h, d l fit 32 bits.
   static __m128i Blend(__m128i taps, __m128i x) {
+    if constexpr (!kWide) {
+      // 8-bit taps: the difference fits 16 bits, and the high half of its product by the fraction is one
+      // signed multiply, corrected by the difference where the fraction's top bit reads as a sign.
+      const __m128i d = _mm_sub_epi16(_mm_srli_epi32(taps, 16), taps);  // low halves: t1 - t0
+      const __m128i q = _mm_add_epi16(_mm_mulhi_epi16(d, x), _mm_and_si128(d, _mm_srai_epi16(x, 15)));
+      return _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(taps, 16), 16), _mm_srai_epi32(_mm_slli_epi32(q, 16), 16));
+    }
     const __m128i high = _mm_madd_epi16(taps, Weights(_mm_srli_epi32(x, 8)));
     const __m128i low = _mm_madd_epi16(taps, Weights(_mm_and_si128(x, _mm_set1_epi32(255))));
     const __m128i t0 = _mm_srai_epi32(_mm_slli_epi32(taps, 16), 16);
