@@ -9,7 +9,16 @@ namespace vq2default {
 
 enum class Kernel { kLinear, kCubic, kSinc8 };
 
-// Fills an interpolation feature (flags 3) with the mode's name and its 32 routines.
+// Fills an interpolation feature (flags 3) with the mode's name and its 32 routines, those built for SSE4.1
+// where the processor has it.
 void FillInterpolationFeature(Kernel kernel, TVQ2InterpolationFeature& feature);
+
+// Routine `index` of a mode (nil where never called), in the two builds of the routines.
+namespace sse2 {
+TVQ2ResampleRoutine Routine(Kernel kernel, int index);
+}
+namespace sse41 {
+TVQ2ResampleRoutine Routine(Kernel kernel, int index);
+}
 
 }  // namespace vq2default

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <random>
 #include <string>
@@ -67,12 +68,13 @@ struct RandomVoice {
     Span.FrameCount = count;
     Span.LoopType = static_cast<std::uint8_t>(constant ? uniform(1, 2) : uniform(0, 2));
     if (Span.LoopType != kLoopNone) {
-      // A constant sample keeps its taps clear of frame 0: they would read zeros there.
-      const std::uint32_t lowest = constant ? 4 : 0;
+      // A constant sample loops from frame 0 (the taps before it then come from the loop's end) or keeps
+      // its taps clear of frame 0 on the first pass: they would read zeros there.
+      const std::uint32_t lowest = constant && uniform(0, 1) ? 4 : 0;
       // The host's routine reads the frame at the loop end after a ping-pong turn; on a constant sample that
       // frame must be inside it.
       const std::uint32_t highest = constant && Span.LoopType == kLoopPingPong ? count - 1 : count;
-      Span.LoopStart = static_cast<std::uint32_t>(uniform(lowest, highest - 1));
+      Span.LoopStart = constant && lowest == 0 ? 0 : static_cast<std::uint32_t>(uniform(lowest, highest - 1));
       Span.LoopEnd = static_cast<std::uint32_t>(uniform(Span.LoopStart + 1, highest));
     }
     Frames = static_cast<std::uint32_t>(uniform(1, 600));
@@ -181,33 +183,40 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"IntegerSteps", false, true, {kLinear, kCubic}, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The modes render mono samples four frames at a time where they can; a build of the same modes that
-// renders every frame by itself, loaded beside them, must give the same values everywhere.
+// The modes render four frames at a time where they can, with the SSE4.1 routines where the processor has
+// them. Beside them, a build of the same modes that renders every frame by itself and one that keeps to the
+// SSE2 routines must give the same values everywhere.
 TEST_F(DefaultExtensionTest, FourFramesAtATimeGiveWhatOneFrameAtATimeGives) {
-  UnloadExtensions();
-  InitResampling();
-  InitSampleFormats();
-  ExportFormatTable = {};
-  Place(1, "OneFrame.vqx", SORV_ONE_FRAME_EXTENSION);
-  ASSERT_TRUE(LoadExtensions(Folders()));
-  // The other build's modes come after the default one's.
-  ASSERT_EQ(InterpolationModeCount, 7);
-  const int other = 4;
-  for (int m : {kLinear, kCubic, kSinc})
-    ASSERT_EQ(InterpolationModes[other + m - 1].Name.View(), InterpolationModes[m].Name.View());
-  std::mt19937 rng(99);
-  for (int trial = 0; trial < 1500 && !HasFailure(); ++trial) {
-    const RandomVoice r(rng, false, false);
-    const int index = r.Index((trial & 1) != 0);
-    for (int m : {kLinear, kCubic, kSinc}) {
-      const Rendered four = Render(InterpolationModes[m].Routines[index], r, r.Exact.data());
-      const Rendered one = Render(InterpolationModes[other + m - 1].Routines[index], r, r.Exact.data());
-      const std::string where = "trial " + std::to_string(trial) + " mode " + std::to_string(m) + " format " +
-                                std::to_string(r.Format);
-      ExpectSameMovement(four, one, where);
-      EXPECT_EQ(four.Track, one.Track) << where;
-      EXPECT_EQ(four.Target, one.Target) << where;
+  for (const char* other_build : {SORV_ONE_FRAME_EXTENSION, SORV_SSE2_EXTENSION}) {
+    SCOPED_TRACE(other_build);
+    UnloadExtensions();
+    InitResampling();
+    InitSampleFormats();
+    ExportFormatTable = {};
+    const std::string name = std::string(other_build == std::string(SORV_SSE2_EXTENSION) ? "Sse2" : "OneFrame") +
+                             ".vqx";
+    Place(1, name, other_build);
+    ASSERT_TRUE(LoadExtensions(Folders()));
+    // The other build's modes come after the default one's.
+    ASSERT_EQ(InterpolationModeCount, 7);
+    const int other = 4;
+    for (int m : {kLinear, kCubic, kSinc})
+      ASSERT_EQ(InterpolationModes[other + m - 1].Name.View(), InterpolationModes[m].Name.View());
+    std::mt19937 rng(99);
+    for (int trial = 0; trial < 1500 && !HasFailure(); ++trial) {
+      const RandomVoice r(rng, false, false);
+      const int index = r.Index((trial & 1) != 0);
+      for (int m : {kLinear, kCubic, kSinc}) {
+        const Rendered four = Render(InterpolationModes[m].Routines[index], r, r.Exact.data());
+        const Rendered one = Render(InterpolationModes[other + m - 1].Routines[index], r, r.Exact.data());
+        const std::string where = "trial " + std::to_string(trial) + " mode " + std::to_string(m) +
+                                  " format " + std::to_string(r.Format);
+        ExpectSameMovement(four, one, where);
+        EXPECT_EQ(four.Track, one.Track) << where;
+        EXPECT_EQ(four.Target, one.Target) << where;
+      }
     }
+    std::filesystem::remove(Folders()[1] / name);
   }
 }
 
@@ -229,6 +238,56 @@ TEST_F(DefaultExtensionTest, InterpolatesBetweenFrames) {
     for (int i = 0; i < 100; ++i) {
       const double expected = 10000 * std::sin(2 * M_PI * (10 + i * 0.5) / 64.0);
       EXPECT_NEAR(track[2 * i], expected, m == kLinear ? 120 : 30) << "mode " << m << " frame " << i;
+    }
+  }
+}
+
+// A sine period looped many times at a step that is not a whole number: around the loop start the taps
+// before it must come from the loop's end (else every pass clicks), and frames before a loop that starts
+// later are played as they are until the loop first wraps. Both formats of a channel's width, mono and stereo.
+TEST_F(DefaultExtensionTest, LoopedSineStaysASineAcrossTheLoopStart) {
+  struct Case {
+    const char* Name;
+    std::uint32_t LoopStart;  // the sine period lies in [LoopStart, LoopStart + 64); before it, a ramp
+    std::uint32_t Position;
+    int Format;
+  };
+  const Case cases[] = {{"from frame 0", 0, 0, kFormat16Mono},
+                        {"from frame 0, stereo", 0, 5, kFormat16Stereo},
+                        {"after a lead-in", 20, 3, kFormat16Mono},
+                        {"after a lead-in, stereo", 20, 30, kFormat16Stereo}};
+  constexpr double kLevel = 10000;
+  for (const Case& c : cases) {
+    const bool stereo = c.Format == kFormat16Stereo;
+    const std::uint32_t count = c.LoopStart + 64;
+    std::vector<std::int16_t> data;
+    for (std::uint32_t f = 0; f < count; ++f) {
+      const double v = f < c.LoopStart ? -300.0 * f : kLevel * std::sin(2 * M_PI * (f - c.LoopStart) / 64.0);
+      data.push_back(static_cast<std::int16_t>(std::lround(v)));
+      if (stereo) data.push_back(static_cast<std::int16_t>(std::lround(-v)));
+    }
+    for (int m : {kCubic, kSinc}) {
+      TVoice v{};
+      v.Data = data.data();
+      v.Position = c.Position;
+      v.StepInteger = 0;
+      v.StepFraction = 0x5EC4F123u;  // about 0.37 of a frame: a pass takes about 173 frames
+      v.GainLeft = FixedFromInteger(256);
+      v.GainRight = FixedFromInteger(256);
+      constexpr std::uint32_t kFrames = 1000;
+      std::vector<std::int32_t> track(2 * kFrames);
+      TResampleSpan span{track.data(), nullptr, kFrames, c.LoopStart, count, kLoopForward, count, true, false};
+      ASSERT_EQ(InterpolationModes[m].Routines[c.Format](v, span), 0u);
+      const double step = 0x5EC4F123u / 4294967296.0;
+      double worst = 0;
+      for (std::uint32_t i = 0; i < kFrames; ++i) {
+        const double pos = c.Position + i * step;
+        if (pos < c.LoopStart + 4) continue;  // the first pass's lead-in
+        const double expected = kLevel * std::sin(2 * M_PI * (pos - c.LoopStart) / 64.0);
+        worst = std::max(worst, std::abs(track[2 * i] - expected));
+        if (stereo) worst = std::max(worst, std::abs(track[2 * i + 1] + expected));
+      }
+      EXPECT_LT(worst, 4.0) << c.Name << " mode " << m;
     }
   }
 }
