@@ -129,13 +129,23 @@ void Update(T& value, T wanted) {
   if (value != wanted) value = wanted;
 }
 
+// The tracks that the values were last evaluated for; the others are neither rendered nor stored.
+int prepared_tracks = -1;
+bool prepared_drums = false;
+
 void PrepareTrackSpans() {
-  std::array<bool, kMixTracks> rendered{};
-  ForEachMixedTrack([&rendered](int t) { rendered[t] = MixCallbacks.TrackAudible(t); });
+  if (MixedTrackCount() != prepared_tracks || DrumTracksMixed() != prepared_drums) {
+    span_rendered.fill(false);
+    span_stored.fill(false);
+    prepared_tracks = MixedTrackCount();
+    prepared_drums = DrumTracksMixed();
+  }
+  ForEachMixedTrack([](int t) {
+    const bool rendered = MixCallbacks.TrackAudible(t);
+    Update(span_rendered[t], rendered);
+    Update(span_stored[t], rendered && RoutingLevel[t] <= MaxRoutingLevel && !MixCallbacks.TrackReceives(t));
+  });
   for (int t = 0; t < kMixTracks; ++t) {
-    Update(span_rendered[t], rendered[t]);
-    Update(span_stored[t],
-           rendered[t] && RoutingLevel[t] <= MaxRoutingLevel && !MixCallbacks.TrackReceives(t));
     // A stored span's flag is cleared by the thread that renders the track (StartStoredSpan), so that the
     // flag's line stays with that thread from span to span.
     if (TrackMixBuffers[t] == nullptr || span_stored[t]) continue;
@@ -174,6 +184,11 @@ void AdvanceSecondRings() {
   const TrackList& list = dealt_tracks[1];
   for (int i = 0; i < second_rendered; ++i) AdvanceRing(list.Tracks[i]);
 }
+
+// Thread 1 had a pass in the current block. A block whose levels all stayed on thread 0 is most likely
+// followed by another one: thread 1 then gets no head start, and falls asleep instead of spinning through
+// blocks that give it nothing to do.
+bool passes_in_block = false;
 
 // The meters are taken from the first span of a block only.
 bool meter_span = false;
@@ -262,6 +277,7 @@ void RenderLevels() {
     const bool started = DealLevelAndStart();
     MixShare(0);
     if (started) {
+      passes_in_block = true;
       CpuMeterPause(0);
       const bool done = SMPThread->WaitPass();
       CpuMeterResume(0);
@@ -432,7 +448,8 @@ void MixShare(int share) {
 
 void MixBlockSMP() {
   if (!BeginBlock()) return;
-  if (SMPThread != nullptr) SMPThread->Wake();
+  if (SMPThread != nullptr && passes_in_block) SMPThread->Wake();
+  passes_in_block = false;
   meter_span = !PeaksTaken.load(std::memory_order_acquire);
   RenderSpansSMP();
   FinishBlock(0);
