@@ -122,15 +122,41 @@ void ForEachMixedTrack(Fn fn) {
 std::array<bool, kMixTracks> span_rendered{};
 std::array<bool, kMixTracks> span_stored{};
 
+// Writes only a changed value: thread 1 reads these lines in every pass, and a line written without need
+// would have to travel back to it each span.
+template <typename T>
+void Update(T& value, T wanted) {
+  if (value != wanted) value = wanted;
+}
+
+// The tracks that the values were last evaluated for; the others are neither rendered nor stored.
+int prepared_tracks = -1;
+bool prepared_drums = false;
+
 void PrepareTrackSpans() {
-  span_rendered.fill(false);
-  ForEachMixedTrack([](int t) { span_rendered[t] = MixCallbacks.TrackAudible(t); });
-  for (int t = 0; t < kMixTracks; ++t) {
-    span_stored[t] = span_rendered[t] && RoutingLevel[t] <= MaxRoutingLevel && !MixCallbacks.TrackReceives(t);
-    if (TrackMixBuffers[t] == nullptr) continue;
-    TrackBufferFilled[t] = !span_stored[t];
-    if (!span_stored[t]) ClearBus(TrackBus(t, SpanFrames));
+  if (MixedTrackCount() != prepared_tracks || DrumTracksMixed() != prepared_drums) {
+    span_rendered.fill(false);
+    span_stored.fill(false);
+    prepared_tracks = MixedTrackCount();
+    prepared_drums = DrumTracksMixed();
   }
+  ForEachMixedTrack([](int t) {
+    const bool rendered = MixCallbacks.TrackAudible(t);
+    Update(span_rendered[t], rendered);
+    Update(span_stored[t], rendered && RoutingLevel[t] <= MaxRoutingLevel && !MixCallbacks.TrackReceives(t));
+  });
+  for (int t = 0; t < kMixTracks; ++t) {
+    // A stored span's flag is cleared by the thread that renders the track (StartStoredSpan), so that the
+    // flag's line stays with that thread from span to span.
+    if (TrackMixBuffers[t] == nullptr || span_stored[t]) continue;
+    TrackBufferFilled[t] = true;
+    ClearBus(TrackBus(t, SpanFrames));
+  }
+}
+
+// Just before a track is rendered: a span left empty for its first writer.
+void StartStoredSpan(int t) {
+  if (span_stored[t] && TrackMixBuffers[t] != nullptr) TrackBufferFilled[t] = false;
 }
 
 // The voices of a track move between the threads: the tick step on thread 0 works on every voice, the
@@ -146,10 +172,23 @@ void PrefetchVoices(const std::uint8_t* tracks, int count) {
 
 // A track whose span was left empty for its renderer, not rendered after all.
 void FillUnrenderedSpan(int t) {
-  if (TrackMixBuffers[t] == nullptr || TrackBufferFilled[t]) return;
+  if (TrackMixBuffers[t] == nullptr || !span_stored[t]) return;
   ClearBus(TrackBus(t, SpanFrames));
   TrackBufferFilled[t] = true;
 }
+
+// How many tracks of its list thread 1 rendered in its last pass; read by thread 0 once the pass has ended.
+alignas(64) int second_rendered = 0;
+
+void AdvanceSecondRings() {
+  const TrackList& list = dealt_tracks[1];
+  for (int i = 0; i < second_rendered; ++i) AdvanceRing(list.Tracks[i]);
+}
+
+// Thread 1 had a pass in the current block. A block whose levels all stayed on thread 0 is most likely
+// followed by another one: thread 1 then gets no head start, and falls asleep instead of spinning through
+// blocks that give it nothing to do.
+bool passes_in_block = false;
 
 // The meters are taken from the first span of a block only.
 bool meter_span = false;
@@ -238,12 +277,14 @@ void RenderLevels() {
     const bool started = DealLevelAndStart();
     MixShare(0);
     if (started) {
+      passes_in_block = true;
       CpuMeterPause(0);
       const bool done = SMPThread->WaitPass();
       CpuMeterResume(0);
       if (done) {
         AddSharedTargetSpans();
         SMPThread->SharedSpansAdded();
+        AdvanceSecondRings();
       }
     }
     if (CurrentRoutingLevel == 255) break;
@@ -384,6 +425,7 @@ void MixShare(int share) {
   for (; rendered < list.Count; ++rendered) {
     if (second && SMPThread->PassAbandoned()) break;
     const int t = list.Tracks[rendered];
+    StartStoredSpan(t);
     std::span<std::int32_t> scratch;
     if (second) {
       // A target without a bus gets nothing either way.
@@ -394,13 +436,20 @@ void MixShare(int share) {
     RaiseTrackMeter(t);
   }
   // The ring positions move only after the share, so that neither thread writes them while the other reads
-  // its own: no track of a level reads the ring position of another track of the level.
+  // its own: no track of a level reads the ring position of another track of the level. Thread 0 moves
+  // those of thread 1 too, once the pass has ended (AdvanceSecondRings): the positions of neighbouring
+  // tracks share cache lines, and lines written by both threads in turn would travel at every span.
+  if (second) {
+    second_rendered = rendered;
+    return;
+  }
   for (int i = 0; i < rendered; ++i) AdvanceRing(list.Tracks[i]);
 }
 
 void MixBlockSMP() {
   if (!BeginBlock()) return;
-  if (SMPThread != nullptr) SMPThread->Wake();
+  if (SMPThread != nullptr && passes_in_block) SMPThread->Wake();
+  passes_in_block = false;
   meter_span = !PeaksTaken.load(std::memory_order_acquire);
   RenderSpansSMP();
   FinishBlock(0);

@@ -113,7 +113,9 @@ struct TVoice {
   std::uint16_t FilterDecay;
 };
 
-struct TTrackVoices {
+// Each block starts a cache line of its own: neighbouring tracks are rendered by different mixing threads,
+// and a line holding the end of one block and the start of the next would travel between them.
+struct alignas(64) TTrackVoices {
   std::uint8_t NextNoteCountdown;  // ticks until the track's next note; 255 = none ahead
   TVoice Voices[kVoicesPerTrack];
 };

@@ -205,7 +205,7 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
     TrackAudible.fill(true);
     for (std::size_t i = 0; i < kFrames; ++i) data_[kMargin + i] = static_cast<std::uint8_t>((i * 37) % 251);
     Samples[0].LoopStart = 0;
-    TrackCount = 10;
+    TrackCount = kTracks;
     // 0, 1 -> 6; 2 -> 7; 6, 7 -> 8; 3, 4, 5, 8, 9 -> the master.
     Tracks[0].Output = 6;
     Tracks[1].Output = 6;
@@ -249,8 +249,10 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
   };
 
   // Track `muted` (unless -1) is muted for blocks 3 to 6 and audible again afterwards; the voice of track
-  // `stopped` (unless -1) ends before block 4. `senders` go to a send buffer instead of the master.
-  Mixed Render(bool two_threads, int blocks, int muted, int stopped, const std::vector<int>& senders) {
+  // `stopped` (unless -1) ends before block 4. `senders` go to a send buffer instead of the master. From
+  // block 5 on only the first `tracks_later` tracks (unless 0) are mixed; the others keep their rings.
+  Mixed Render(bool two_threads, int blocks, int muted, int stopped, const std::vector<int>& senders,
+               int tracks_later) {
     SetSMPMode(two_threads);
     EXPECT_EQ(SMPThread != nullptr, two_threads);
     setup.Reallocate();
@@ -267,6 +269,7 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
     for (int b = 0; b < blocks; ++b) {
       if (muted >= 0) TrackAudible[muted] = b < 3 || b > 6;
       if (stopped >= 0 && b == 4) VoiceBlock(stopped).Voices[0].Data = nullptr;
+      if (tracks_later > 0 && b == 5) TrackCount = static_cast<std::uint16_t>(tracks_later);
       MixBlockSMP();
       const auto out = setup.Output16(MixSetup::kBlock);
       all.output.insert(all.output.end(), out.begin(), out.end());
@@ -275,6 +278,7 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
     TrackAudible.fill(true);
     TrackSendOn.fill(false);
     TrackSendBuffers.fill(nullptr);
+    TrackCount = kTracks;
     for (int t = 0; t < TrackCount; ++t) {
       all.rings.insert(all.rings.end(), TrackMixBuffers[t], TrackMixBuffers[t] + 2 * TrackBufferFrames[t]);
       all.rings.push_back(TrackBufferPos[t]);
@@ -282,6 +286,7 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
     return all;
   }
 
+  static constexpr std::uint16_t kTracks = 10;
   MixSetup setup;
   const std::int64_t default_work_ = SMPMinimumSharedWork;
 };
@@ -292,6 +297,7 @@ TEST_F(SMPMixEqualityTest, TwoThreadsMixTheSameBlocksAsOne) {
     int muted;
     int stopped;
     std::vector<int> senders;
+    int tracks_later = 0;
   };
   // Of the tracks on level 0, thread 0 mixes 0, 2, 4 and 9, thread 1 mixes 1, 3 and 5.
   const Case cases[] = {
@@ -303,6 +309,8 @@ TEST_F(SMPMixEqualityTest, TwoThreadsMixTheSameBlocksAsOne) {
       {"a voice of thread 0 ends", -1, 4, {}},
       {"a voice of thread 1 ends", -1, 3, {}},
       {"tracks of both threads into one send buffer", -1, -1, {3, 4, 5}},
+      // The rings of the tracks that are no longer mixed fall silent.
+      {"the song loses its last four tracks", -1, -1, {}, 6},
   };
   // Every level shared, and a limit that keeps some spans on thread 0 (a span here has 37 frames at most and
   // up to 9 sounding voices).
@@ -310,8 +318,8 @@ TEST_F(SMPMixEqualityTest, TwoThreadsMixTheSameBlocksAsOne) {
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << c.what << ", shared from " << limit << " voice frames");
       SMPMinimumSharedWork = limit;
-      const Mixed one = Render(false, 12, c.muted, c.stopped, c.senders);
-      const Mixed two = Render(true, 12, c.muted, c.stopped, c.senders);
+      const Mixed one = Render(false, 12, c.muted, c.stopped, c.senders, c.tracks_later);
+      const Mixed two = Render(true, 12, c.muted, c.stopped, c.senders, c.tracks_later);
       ASSERT_EQ(one.output.size(), two.output.size());
       EXPECT_TRUE(std::any_of(one.output.begin(), one.output.end(), [](std::int16_t v) { return v != 0; }));
       for (std::size_t i = 0; i < one.output.size(); ++i) {
