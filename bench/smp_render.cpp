@@ -2,7 +2,8 @@
 // (a short looped 8-bit sample on 4 tracks), or the given module files, rendered offline at 44 100 Hz on one
 // thread (the classic mix block) and with the second mixing thread. Prints the best wall time and its CPU
 // time of several runs of each, the two-thread / one-thread ratios, and whether the two-thread render gave
-// the same samples as the new engine on one thread.
+// the same samples as the new engine on one thread, and the spread of the runs' own two-thread / one-thread
+// wall ratios (where the system places the second thread changes from run to run).
 //
 // Usage: smp_render [RUNS [heavy|light|MODULE_FILE...]]   (default 5 runs of both generated songs)
 #include <algorithm>
@@ -174,18 +175,23 @@ void TimeSong(BenchShell& shell, const std::string& name, int runs) {
   const std::uint64_t one_thread = Render().hash;
   Run best[2];
   bool same = true;
+  double lowest = 0, highest = 0;
   for (int r = 0; r < runs; ++r) {
+    Run pair[2];
     for (int i = 0; i < 2; ++i) {
       SetEngine(shell, 2 * i);
-      const Run run = Render();
-      if (i == 1 && run.hash != one_thread) same = false;
-      if (r == 0 || run.wall < best[i].wall) best[i] = run;
+      pair[i] = Render();
+      if (i == 1 && pair[i].hash != one_thread) same = false;
+      if (r == 0 || pair[i].wall < best[i].wall) best[i] = pair[i];
     }
+    const double ratio = pair[1].wall / pair[0].wall;
+    lowest = r == 0 ? ratio : std::min(lowest, ratio);
+    highest = r == 0 ? ratio : std::max(highest, ratio);
   }
   SetEngine(shell, 0);
-  std::printf("%-36s %7.1f %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f %5s\n", name.c_str(), best[0].audio,
+  std::printf("%-36s %7.1f %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f %5s %5.2f-%.2f\n", name.c_str(), best[0].audio,
               best[0].wall, best[1].wall, best[1].wall / best[0].wall, best[0].cpu, best[1].cpu,
-              best[1].cpu / best[0].cpu, same ? "yes" : "NO");
+              best[1].cpu / best[0].cpu, same ? "yes" : "NO", lowest, highest);
 }
 
 }  // namespace
@@ -202,8 +208,8 @@ int main(int argc, char** argv) {
       {"heavy: 64 tracks, 16-bit 1M frames", 64, 16, 1u << 20, true, false, 16, 4},
       {"light: 4 tracks, 8-bit looped 2000", 4, 4, 2000, false, true, 4, 8},
   };
-  std::printf("%-36s %7s %9s %9s %7s %9s %9s %7s %5s\n", "song", "audio s", "1 wall s", "2 wall s", "wall",
-              "1 cpu s", "2 cpu s", "cpu", "same");
+  std::printf("%-36s %7s %9s %9s %7s %9s %9s %7s %5s %10s\n", "song", "audio s", "1 wall s", "2 wall s", "wall",
+              "1 cpu s", "2 cpu s", "cpu", "same", "runs wall");
   const std::string only = argc > 2 ? argv[2] : "";
   if (!only.empty() && std::filesystem::is_regular_file(only)) {
     for (int i = 2; i < argc; ++i) {
