@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/winui/bitmap_canvas.h"
 #include "platform/winui/winui.h"
 
 namespace {
@@ -18,98 +19,7 @@ constexpr COLORREF kPage = RGB(30, 36, 64), kPanel = RGB(60, 72, 112), kEdge = R
                    kLabel = RGB(180, 220, 250), kTitle = RGB(240, 244, 255), kMenu = RGB(214, 222, 240),
                    kMenuEdge = RGB(8, 16, 66);
 
-class Canvas {
- public:
-  Canvas(int width, int height) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bits_ = static_cast<std::uint32_t*>(bits);
-    dc_ = CreateCompatibleDC(nullptr);
-    old_ = SelectObject(dc_, bitmap_);
-    SetBkMode(dc_, TRANSPARENT);
-  }
-  ~Canvas() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-    DeleteObject(bitmap_);
-  }
-  HDC dc() const { return dc_; }
-  void fill(int l, int t, int r, int b, COLORREF c) {
-    const RECT box{l, t, r, b};
-    HBRUSH brush = CreateSolidBrush(c);
-    FillRect(dc_, &box, brush);
-    DeleteObject(brush);
-  }
-  void frame(int l, int t, int r, int b, COLORREF c) {
-    const RECT box{l, t, r, b};
-    HBRUSH brush = CreateSolidBrush(c);
-    FrameRect(dc_, &box, brush);
-    DeleteObject(brush);
-  }
-  void text(const char* s, int l, int t, int r, int b, COLORREF c, int height, bool bold = false,
-            UINT align = DT_CENTER) {
-    HFONT font = CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
-    HGDIOBJ old = SelectObject(dc_, font);
-    SetTextColor(dc_, c);
-    RECT box{l, t, r, b};
-    DrawTextA(dc_, s, -1, &box, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    SelectObject(dc_, old);
-    DeleteObject(font);
-  }
-  void disc(int cx, int cy, int radius, COLORREF fillColour, COLORREF edge) {
-    HBRUSH brush = CreateSolidBrush(fillColour);
-    HPEN pen = CreatePen(PS_SOLID, 1, edge);
-    HGDIOBJ ob = SelectObject(dc_, brush), op = SelectObject(dc_, pen);
-    Ellipse(dc_, cx - radius, cy - radius, cx + radius + 1, cy + radius + 1);
-    SelectObject(dc_, ob);
-    SelectObject(dc_, op);
-    DeleteObject(brush);
-    DeleteObject(pen);
-  }
-  void line(int x0, int y0, int x1, int y1, COLORREF c, int width = 1) {
-    HPEN pen = CreatePen(PS_SOLID, width, c);
-    HGDIOBJ op = SelectObject(dc_, pen);
-    MoveToEx(dc_, x0, y0, nullptr);
-    LineTo(dc_, x1, y1);
-    SelectObject(dc_, op);
-    DeleteObject(pen);
-  }
-  bool write(const std::string& path) const {
-    const std::size_t stride = (static_cast<std::size_t>(width_) * 3 + 3) & ~std::size_t{3};
-    std::vector<std::uint8_t> d(54 + stride * height_, 0);
-    auto put = [&](std::size_t at, std::uint32_t v, int n) {
-      for (int i = 0; i < n; ++i) d[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    d[0] = 'B', d[1] = 'M';
-    put(2, static_cast<std::uint32_t>(d.size()), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, static_cast<std::uint32_t>(width_), 4);
-    put(22, static_cast<std::uint32_t>(height_), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x)
-        put(54 + stride * (height_ - 1 - y) + static_cast<std::size_t>(x) * 3,
-            bits_[y * width_ + x] & 0xFFFFFF, 3);
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
-    return static_cast<bool>(out);
-  }
-
- private:
-  int width_, height_;
-  HBITMAP bitmap_;
-  HGDIOBJ old_;
-  HDC dc_;
-  std::uint32_t* bits_ = nullptr;
-};
+using Canvas = BitmapCanvas;
 
 struct Panel {
   int l, t, r, b;
@@ -155,9 +65,9 @@ void drawPage1(Canvas& c) {
     c.fill(p.l, p.t, p.r, p.b, kPanel);
     c.frame(p.l, p.t, p.r, p.b, kEdge);
   }
-  c.text("Brenwick", 2, 4, 48, 130, kTitle, 10, true);
+  c.text("Brenwick", 2, 4, 48, 130, kTitle, 10, DT_CENTER, true);
   for (const Panel& p : kPanels)
-    c.text(p.title, p.l + 2, p.b - 11, p.r - 2, p.b - 1, kEdge, 9, true, DT_RIGHT);
+    c.text(p.title, p.l + 2, p.b - 11, p.r - 2, p.b - 1, kEdge, 9, DT_RIGHT, true);
   for (const Label& l : kLabels) c.text(l.text, l.x, l.y, l.x + l.width, l.y + 10, kLabel, 9);
   c.text("1", 54, 35, 72, 48, kLabel, 9);
   c.text("2", 54, 99, 72, 112, kLabel, 9);
@@ -172,7 +82,7 @@ void drawPage1(Canvas& c) {
     const int x = 609 + 15 * i;
     c.fill(x, 207, x + 14, 222, kMenu);
     c.frame(x, 207, x + 14, 222, kMenuEdge);
-    c.text(marks[i], x, 207, x + 14, 222, kMenuEdge, 10, true);
+    c.text(marks[i], x, 207, x + 14, 222, kMenuEdge, 10, DT_CENTER, true);
   }
   // Light fields under the program name and the spin buttons' texts, which are written in the dark text
   // colour; then the spin buttons' arrows (down zone, then up zone).
@@ -180,21 +90,21 @@ void drawPage1(Canvas& c) {
   for (auto [x, y] : {std::pair{510, 99}, {561, 164}}) {
     c.fill(x, y, x + 35, y + 15, kMenu);
     c.fill(x + 36, y, x + 48, y + 15, kMenu);
-    c.text("-", x + 36, y, x + 48, y + 15, kMenuEdge, 11, true);
+    c.text("-", x + 36, y, x + 48, y + 15, kMenuEdge, 11, DT_CENTER, true);
     c.fill(x + 48, y, x + 60, y + 15, kMenu);
-    c.text("+", x + 48, y, x + 60, y + 15, kMenuEdge, 11, true);
+    c.text("+", x + 48, y, x + 60, y + 15, kMenuEdge, 11, DT_CENTER, true);
   }
 }
 
 void drawPage2(Canvas& c) {
   c.fill(0, 0, 724, 266, kPage);
   c.fill(0, 0, 724, 70, kPanel);
-  c.text("BRENWICK", 0, 8, 724, 40, kTitle, 24, true);
+  c.text("BRENWICK", 0, 8, 724, 40, kTitle, 24, DT_CENTER, true);
   c.text("click here to go back", 0, 44, 724, 64, kLabel, 10);
-  c.text("Version", 300, 74, 376, 86, kLabel, 10, false, DT_RIGHT);
+  c.text("Version", 300, 74, 376, 86, kLabel, 10, DT_RIGHT);
   c.fill(372, 96, 560, 116, kPanel);
   c.frame(372, 96, 560, 116, kEdge);
-  c.text("Knobs", 374, 100, 442, 112, kLabel, 10, false, DT_LEFT);
+  c.text("Knobs", 374, 100, 442, 112, kLabel, 10, DT_LEFT);
   c.text("a subtractive synthesizer with twelve voices", 0, 140, 724, 160, kLabel, 11);
 }
 
@@ -218,7 +128,7 @@ void drawStates(Canvas& c, int width, int frameHeight, const std::vector<const c
     const bool lit = i > 0;
     c.fill(0, top, width, top + frameHeight, lit ? RGB(250, 200, 80) : kMenu);
     c.frame(0, top, width, top + frameHeight, kMenuEdge);
-    c.text(texts[i], 0, top, width, top + frameHeight, kMenuEdge, 9, true);
+    c.text(texts[i], 0, top, width, top + frameHeight, kMenuEdge, 9, DT_CENTER, true);
   }
 }
 
@@ -237,7 +147,7 @@ void drawGrid(Canvas& c) {
       const int l = i * 31, t = half * 12;
       c.fill(l, t, l + 31, t + 12, half ? RGB(250, 200, 80) : kMenu);
       c.frame(l, t, l + 31, t + 12, kMenuEdge);
-      c.text(names[i], l, t, l + 31, t + 12, kMenuEdge, 9, half == 1);
+      c.text(names[i], l, t, l + 31, t + 12, kMenuEdge, 9, DT_CENTER, half == 1);
     }
 }
 
