@@ -3,9 +3,13 @@
 // thread (the classic mix block) and with the second mixing thread. Prints the best wall time and its CPU
 // time of several runs of each, the two-thread / one-thread ratios, and whether the two-thread render gave
 // the same samples as the new engine on one thread, and the spread of the runs' own two-thread / one-thread
-// wall ratios (where the system places the second thread changes from run to run).
+// wall ratios (where the system places the second thread changes from run to run), and last the best wall
+// time of the new engine on one thread.
 //
-// Usage: smp_render [RUNS [heavy|light|MODULE_FILE...]]   (default 5 runs of both generated songs)
+// With --mode M (first) the voices are rendered in interpolation mode M of DEFAULT.vqx (1 Linear, the
+// program's default for playback, 2 Cubic, 3 Sinc 8) instead of without interpolation.
+//
+// Usage: smp_render [--mode M] [RUNS [heavy|light|MODULE_FILE...]]   (default 5 runs of both generated songs)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +28,8 @@
 #include "tracker/song/song_buffers.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/song_services.h"
+#include "tracker/engine/resampling.h"
+#include "tracker/shell/extension_host.h"
 
 namespace {
 
@@ -173,43 +179,62 @@ void TimeSong(BenchShell& shell, const std::string& name, int runs) {
   // settings behind), so the reference is the second.
   Render();
   const std::uint64_t one_thread = Render().hash;
-  Run best[2];
+  // 0: the classic mix block, 1: two threads, 2: the new engine on one thread.
+  constexpr int kEngines[3] = {0, 2, 1};
+  Run best[3];
   bool same = true;
   double lowest = 0, highest = 0;
   for (int r = 0; r < runs; ++r) {
-    Run pair[2];
-    for (int i = 0; i < 2; ++i) {
-      SetEngine(shell, 2 * i);
-      pair[i] = Render();
-      if (i == 1 && pair[i].hash != one_thread) same = false;
-      if (r == 0 || pair[i].wall < best[i].wall) best[i] = pair[i];
+    Run runs_of[3];
+    for (int i = 0; i < 3; ++i) {
+      SetEngine(shell, kEngines[i]);
+      runs_of[i] = Render();
+      if (i == 1 && runs_of[i].hash != one_thread) same = false;
+      if (r == 0 || runs_of[i].wall < best[i].wall) best[i] = runs_of[i];
     }
-    const double ratio = pair[1].wall / pair[0].wall;
+    const double ratio = runs_of[1].wall / runs_of[0].wall;
     lowest = r == 0 ? ratio : std::min(lowest, ratio);
     highest = r == 0 ? ratio : std::max(highest, ratio);
   }
   SetEngine(shell, 0);
-  std::printf("%-36s %7.1f %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f %5s %5.2f-%.2f\n", name.c_str(), best[0].audio,
-              best[0].wall, best[1].wall, best[1].wall / best[0].wall, best[0].cpu, best[1].cpu,
-              best[1].cpu / best[0].cpu, same ? "yes" : "NO", lowest, highest);
+  std::printf("%-36s %7.1f %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f %5s %5.2f-%.2f %9.3f\n", name.c_str(),
+              best[0].audio, best[0].wall, best[1].wall, best[1].wall / best[0].wall, best[0].cpu, best[1].cpu,
+              best[1].cpu / best[0].cpu, same ? "yes" : "NO", lowest, highest, best[2].wall);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  int mode = 0;
+  if (argc > 2 && std::string(argv[1]) == "--mode") {
+    mode = std::atoi(argv[2]);
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   BenchShell shell;
   sorv::CreateAudioLocks();
   sorv::InstallShellServices(&shell);
   sorv::InitModuleData();
   sorv::modtool::InstallRenderEngine();
+  if (mode != 0) {
+    if (!sorv::LoadExtensions({SORV_DEFAULT_EXTENSION_DIR}) || mode >= sorv::InterpolationModeCount) {
+      std::fprintf(stderr, "smp_render: no interpolation mode %d (DEFAULT.vqx in %s)\n", mode,
+                   SORV_DEFAULT_EXTENSION_DIR);
+      return 1;
+    }
+    sorv::InterpolationMode = static_cast<std::uint8_t>(mode);
+    sorv::SelectInterpolation();
+    std::printf("interpolation mode %d (%s)\n", mode, sorv::InterpolationModes[mode].Name.Str().c_str());
+  }
 
   const SongShape shapes[] = {
       {"heavy: 64 tracks, 16-bit 1M frames", 64, 16, 1u << 20, true, false, 16, 4},
       {"light: 4 tracks, 8-bit looped 2000", 4, 4, 2000, false, true, 4, 8},
   };
-  std::printf("%-36s %7s %9s %9s %7s %9s %9s %7s %5s %10s\n", "song", "audio s", "1 wall s", "2 wall s", "wall",
-              "1 cpu s", "2 cpu s", "cpu", "same", "runs wall");
+  std::printf("%-36s %7s %9s %9s %7s %9s %9s %7s %5s %10s %9s\n", "song", "audio s", "1 wall s", "2 wall s", "wall",
+              "1 cpu s", "2 cpu s", "cpu", "same", "runs wall", "new 1 s");
   const std::string only = argc > 2 ? argv[2] : "";
   if (!only.empty() && std::filesystem::is_regular_file(only)) {
     for (int i = 2; i < argc; ++i) {
@@ -229,5 +254,6 @@ int main(int argc, char** argv) {
     }
   }
   sorv::InstallShellServices(nullptr);
+  sorv::UnloadExtensions();
   return 0;
 }

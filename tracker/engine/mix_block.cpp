@@ -289,14 +289,6 @@ std::int32_t LimitSpan(double until_tick) {
   return std::max(frames, 1);
 }
 
-void ClearTrackSpans() {
-  for (int t = 0; t < kMixTracks; ++t) {
-    if (TrackMixBuffers[t] == nullptr) continue;
-    TrackBufferFilled[t] = true;
-    ClearBus(TrackBus(t, SpanFrames));
-  }
-}
-
 void RouteTrackSpan(int t, std::uint8_t target, Bus own, Bus target_span, bool target_is_private) {
   // A track without direct mixing is carried on by its float pass or by a track effect that routes it.
   // When it has neither (plug-ins that are all inactive, say), its span goes on as it is; else it would

@@ -123,8 +123,6 @@ std::int32_t LimitSpan(double until_tick);
 // Raises the master meter to the peaks of `frames` master frames from 0 and sets PeaksTaken, unless the
 // display has not taken the last values yet.
 void RaiseMasterMeter(std::int32_t frames);
-// New routing: every track bus that exists is filled and its span cleared.
-void ClearTrackSpans();
 // The track's span back to its target when neither the float pass nor a routing track effect did it.
 void RouteTrackSpan(int t, std::uint8_t target, Bus own, Bus target_span, bool target_is_private);
 // FloatToTrack, sending a track's share into `target_span` instead when it is given (the private scratch

@@ -118,7 +118,8 @@ void ForEachMixedTrack(Fn fn) {
 // Evaluated once per span, so that clearing and dealing out agree: the tracks that are rendered this span,
 // and those whose span starts empty, for its first writer to store into (they receive no other track, so
 // only the thread that renders them writes their span; a track that renders no voice clears it). Thread 0
-// clears every other span before the first level.
+// clears every other span before the first level. One thread mixes the same way: clearing every span and
+// adding into it cost a quarter more than the classic mix block on a song of many voices.
 std::array<bool, kMixTracks> span_rendered{};
 std::array<bool, kMixTracks> span_stored{};
 
@@ -303,11 +304,10 @@ void RenderSpansSMP() {
     }
     SpanFrames = std::min(LimitSpan(std::floor(NextTickPosition) - static_cast<double>(BlockPosition)),
                           kSMPScratchFrames);
+    PrepareTrackSpans();
     if (SMPThread != nullptr) {
-      PrepareTrackSpans();
       RenderLevels();
     } else {
-      ClearTrackSpans();
       MixShare(-1);
     }
 
@@ -411,6 +411,7 @@ void MixShare(int share) {
   if (share < 0 || SMPThread == nullptr) {
     ForEachMixedTrack([](int t) {
       if (!MixCallbacks.TrackAudible(t)) return;
+      StartStoredSpan(t);
       RenderTrack(t, -1, {});
       RaiseTrackMeter(t);
       AdvanceRing(t);

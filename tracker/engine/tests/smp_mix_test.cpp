@@ -196,7 +196,8 @@ TEST_F(SMPMixTest, TheMetersComeFromTheFirstSpanOnly) {
   EXPECT_EQ(MasterMixBuffer[2 * 99], 500);
 }
 
-// Real voices on a routed song: the block that two threads mix is the block that one thread mixes.
+// Real voices on a routed song: the block that two threads mix is the block that one thread mixes, and that
+// the classic mix block mixes.
 class SMPMixEqualityTest : public testing::VoiceSongTest {
  protected:
   void SetUp() override {
@@ -270,7 +271,11 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
       if (muted >= 0) TrackAudible[muted] = b < 3 || b > 6;
       if (stopped >= 0 && b == 4) VoiceBlock(stopped).Voices[0].Data = nullptr;
       if (tracks_later > 0 && b == 5) TrackCount = static_cast<std::uint16_t>(tracks_later);
-      MixBlockSMP();
+      if (classic_) {
+        MixBlock();
+      } else {
+        MixBlockSMP();
+      }
       const auto out = setup.Output16(MixSetup::kBlock);
       all.output.insert(all.output.end(), out.begin(), out.end());
       all.sent.insert(all.sent.end(), send.begin(), send.begin() + 2 * MixSetup::kBlock);
@@ -288,6 +293,7 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
 
   static constexpr std::uint16_t kTracks = 10;
   MixSetup setup;
+  bool classic_ = false;  // Render mixes with the classic mix block
   const std::int64_t default_work_ = SMPMinimumSharedWork;
 };
 
@@ -330,6 +336,16 @@ TEST_F(SMPMixEqualityTest, TwoThreadsMixTheSameBlocksAsOne) {
       EXPECT_EQ(one.sent, two.sent);
       EXPECT_EQ(std::any_of(one.sent.begin(), one.sent.end(), [](std::int32_t v) { return v != 0; }),
                 !c.senders.empty());
+      // And the new engine on one thread mixes what the classic mix block mixes.
+      classic_ = true;
+      const Mixed classic = Render(false, 12, c.muted, c.stopped, c.senders, c.tracks_later);
+      classic_ = false;
+      EXPECT_EQ(one.output, classic.output);
+      // (The classic block leaves the rings of tracks it no longer mixes as they were.)
+      if (c.tracks_later == 0) {
+        EXPECT_EQ(one.rings, classic.rings);
+      }
+      EXPECT_EQ(one.sent, classic.sent);
     }
 }
 
