@@ -1,5 +1,6 @@
 #include "tracker/engine/smp_mix.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -19,7 +20,25 @@ using namespace mixbus;
 
 std::uint8_t CurrentRoutingLevel = 0;
 std::int64_t SMPMinimumSharedWork = 16384;
+SharingChoice SMPSharing;
 std::unique_ptr<SMPPlayer> SMPThread;
+
+void SharingChoice::BlockMixed(double cost) {
+  if (trial_block_ == 0) {
+    if (held_blocks_ >= held_between_ - kComparedBlocks) held_cost_ += cost;
+    if (++held_blocks_ >= held_between_) {
+      held_blocks_ = 0;
+      trial_block_ = 1;
+      other_cost_ = 0.0;
+    }
+    return;
+  }
+  if (trial_block_ > kSettleBlocks) other_cost_ += cost;
+  if (++trial_block_ <= kSettleBlocks + kComparedBlocks) return;
+  trial_block_ = 0;
+  if (other_cost_ < kMargin * held_cost_) held_shared_ = !held_shared_;
+  held_cost_ = 0.0;
+}
 
 namespace {
 
@@ -186,9 +205,9 @@ void AdvanceSecondRings() {
   for (int i = 0; i < second_rendered; ++i) AdvanceRing(list.Tracks[i]);
 }
 
-// Thread 1 had a pass in the current block. A block whose levels all stayed on thread 0 is most likely
-// followed by another one: thread 1 then gets no head start, and falls asleep instead of spinning through
-// blocks that give it nothing to do.
+// Thread 1 had a pass in the current block, or in the last block that shared its levels. A block whose
+// levels all stayed on thread 0 is most likely followed by another one: thread 1 then gets no head start,
+// and falls asleep instead of spinning through blocks that give it nothing to do.
 bool passes_in_block = false;
 
 // The meters are taken from the first span of a block only.
@@ -243,10 +262,20 @@ std::int64_t TrackWork(int t) {
   return voices * SpanFrames;
 }
 
+// The current block shares its levels (SMPSharing's choice).
+bool block_shares = true;
+
 bool DealLevelAndStart() {
   TrackList second{};
   TrackList& first = dealt_tracks[0];
   first.Count = 0;
+  if (!block_shares) {
+    ForEachMixedTrack([&](int t) {
+      if (RoutingLevel[t] == CurrentRoutingLevel && span_rendered[t])
+        first.Tracks[first.Count++] = static_cast<std::uint8_t>(t);
+    });
+    return false;
+  }
   int dealt = 0;
   std::int64_t work = 0;
   ForEachMixedTrack([&](int t) {
@@ -449,10 +478,19 @@ void MixShare(int share) {
 
 void MixBlockSMP() {
   if (!BeginBlock()) return;
-  if (SMPThread != nullptr && passes_in_block) SMPThread->Wake();
-  passes_in_block = false;
+  const bool two_threads = SMPThread != nullptr;
+  block_shares = two_threads && SMPSharing.Share();
+  // Thread 1 had passes in the last block that shared, so that more are likely: a head start.
+  if (block_shares && passes_in_block) SMPThread->Wake();
+  if (block_shares) passes_in_block = false;
   meter_span = !PeaksTaken.load(std::memory_order_acquire);
+  const std::int32_t frames = BlockFramesLeft;
+  const auto start = std::chrono::steady_clock::now();
   RenderSpansSMP();
+  if (two_threads && frames > 0) {
+    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    SMPSharing.BlockMixed(spent.count() / frames);
+  }
   FinishBlock(0);
 }
 
@@ -598,7 +636,9 @@ void SMPPlayer::Execute() {
 }
 
 void StartSMPThread() {
-  if (SMPThread == nullptr) SMPThread = std::make_unique<SMPPlayer>();
+  if (SMPThread != nullptr) return;
+  SMPThread = std::make_unique<SMPPlayer>();
+  SMPSharing.Reset();
 }
 
 void StopSMPThread() {

@@ -25,6 +25,48 @@ extern std::uint8_t CurrentRoutingLevel;
 // same either way.
 extern std::int64_t SMPMinimumSharedWork;
 
+// Whether sharing the levels pays where the two threads run. That depends on the machine more than on the
+// song: on two processors that share one core, or that are far apart, two threads can mix a block slower
+// than one. Thread 0 times its blocks; after every kHeldBlocks blocks a trial mixes blocks the other way
+// (every level on thread 0 alone, or shared again), and the other way takes over when its blocks cost less
+// by kMargin than the held way's last blocks before the trial. The samples are the same either way.
+class SharingChoice {
+ public:
+  static constexpr int kHeldBlocks = 256;
+  // A trial's first blocks are not counted: they pay for the change (a sleeping thread 1 waking up, or an
+  // idle one spinning on beside thread 0 until it falls asleep).
+  static constexpr int kSettleBlocks = 6;
+  // Then as many blocks of each way are compared.
+  static constexpr int kComparedBlocks = 10;
+  static constexpr double kMargin = 0.85;
+
+  // A trial after every `held_blocks` blocks (at least kSettleBlocks + kComparedBlocks); the first one
+  // comes as early as that, after the thread has settled.
+  explicit SharingChoice(int held_blocks = kHeldBlocks)
+      : held_between_(held_blocks > kFirstTrial ? held_blocks : kFirstTrial),
+        held_blocks_(held_between_ - kFirstTrial) {}
+
+  // Whether the coming block shares its levels.
+  bool Share() const { return trial_block_ > 0 ? !held_shared_ : held_shared_; }
+  // After a block: thread 0's mixing time per frame of it.
+  void BlockMixed(double cost);
+  // Sharing again, with nothing measured.
+  void Reset() { *this = SharingChoice{held_between_}; }
+
+ private:
+  static constexpr int kFirstTrial = kSettleBlocks + kComparedBlocks;
+
+  int held_between_;
+  int held_blocks_;
+  bool held_shared_ = true;
+  int trial_block_ = 0;  // 1 .. kSettleBlocks + kComparedBlocks while a trial runs
+  double held_cost_ = 0.0;
+  double other_cost_ = 0.0;
+};
+
+// Thread 0's own; reset whenever the second thread starts.
+extern SharingChoice SMPSharing;
+
 // The caller holds AudioLock and has set OutputFrames and OutputPart, as for MixBlock.
 void MixBlockSMP();
 // MixBlockSMP with option switch 21 "New engine", else MixBlock.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -70,11 +71,14 @@ class SMPMixTest : public ::testing::Test {
     MaxRoutingLevel = 0;
     setup.shell.switches[kSwitchNewEngine] = true;
     setup.shell.switches[kSwitchMultiProcessor] = true;
+    // No trial of mixing without thread 1 comes in between.
+    SMPSharing = SharingChoice(std::numeric_limits<int>::max());
     SetSMPMode(true);
     SMPMinimumSharedWork = 0;  // every level with two tracks is shared, however little it renders
   }
   ~SMPMixTest() override {
     SetSMPMode(false);
+    SMPSharing = SharingChoice{};
     SMPMinimumSharedWork = default_work_;
     log_of = nullptr;
     TrackAudible.fill(true);
@@ -196,6 +200,49 @@ TEST_F(SMPMixTest, TheMetersComeFromTheFirstSpanOnly) {
   EXPECT_EQ(MasterMixBuffer[2 * 99], 500);
 }
 
+// The way that costs less takes over after a trial of blocks mixed the other way.
+TEST(SharingChoiceTest, TheCheaperWayTakesOverAfterATrial) {
+  struct Case {
+    const char* what;
+    double held_cost;
+    double other_cost;
+    bool switches;
+  };
+  const Case cases[] = {
+      {"the other way costs half", 2.0, 1.0, true},
+      {"the other way costs a little less, within the margin", 2.0, 1.8, false},
+      {"the other way costs less by more than the margin", 2.0, 1.6, true},
+      {"the other way costs more", 1.0, 1.5, false},
+  };
+  constexpr int kHeld = 20;
+  // The first trial comes as soon as it has as many blocks to compare, after the thread has settled.
+  constexpr int kTrial = SharingChoice::kSettleBlocks + SharingChoice::kComparedBlocks;
+  for (const bool start_shared : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << (start_shared ? ", sharing" : ", not sharing"));
+      SharingChoice choice(kHeld);
+      if (!start_shared) {
+        // A first trial in which mixing alone wins.
+        for (int b = 0; b < 2 * kTrial; ++b) choice.BlockMixed(choice.Share() ? 2.0 : 1.0);
+        ASSERT_FALSE(choice.Share());
+      }
+      const bool held = choice.Share();
+      const int held_blocks = start_shared ? kTrial : kHeld;
+      for (int b = 0; b < held_blocks; ++b) {
+        ASSERT_EQ(choice.Share(), held) << "block " << b << " before the trial";
+        // Only the last blocks before the trial are compared.
+        choice.BlockMixed(b < held_blocks - SharingChoice::kComparedBlocks ? 100.0 : c.held_cost);
+      }
+      for (int b = 0; b < kTrial; ++b) {
+        ASSERT_EQ(choice.Share(), !held) << "block " << b << " of the trial";
+        // The first blocks pay for the change and are not counted.
+        choice.BlockMixed(b < SharingChoice::kSettleBlocks ? 100.0 : c.other_cost);
+      }
+      EXPECT_EQ(choice.Share(), c.switches ? !held : held);
+    }
+  }
+}
+
 // Real voices on a routed song: the block that two threads mix is the block that one thread mixes, and that
 // the classic mix block mixes.
 class SMPMixEqualityTest : public testing::VoiceSongTest {
@@ -220,6 +267,7 @@ class SMPMixEqualityTest : public testing::VoiceSongTest {
   }
   void TearDown() override {
     SetSMPMode(false);
+    SMPSharing = SharingChoice{};
     SMPMinimumSharedWork = default_work_;
     RoutingLevel.fill(0);
     TrackReceives.fill(false);
@@ -325,7 +373,15 @@ TEST_F(SMPMixEqualityTest, TwoThreadsMixTheSameBlocksAsOne) {
       SCOPED_TRACE(::testing::Message() << c.what << ", shared from " << limit << " voice frames");
       SMPMinimumSharedWork = limit;
       const Mixed one = Render(false, 12, c.muted, c.stopped, c.senders, c.tracks_later);
+      SMPSharing = SharingChoice(std::numeric_limits<int>::max());
       const Mixed two = Render(true, 12, c.muted, c.stopped, c.senders, c.tracks_later);
+      // The first trial mixes blocks 16 to 31 without thread 1.
+      SMPSharing = SharingChoice{};
+      const Mixed one_longer = Render(false, 36, c.muted, c.stopped, c.senders, c.tracks_later);
+      const Mixed trial = Render(true, 36, c.muted, c.stopped, c.senders, c.tracks_later);
+      EXPECT_EQ(one_longer.output, trial.output);
+      EXPECT_EQ(one_longer.rings, trial.rings);
+      EXPECT_EQ(one_longer.sent, trial.sent);
       ASSERT_EQ(one.output.size(), two.output.size());
       EXPECT_TRUE(std::any_of(one.output.begin(), one.output.end(), [](std::int16_t v) { return v != 0; }));
       for (std::size_t i = 0; i < one.output.size(); ++i) {
