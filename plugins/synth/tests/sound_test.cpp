@@ -984,12 +984,23 @@ TEST_F(SynthSound, LfoWaveformsSymmetryFadeAndRandomSteps) {
   auto square = LfoSteps(*p, cycle);
   EXPECT_EQ(range(square, 10, cycle / 2 - 10), std::pair(1.0, 1.0));
   EXPECT_EQ(range(square, cycle / 2 + 10, cycle - 10), std::pair(-1.0, -1.0));
-  // Sample-and-hold: eight held values a cycle, each within -1..1.
+  // Sample-and-hold: eight held values a cycle, each within -1..1. The values are random bytes, so two in a row
+  // can be equal and a change not show: the changes come a whole number of eighths of a cycle apart.
   m.Param(0, 2)->SetValue(5);
   auto held = LfoSteps(*p, cycle);
-  int changes = 0;
-  for (std::size_t i = 1; i < held.size(); ++i) changes += held[i] != held[i - 1];
-  EXPECT_NEAR(changes, 8, 1);
+  std::vector<std::size_t> changes;
+  for (std::size_t i = 1; i < held.size(); ++i) {
+    if (held[i] != held[i - 1]) changes.push_back(i);
+  }
+  EXPECT_GE(changes.size(), 5u);
+  EXPECT_LE(changes.size(), 9u);
+  const std::size_t eighth = cycle / 8;
+  for (std::size_t k = 1; k < changes.size(); ++k) {
+    const std::size_t apart = changes[k] - changes[k - 1];
+    const std::size_t off = apart % eighth;
+    EXPECT_TRUE(apart >= eighth - 2 && (off <= 2 || off >= eighth - 2)) << "changes at " << changes[k - 1]
+                                                                        << " and " << changes[k];
+  }
   for (double v : held) EXPECT_LE(std::fabs(v), 1.0);
   // "Attack" 1 s: the depth grows from 0 to full over the first second.
   m.Param(0, 2)->SetValue(3);
