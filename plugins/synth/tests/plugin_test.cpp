@@ -292,12 +292,17 @@ TEST(EditorNoticeTest, NoPostIsLostWhileTheEditorTakes) {
   });
   std::vector<int> seen;
   int refreshes = 0;
-  bool last_overflowed = false;
-  for (;;) {
+  int takes = 0;
+  int take_of_last_seen = -1;  // the take that gave the last index seen
+  int last_refresh = -1;       // the last take that asked for a full refresh
+  for (;; ++takes) {
     const bool last = done.load();
     EditorNotice::Taken taken = notices.Take();
-    refreshes += taken.fullRefresh;
-    last_overflowed = taken.fullRefresh;
+    if (taken.fullRefresh) {
+      ++refreshes;
+      last_refresh = takes;
+    }
+    if (!taken.indexes.empty()) take_of_last_seen = takes;
     seen.insert(seen.end(), taken.indexes.begin(), taken.indexes.end());
     if (last) break;
   }
@@ -307,8 +312,10 @@ TEST(EditorNoticeTest, NoPostIsLostWhileTheEditorTakes) {
   if (refreshes == 0) {
     EXPECT_EQ(seen.size(), std::size_t(kPosts));
   }
-  if (!last_overflowed) {
-    EXPECT_EQ(seen.back(), kPosts - 1);
+  // The last post was seen, or skipped by a take that asked for a full refresh (that take, or a later one).
+  ASSERT_FALSE(seen.empty());
+  if (seen.back() != kPosts - 1) {
+    EXPECT_GE(last_refresh, take_of_last_seen) << "the last post was lost without a full refresh";
   }
 }
 
