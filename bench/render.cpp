@@ -307,15 +307,7 @@ int main(int argc, char** argv) {
   sorv::InstallShellServices(&shell);
   sorv::InitModuleData();
   sorv::modtool::InstallRenderEngine();
-  if (Mode != 0) {
-    if (!sorv::LoadExtensions({SORV_DEFAULT_EXTENSION_DIR}) || Mode >= sorv::InterpolationModeCount) {
-      std::fprintf(stderr, "render: no interpolation mode %d (DEFAULT.vqx in %s)\n", Mode,
-                   SORV_DEFAULT_EXTENSION_DIR);
-      return 1;
-    }
-    sorv::InterpolationMode = static_cast<std::uint8_t>(Mode);
-    sorv::SelectInterpolation();
-  }
+  if (Mode != 0 && !sorv::bench::SelectDefaultExtensionMode("render", Mode)) return 1;
   const fs::path scratch = fs::temp_directory_path() / ("sorv-render-bench-" + std::to_string(getpid()));
   std::vector<std::int16_t> buffer;
 

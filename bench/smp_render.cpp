@@ -22,14 +22,14 @@
 #include "tracker/engine/engine_globals.h"
 #include "tracker/engine/mixer_setup.h"
 #include "tracker/engine/offline_render.h"
+#include "tracker/engine/resampling.h"
+#include "tracker/shell/extension_host.h"
 #include "tracker/song/audio_lock.h"
 #include "tracker/song/module_loader.h"
 #include "tracker/song/module_reset.h"
 #include "tracker/song/song_buffers.h"
 #include "tracker/song/song_model.h"
 #include "tracker/song/song_services.h"
-#include "tracker/engine/resampling.h"
-#include "tracker/shell/extension_host.h"
 
 namespace {
 
@@ -219,13 +219,7 @@ int main(int argc, char** argv) {
   sorv::InitModuleData();
   sorv::modtool::InstallRenderEngine();
   if (mode != 0) {
-    if (!sorv::LoadExtensions({SORV_DEFAULT_EXTENSION_DIR}) || mode >= sorv::InterpolationModeCount) {
-      std::fprintf(stderr, "smp_render: no interpolation mode %d (DEFAULT.vqx in %s)\n", mode,
-                   SORV_DEFAULT_EXTENSION_DIR);
-      return 1;
-    }
-    sorv::InterpolationMode = static_cast<std::uint8_t>(mode);
-    sorv::SelectInterpolation();
+    if (!sorv::bench::SelectDefaultExtensionMode("smp_render", mode)) return 1;
     std::printf("interpolation mode %d (%s)\n", mode, sorv::InterpolationModes[mode].Name.Str().c_str());
   }
 

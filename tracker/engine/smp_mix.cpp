@@ -1,6 +1,5 @@
 #include "tracker/engine/smp_mix.h"
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -265,17 +264,24 @@ std::int64_t TrackWork(int t) {
 // The current block shares its levels (SMPSharing's choice).
 bool block_shares = true;
 
+// Thread 0 renders the whole level alone, in index order.
+void DealLevelToThreadZero() {
+  TrackList& first = dealt_tracks[0];
+  first.Count = 0;
+  ForEachMixedTrack([&](int t) {
+    if (RoutingLevel[t] == CurrentRoutingLevel && span_rendered[t])
+      first.Tracks[first.Count++] = static_cast<std::uint8_t>(t);
+  });
+}
+
 bool DealLevelAndStart() {
+  if (!block_shares) {
+    DealLevelToThreadZero();
+    return false;
+  }
   TrackList second{};
   TrackList& first = dealt_tracks[0];
   first.Count = 0;
-  if (!block_shares) {
-    ForEachMixedTrack([&](int t) {
-      if (RoutingLevel[t] == CurrentRoutingLevel && span_rendered[t])
-        first.Tracks[first.Count++] = static_cast<std::uint8_t>(t);
-    });
-    return false;
-  }
   int dealt = 0;
   std::int64_t work = 0;
   ForEachMixedTrack([&](int t) {
@@ -286,12 +292,8 @@ bool DealLevelAndStart() {
   });
   if (second.Count == 0) return false;
   if (work < SMPMinimumSharedWork) {
-    // Handing the pass over costs more than the second thread would save: thread 0 renders the level alone.
-    first.Count = 0;
-    ForEachMixedTrack([&](int t) {
-      if (RoutingLevel[t] == CurrentRoutingLevel && span_rendered[t])
-        first.Tracks[first.Count++] = static_cast<std::uint8_t>(t);
-    });
+    // Handing the pass over costs more than the second thread would save.
+    DealLevelToThreadZero();
     return false;
   }
   if (!SMPThread->Idle()) {
